@@ -1,0 +1,13 @@
+// Tervolin: analysis of sucker-rod pumping well dynamometer cards.
+// A host includes this header and links libtervolin.so.
+#ifndef TERVOLIN_TERVOLIN_H_
+#define TERVOLIN_TERVOLIN_H_
+
+#include "tervolin/crect.h"
+#include "tervolin/cstring.h"
+#include "tervolin/export.h"
+#include "tervolin/exports.h"
+#include "tervolin/message_box.h"
+#include "tervolin/records.h"
+
+#endif  // TERVOLIN_TERVOLIN_H_

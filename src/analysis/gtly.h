@@ -1,0 +1,28 @@
+// GTLY: the card analysis algorithm (pressure traverse, corners, stretch
+// and fill, valve timing, reconciliation) over the process-wide GTLYState.
+#ifndef TERVOLIN_ANALYSIS_GTLY_H_
+#define TERVOLIN_ANALYSIS_GTLY_H_
+
+#include "analysis/jing_param.h"
+#include "tervolin/records.h"
+
+namespace tervolin {
+
+struct GTLYResult {
+  float QTheory = 0;  // theoretical displacement, m3/d
+  float QActual = 0;  // production the card shows, m3/d
+};
+
+// The analysis object; holds no data.
+class GTLY {
+ public:
+  virtual ~GTLY() = default;
+
+  // well has n and sl already replaced by the card's rate and stroke.
+  // card is the caller's copy; the caller's own card is never touched.
+  GTLYResult GTLYCalc(const JingParam& well, const Figure& card);
+};
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_ANALYSIS_GTLY_H_

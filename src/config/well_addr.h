@@ -1,0 +1,32 @@
+// The well address table: device address -> well name, loaded from GT.cfg.
+#ifndef TERVOLIN_CONFIG_WELL_ADDR_H_
+#define TERVOLIN_CONFIG_WELL_ADDR_H_
+
+#include "tervolin/cstring.h"
+
+namespace tervolin {
+
+constexpr int kWellAddrCapacity = 1024;
+
+struct WellAddrEntry {
+  CString Name;      // well name (GBK), 1st field
+  int AddrHigh = 0;  // compared with the address's high byte, 2nd field
+  CString Tag;       // 3rd field, kept only
+  int AddrLow = 0;   // compared with the address's low byte, 4th field
+  int Enabled = 0;   // 1 when the 5th field is exactly "使能" (GBK)
+};
+
+struct WellAddrTable {
+  WellAddrEntry entries[kWellAddrCapacity];
+};
+
+// Loads GT.cfg of the current directory into the library's table and sets
+// Postion; a file that cannot be opened changes nothing.
+void LoadGtCfg();
+
+// Name of the first of the Postion entries matching address, else " ".
+CString LookupWellName(unsigned short address);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_CONFIG_WELL_ADDR_H_

@@ -1,0 +1,27 @@
+// AddData: an array of raw packets -> a new packet list.
+#include <cstring>
+
+#include "platform/module_state.h"
+#include "tervolin/exports.h"
+
+GTDLY* AddData(int count, GTDLY* list, GTDATA* const items) {
+  tervolin::ModuleStateGuard guard;
+  if (count < 1) return list;
+  FreePacketList(list);
+  GTDLY* head = nullptr;
+  GTDLY** tail = &head;
+  try {
+    for (int i = 0; i < count; ++i) {
+      GTDLY* node = new GTDLY;
+      std::memcpy(static_cast<GTDATA*>(node), &items[i], sizeof(GTDATA));
+      node->next = nullptr;
+      *tail = node;
+      tail = &node->next;
+    }
+  } catch (...) {
+    // Out of memory: hand the allocator's exception on, leaking nothing.
+    FreePacketList(head);
+    throw;
+  }
+  return head;
+}

@@ -1,0 +1,53 @@
+// iconv-based conversion between GBK and UTF-8.
+#include "platform/gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace tervolin {
+namespace {
+
+// One conversion; invalid or incomplete input bytes become '?'.
+std::string Convert(const char* to, const char* from, std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  std::string out;
+  out.resize(in.size() * 2 + 8);
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  while (src_left > 0) {
+    const size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    if (rc != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      const size_t used = static_cast<size_t>(dst - out.data());
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      dst_left = out.size() - used;
+      continue;
+    }
+    // EILSEQ or EINVAL: skip one byte and mark it.
+    if (dst_left == 0) {
+      const size_t used = static_cast<size_t>(dst - out.data());
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      dst_left = out.size() - used;
+    }
+    *dst++ = '?';
+    --dst_left;
+    ++src;
+    --src_left;
+  }
+  out.resize(static_cast<size_t>(dst - out.data()));
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
+std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+
+}  // namespace tervolin

@@ -1,0 +1,91 @@
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "platform/gbk.h"
+#include "platform/leading_int.h"
+#include "platform/message_box.h"
+#include "platform/module_state.h"
+#include "support/test_support.h"
+#include "tervolin/message_box.h"
+
+namespace tervolin {
+namespace {
+
+TEST(LeadingInt, FollowsTheLeadingDecimalRule) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"2", 2},          {"3a", 3},         {"a3", 0},     {"", 0},
+      {"  17", 17},      {"\t-4x", -4},     {"+8", 8},     {"-", 0},
+      {"502abc", 502},   {" 1 2", 1},       {"0012", 12},  {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeadingInt(c.text), c.value) << "text: '" << c.text << "'";
+  }
+}
+
+TEST(Gbk, RoundTripsChineseText) {
+  const std::string utf8 = "使能";
+  const std::string gbk = Utf8ToGbk(utf8);
+  EXPECT_EQ(gbk, std::string("\xCA\xB9\xC4\xDC"));
+  EXPECT_EQ(GbkToUtf8(gbk), utf8);
+}
+
+TEST(Gbk, MarksBytesThatDoNotConvert) {
+  EXPECT_EQ(GbkToUtf8(std::string("A\xFF" "B")), "A?B");
+  EXPECT_EQ(Utf8ToGbk("x\xC3"), "x?");
+}
+
+TEST(CStringFormat, FormatsLikePrintf) {
+  CString s;
+  s.Format("20%02d-%d-%d %d:%d:%d", 6, 3, 5, 8, 7, 9);
+  EXPECT_EQ(s, "2006-3-5 8:7:9");
+  EXPECT_EQ(s.GetLength(), 14);
+  CString long_text;
+  long_text.Format("%0500d", 1);
+  EXPECT_EQ(long_text.GetLength(), 500);
+  EXPECT_EQ(CString("a") + "b" + CString("c"), "abc");
+}
+
+TEST(ModuleStateGuard, RestoresThePreviousStateOnEveryWayOut) {
+  ASSERT_EQ(CurrentModuleState(), nullptr);
+  {
+    ModuleStateGuard outer;
+    EXPECT_EQ(CurrentModuleState(), LibraryModuleState());
+    {
+      ModuleStateGuard inner;
+      EXPECT_EQ(CurrentModuleState(), LibraryModuleState());
+    }
+    EXPECT_EQ(CurrentModuleState(), LibraryModuleState());
+  }
+  EXPECT_EQ(CurrentModuleState(), nullptr);
+
+  EXPECT_THROW(
+      {
+        ModuleStateGuard guard;
+        throw std::runtime_error("inside an export");
+      },
+      std::runtime_error);
+  EXPECT_EQ(CurrentModuleState(), nullptr);
+}
+
+TEST(MessageBox, GoesToTheInstalledHandlerAndSurvivesItsException) {
+  {
+    testing::MessageCapture capture;
+    ShowMessageBox(Gbk("数据库中没有数据"));
+    ASSERT_EQ(capture.texts().size(), 1u);
+    EXPECT_EQ(capture.texts()[0], "数据库中没有数据");
+  }
+  SetMessageBoxHandler([](const CString&) { throw std::runtime_error("handler failed"); });
+  EXPECT_NO_THROW(ShowMessageBox("x"));
+  SetMessageBoxHandler(nullptr);
+  ::testing::internal::CaptureStderr();
+  ShowMessageBox(Gbk("使能"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "使能\n");
+}
+
+}  // namespace
+}  // namespace tervolin
