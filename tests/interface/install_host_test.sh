@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the built library into a temporary prefix and builds the host of
+# examples/host against it twice: with find_package(Tervolin) and with
+# pkg-config. Both hosts must run and succeed.
+# Usage: install_host_test.sh <build-dir> <source-dir> [extra host compiler flags]
+set -euo pipefail
+build=$1 src=$2 flags=${3:-}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+test -f "$tmp/prefix/include/tervolin/tervolin.h"
+
+cmake -S "$src/examples/host" -B "$tmp/cmake-host" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$tmp/cmake-host" >/dev/null
+(cd "$tmp" && ./cmake-host/tervolin_host)
+
+pcdir=$(dirname "$(find "$tmp/prefix" -name tervolin.pc | head -n 1)")
+# shellcheck disable=SC2046
+g++ $flags "$src/examples/host/main.cc" -o "$tmp/pc-host" \
+  $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs tervolin)
+libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir tervolin)
+(cd "$tmp" && LD_LIBRARY_PATH="$libdir" ./pc-host)
+echo "installed package works with find_package and pkg-config"
