@@ -2,6 +2,8 @@
 #ifndef TERVOLIN_CONFIG_WELL_ADDR_H_
 #define TERVOLIN_CONFIG_WELL_ADDR_H_
 
+#include <string_view>
+
 #include "tervolin/cstring.h"
 
 namespace tervolin {
@@ -26,6 +28,14 @@ void LoadGtCfg();
 
 // Name of the first of the Postion entries matching address, else " ".
 CString LookupWellName(unsigned short address);
+
+// Splits one GT.cfg line into entry's fields. A field the line lacks
+// becomes the empty text, or -1 (matches no address) for AddrHigh and
+// AddrLow, so nothing of an earlier load survives.
+WellAddrEntry ParseWellAddrLine(std::string_view line);
+
+// Empties the table and sets Postion to 0, as when the library is loaded.
+void ResetWellAddrTableForTesting();
 
 }  // namespace tervolin
 

@@ -1,0 +1,45 @@
+// The failure log, log.txt in the current directory.
+#include "config/log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/local_time.h"
+
+namespace tervolin {
+namespace {
+
+constexpr const char* kLogFile = "log.txt";
+// A log held by someone else is tried a few times, then the entry is given
+// up: the failure being logged matters more than its log entry.
+constexpr int kOpenTries = 3;
+constexpr std::chrono::milliseconds kRetryWait{10};
+
+}  // namespace
+
+void WriteLog(const CString& title, const CString& text) {
+  // Binary mode: the entry's bytes reach the file as formatted.
+  std::FILE* file = nullptr;
+  for (int attempt = 1; attempt <= kOpenTries; ++attempt) {
+    file = std::fopen(kLogFile, "ab");
+    if (file != nullptr) break;
+    std::error_code ec;
+    if (!std::filesystem::exists(kLogFile, ec)) return;  // cannot be created: nowhere to log
+    if (attempt < kOpenTries) std::this_thread::sleep_for(kRetryWait);
+  }
+  if (file == nullptr) return;
+
+  std::string entry = "------------------";
+  entry += FormatLocalTime("%Y/%m/%d %H:%M:%S");
+  entry += "------------------\r\n";
+  entry += title.str();
+  entry += text.str();
+  entry += "\r\n\r\n";
+  std::fwrite(entry.data(), 1, entry.size(), file);
+  std::fclose(file);
+}
+
+}  // namespace tervolin
