@@ -29,6 +29,10 @@ class DbTable {
   FigureS* ReadFigures(const CString& statement);
 };
 
+// Forgets the loaded settings, so the next operation reads Setting.ini
+// again, and closes and drops every pooled connection.
+void ResetStorageForTesting();
+
 }  // namespace tervolin
 
 #endif  // TERVOLIN_STORAGE_DATABASE_H_

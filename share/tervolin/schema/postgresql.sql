@@ -1,0 +1,77 @@
+-- Tables of the Tervolin library, PostgreSQL (names unquoted, so they fold
+-- to lower case and host statements find them in any case).
+-- Load with: psql -d <database> -f postgresql.sql
+-- and name the server in Setting.ini:
+--   [DbConnection]
+--   pDb=Provider=PostgreSQL;Data Source=<host>;Port=5432;Initial Catalog=<database>;User ID=<user>
+-- Leave the password out of Setting.ini: libpq takes it from ~/.pgpass
+-- (or the file PGPASSFILE names) or from PGPASSWORD.
+-- The library creates no table.
+
+-- Well parameters, one row per well (read).
+CREATE TABLE IF NOT EXISTS JingCS (
+  JingM text NOT NULL,  -- well name
+  RQ    text,
+  gjs   text,           -- number of rod sections (leading integer)
+  Dp    double precision,  -- plunger diameter, mm
+  Dn    double precision,  -- tubing inner diameter, mm
+  Lp    double precision,  -- pump depth, m
+  Pwh   double precision,  -- wellhead pressure, MPa
+  Tjkwd double precision,
+  Smd   double precision,  -- water density, kg/m3
+  Tyqmd double precision,  -- gas density, kg/m3
+  Yymd  double precision,  -- oil density, kg/m3
+  Bo    double precision,  -- oil volume factor
+  Rp    double precision,  -- producing gas-oil ratio
+  Vw    double precision,  -- water per unit of oil volume
+  Rs    double precision,  -- dissolved gas-oil ratio
+  U1    double precision,  -- liquid viscosity, millionths
+  Ug    double precision,  -- gas viscosity, millionths
+  Hd    double precision,  -- m
+  H     double precision,  -- m
+  Z     double precision,  -- gas deviation factor
+  Gcd1  double precision,  -- rod section lengths, m
+  Gcd2  double precision,
+  Gcd3  double precision,
+  Gzj1  double precision,  -- rod section diameters, mm
+  Gzj2  double precision,
+  Gzj3  double precision,
+  n     double precision,  -- stroke rate
+  sl    double precision   -- stroke length, m
+);
+CREATE INDEX IF NOT EXISTS JingCS_JingM ON JingCS (JingM);
+
+-- Raw packets: the 514 bytes as 1028 hexadecimal digits.
+CREATE TABLE IF NOT EXISTS dly (
+  ID       text NOT NULL,  -- well name
+  str      text,           -- packet text
+  timedata text NOT NULL,  -- "20yy-m-d h:m:s"
+  UNIQUE (ID, timedata)
+);
+
+-- Analysed cards.
+CREATE TABLE IF NOT EXISTS Figure (
+  ID         text NOT NULL,  -- well name
+  RQ         text NOT NULL,  -- "20yy-mm-dd hh:mm:ss"
+  MaxF       double precision,
+  MinF       double precision,
+  MaxW       double precision,
+  MinW       double precision,
+  PointCount integer,
+  chongcheng double precision,
+  chongci    double precision,
+  llcl       double precision,
+  cl         double precision,
+  p          text,           -- card text: loads, then positions
+  UNIQUE (ID, RQ)
+);
+
+-- Card curves (may live in a database of their own, pDba).
+CREATE TABLE IF NOT EXISTS GTCureData (
+  井号       text NOT NULL,
+  测试时间   text NOT NULL,
+  冲程       double precision,
+  冲次       double precision,
+  示功图数据 text,
+  UNIQUE (井号, 测试时间)
+);

@@ -1,0 +1,75 @@
+-- Tables of the Tervolin library, SQLite.
+-- Create the database file with: sqlite3 tervolin.db < sqlite.sql
+-- and name it in Setting.ini:
+--   [DbConnection]
+--   pDb=Provider=SQLite;Data Source=tervolin.db
+--   pDba=Provider=SQLite;Data Source=tervolin.db
+-- The library opens an existing file only; it creates no table.
+
+-- Well parameters, one row per well (read).
+CREATE TABLE IF NOT EXISTS JingCS (
+  JingM TEXT NOT NULL,  -- well name
+  RQ    TEXT,
+  gjs   TEXT,           -- number of rod sections (leading integer)
+  Dp    REAL,           -- plunger diameter, mm
+  Dn    REAL,           -- tubing inner diameter, mm
+  Lp    REAL,           -- pump depth, m
+  Pwh   REAL,           -- wellhead pressure, MPa
+  Tjkwd REAL,
+  Smd   REAL,           -- water density, kg/m3
+  Tyqmd REAL,           -- gas density, kg/m3
+  Yymd  REAL,           -- oil density, kg/m3
+  Bo    REAL,           -- oil volume factor
+  Rp    REAL,           -- producing gas-oil ratio
+  Vw    REAL,           -- water per unit of oil volume
+  Rs    REAL,           -- dissolved gas-oil ratio
+  U1    REAL,           -- liquid viscosity, millionths
+  Ug    REAL,           -- gas viscosity, millionths
+  Hd    REAL,           -- m
+  H     REAL,           -- m
+  Z     REAL,           -- gas deviation factor
+  Gcd1  REAL,           -- rod section lengths, m
+  Gcd2  REAL,
+  Gcd3  REAL,
+  Gzj1  REAL,           -- rod section diameters, mm
+  Gzj2  REAL,
+  Gzj3  REAL,
+  n     REAL,           -- stroke rate
+  sl    REAL            -- stroke length, m
+);
+CREATE INDEX IF NOT EXISTS JingCS_JingM ON JingCS (JingM);
+
+-- Raw packets: the 514 bytes as 1028 hexadecimal digits.
+CREATE TABLE IF NOT EXISTS dly (
+  ID       TEXT NOT NULL,  -- well name
+  str      TEXT,           -- packet text
+  timedata TEXT NOT NULL,  -- "20yy-m-d h:m:s"
+  UNIQUE (ID, timedata)
+);
+
+-- Analysed cards.
+CREATE TABLE IF NOT EXISTS Figure (
+  ID         TEXT NOT NULL,  -- well name
+  RQ         TEXT NOT NULL,  -- "20yy-mm-dd hh:mm:ss"
+  MaxF       REAL,
+  MinF       REAL,
+  MaxW       REAL,
+  MinW       REAL,
+  PointCount INTEGER,
+  chongcheng REAL,
+  chongci    REAL,
+  llcl       REAL,
+  cl         REAL,
+  p          TEXT,           -- card text: loads, then positions
+  UNIQUE (ID, RQ)
+);
+
+-- Card curves (may live in a database of their own, pDba).
+CREATE TABLE IF NOT EXISTS GTCureData (
+  井号       TEXT NOT NULL,
+  测试时间   TEXT NOT NULL,
+  冲程       REAL,
+  冲次       REAL,
+  示功图数据 TEXT,
+  UNIQUE (井号, 测试时间)
+);

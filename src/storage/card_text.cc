@@ -1,0 +1,50 @@
+#include "storage/card_text.h"
+
+#include <cmath>
+
+#include "storage/hex.h"
+
+namespace tervolin {
+namespace {
+
+// Low 8 bits of x truncated toward zero (two's complement for negatives);
+// a value without a whole part to keep gives 0.
+uint8_t Low8(long double x) {
+  if (!std::isfinite(x)) return 0;
+  x = std::fmod(std::trunc(x), 65536.0L);
+  return static_cast<uint8_t>(static_cast<int64_t>(x) & 0xFF);
+}
+
+}  // namespace
+
+std::string EncodeCard(const Figure& card) {
+  int n = card.PointCount;
+  if (n > kMaxCardPoints) n = kMaxCardPoints;
+  if (n < 1) return {};
+  std::vector<uint8_t> bytes(4 * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const long double f = card.Points[i].F;
+    bytes[2 * i] = Low8(f / 256);
+    bytes[2 * i + 1] = Low8(f);
+    const long double v = static_cast<long double>(card.Points[i].W) * 1000 *
+                          static_cast<long double>(card.chongcheng);
+    bytes[2 * n + 2 * i] = Low8(v / 256);
+    bytes[2 * n + 2 * i + 1] = Low8(v);
+  }
+  std::string text;
+  BytesToHex(bytes.data(), static_cast<int>(bytes.size()), &text);
+  return text;
+}
+
+void DecodeCard(const std::vector<uint8_t>& bytes, int count, float chongcheng, CardPoint* points) {
+  auto at = [&bytes](size_t i) -> unsigned { return i < bytes.size() ? bytes[i] : 0u; };
+  const size_t n = static_cast<size_t>(count);
+  const float scale = 1000.0f * chongcheng;
+  for (size_t i = 0; i < n; ++i) {
+    points[i].F = static_cast<float>(256 * at(2 * i) + at(2 * i + 1));
+    const float v = static_cast<float>(256 * at(2 * n + 2 * i) + at(2 * n + 2 * i + 1));
+    points[i].W = scale != 0 ? v / scale : 0.0f;
+  }
+}
+
+}  // namespace tervolin

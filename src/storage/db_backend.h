@@ -1,0 +1,88 @@
+// The small interface each database backend implements, and the parsed
+// connection text that picks one. Everything here is UTF-8.
+#ifndef TERVOLIN_STORAGE_DB_BACKEND_H_
+#define TERVOLIN_STORAGE_DB_BACKEND_H_
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/db_error.h"
+
+namespace tervolin {
+
+// One value of a fetched row.
+struct DbValue {
+  enum Kind { kNull, kText, kBinary };
+  Kind kind = kNull;
+  std::string bytes;  // UTF-8 text for kText
+};
+
+// A statement's rows, fetched whole.
+struct DbRows {
+  std::vector<std::string> columns;
+  std::vector<std::vector<DbValue>> rows;
+};
+
+class DbBackend {
+ public:
+  virtual ~DbBackend() = default;
+
+  // Whether a pooled connection can still be used; avoids a round trip to
+  // the server where the backend can tell without one.
+  virtual bool Alive() = 0;
+
+  // Runs one statement whose "?" placeholders take params, in order. Rows go
+  // to out when it is not null. Raises DbError.
+  virtual void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) = 0;
+};
+
+enum class DbProvider { kSqlite, kPostgres };
+
+// A connection text "key=value;key=value", keys case-insensitive:
+//   Provider=SQLite;Data Source=<file, relative to the current directory>
+//   Provider=PostgreSQL;Data Source=<host or socket folder>;Port=<port>;
+//     Initial Catalog=<database>;User ID=<user>;Password=<password>
+// Password may be left out: libpq then takes it from ~/.pgpass (or the
+// file PGPASSFILE names) or from PGPASSWORD, which keeps it out of
+// Setting.ini.
+struct ConnectionSpec {
+  DbProvider provider = DbProvider::kSqlite;
+  std::string data_source;
+  std::string port;
+  std::string catalog;
+  std::string user;
+  std::optional<std::string> password;
+};
+
+// Null when the text does not parse or names another provider.
+std::optional<ConnectionSpec> ParseConnectionText(std::string_view text);
+
+// The pool key of a connection: the absolute database file for SQLite (the
+// relative path is taken against the current directory now), every field
+// for PostgreSQL.
+std::string PoolKey(const ConnectionSpec& spec);
+
+// Opens a connection; raises DbError when it cannot.
+std::unique_ptr<DbBackend> OpenSqliteBackend(const ConnectionSpec& spec);
+std::unique_ptr<DbBackend> OpenPostgresBackend(const ConnectionSpec& spec);
+
+using BackendOpener = std::function<std::unique_ptr<DbBackend>(const ConnectionSpec&)>;
+
+// The opener the connection object uses; the default picks by provider.
+std::unique_ptr<DbBackend> OpenBackend(const ConnectionSpec& spec);
+
+// Replaces the opener (null restores the default), so tests can wrap a real
+// backend in one that injects faults.
+void SetBackendOpenerForTesting(BackendOpener opener);
+
+// Rewrites "?" placeholders outside quotes and comments as "$1", "$2", ...
+// and counts them.
+std::string NumberPlaceholders(std::string_view sql, int* count);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_STORAGE_DB_BACKEND_H_

@@ -1,0 +1,125 @@
+// PostgreSQL backend over libpq: values travel as bound parameters, results
+// come back as text, and both the connect and every statement are bounded
+// by 5 seconds.
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cstring>
+
+#include "storage/db_backend.h"
+
+namespace tervolin {
+namespace {
+
+struct ResultGuard {
+  PGresult* r;
+  ~ResultGuard() { PQclear(r); }
+};
+
+class PostgresBackend final : public DbBackend {
+ public:
+  explicit PostgresBackend(const ConnectionSpec& spec) {
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    auto add = [&](const char* key, const std::string& value) {
+      if (value.empty()) return;
+      keys.push_back(key);
+      values.push_back(value.c_str());
+    };
+    const std::string timeout = "5";
+    const std::string options = "-c statement_timeout=5000";
+    const std::string encoding = "UTF8";
+    const std::string application = "tervolin";
+    add("host", spec.data_source);
+    add("port", spec.port);
+    add("dbname", spec.catalog);
+    add("user", spec.user);
+    if (spec.password) add("password", *spec.password);
+    add("connect_timeout", timeout);
+    add("options", options);
+    add("client_encoding", encoding);
+    add("application_name", application);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    // expand_dbname 0: the catalog is a name, never a further connection text.
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (conn_ == nullptr) throw DbError{kDbConnectFailed, "out of memory"};
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      std::string detail = PQerrorMessage(conn_);
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw DbError{kDbConnectFailed, detail};
+    }
+  }
+
+  ~PostgresBackend() override { PQfinish(conn_); }
+
+  // A server that dropped the connection has closed the socket (usually
+  // after a last error message), so it reads as ready; consuming that input
+  // then marks the connection bad. No round trip is needed.
+  bool Alive() override {
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+    pollfd fd{PQsocket(conn_), POLLIN, 0};
+    if (fd.fd < 0) return false;
+    const int ready = poll(&fd, 1, 0);
+    if (ready < 0) return false;
+    if (ready > 0) {
+      if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+      if (PQconsumeInput(conn_) == 0) return false;
+      while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
+    }
+    return PQstatus(conn_) == CONNECTION_OK;
+  }
+
+  void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) override {
+    int placeholders = 0;
+    const std::string text = params.empty() ? sql : NumberPlaceholders(sql, &placeholders);
+    if (placeholders != static_cast<int>(params.size())) throw DbError{kDbBadParameters, {}};
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const std::string& p : params) values.push_back(p.c_str());
+    ResultGuard result{PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0)};
+    const ExecStatusType status = PQresultStatus(result.r);
+    if (status == PGRES_COMMAND_OK) {
+      if (out != nullptr) *out = DbRows{};
+      return;
+    }
+    if (status != PGRES_TUPLES_OK) {
+      const char* state = result.r ? PQresultErrorField(result.r, PG_DIAG_SQLSTATE) : nullptr;
+      std::string detail = result.r ? PQresultErrorMessage(result.r) : PQerrorMessage(conn_);
+      if (state != nullptr && std::strcmp(state, "23505") == 0) {
+        throw DbError{kDbDuplicateKey, detail};
+      }
+      if (PQstatus(conn_) != CONNECTION_OK) throw DbError{kDbConnectionLost, detail};
+      throw DbError{kDbStatementFailed, detail};
+    }
+    if (out == nullptr) return;
+    const int columns = PQnfields(result.r);
+    const int rows = PQntuples(result.r);
+    out->columns.clear();
+    out->rows.clear();
+    for (int c = 0; c < columns; ++c) out->columns.emplace_back(PQfname(result.r, c));
+    out->rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+      std::vector<DbValue>& row = out->rows.emplace_back(columns);
+      for (int c = 0; c < columns; ++c) {
+        if (PQgetisnull(result.r, r, c)) continue;
+        row[c].kind = DbValue::kText;
+        row[c].bytes.assign(PQgetvalue(result.r, r, c), PQgetlength(result.r, r, c));
+      }
+    }
+  }
+
+ private:
+  PGconn* conn_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DbBackend> OpenPostgresBackend(const ConnectionSpec& spec) {
+  return std::make_unique<PostgresBackend>(spec);
+}
+
+}  // namespace tervolin

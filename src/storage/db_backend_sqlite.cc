@@ -1,0 +1,177 @@
+// SQLite backend: one database file opened read-write (never created), WAL
+// journal with synchronous FULL, 5-second busy and statement time-outs.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <list>
+#include <unordered_map>
+
+#include "storage/db_backend.h"
+
+namespace tervolin {
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+constexpr size_t kStatementCacheSize = 16;
+
+using Clock = std::chrono::steady_clock;
+
+class SqliteBackend final : public DbBackend {
+ public:
+  explicit SqliteBackend(const ConnectionSpec& spec) {
+    try {
+      Open(spec);
+    } catch (...) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      throw;
+    }
+  }
+
+  ~SqliteBackend() override {
+    for (auto& entry : cache_) sqlite3_finalize(entry.second);
+    sqlite3_close_v2(db_);
+  }
+
+  // The handle itself cannot go stale; the file it names can be replaced.
+  bool Alive() override {
+    struct stat st {};
+    return stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
+  void Open(const ConnectionSpec& spec) {
+    const int rc = sqlite3_open_v2(spec.data_source.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) Fail(kDbConnectFailed);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kTimeoutMs);
+    sqlite3_progress_handler(db_, 1000, &SqliteBackend::Progress, this);
+    // The pragmas also make sure the file is a database at all.
+    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+      Fail(kDbConnectFailed);
+    }
+    struct stat st {};
+    if (stat(spec.data_source.c_str(), &st) != 0) Fail(kDbConnectFailed);
+    path_ = spec.data_source;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  }
+
+  void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) override {
+    sqlite3_stmt* stmt = Prepare(sql);
+    struct Reset {
+      sqlite3_stmt* s;
+      ~Reset() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
+    } reset{stmt};
+    if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size())) {
+      throw DbError{kDbBadParameters, {}};
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(),
+                            static_cast<int>(params[i].size()), SQLITE_STATIC) != SQLITE_OK) {
+        Fail(kDbStatementFailed);
+      }
+    }
+    const int columns = sqlite3_column_count(stmt);
+    if (out != nullptr) {
+      out->columns.clear();
+      out->rows.clear();
+      for (int c = 0; c < columns; ++c) {
+        const char* name = sqlite3_column_name(stmt, c);
+        out->columns.emplace_back(name ? name : "");
+      }
+    }
+    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    for (;;) {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) Fail(StatusOf(rc));
+      if (out == nullptr) continue;
+      std::vector<DbValue>& row = out->rows.emplace_back(columns);
+      for (int c = 0; c < columns; ++c) {
+        const int type = sqlite3_column_type(stmt, c);
+        if (type == SQLITE_NULL) continue;
+        DbValue& v = row[c];
+        if (type == SQLITE_BLOB) {
+          v.kind = DbValue::kBinary;
+          const void* p = sqlite3_column_blob(stmt, c);
+          v.bytes.assign(static_cast<const char*>(p), sqlite3_column_bytes(stmt, c));
+        } else {
+          v.kind = DbValue::kText;
+          const unsigned char* p = sqlite3_column_text(stmt, c);
+          v.bytes.assign(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt, c));
+        }
+      }
+    }
+  }
+
+ private:
+  static int Progress(void* self) {
+    return Clock::now() > static_cast<SqliteBackend*>(self)->deadline_ ? 1 : 0;
+  }
+
+  static uint32_t StatusOf(int rc) {
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
+      return kDbDuplicateKey;
+    }
+    return kDbStatementFailed;
+  }
+
+  [[noreturn]] void Fail(uint32_t code) {
+    std::string detail = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    throw DbError{code, detail};
+  }
+
+  // Statements are kept prepared, a few of them, most recent first.
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    auto found = index_.find(sql);
+    if (found != index_.end()) {
+      cache_.splice(cache_.begin(), cache_, found->second);
+      return found->second->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) Fail(kDbStatementFailed);
+    if (stmt == nullptr) throw DbError{kDbStatementFailed, "empty statement"};
+    // One statement per call: whatever follows the first one is refused.
+    for (; tail != nullptr && *tail != '\0'; ++tail) {
+      if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+        sqlite3_finalize(stmt);
+        throw DbError{kDbStatementFailed, "more than one statement"};
+      }
+    }
+    cache_.emplace_front(sql, stmt);
+    index_[sql] = cache_.begin();
+    if (cache_.size() > kStatementCacheSize) {
+      index_.erase(cache_.back().first);
+      sqlite3_finalize(cache_.back().second);
+      cache_.pop_back();
+    }
+    return stmt;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  Clock::time_point deadline_{};
+  std::list<std::pair<std::string, sqlite3_stmt*>> cache_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
+      index_;
+};
+
+}  // namespace
+
+std::unique_ptr<DbBackend> OpenSqliteBackend(const ConnectionSpec& spec) {
+  return std::make_unique<SqliteBackend>(spec);
+}
+
+}  // namespace tervolin

@@ -1,0 +1,23 @@
+// The values the card stores bind to their inserts, in column order.
+#ifndef TERVOLIN_STORAGE_TABLE_VALUES_H_
+#define TERVOLIN_STORAGE_TABLE_VALUES_H_
+
+#include <vector>
+
+#include "tervolin/cstring.h"
+#include "tervolin/records.h"
+
+namespace tervolin {
+
+// "%.2f" of the float widened to double.
+CString FormatNumber(float value);
+
+// ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl, p.
+std::vector<CString> FigureInsertValues(const Figure& card);
+
+// 井号, 测试时间, 冲程, 冲次, 示功图数据.
+std::vector<CString> CurveInsertValues(const Figure& card);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_STORAGE_TABLE_VALUES_H_
