@@ -1,0 +1,66 @@
+// GTLYCalc: the analysis driver, and the process-wide analysis record.
+#include "analysis/gtly.h"
+
+#include <cmath>
+
+#include "analysis/gtly_steps.h"
+
+namespace tervolin {
+namespace {
+
+// Zero at load (constant-initialised, no dynamic initialiser).
+GTLYState g_state;
+
+// Passes of the reconciliation of the fill-factor production with the
+// timing estimates: a counter from 0 to 10000 inclusive.
+constexpr int kReconcilePasses = 10001;
+
+}  // namespace
+
+GTLYState& AnalysisState() { return g_state; }
+
+void ResetAnalysisState() { g_state = GTLYState{}; }
+
+GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
+  ResetAnalysisState();
+  GTLYState& s = g_state;
+
+  const double dp = well.Dp;
+  s.QTheory = static_cast<float>(1440.0 * well.sl * well.n * kPi * dp * dp / 4);
+  s.Well = well;
+  s.QFlow = s.QTheory;
+
+  GTLYResult result;
+  result.QTheory = s.QTheory;
+  // The corner windows need 73 points; the working arrays hold a full card.
+  if (card.PointCount < kMinAnalysedPoints || card.PointCount > kMaxCardPoints) {
+    RefuseCard();
+    return result;
+  }
+
+  CalcPumpPressure();
+  const Corners corners = FindCorners(card);
+  CalcFill(card, corners);
+  CalcFillProduction();
+  CalcTimingLoss();
+
+  // A refused card reports no production rather than a held estimate.
+  if (s.Refused || s.QAvg == 0) {
+    result.QActual = s.QActual;
+    return result;
+  }
+
+  for (int pass = 0; pass < kReconcilePasses; ++pass) {
+    const float r = static_cast<float>(std::fabs(static_cast<double>(s.QFill) - s.QAvg) / s.QFill);
+    if (!(r > 0.9)) break;  // not a number ends it like a small ratio
+    s.QFill = s.QAvg;
+    s.Fill = static_cast<float>(static_cast<double>(s.QAvg) * 4 /
+                                (1440.0 * kPi * dp * dp * s.EffStroke * s.Well.n));
+    if (!CalcTimingLoss()) break;
+  }
+  s.QActual = s.Refused ? 0.0f : s.QAvg;
+  result.QActual = s.QActual;
+  return result;
+}
+
+}  // namespace tervolin
