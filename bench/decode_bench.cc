@@ -17,7 +17,9 @@ void BM_ZipdataCode(benchmark::State& state) {
   }
   for (auto _ : state) {
     Figure* card = ZipdataCode(words.data(), count);
-    benchmark::DoNotOptimize(card);
+    // Not DoNotOptimize(card): in the sanitizer build (g++ 12, benchmark
+    // 1.7.1) that call was seen to change the pointer itself.
+    benchmark::DoNotOptimize(card->Points[count - 1].W);
     FreeFigure(card);
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,17 @@ using tervolin::testing::WriteFileBytes;
 const char kDashes[] = "------------------";  // 18
 constexpr size_t kTimeLength = 19;            // "2006/03/09 08:05:00"
 
+// The form "dddd/dd/dd dd:dd:dd".
+bool IsLogTime(const std::string& time) {
+  const std::string form = "dddd/dd/dd dd:dd:dd";
+  if (time.size() != form.size()) return false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    const bool ok = form[i] == 'd' ? (time[i] >= '0' && time[i] <= '9') : time[i] == form[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
 struct Entry {
   std::string time;
   std::string message;  // everything after the separator line
@@ -33,7 +43,6 @@ std::vector<Entry> Entries(const std::string& log, const std::string& earliest,
                            const std::string& latest) {
   const std::string head = kDashes;
   const std::string tail = std::string(kDashes) + "\r\n";
-  const std::regex time_pattern(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
   std::vector<Entry> entries;
   size_t pos = 0;
   while (pos < log.size()) {
@@ -43,7 +52,7 @@ std::vector<Entry> Entries(const std::string& log, const std::string& earliest,
         << "separator end at " << pos;
     Entry entry;
     entry.time = log.substr(pos + head.size(), kTimeLength);
-    EXPECT_TRUE(std::regex_match(entry.time, time_pattern)) << "time '" << entry.time << "'";
+    EXPECT_TRUE(IsLogTime(entry.time)) << "time '" << entry.time << "'";
     EXPECT_LE(earliest, entry.time);
     EXPECT_LE(entry.time, latest);
     // A message runs to the next separator line or the end.
