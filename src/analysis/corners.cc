@@ -8,9 +8,9 @@
 namespace tervolin {
 namespace {
 
-float Distance(const GTLYState& s, int i, int j) {
-  const double dx = static_cast<double>(s.CardX[i]) - s.CardX[j];
-  const double dy = static_cast<double>(s.CardY[i]) - s.CardY[j];
+float Distance(float xi, float yi, float xj, float yj) {
+  const double dx = static_cast<double>(xi) - xj;
+  const double dy = static_cast<double>(yi) - yj;
   return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
@@ -33,6 +33,17 @@ float Gap(float a, float b, double offset = 0) {
 }
 
 }  // namespace
+
+float CornerWeight(float xk, float yk, float xp, float yp, float xq, float yq) {
+  const double a = Distance(xk, yk, xp, yp);
+  const double b = Distance(xk, yk, xq, yq);
+  const double c = Distance(xq, yq, xp, yp);
+  const double sp = static_cast<float>((a + b + c) / 2);
+  const double area = static_cast<float>(std::sqrt(std::fabs(sp * (sp - a) * (sp - b) * (sp - c))));
+  const double abc = a * b * c;
+  if (abc == 0 || std::isnan(abc)) return 0.0f;
+  return static_cast<float>((abc / 2) * area);
+}
 
 CornerWindow CornerWindowOf(int corner, int n) {
   switch (corner) {
@@ -62,14 +73,7 @@ Corners FindCorners(const Figure& card, float* weights) {
   for (int k = 0; k < n; ++k) {
     const int p = k == 0 ? n - 1 : k - 1;
     const int q = k == n - 1 ? 0 : k + 1;
-    const double a = Distance(s, k, p);
-    const double b = Distance(s, k, q);
-    const double c = Distance(s, q, p);
-    const double sp = static_cast<float>((a + b + c) / 2);
-    const double area =
-        static_cast<float>(std::sqrt(std::fabs(sp * (sp - a) * (sp - b) * (sp - c))));
-    const double abc = a * b * c;
-    w[k] = (abc == 0 || std::isnan(abc)) ? 0.0f : static_cast<float>((abc / 2) * area);
+    w[k] = CornerWeight(s.CardX[k], s.CardY[k], s.CardX[p], s.CardY[p], s.CardX[q], s.CardY[q]);
   }
 
   float local[kMaxCardPoints];

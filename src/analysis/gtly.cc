@@ -21,6 +21,23 @@ GTLYState& AnalysisState() { return g_state; }
 
 void ResetAnalysisState() { g_state = GTLYState{}; }
 
+int Reconcile() {
+  GTLYState& s = g_state;
+  const double dp = s.Well.Dp;
+  int passes = 0;
+  for (int pass = 0; pass < kReconcilePasses; ++pass) {
+    const float r = static_cast<float>(std::fabs(static_cast<double>(s.QFill) - s.QAvg) / s.QFill);
+    if (!(r > 0.9)) break;  // not a number ends it like a small ratio
+    ++passes;
+    s.QFill = s.QAvg;
+    s.Fill = static_cast<float>(static_cast<double>(s.QAvg) * 4 /
+                                (1440.0 * kPi * dp * dp * s.EffStroke * s.Well.n));
+    if (!CalcTimingLoss()) break;
+  }
+  s.QActual = s.Refused ? 0.0f : s.QAvg;
+  return passes;
+}
+
 GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
   ResetAnalysisState();
   GTLYState& s = g_state;
@@ -50,15 +67,7 @@ GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
     return result;
   }
 
-  for (int pass = 0; pass < kReconcilePasses; ++pass) {
-    const float r = static_cast<float>(std::fabs(static_cast<double>(s.QFill) - s.QAvg) / s.QFill);
-    if (!(r > 0.9)) break;  // not a number ends it like a small ratio
-    s.QFill = s.QAvg;
-    s.Fill = static_cast<float>(static_cast<double>(s.QAvg) * 4 /
-                                (1440.0 * kPi * dp * dp * s.EffStroke * s.Well.n));
-    if (!CalcTimingLoss()) break;
-  }
-  s.QActual = s.Refused ? 0.0f : s.QAvg;
+  Reconcile();
   result.QActual = s.QActual;
   return result;
 }

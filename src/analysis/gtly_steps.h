@@ -49,6 +49,10 @@ struct CornerWindow {
 };
 CornerWindow CornerWindowOf(int corner, int n);
 
+// Corner weight of point k with neighbours p and q: the product of the
+// triangle's sides over two, times its area; 0 for a degenerate triangle.
+float CornerWeight(float xk, float yk, float xp, float yp, float xq, float yq);
+
 // Fills CardX/CardY from the card, finds the four corners and straightens
 // the card next to corners 1 and 4. The card has kMinAnalysedPoints to
 // kMaxCardPoints points. weights, when given, receives the smoothed corner
@@ -65,6 +69,10 @@ void CalcFillProduction();
 // writes nothing when a crank position lies outside the stroke; the user is
 // told once per analysis.
 bool CalcTimingLoss();
+
+// Reconciles QFill with the timing estimates (at most 10001 passes) and
+// sets QActual; returns the passes made.
+int Reconcile();
 
 // Crank time (s) of position x at n strokes per minute.
 float CrankTime(float x, float n);
