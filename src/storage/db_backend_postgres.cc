@@ -50,6 +50,9 @@ class PostgresBackend final : public DbBackend {
       conn_ = nullptr;
       throw DbError{kDbConnectFailed, detail};
     }
+    // Server notices are not the host's business (and not stderr's).
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
   }
 
   ~PostgresBackend() override { PQfinish(conn_); }

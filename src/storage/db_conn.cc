@@ -66,7 +66,9 @@ bool DbConn::Connect(const CString& connection_text) {
     pool_.erase(pooled);
     if (backend->Alive()) {
       backend_ = std::move(backend);
+      spec_ = spec;
       key_ = std::move(key);
+      untried_ = true;
       return true;
     }
   }
@@ -76,13 +78,27 @@ bool DbConn::Connect(const CString& connection_text) {
     backend_.reset();
   }
   if (!backend_) return false;
+  spec_ = spec;
   key_ = std::move(key);
+  untried_ = false;
   return true;
 }
 
 void DbConn::RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out) {
   if (!backend_) throw DbError{kDbNotOpen, {}};
-  backend_->Run(GbkToUtf8(statement.str()), ToUtf8(params), out);
+  const std::string sql = GbkToUtf8(statement.str());
+  const std::vector<std::string> values = ToUtf8(params);
+  const bool retry = untried_;
+  untried_ = false;
+  try {
+    backend_->Run(sql, values, out);
+  } catch (const DbError& error) {
+    if (!retry || error.code != kDbConnectionLost || !spec_) throw;
+    // The server dropped the pooled connection before it ran anything.
+    backend_.reset();
+    backend_ = OpenBackend(*spec_);
+    backend_->Run(sql, values, out);
+  }
 }
 
 bool DbConn::OpenRecordset(const CString& statement, const std::vector<CString>& params) {
@@ -185,6 +201,8 @@ bool DbConn::Close() {
     }
   }
   key_.clear();
+  spec_.reset();
+  untried_ = false;
   return true;
 }
 

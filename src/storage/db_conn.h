@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,11 @@ class DbConn {
   void RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out);
 
   std::unique_ptr<DbBackend> backend_;
+  std::optional<ConnectionSpec> spec_;  // of backend_
   std::string key_;
+  // backend_ came from the pool and has run nothing yet: a server that
+  // dropped it without the check noticing costs one reconnect, not an error.
+  bool untried_ = false;
   bool rs_open_ = false;
   DbRows rows_;
   size_t current_ = 0;

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Starts or stops a throwaway PostgreSQL cluster for the storage tests.
+#   pg_server.sh start STATE_DIR   initdb in a fresh temporary folder, start
+#                                  on 127.0.0.1 at a free port, write
+#                                  STATE_DIR/pg.info (host, port, user)
+#   pg_server.sh stop STATE_DIR    stop the cluster and remove its folder
+# Run as root, the server runs as the postgres user (or nobody), since
+# initdb refuses root.
+set -euo pipefail
+
+cmd=${1:?start or stop}
+state=${2:?state folder}
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+if [ -z "$bindir" ] || [ ! -x "$bindir/pg_ctl" ]; then
+  echo "no PostgreSQL server binaries under /usr/lib/postgresql/*/bin" >&2
+  exit 1
+fi
+
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+  if id postgres >/dev/null 2>&1; then owner=postgres; else owner=nobody; fi
+  as=(runuser -u "$owner" --)
+fi
+
+stop() {
+  [ -f "$state/root" ] || return 0
+  local root
+  root=$(cat "$state/root")
+  case "$root" in /tmp/tervolin-pg-*) ;; *) echo "unexpected cluster folder $root" >&2; return 1 ;; esac
+  if [ -d "$root/data" ]; then
+    "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -m immediate -w -t 30 stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$root"
+  rm -f "$state/root" "$state/pg.info"
+}
+
+case "$cmd" in
+  start)
+    stop  # whatever an aborted run left behind
+    mkdir -p "$state"
+    root=$(mktemp -d /tmp/tervolin-pg-XXXXXX)
+    echo "$root" >"$state/root"
+    if [ ${#as[@]} -gt 0 ]; then chown "$owner" "$root"; fi
+    "${as[@]}" "$bindir/initdb" -D "$root/data" -U tervolin -A trust -E UTF8 --locale=C \
+      >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
+    fsync=${TERVOLIN_PG_FSYNC:-off}
+    for _ in $(seq 1 20); do
+      port=$((20000 + RANDOM % 40000))
+      if "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 \
+           -o "-p $port -k $root -c listen_addresses=127.0.0.1 -c fsync=$fsync -c max_connections=200" \
+           start >/dev/null 2>&1; then
+        printf 'host=127.0.0.1\nport=%s\nuser=tervolin\n' "$port" >"$state/pg.info"
+        echo "PostgreSQL on 127.0.0.1:$port ($root)"
+        exit 0
+      fi
+    done
+    echo "PostgreSQL did not start:" >&2
+    cat "$root/server.log" >&2 || true
+    exit 1
+    ;;
+  stop)
+    stop
+    ;;
+  *)
+    echo "usage: $0 start|stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,8 @@
+// The storage suite on a SQLite file in the test's temporary folder.
+#include "storage/storage_suite.h"
+
+namespace tervolin::testing {
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, StorageSuite, ::testing::Values(Backend::kSqlite));
+
+}  // namespace tervolin::testing

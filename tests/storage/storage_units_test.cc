@@ -1,0 +1,304 @@
+// The storage pieces that need no database: hex and card texts, insert
+// values, time texts, settings, connection texts and error texts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "interface/library.h"
+#include "storage/card_text.h"
+#include "storage/database.h"
+#include "storage/db_backend.h"
+#include "storage/db_error.h"
+#include "storage/hex.h"
+#include "storage/table_values.h"
+#include "storage/texts.h"
+#include "support/test_support.h"
+
+namespace tervolin::testing {
+namespace {
+
+TEST(StorageHex, BytesToHexWritesUpperCasePairs) {
+  const uint8_t bytes[] = {0x02, 0x01, 0x06, 0xAB, 0xFF, 0x00};
+  std::string text = "x";
+  EXPECT_TRUE(BytesToHex(bytes, 6, &text));
+  EXPECT_EQ(text, "x020106ABFF00");
+  for (int count : {0, -1}) {
+    std::string empty;
+    EXPECT_FALSE(BytesToHex(bytes, count, &empty)) << "count " << count;
+    EXPECT_EQ(empty, "") << "count " << count;
+  }
+}
+
+TEST(StorageHex, HexToBytesAcceptsOnlyUpperCaseDigitPairs) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"", true, {}},     {"00", true, {0}}, {"0A", true, {10}}, {"FF10", true, {255, 16}},
+      {"ABC", false, {}}, {"0a", false, {}}, {"G0", false, {}},  {"0 ", false, {}},
+      {"-1", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = {9, 9};
+    EXPECT_EQ(HexToBytes(c.text, &bytes), c.ok) << "text '" << c.text << "'";
+    EXPECT_EQ(bytes, c.bytes) << "text '" << c.text << "'";
+  }
+}
+
+Figure TwoPointCard() {
+  Figure card;
+  card.PointCount = 2;
+  card.Points[0] = {0.0f, 256.0f};
+  card.Points[1] = {1.0f, 43968.0f};
+  card.chongcheng = 3;
+  return card;
+}
+
+TEST(StorageCardText, EncodeCardCases) {
+  struct Case {
+    const char* name;
+    std::function<void(Figure&)> change;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the example card", [](Figure&) {}, "0100ABC000000BB8"},
+      {"0.3333 of a 3 m stroke is 999 mm",
+       [](Figure& c) {
+         c.PointCount = 1;
+         c.Points[0] = {0.3333f, 16.0f};
+       },
+       "001003E7"},
+      {"values from 65536 keep their low 16 bits",
+       [](Figure& c) {
+         c.PointCount = 1;
+         c.Points[0] = {22.0f, 65536.0f + 256.0f};  // 66000 mm
+       },
+       "0100"
+       "01D0"},
+      {"no points", [](Figure& c) { c.PointCount = 0; }, ""},
+      {"negative count", [](Figure& c) { c.PointCount = -5; }, ""},
+  };
+  for (const Case& c : cases) {
+    Figure card = TwoPointCard();
+    c.change(card);
+    EXPECT_EQ(EncodeCard(card), c.text) << c.name;
+  }
+  Figure big = TwoPointCard();
+  big.PointCount = 5000;  // more than a card holds: the card's points only
+  EXPECT_EQ(EncodeCard(big).size(), 8u * kMaxCardPoints);
+}
+
+TEST(StorageCardText, DecodeCardCases) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(HexToBytes("0100ABC000000BB8", &bytes));
+  CardPoint points[3] = {};
+  DecodeCard(bytes, 2, 3, points);
+  EXPECT_EQ(points[0].W, 0.0f);
+  EXPECT_EQ(points[0].F, 256.0f);
+  EXPECT_EQ(points[1].W, 1.0f);
+  EXPECT_EQ(points[1].F, 43968.0f);
+
+  // Three points from the bytes of two: what the text lacks reads as 0.
+  CardPoint more[3] = {{9, 9}, {9, 9}, {9, 9}};
+  DecodeCard(bytes, 3, 3, more);
+  EXPECT_EQ(more[0].F, 256.0f);
+  EXPECT_EQ(more[2].F, 0.0f);
+  EXPECT_EQ(more[2].W, 0.0f);
+
+  // No stroke: positions 0 rather than a division by zero.
+  CardPoint flat[2] = {};
+  DecodeCard(bytes, 2, 0, flat);
+  EXPECT_EQ(flat[1].W, 0.0f);
+  EXPECT_EQ(flat[1].F, 43968.0f);
+}
+
+TEST(StorageTableValues, NumbersAreWrittenWithTwoRoundedDecimals) {
+  Figure card = TwoPointCard();
+  card.MaxF = 43968;
+  card.chongcheng = 2.5f;
+  card.chongci = 2.499f;
+  card.ID = "w";
+  card.RQ = "2006-03-05 08:07:09";
+  const std::vector<CString> v = FigureInsertValues(card);
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[0], "w");
+  EXPECT_EQ(v[1], "2006-03-05 08:07:09");
+  EXPECT_EQ(v[2], "43968.00");
+  EXPECT_EQ(v[6], "2");
+  EXPECT_EQ(v[7], "2.50");
+  EXPECT_EQ(v[8], "2.50");  // rounded, not cut
+  EXPECT_EQ(v[11], CString(EncodeCard(card)));
+  const std::vector<CString> c = CurveInsertValues(card);
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[2], "2.50");
+  EXPECT_EQ(c[4], v[11]);
+}
+
+TEST(StorageTexts, TimeTextsOfAPacket) {
+  GTDATA p{};
+  p.Year = 6, p.Month = 3, p.Day = 5, p.Hour = 8, p.Minute = 7, p.Second = 9;
+  EXPECT_EQ(TimeText(p), "2006-3-5 8:7:9");
+  EXPECT_EQ(PaddedTimeText(p), "2006-03-05 08:07:09");
+  p.Year = 0, p.Month = 12, p.Day = 31, p.Hour = 23, p.Minute = 59, p.Second = 0;
+  EXPECT_EQ(TimeText(p), "2000-12-31 23:59:0");
+  EXPECT_TRUE(TimeInRange(p));
+}
+
+TEST(StorageErrorText, CodesGiveTheirTexts) {
+  struct Case {
+    uint32_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x80040201u, "IDispatch error #1"},     {0x80040200u, "Unknown error 0x80040200"},
+      {0x8004FFFFu, "IDispatch error #65023"}, {0x80050000u, "Unknown error 0x80050000"},
+      {0x1234u, "Unknown error 0x1234"},       {kDbNullValue, "The value is NULL."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorTextOfCode(c.code).str(), c.text) << std::hex << c.code;
+  }
+  EXPECT_EQ(ErrorText(DbError{kDbStatementFailed, "no such table: dly\n"}).str(),
+            "The database could not run the statement. no such table: dly");
+}
+
+TEST(StorageConnectionText, ParsesAdoStyleTexts) {
+  struct Case {
+    const char* text;
+    bool ok;
+    DbProvider provider;
+    const char* source;
+    const char* port;
+    const char* catalog;
+    const char* user;
+    const char* password;  // null: none given
+  };
+  const Case cases[] = {
+      {"Provider=SQLite;Data Source=db/t.db", true, DbProvider::kSqlite, "db/t.db", "", "", "",
+       nullptr},
+      {"  provider = sqlite ; DATA SOURCE = t.db ;", true, DbProvider::kSqlite, "t.db", "", "", "",
+       nullptr},
+      {"Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Initial Catalog=wells;User ID=op;"
+       "Password=\"a;b\"\"c\"",
+       true, DbProvider::kPostgres, "127.0.0.1", "5433", "wells", "op", "a;b\"c"},
+      {"Provider=PostgreSQL;Data Source=/run/pg;User ID=op;Password=", true, DbProvider::kPostgres,
+       "/run/pg", "", "", "op", ""},
+      {"Provider=PostgreSQL;Persist Security Info=False;Initial Catalog=w", true,
+       DbProvider::kPostgres, "", "", "w", "", nullptr},
+      {"", false, DbProvider::kSqlite, "", "", "", "", nullptr},
+      {"Data Source=t.db", false, DbProvider::kSqlite, "", "", "", "", nullptr},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=t.mdb", false, DbProvider::kSqlite, "", "", "",
+       "", nullptr},
+      {"Provider=SQLite", false, DbProvider::kSqlite, "", "", "", "", nullptr},
+      {"Provider=SQLite;t.db", false, DbProvider::kSqlite, "", "", "", "", nullptr},
+      {"Provider=SQLite;Data Source=\"t.db", false, DbProvider::kSqlite, "", "", "", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<ConnectionSpec> spec = ParseConnectionText(c.text);
+    ASSERT_EQ(spec.has_value(), c.ok);
+    if (!spec) continue;
+    EXPECT_EQ(spec->provider, c.provider);
+    EXPECT_EQ(spec->data_source, c.source);
+    EXPECT_EQ(spec->port, c.port);
+    EXPECT_EQ(spec->catalog, c.catalog);
+    EXPECT_EQ(spec->user, c.user);
+    EXPECT_EQ(spec->password.has_value(), c.password != nullptr);
+    if (spec->password && c.password) {
+      EXPECT_EQ(*spec->password, c.password);
+    }
+  }
+}
+
+TEST(StorageConnectionText, PlaceholdersOutsideQuotesAreNumbered) {
+  struct Case {
+    const char* in;
+    const char* out;
+    int count;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM dly WHERE timedata = ? AND ID = ?",
+       "SELECT * FROM dly WHERE timedata = $1 AND ID = $2", 2},
+      {"SELECT '?', \"a?\" FROM t WHERE x = ? -- why?\n AND y = ? /* ? */",
+       "SELECT '?', \"a?\" FROM t WHERE x = $1 -- why?\n AND y = $2 /* ? */", 2},
+      {"SELECT 'it''s ?' WHERE a = ?", "SELECT 'it''s ?' WHERE a = $1", 1},
+      {"SELECT 1", "SELECT 1", 0},
+  };
+  for (const Case& c : cases) {
+    int count = -1;
+    EXPECT_EQ(NumberPlaceholders(c.in, &count), c.out) << c.in;
+    EXPECT_EQ(count, c.count) << c.in;
+  }
+}
+
+class StorageSettings : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetStorageForTesting(); }
+  void TearDown() override { ResetStorageForTesting(); }
+  const DbSettings& Load() {
+    DbTable().LoadSettings();
+    return Lib().settings;
+  }
+  ScopedTempCwd cwd_;
+};
+
+TEST_F(StorageSettings, MissingFileGivesEmptyTextsAndMinusOne) {
+  const DbSettings& s = Load();
+  EXPECT_TRUE(s.loaded);
+  EXPECT_EQ(s.pDb, "");
+  EXPECT_EQ(s.pDba, "");
+  EXPECT_EQ(s.system, "");
+  EXPECT_EQ(s.listen_port, -1);
+  EXPECT_EQ(s.max_client, -1);
+  EXPECT_EQ(s.timespan, -1);
+}
+
+TEST_F(StorageSettings, FileRulesOfTheProfileFunctions) {
+  const std::string long_text(450, 'x');
+  WriteFileBytes("Setting.ini",
+                 "; comment line\r\n"
+                 "[ server ]\r\n"
+                 "System = plant 7 \r\n"
+                 "listen_port=\r\n"
+                 "MAX_CLIENT=502abc\r\n"
+                 "version=1.0\r\n"
+                 "[DbConnection]\r\n"
+                 ";pDb=Provider=SQLite;Data Source=commented.db\r\n"
+                 "  pdb  =  Provider=SQLite;Data Source=t.db;  \r\n"
+                 "pDba=" +
+                     long_text +
+                     "\r\n"
+                     "[Timer]\r\n"
+                     "timespan=  -30s\n");
+  const DbSettings& s = Load();
+  EXPECT_EQ(s.system, "plant 7");
+  EXPECT_EQ(s.version, "1.0");
+  EXPECT_EQ(s.listen_port, 0);   // present but empty
+  EXPECT_EQ(s.max_client, 502);  // leading integer
+  EXPECT_EQ(s.pDb, "Provider=SQLite;Data Source=t.db;");
+  EXPECT_EQ(s.pDba.str(), long_text.substr(0, 399));
+  EXPECT_EQ(s.timespan, -30);
+}
+
+TEST_F(StorageSettings, ReadOncePerProcessUntilReset) {
+  WriteFileBytes("Setting.ini", "[DbConnection]\r\npDb=first\r\n");
+  EXPECT_EQ(Load().pDb, "first");
+  WriteFileBytes("Setting.ini", "[DbConnection]\r\npDb=second\r\n");
+  EXPECT_EQ(Load().pDb, "first");
+  ResetStorageForTesting();
+  EXPECT_EQ(Load().pDb, "second");
+}
+
+TEST_F(StorageSettings, MissingSqliteFileIsAFailedConnectAndStaysMissing) {
+  DbConn& conn = Lib().conn;
+  EXPECT_FALSE(conn.Connect("Provider=SQLite;Data Source=absent.db"));
+  EXPECT_FALSE(std::filesystem::exists("absent.db"));
+  WriteFileBytes("junk.db", "this is not a database file, it is plain text of some length....");
+  EXPECT_FALSE(conn.Connect("Provider=SQLite;Data Source=junk.db"));
+  EXPECT_TRUE(conn.Close());
+}
+
+}  // namespace
+}  // namespace tervolin::testing
