@@ -27,7 +27,7 @@ inline JingParam ExampleWell(float n = 6.0f, float sl = 3.0f) {
   w.Vw = 0.5f;
   w.Rs = 20.0f;
   w.U1 = 0.00005f;
-  w.Ug = 0.00000002f;
+  w.Ug = 0.00001f;
   w.Hd = 300.0f;
   w.H = 1000.0f;
   w.Z = 0.9f;

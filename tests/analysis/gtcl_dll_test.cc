@@ -1,0 +1,311 @@
+// GTCL_DLL end to end: GT.cfg, a SQLite database with the shipped schema,
+// Setting.ini, and the rows the entry stores.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/gtly.h"
+#include "analysis/gtly_state.h"
+#include "card_fixtures.h"
+#include "config/well_addr.h"
+#include "storage/database.h"
+#include "support/test_support.h"
+#include "tervolin/exports.h"
+
+namespace tervolin {
+namespace {
+
+using testing::MakeCard;
+using testing::MessageCapture;
+using testing::ScopedTempCwd;
+using testing::ToGbk;
+using testing::ToUtf8;
+using testing::WriteFileBytes;
+
+// Terminal W1 answers at address high 1, low 5.
+constexpr unsigned short kW1 = 0x0105;
+
+class Db {
+ public:
+  explicit Db(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "open " << path;
+  }
+  ~Db() { sqlite3_close(db_); }
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      ADD_FAILURE() << "sqlite: " << (error ? error : "?") << "\n in: " << sql;
+    }
+    sqlite3_free(error);
+  }
+
+  // Rows of a query, each column as text (NULL as nullopt).
+  std::vector<std::vector<std::optional<std::string>>> Query(const std::string& sql) {
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "sqlite: " << sqlite3_errmsg(db_) << "\n in: " << sql;
+      return rows;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<std::optional<std::string>> row;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        if (text == nullptr) {
+          row.emplace_back(std::nullopt);
+        } else {
+          row.emplace_back(reinterpret_cast<const char*>(text));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+
+  int Count(const std::string& table) {
+    const auto rows = Query("SELECT COUNT(*) FROM " + table);
+    return rows.empty() ? -1 : std::stoi(*rows[0][0]);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// W1's row in table units: mm, MPa, millionths. Scaled, it is the
+// fixtures' example well.
+constexpr char kW1Row[] =
+    "INSERT INTO JingCS (JingM, RQ, gjs, Dp, Dn, Lp, Pwh, Tjkwd, Smd, Tyqmd, Yymd, Bo, Rp, Vw, "
+    "Rs, U1, Ug, Hd, H, Z, Gcd1, Gcd2, Gcd3, Gzj1, Gzj2, Gzj3, n, sl) VALUES ('W1', "
+    "'2006-01-01', '1', 56, 62, 1000, 0.5, 0, 1000, 0.8, 860, 1.1, 30, 0.5, 20, 50, 10, 300, "
+    "1000, 0.9, 1000, 0, 0, 22, 0, 0, 9, 9)";
+
+class GtclDllTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWellAddrTableForTesting();
+    ResetStorageForTesting();
+    ResetAnalysisState();
+    WriteFileBytes("GT.cfg", ToGbk("1\nW1;1;T;5;使能\n"));
+    ReadGTP();
+    db_.emplace("test.db");
+    db_->Exec(testing::ReadFileBytes(TERVOLIN_SCHEMA_DIR "/sqlite.sql"));
+    db_->Exec(kW1Row);
+    WriteFileBytes("Setting.ini",
+                   "[DbConnection]\r\npDb=Provider=SQLite;Data Source=test.db\r\n"
+                   "pDba=Provider=SQLite;Data Source=test.db\r\n");
+  }
+  void TearDown() override {
+    db_.reset();
+    ResetStorageForTesting();
+    ResetWellAddrTableForTesting();
+    ResetAnalysisState();
+  }
+
+  // A packet of 2006-03-09 08:05:00, 3.00 m, 5.50 strokes per minute.
+  static GTDLY Packet(unsigned short address = kW1) {
+    GTDLY p{};
+    std::memset(static_cast<GTDATA*>(&p), 0x5A, sizeof(GTDATA));
+    p.Addr = address;
+    p.Year = 6;
+    p.Month = 3;
+    p.Day = 9;
+    p.Hour = 8;
+    p.Minute = 5;
+    p.Second = 0;
+    p.Stroke100 = 300;
+    p.Rate100 = 550;
+    p.next = nullptr;
+    return p;
+  }
+
+  ScopedTempCwd cwd_;
+  MessageCapture boxes_;
+  std::optional<Db> db_;
+};
+
+// Stored numbers are kept to two decimals.
+void ExpectStored(const std::optional<std::string>& text, float value, const char* what) {
+  ASSERT_TRUE(text.has_value()) << what;
+  EXPECT_NEAR(std::stod(*text), value, 0.0051) << what << ": stored " << *text;
+}
+
+TEST_F(GtclDllTest, FreshCardIsCompletedAnalysedAndStored) {
+  GTDLY packet = Packet();
+  Figure* card = new Figure(MakeCard(200, 0.8f));
+  const GTResult result = GTCL_DLL(&packet, card);
+
+  EXPECT_EQ(ToUtf8(card->ID.str()), "W1");
+  EXPECT_EQ(card->RQ.str(), "2006-03-09 08:05:00");
+  EXPECT_EQ(card->chongcheng, 3.0f);
+  EXPECT_EQ(card->chongci, 5.5f);
+
+  // The analysis saw W1's parameters with the card's stroke and rate.
+  JingParam well = testing::ExampleWell(5.5f, 3.0f);
+  GTLY gtly;
+  const GTLYResult expected = gtly.GTLYCalc(well, MakeCard(200, 0.8f));
+  EXPECT_EQ(card->llcl, expected.QTheory);
+  EXPECT_EQ(card->cl, expected.QActual);
+  EXPECT_GT(card->cl, 0.0f);
+  EXPECT_EQ(card->bx, static_cast<float>(static_cast<double>(card->cl) / card->llcl));
+
+  ASSERT_NE(result.Card, nullptr);
+  EXPECT_EQ(result.Card->next, nullptr);
+  EXPECT_EQ(result.Card->llcl, card->llcl);
+  EXPECT_EQ(result.Card->bx, card->bx);
+  EXPECT_EQ(result.Card->RQ, card->RQ);
+  EXPECT_EQ(result.Card->PointCount, 200);
+
+  const auto dly = db_->Query("SELECT ID, timedata, str FROM dly");
+  ASSERT_EQ(dly.size(), 1u);
+  EXPECT_EQ(*dly[0][0], "W1");
+  EXPECT_EQ(*dly[0][1], "2006-3-9 8:5:0");
+  EXPECT_EQ(dly[0][2]->size(), 2u * sizeof(GTDATA));
+
+  const auto fig =
+      db_->Query("SELECT ID, RQ, chongcheng, chongci, llcl, cl, PointCount FROM Figure");
+  ASSERT_EQ(fig.size(), 1u);
+  EXPECT_EQ(*fig[0][0], "W1");
+  EXPECT_EQ(*fig[0][1], "2006-03-09 08:05:00");
+  ExpectStored(fig[0][2], 3.0f, "chongcheng");
+  ExpectStored(fig[0][3], 5.5f, "chongci");
+  ExpectStored(fig[0][4], card->llcl, "llcl");
+  ExpectStored(fig[0][5], card->cl, "cl");
+  EXPECT_EQ(*fig[0][6], "200");
+
+  const auto curve = db_->Query("SELECT 井号, 测试时间 FROM GTCureData");
+  ASSERT_EQ(curve.size(), 1u);
+  EXPECT_EQ(*curve[0][0], "W1");
+  EXPECT_EQ(*curve[0][1], "2006-03-09 08:05:00");
+  EXPECT_TRUE(boxes_.texts().empty());
+
+  FreeFigureList(result.Card);
+  FreeFigure(card);
+}
+
+TEST_F(GtclDllTest, StrokeAndRateReachTheAnalysis) {
+  GTDLY packet = Packet();
+  Figure card = MakeCard(200);
+  card.chongcheng = 9;  // whatever the card held, the packet's stroke counts
+  card.chongci = 9;
+  const GTResult result = GTCL_DLL(&packet, &card);
+  // 1440 x 3 x 5.5 x pi x 0.056^2 / 4, not the table's 9 and 9.
+  EXPECT_EQ(card.llcl, static_cast<float>(1440.0 * 3 * 5.5 * 3.1415925f * 0.056f * 0.056f / 4));
+  EXPECT_EQ(AnalysisState().Well.n, 5.5f);
+  EXPECT_EQ(AnalysisState().Well.sl, 3.0f);
+  FreeFigureList(result.Card);
+}
+
+TEST_F(GtclDllTest, AnalysedCardIsNotAnalysedAgain) {
+  GTDLY packet = Packet();
+  Figure card = MakeCard(200);
+  card.llcl = 20;
+  card.cl = 10;
+  AnalysisState().QTheory = 123;  // untouched unless the analysis runs
+  const GTResult result = GTCL_DLL(&packet, &card);
+  EXPECT_EQ(card.llcl, 20.0f);
+  EXPECT_EQ(card.cl, 10.0f);
+  EXPECT_EQ(card.bx, 0.5f);
+  EXPECT_EQ(AnalysisState().QTheory, 123.0f);
+  EXPECT_FALSE(std::filesystem::exists("log.txt")) << "nothing was queried";
+  ASSERT_NE(result.Card, nullptr);
+  EXPECT_EQ(result.Card->bx, 0.5f);
+  const auto fig = db_->Query("SELECT llcl, cl FROM Figure");
+  ASSERT_EQ(fig.size(), 1u);
+  ExpectStored(fig[0][0], 20, "llcl");
+  ExpectStored(fig[0][1], 10, "cl");
+  FreeFigureList(result.Card);
+}
+
+TEST_F(GtclDllTest, BarelyMarkedCardIsAnalysedAsFresh) {
+  GTDLY packet = Packet();
+  Figure card = MakeCard(200);
+  card.llcl = 1e-08f;
+  card.cl = 10;
+  const GTResult result = GTCL_DLL(&packet, &card);
+  EXPECT_NEAR(card.llcl, 58.52, 0.01) << "1440 x 3 x 5.5 x pi x 0.056^2 / 4";
+  EXPECT_NE(card.cl, 10.0f);
+  FreeFigureList(result.Card);
+}
+
+TEST_F(GtclDllTest, ReturnedCardIsASeparateCopy) {
+  GTDLY packet = Packet();
+  Figure card = MakeCard(200);
+  const GTResult result = GTCL_DLL(&packet, &card);
+  ASSERT_NE(result.Card, nullptr);
+  const float cl = card.cl;
+  card.cl = -1;
+  card.Points[10].F = -1;
+  card.ID = "changed";
+  EXPECT_EQ(result.Card->cl, cl);
+  EXPECT_NE(result.Card->Points[10].F, -1.0f);
+  EXPECT_EQ(ToUtf8(result.Card->ID.str()), "W1");
+  EXPECT_EQ(result.Card->next, nullptr);
+  FreeFigureList(result.Card);
+}
+
+TEST_F(GtclDllTest, UnknownTerminalStoresNothing) {
+  GTDLY packet = Packet(0x0909);
+  Figure card = MakeCard(200);
+  const GTResult result = GTCL_DLL(&packet, &card);
+  EXPECT_EQ(card.ID.str(), " ");
+  EXPECT_EQ(card.llcl, 0.0f) << "no parameters for an unknown well";
+  EXPECT_EQ(card.bx, 0.0f);
+  ASSERT_NE(result.Card, nullptr);
+  EXPECT_EQ(db_->Count("dly"), 0);
+  EXPECT_EQ(db_->Count("Figure"), 0);
+  EXPECT_EQ(db_->Count("GTCureData"), 0);
+  FreeFigureList(result.Card);
+}
+
+TEST_F(GtclDllTest, SameCardAgainStoresNoSecondRow) {
+  GTDLY packet = Packet();
+  Figure first = MakeCard(200);
+  const GTResult a = GTCL_DLL(&packet, &first);
+  Figure second = MakeCard(200);
+  const GTResult b = GTCL_DLL(&packet, &second);
+  EXPECT_EQ(first.cl, second.cl);
+  EXPECT_EQ(db_->Count("dly"), 1);
+  EXPECT_EQ(db_->Count("Figure"), 1);
+  EXPECT_EQ(db_->Count("GTCureData"), 1);
+  FreeFigureList(a.Card);
+  FreeFigureList(b.Card);
+}
+
+TEST_F(GtclDllTest, FailedStoreDoesNotStopTheNext) {
+  // The curve database cannot be opened; dly and Figure are still stored.
+  WriteFileBytes("Setting.ini",
+                 "[DbConnection]\r\npDb=Provider=SQLite;Data Source=test.db\r\n"
+                 "pDba=Provider=SQLite;Data Source=missing/none.db\r\n");
+  ResetStorageForTesting();
+  GTDLY packet = Packet();
+  Figure card = MakeCard(200);
+  const GTResult result = GTCL_DLL(&packet, &card);
+  EXPECT_GT(card.cl, 0.0f);
+  EXPECT_EQ(db_->Count("dly"), 1);
+  EXPECT_EQ(db_->Count("Figure"), 1);
+  EXPECT_EQ(db_->Count("GTCureData"), 0);
+  EXPECT_FALSE(boxes_.texts().empty()) << "the failed store told the user";
+  FreeFigureList(result.Card);
+}
+
+TEST_F(GtclDllTest, NullArgumentsReturnNoCard) {
+  GTDLY packet = Packet();
+  Figure card = MakeCard(200);
+  EXPECT_EQ(GTCL_DLL(nullptr, &card).Card, nullptr);
+  EXPECT_EQ(GTCL_DLL(&packet, nullptr).Card, nullptr);
+  EXPECT_TRUE(card.ID.IsEmpty()) << "the card is left alone";
+  EXPECT_EQ(db_->Count("dly"), 0);
+}
+
+}  // namespace
+}  // namespace tervolin
