@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built library into a temporary prefix and builds the host of
 # examples/host against it twice: with find_package(Tervolin) and with
-# pkg-config. Both hosts must run and succeed.
+# pkg-config, and the road host on a SQLite database made from the
+# installed schema. All must run and succeed.
 # Usage: install_host_test.sh <build-dir> <source-dir> [extra host compiler flags]
 set -euo pipefail
 build=$1 src=$2 flags=${3:-}
@@ -22,4 +23,8 @@ g++ $flags "$src/examples/host/main.cc" -o "$tmp/pc-host" \
   $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs tervolin)
 libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir tervolin)
 (cd "$tmp" && LD_LIBRARY_PATH="$libdir" ./pc-host)
+cmake -S "$src/examples/road" -B "$tmp/road" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$tmp/road" >/dev/null
+"$src/examples/road/run.sh" "$tmp/prefix" "$tmp/road/tervolin_road"
 echo "installed package works with find_package and pkg-config"
