@@ -5,11 +5,14 @@
 #include <poll.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "storage/db_backend.h"
 
 namespace tervolin {
 namespace {
+
+constexpr size_t kMaxPrepared = 64;
 
 struct ResultGuard {
   PGresult* r;
@@ -82,22 +85,26 @@ class PostgresBackend final : public DbBackend {
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const std::string& p : params) values.push_back(p.c_str());
-    ResultGuard result{PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0)};
-    const ExecStatusType status = PQresultStatus(result.r);
-    if (status == PGRES_COMMAND_OK) {
-      if (out != nullptr) *out = DbRows{};
-      return;
-    }
-    if (status != PGRES_TUPLES_OK) {
-      const char* state = result.r ? PQresultErrorField(result.r, PG_DIAG_SQLSTATE) : nullptr;
-      std::string detail = result.r ? PQresultErrorMessage(result.r) : PQerrorMessage(conn_);
-      if (state != nullptr && std::strcmp(state, "23505") == 0) {
-        throw DbError{kDbDuplicateKey, detail};
+    const int n = static_cast<int>(params.size());
+
+    ResultGuard result{nullptr};
+    if (params.empty() || (prepared_.size() >= kMaxPrepared && !prepared_.count(text))) {
+      // A host statement (or one too many to keep): run once as given.
+      result.r = PQexecParams(conn_, text.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+    } else {
+      // The library's own statements are few; each is prepared once per
+      // connection, which spares the server parsing and planning it again.
+      const std::string* name = Prepared(text);
+      result.r = PQexecPrepared(conn_, name->c_str(), n, values.data(), nullptr, nullptr, 0);
+      if (IsStalePlan(result.r)) {
+        // The table changed under a kept plan: prepare afresh once.
+        prepared_.erase(text);
+        name = Prepared(text);
+        PQclear(result.r);
+        result.r = PQexecPrepared(conn_, name->c_str(), n, values.data(), nullptr, nullptr, 0);
       }
-      if (PQstatus(conn_) != CONNECTION_OK) throw DbError{kDbConnectionLost, detail};
-      throw DbError{kDbStatementFailed, detail};
     }
+    Check(result.r);
     if (out == nullptr) return;
     const int columns = PQnfields(result.r);
     const int rows = PQntuples(result.r);
@@ -116,7 +123,40 @@ class PostgresBackend final : public DbBackend {
   }
 
  private:
+  // Raises the DbError of a failed result.
+  void Check(PGresult* r) {
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    std::string detail = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
+    if (state != nullptr && std::strcmp(state, "23505") == 0) {
+      throw DbError{kDbDuplicateKey, detail};
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) throw DbError{kDbConnectionLost, detail};
+    throw DbError{kDbStatementFailed, detail};
+  }
+
+  // "cached plan must not change result type", or the statement is gone.
+  static bool IsStalePlan(PGresult* r) {
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return false;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return state != nullptr &&
+           (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0);
+  }
+
+  const std::string* Prepared(const std::string& text) {
+    auto found = prepared_.find(text);
+    if (found != prepared_.end()) return &found->second;
+    std::string name = "tervolin_" + std::to_string(++statements_);
+    ResultGuard result{PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr)};
+    Check(result.r);
+    return &prepared_.emplace(text, std::move(name)).first->second;
+  }
+
   PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;  // statement text -> name
+  unsigned statements_ = 0;
 };
 
 }  // namespace
