@@ -68,6 +68,10 @@ GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
   }
 
   Reconcile();
+  // Parameters that make no sense (a well missing from JingCS reads as
+  // zeros, a zero tubing diameter) end in a production that is not a
+  // number; report none rather than store and show "nan".
+  if (!std::isfinite(s.QActual)) s.QActual = 0;
   result.QActual = s.QActual;
   return result;
 }

@@ -192,6 +192,47 @@ TEST_F(GtclDllTest, FreshCardIsCompletedAnalysedAndStored) {
   FreeFigure(card);
 }
 
+TEST_F(GtclDllTest, FluidPoundShowsLessProductionThanAFullPump) {
+  struct Row {
+    const char* name;
+    float fill;
+    uint8_t minute;
+  } rows[] = {{"full pump", 1.0f, 10}, {"fluid pound", 0.6f, 20}};
+  float full_bx = 0;
+  for (const Row& r : rows) {
+    GTDLY packet = Packet();
+    packet.Minute = r.minute;
+    Figure card = MakeCard(200, r.fill);
+    const GTResult result = GTCL_DLL(&packet, &card);
+    EXPECT_GT(card.bx, 0.0f) << r.name;
+    EXPECT_LE(card.bx, 1.0f) << r.name;
+    if (r.fill == 1.0f) {
+      full_bx = card.bx;
+    } else {
+      EXPECT_LT(card.bx, full_bx) << r.name;
+    }
+    FreeFigureList(result.Card);
+  }
+  EXPECT_EQ(db_->Count("Figure"), 2);
+}
+
+TEST_F(GtclDllTest, WellWithoutParametersStoresNoProduction) {
+  WriteFileBytes("GT.cfg", ToGbk("2\nW1;1;T;5;使能\nW2;1;T;6;使能\n"));
+  ReadGTP();
+  GTDLY packet = Packet(0x0106);
+  Figure card = MakeCard(200);
+  const GTResult result = GTCL_DLL(&packet, &card);
+  EXPECT_EQ(ToUtf8(card.ID.str()), "W2");
+  EXPECT_EQ(card.llcl, 0.0f);
+  EXPECT_EQ(card.cl, 0.0f) << "not a number";
+  EXPECT_EQ(card.bx, 0.0f);
+  const auto fig = db_->Query("SELECT llcl, cl FROM Figure WHERE ID = 'W2'");
+  ASSERT_EQ(fig.size(), 1u);
+  ExpectStored(fig[0][0], 0, "llcl");
+  ExpectStored(fig[0][1], 0, "cl");
+  FreeFigureList(result.Card);
+}
+
 TEST_F(GtclDllTest, StrokeAndRateReachTheAnalysis) {
   GTDLY packet = Packet();
   Figure card = MakeCard(200);

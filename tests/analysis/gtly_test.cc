@@ -611,11 +611,29 @@ TEST_F(AnalysisTest, ResultIgnoresTheCardsOwnProductions) {
   EXPECT_TRUE(SameBits(fresh.QTheory, marked.QTheory));
 }
 
-TEST_F(AnalysisTest, ZeroWellStillReturnsAPair) {
-  MessageCapture boxes;
+TEST_F(AnalysisTest, NonsenseParametersGiveNoProductionRatherThanNaN) {
+  struct Row {
+    const char* name;
+    JingParam well;
+    float q_theory;
+  } rows[] = {
+      {"well missing from the table (zeros)", JingParam{}, 0.0f},
+      {"zero tubing diameter",
+       [] {
+         JingParam w = ExampleWell();
+         w.Dn = 0;
+         return w;
+       }(),
+       static_cast<float>(1440.0 * 3 * 6 * 3.1415925f * 0.056f * 0.056f / 4)},
+  };
   GTLY gtly;
-  const GTLYResult q = gtly.GTLYCalc(JingParam{}, MakeCard(200));
-  EXPECT_EQ(q.QTheory, 0.0f);
+  for (const Row& r : rows) {
+    MessageCapture boxes;
+    const GTLYResult q = gtly.GTLYCalc(r.well, MakeCard(200));
+    EXPECT_EQ(q.QTheory, r.q_theory) << r.name;
+    EXPECT_EQ(q.QActual, 0.0f) << r.name;
+    EXPECT_TRUE(boxes.texts().empty()) << r.name << ": the card itself is fine";
+  }
 }
 
 }  // namespace
