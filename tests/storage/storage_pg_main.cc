@@ -3,6 +3,7 @@
 
 namespace tervolin::testing {
 
-INSTANTIATE_TEST_SUITE_P(Postgres, StorageSuite, ::testing::Values(Backend::kPostgres));
+INSTANTIATE_TEST_SUITE_P(Postgres, StorageSuite, ::testing::Values(Backend::kPostgres),
+                         [](const auto&) { return std::string("server"); });
 
 }  // namespace tervolin::testing

@@ -3,6 +3,7 @@
 
 namespace tervolin::testing {
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, StorageSuite, ::testing::Values(Backend::kSqlite));
+INSTANTIATE_TEST_SUITE_P(Sqlite, StorageSuite, ::testing::Values(Backend::kSqlite),
+                         [](const auto&) { return std::string("file"); });
 
 }  // namespace tervolin::testing

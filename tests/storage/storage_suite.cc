@@ -885,3 +885,57 @@ TEST_P(StorageSuite, ConnectionObjectContract) {
 }
 
 }  // namespace tervolin::testing
+
+namespace tervolin::testing {
+
+TEST_P(StorageSuite, TableChangedUnderAPooledConnection) {
+  GTDATA packet = Packet();
+  EXPECT_EQ(table_.SavePacket(&packet, G("w")), 1);
+  // The lookup's "SELECT *" now yields another set of columns.
+  db_->Exec("ALTER TABLE dly ADD COLUMN note text");
+  packet.Second = 10;
+  EXPECT_EQ(table_.SavePacket(&packet, G("w")), 1);
+  EXPECT_EQ(table_.SavePacket(&packet, G("w")), 1);
+  EXPECT_EQ(Count(*db_, "dly"), "2");
+  EXPECT_THAT(boxes_.texts(), ::testing::IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists("log.txt"));
+}
+
+// Set, the next statement on any connection fails as if the server had
+// dropped the connection.
+bool g_drop_next = false;
+
+TEST_P(StorageSuite, PooledConnectionLostBeforeItsFirstStatementIsReopenedOnce) {
+  SetBackendOpenerForTesting([](const ConnectionSpec& spec) -> std::unique_ptr<DbBackend> {
+    auto inner =
+        spec.provider == DbProvider::kSqlite ? OpenSqliteBackend(spec) : OpenPostgresBackend(spec);
+    return std::make_unique<HookBackend>(
+        std::move(inner), [](const std::string&, const std::vector<std::string>&) {
+          if (g_drop_next) {
+            g_drop_next = false;
+            throw DbError{kDbConnectionLost, "server closed the connection"};
+          }
+        });
+  });
+  GTDATA packet = Packet();
+  EXPECT_EQ(table_.SavePacket(&packet, G("w")), 1);
+
+  // The pooled connection turns out dropped: one reconnect, no report.
+  g_drop_next = true;
+  packet.Second = 10;
+  EXPECT_EQ(table_.SavePacket(&packet, G("w")), 1);
+  EXPECT_EQ(Count(*db_, "dly"), "2");
+  EXPECT_THAT(boxes_.texts(), ::testing::IsEmpty());
+
+  // A connection just opened gets no second try: the failure is reported.
+  ResetStorageForTesting();
+  g_drop_next = true;
+  packet.Second = 11;
+  EXPECT_EQ(table_.SavePacket(&packet, G("w")), 0);
+  g_drop_next = false;
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_THAT(boxes_.texts()[0], ::testing::HasSubstr("The connection to the database was lost."));
+  EXPECT_EQ(Count(*db_, "dly"), "2");
+}
+
+}  // namespace tervolin::testing
