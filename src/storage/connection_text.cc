@@ -45,8 +45,8 @@ BackendOpener& Opener() {
 
 }  // namespace
 
-std::optional<ConnectionSpec> ParseConnectionText(std::string_view text) {
-  ConnectionSpec spec;
+std::optional<ConnectionInfo> ParseConnectionText(std::string_view text) {
+  ConnectionInfo info;
   std::optional<std::string> provider;
   size_t i = 0;
   while (i < text.size()) {
@@ -99,47 +99,47 @@ std::optional<ConnectionSpec> ParseConnectionText(std::string_view text) {
     if (key == "provider") {
       provider = Lower(value);
     } else if (key == "data source" || key == "server" || key == "host") {
-      spec.data_source = value;
+      info.data_source = value;
     } else if (key == "port") {
-      spec.port = value;
+      info.port = value;
     } else if (key == "initial catalog" || key == "database") {
-      spec.catalog = value;
+      info.catalog = value;
     } else if (key == "user id" || key == "uid" || key == "user") {
-      spec.user = value;
+      info.user = value;
     } else if (key == "password" || key == "pwd") {
-      spec.password = value;
+      info.password = value;
     }
     // Other keys (e.g. "Persist Security Info") mean nothing here.
   }
   if (!provider) return std::nullopt;
   if (*provider == "sqlite") {
-    spec.provider = DbProvider::kSqlite;
-    if (spec.data_source.empty()) return std::nullopt;
+    info.provider = DbProvider::kSqlite;
+    if (info.data_source.empty()) return std::nullopt;
   } else if (*provider == "postgresql") {
-    spec.provider = DbProvider::kPostgres;
+    info.provider = DbProvider::kPostgres;
   } else {
     return std::nullopt;
   }
-  return spec;
+  return info;
 }
 
-std::string PoolKey(const ConnectionSpec& spec) {
-  if (spec.provider == DbProvider::kSqlite) {
+std::string PoolKey(const ConnectionInfo& info) {
+  if (info.provider == DbProvider::kSqlite) {
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(spec.data_source, ec);
-    if (ec) path = spec.data_source;
+    std::filesystem::path path = std::filesystem::absolute(info.data_source, ec);
+    if (ec) path = info.data_source;
     return "sqlite\n" + path.lexically_normal().string();
   }
-  std::string key = "postgresql\n" + spec.data_source + "\n" + spec.port + "\n" + spec.catalog +
-                    "\n" + spec.user + "\n";
-  if (spec.password) key += "p" + *spec.password;
+  std::string key = "postgresql\n" + info.data_source + "\n" + info.port + "\n" + info.catalog +
+                    "\n" + info.user + "\n";
+  if (info.password) key += "p" + *info.password;
   return key;
 }
 
-std::unique_ptr<DbBackend> OpenBackend(const ConnectionSpec& spec) {
-  if (Opener()) return Opener()(spec);
-  if (spec.provider == DbProvider::kSqlite) return OpenSqliteBackend(spec);
-  return OpenPostgresBackend(spec);
+std::unique_ptr<DbBackend> OpenBackend(const ConnectionInfo& info) {
+  if (Opener()) return Opener()(info);
+  if (info.provider == DbProvider::kSqlite) return OpenSqliteBackend(info);
+  return OpenPostgresBackend(info);
 }
 
 void SetBackendOpenerForTesting(BackendOpener opener) { Opener() = std::move(opener); }

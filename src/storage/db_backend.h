@@ -49,7 +49,7 @@ enum class DbProvider { kSqlite, kPostgres };
 // Password may be left out: libpq then takes it from ~/.pgpass (or the
 // file PGPASSFILE names) or from PGPASSWORD, which keeps it out of
 // Setting.ini.
-struct ConnectionSpec {
+struct ConnectionInfo {
   DbProvider provider = DbProvider::kSqlite;
   std::string data_source;
   std::string port;
@@ -59,21 +59,21 @@ struct ConnectionSpec {
 };
 
 // Null when the text does not parse or names another provider.
-std::optional<ConnectionSpec> ParseConnectionText(std::string_view text);
+std::optional<ConnectionInfo> ParseConnectionText(std::string_view text);
 
 // The pool key of a connection: the absolute database file for SQLite (the
 // relative path is taken against the current directory now), every field
 // for PostgreSQL.
-std::string PoolKey(const ConnectionSpec& spec);
+std::string PoolKey(const ConnectionInfo& info);
 
 // Opens a connection; raises DbError when it cannot.
-std::unique_ptr<DbBackend> OpenSqliteBackend(const ConnectionSpec& spec);
-std::unique_ptr<DbBackend> OpenPostgresBackend(const ConnectionSpec& spec);
+std::unique_ptr<DbBackend> OpenSqliteBackend(const ConnectionInfo& info);
+std::unique_ptr<DbBackend> OpenPostgresBackend(const ConnectionInfo& info);
 
-using BackendOpener = std::function<std::unique_ptr<DbBackend>(const ConnectionSpec&)>;
+using BackendOpener = std::function<std::unique_ptr<DbBackend>(const ConnectionInfo&)>;
 
 // The opener the connection object uses; the default picks by provider.
-std::unique_ptr<DbBackend> OpenBackend(const ConnectionSpec& spec);
+std::unique_ptr<DbBackend> OpenBackend(const ConnectionInfo& info);
 
 // Replaces the opener (null restores the default), so tests can wrap a real
 // backend in one that injects faults.

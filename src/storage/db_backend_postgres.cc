@@ -21,7 +21,7 @@ struct ResultGuard {
 
 class PostgresBackend final : public DbBackend {
  public:
-  explicit PostgresBackend(const ConnectionSpec& spec) {
+  explicit PostgresBackend(const ConnectionInfo& info) {
     std::vector<const char*> keys;
     std::vector<const char*> values;
     auto add = [&](const char* key, const std::string& value) {
@@ -33,11 +33,11 @@ class PostgresBackend final : public DbBackend {
     const std::string options = "-c statement_timeout=5000";
     const std::string encoding = "UTF8";
     const std::string application = "tervolin";
-    add("host", spec.data_source);
-    add("port", spec.port);
-    add("dbname", spec.catalog);
-    add("user", spec.user);
-    if (spec.password) add("password", *spec.password);
+    add("host", info.data_source);
+    add("port", info.port);
+    add("dbname", info.catalog);
+    add("user", info.user);
+    if (info.password) add("password", *info.password);
     add("connect_timeout", timeout);
     add("options", options);
     add("client_encoding", encoding);
@@ -161,8 +161,8 @@ class PostgresBackend final : public DbBackend {
 
 }  // namespace
 
-std::unique_ptr<DbBackend> OpenPostgresBackend(const ConnectionSpec& spec) {
-  return std::make_unique<PostgresBackend>(spec);
+std::unique_ptr<DbBackend> OpenPostgresBackend(const ConnectionInfo& info) {
+  return std::make_unique<PostgresBackend>(info);
 }
 
 }  // namespace tervolin

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <list>
 #include <unordered_map>
 
@@ -19,9 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 class SqliteBackend final : public DbBackend {
  public:
-  explicit SqliteBackend(const ConnectionSpec& spec) {
+  explicit SqliteBackend(const ConnectionInfo& info) {
     try {
-      Open(spec);
+      Open(info);
     } catch (...) {
       sqlite3_close_v2(db_);
       db_ = nullptr;
@@ -40,8 +41,12 @@ class SqliteBackend final : public DbBackend {
     return stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
   }
 
-  void Open(const ConnectionSpec& spec) {
-    const int rc = sqlite3_open_v2(spec.data_source.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  void Open(const ConnectionInfo& info) {
+    // Taken against the current directory now; later checks use the same file.
+    std::error_code ec;
+    path_ = std::filesystem::absolute(info.data_source, ec).string();
+    if (ec) path_ = info.data_source;
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) Fail(kDbConnectFailed);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kTimeoutMs);
@@ -53,8 +58,7 @@ class SqliteBackend final : public DbBackend {
       Fail(kDbConnectFailed);
     }
     struct stat st {};
-    if (stat(spec.data_source.c_str(), &st) != 0) Fail(kDbConnectFailed);
-    path_ = spec.data_source;
+    if (stat(path_.c_str(), &st) != 0) Fail(kDbConnectFailed);
     dev_ = st.st_dev;
     ino_ = st.st_ino;
   }
@@ -170,8 +174,8 @@ class SqliteBackend final : public DbBackend {
 
 }  // namespace
 
-std::unique_ptr<DbBackend> OpenSqliteBackend(const ConnectionSpec& spec) {
-  return std::make_unique<SqliteBackend>(spec);
+std::unique_ptr<DbBackend> OpenSqliteBackend(const ConnectionInfo& info) {
+  return std::make_unique<SqliteBackend>(info);
 }
 
 }  // namespace tervolin

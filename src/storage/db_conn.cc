@@ -57,28 +57,28 @@ bool ParseFloat(const std::string& text, float* value) {
 
 bool DbConn::Connect(const CString& connection_text) {
   Close();
-  const std::optional<ConnectionSpec> spec = ParseConnectionText(GbkToUtf8(connection_text.str()));
-  if (!spec) return false;
-  std::string key = PoolKey(*spec);
+  const std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(connection_text.str()));
+  if (!info) return false;
+  std::string key = PoolKey(*info);
   auto pooled = pool_.find(key);
   if (pooled != pool_.end()) {
     std::unique_ptr<DbBackend> backend = std::move(pooled->second);
     pool_.erase(pooled);
     if (backend->Alive()) {
       backend_ = std::move(backend);
-      spec_ = spec;
+      info_ = info;
       key_ = std::move(key);
       untried_ = true;
       return true;
     }
   }
   try {
-    backend_ = OpenBackend(*spec);
+    backend_ = OpenBackend(*info);
   } catch (const DbError&) {
     backend_.reset();
   }
   if (!backend_) return false;
-  spec_ = spec;
+  info_ = info;
   key_ = std::move(key);
   untried_ = false;
   return true;
@@ -93,10 +93,10 @@ void DbConn::RunChecked(const CString& statement, const std::vector<CString>& pa
   try {
     backend_->Run(sql, values, out);
   } catch (const DbError& error) {
-    if (!retry || error.code != kDbConnectionLost || !spec_) throw;
+    if (!retry || error.code != kDbConnectionLost || !info_) throw;
     // The server dropped the pooled connection before it ran anything.
     backend_.reset();
-    backend_ = OpenBackend(*spec_);
+    backend_ = OpenBackend(*info_);
     backend_->Run(sql, values, out);
   }
 }
@@ -201,7 +201,7 @@ bool DbConn::Close() {
     }
   }
   key_.clear();
-  spec_.reset();
+  info_.reset();
   untried_ = false;
   return true;
 }

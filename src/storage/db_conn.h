@@ -62,7 +62,7 @@ class DbConn {
   void RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out);
 
   std::unique_ptr<DbBackend> backend_;
-  std::optional<ConnectionSpec> spec_;  // of backend_
+  std::optional<ConnectionInfo> info_;  // of backend_
   std::string key_;
   // backend_ came from the pool and has run nothing yet: a server that
   // dropped it without the check noticing costs one reconnect, not an error.

@@ -528,11 +528,11 @@ TEST_P(StorageSuite, FailedInsertsReportTheInsertStatement) {
 TEST_P(StorageSuite, RowStoredByAnotherProcessMeanwhileCountsAsStored) {
   // Between the library's lookup and its insert, another connection stores
   // the same row; the unique key then refuses the library's insert.
-  SetBackendOpenerForTesting([](const ConnectionSpec& spec) -> std::unique_ptr<DbBackend> {
+  SetBackendOpenerForTesting([](const ConnectionInfo& info) -> std::unique_ptr<DbBackend> {
     std::shared_ptr<DbBackend> other{
-        spec.provider == DbProvider::kSqlite ? OpenSqliteBackend(spec) : OpenPostgresBackend(spec)};
+        info.provider == DbProvider::kSqlite ? OpenSqliteBackend(info) : OpenPostgresBackend(info)};
     auto inner =
-        spec.provider == DbProvider::kSqlite ? OpenSqliteBackend(spec) : OpenPostgresBackend(spec);
+        info.provider == DbProvider::kSqlite ? OpenSqliteBackend(info) : OpenPostgresBackend(info);
     return std::make_unique<HookBackend>(
         std::move(inner), [other](const std::string& sql, const std::vector<std::string>& params) {
           if (sql.rfind("INSERT", 0) == 0) other->Run(sql, params, nullptr);
@@ -906,9 +906,9 @@ TEST_P(StorageSuite, TableChangedUnderAPooledConnection) {
 bool g_drop_next = false;
 
 TEST_P(StorageSuite, PooledConnectionLostBeforeItsFirstStatementIsReopenedOnce) {
-  SetBackendOpenerForTesting([](const ConnectionSpec& spec) -> std::unique_ptr<DbBackend> {
+  SetBackendOpenerForTesting([](const ConnectionInfo& info) -> std::unique_ptr<DbBackend> {
     auto inner =
-        spec.provider == DbProvider::kSqlite ? OpenSqliteBackend(spec) : OpenPostgresBackend(spec);
+        info.provider == DbProvider::kSqlite ? OpenSqliteBackend(info) : OpenPostgresBackend(info);
     return std::make_unique<HookBackend>(
         std::move(inner), [](const std::string&, const std::vector<std::string>&) {
           if (g_drop_next) {

@@ -197,17 +197,17 @@ TEST(StorageConnectionText, ParsesAdoStyleTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::optional<ConnectionSpec> spec = ParseConnectionText(c.text);
-    ASSERT_EQ(spec.has_value(), c.ok);
-    if (!spec) continue;
-    EXPECT_EQ(spec->provider, c.provider);
-    EXPECT_EQ(spec->data_source, c.source);
-    EXPECT_EQ(spec->port, c.port);
-    EXPECT_EQ(spec->catalog, c.catalog);
-    EXPECT_EQ(spec->user, c.user);
-    EXPECT_EQ(spec->password.has_value(), c.password != nullptr);
-    if (spec->password && c.password) {
-      EXPECT_EQ(*spec->password, c.password);
+    const std::optional<ConnectionInfo> info = ParseConnectionText(c.text);
+    ASSERT_EQ(info.has_value(), c.ok);
+    if (!info) continue;
+    EXPECT_EQ(info->provider, c.provider);
+    EXPECT_EQ(info->data_source, c.source);
+    EXPECT_EQ(info->port, c.port);
+    EXPECT_EQ(info->catalog, c.catalog);
+    EXPECT_EQ(info->user, c.user);
+    EXPECT_EQ(info->password.has_value(), c.password != nullptr);
+    if (info->password && c.password) {
+      EXPECT_EQ(*info->password, c.password);
     }
   }
 }
