@@ -76,7 +76,8 @@ BENCHMARK(BM_StepResetState);
 // Field cards of exactly the given point count, decoded from words.
 std::vector<Figure> FieldCards(int points, std::vector<tervolin::JingParam>* wells) {
   std::vector<Figure> cards;
-  for (const auto& c : tervolin::testing::LoadRealCards()) {
+  static const std::vector<tervolin::testing::RealCard> all = tervolin::testing::LoadRealCards();
+  for (const auto& c : all) {
     // Field controllers give 199 or 200 points for a 200-point card.
     const int size = static_cast<int>(c.F.size());
     if (size != points && size != points - 1) continue;

@@ -1,7 +1,7 @@
 // Validation run of the card analysis over the field cards of the
 // real-card folder: how many give a production within the theoretical
 // displacement, and the mean pump efficiency by label. Not a timing; the
-// brief smoke run (any --benchmark_ flag) and a missing folder skip it.
+// short smoke run (any --benchmark_ flag) and a missing folder skip it.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
