@@ -9,8 +9,10 @@
 #include <string>
 
 #include "analysis/gtly.h"
-#include "analysis/realcards.h"
-#include "support/test_support.h"
+#include "tervolin/message_box.h"
+
+// By path, so the program builds without the tests.
+#include "../tests/analysis/realcards.h"
 
 namespace {
 
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
-  tervolin::testing::MessageCapture boxes;  // refusals are counted, not shown
+  int boxes = 0;  // refusals are counted, not shown
+  SetMessageBoxHandler([&boxes](const CString&) { ++boxes; });
   tervolin::GTLY gtly;
   std::map<std::string, Tally> by_folder, by_label, recorded_by_label;
   Tally all, recorded_all;
@@ -76,9 +79,9 @@ int main(int argc, char** argv) {
     for (int variant = 0; variant < 2; ++variant) {
       const Figure card =
           variant == 0 ? tervolin::testing::DecodedCard(c) : tervolin::testing::RecordedCard(c);
-      boxes.clear();
+      boxes = 0;
       const tervolin::GTLYResult q = gtly.GTLYCalc(tervolin::testing::WellFor(c), card);
-      const bool refused = !boxes.texts().empty();
+      const bool refused = boxes > 0;
       const std::string label = c.label.empty() ? "unlabelled" : c.label;
       if (variant == 0) {
         all.Add(q, refused);
@@ -102,5 +105,6 @@ int main(int argc, char** argv) {
   std::printf("Same cards with their recorded positions:\n");
   Print("all", recorded_all);
   for (const auto& [k, t] : recorded_by_label) Print(("  label " + k).c_str(), t);
+  SetMessageBoxHandler(nullptr);
   return 0;
 }
