@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
         by_folder[c.folder].Add(q, refused);
         by_label[label].Add(q, refused);
         if (verbose) {
-          std::printf("%s/%s %s points %d stroke %.3f QTheory %.4f QActual %.4f%s\n",
+          std::printf("%s/%s %s points %d stroke %.3f QTheory %.4f QActual %.4f (%a)%s\n",
                       c.folder.c_str(), c.name.c_str(), label.c_str(), card.PointCount, c.stroke_m,
-                      q.QTheory, q.QActual, refused ? " refused" : "");
+                      q.QTheory, q.QActual, q.QActual, refused ? " refused" : "");
         }
       } else {
         recorded_all.Add(q, refused);
