@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "analysis/gtly_steps.h"
 #include "card_fixtures.h"
@@ -231,20 +232,31 @@ TEST_F(AnalysisTest, CornersOf200PointCardAndTheStraightening) {
   }
 }
 
-TEST_F(AnalysisTest, FirstPointOfTheFirstWindowNeverPassesItsOwnTest) {
-  // Loads of window 1 all farther from corner 2's load than its first
-  // point: nothing moves, corner 1 stays where the weights put it.
-  Figure card = MakeCard(200);
-  const Corners before = FindCorners(card);
-  const float target = s.CardY[before.c2];
-  const float first = s.CardY[200 / 12];
-  // Any point that moved took exactly corner 2's load; the first point
-  // only if its gap was below itself, which never holds.
-  EXPECT_EQ(s.CardY[200 / 12], first);
-  for (int j = 200 / 12 + 1; j <= 200 / 6 + 1; ++j) {
-    if (s.CardY[j] == target) {
-      EXPECT_LE(j, before.c1) << "point " << j;
-    }
+TEST_F(AnalysisTest, StraighteningNextToCornerOneUsesTheFirstPointsGap) {
+  const int n = 200;
+  const Figure card = MakeCard(n);
+  std::vector<float> y(n);  // the loads as scaled before any straightening
+  for (int k = 0; k < n; ++k) {
+    const double f = card.Points[k].F, lo = card.MinF, hi = card.MaxF;
+    y[k] = static_cast<float>(((f / 100 - lo / 100) / (hi / 100 - lo / 100)) * 0.5);
+  }
+  float v[kMaxCardPoints];
+  const Corners c = FindCorners(card, v);
+  const CornerWindow w = CornerWindowOf(1, n);
+  const float target = y[c.c2];
+  const float t1 = std::fabs(target - y[w.first]);
+  // The last point nearer to corner 2's load than the first point is;
+  // the first point itself never is.
+  int expected = -1;
+  for (int j = w.first; j <= w.last; ++j) {
+    if (std::fabs(target - y[j]) < t1) expected = j;
+  }
+  ASSERT_GT(expected, w.first) << "the fixture has points to move";
+  EXPECT_EQ(c.c1, expected);
+  EXPECT_EQ(s.CardY[w.first], y[w.first]) << "first point kept its load";
+  for (int j = w.first + 1; j <= w.last; ++j) {
+    const bool moved = std::fabs(target - y[j]) < t1;
+    EXPECT_EQ(s.CardY[j], moved ? target : y[j]) << "point " << j;
   }
 }
 
