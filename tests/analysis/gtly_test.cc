@@ -466,9 +466,7 @@ TEST_F(AnalysisTest, TimingEstimatesOfWorkedCases) {
     CalcFillProduction();
     const double d = Displacement(s);
     EXPECT_TRUE(Near(r.name, d * (0.8 - r.loss1), s.QEst1, 1e-5)) << "QEst1";
-    if (r.r12 != 1) {  // with Ratio12 1 the second loss divides by a tiny time
-      EXPECT_TRUE(Near(r.name, d * (0.8 - r.loss2), s.QEst2, 1e-5)) << "QEst2";
-    }
+    EXPECT_TRUE(Near(r.name, d * (0.8 - r.loss2), s.QEst2, 1e-5)) << "QEst2";
     EXPECT_TRUE(Near(r.name, (static_cast<double>(s.QEst1) + s.QEst2) / 2, s.QAvg, 1e-6));
     EXPECT_TRUE(Near(r.name, d * 0.8, s.QFill, 1e-6)) << "QFill";
   }
