@@ -9,6 +9,7 @@
 #include "storage/card_text.h"
 #include "storage/database.h"
 #include "storage/hex.h"
+#include "storage/row_reader.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
 
@@ -116,68 +117,33 @@ void DbTable::SaveCurve(const GTDATA* packet, const Figure* card) {
 
 FigureS* DbTable::ReadFigures(const CString& statement) {
   LoadSettings();
-  DbConn& conn = Lib().conn;
-  if (!conn.Connect(Lib().settings.pDb)) {
-    conn.Close();
-    WriteLog(MsgConnectFailed(), CString());
-    ShowMessageBox(MsgConnectFailed());
-    return nullptr;
-  }
-  if (!conn.OpenRecordset(statement)) {
-    conn.Close();
-    WriteLog(MsgStatementFailed(), statement);
-    ShowMessageBox(MsgStatementFailedBox());
-    return nullptr;
-  }
-  int count = 0;
-  try {
-    count = conn.RowCount();
-  } catch (const DbError&) {
-    count = 0;
-  }
-  if (count <= 0) {
-    conn.Close();
-    WriteLog(MsgNoData(), CString());
-    ShowMessageBox(MsgNoData());
-    return nullptr;
-  }
+  if (!OpenRows(Lib().settings.pDb, statement, {}, {&MsgConnectFailed(), true})) return nullptr;
   FigureS* head = nullptr;
   FigureS** tail = &head;
   std::vector<uint8_t> bytes;
-  try {
-    while (!conn.AtEnd()) {
-      try {
-        auto card = std::make_unique<FigureS>();
-        card->ID = conn.GetText("ID");
-        card->RQ = conn.GetText("RQ");
-        card->MaxF = conn.GetNumber("MaxF");
-        card->MinF = conn.GetNumber("MinF");
-        card->MaxW = conn.GetNumber("MaxW");
-        card->MinW = conn.GetNumber("MinW");
-        int points = LeadingInt(conn.GetText("PointCount").str());
-        if (points < 0) points = 0;
-        if (points > kMaxCardPoints) points = kMaxCardPoints;
-        card->PointCount = points;
-        card->chongcheng = conn.GetNumber("chongcheng");
-        card->chongci = conn.GetNumber("chongci");
-        card->llcl = conn.GetNumber("llcl");
-        card->cl = conn.GetNumber("cl");
-        card->bx = card->llcl > 0 ? card->cl / card->llcl : 0.0f;
-        const CString text = conn.GetText("p");
-        if (HexToBytes(text.str(), &bytes)) {
-          DecodeCard(bytes, points, card->chongcheng, card->Points);
-          *tail = card.release();
-          tail = &(*tail)->next;
-        }
-      } catch (const DbError& error) {
-        WriteLog(MsgFieldError(error), CString());
-      }
-      conn.MoveNext();
-    }
-  } catch (const DbError& error) {
-    WriteLog(MsgFieldError(error), CString());
-  }
-  conn.Close();
+  ForEachRow([&](DbConn& conn) {
+    auto card = std::make_unique<FigureS>();
+    card->ID = conn.GetText("ID");
+    card->RQ = conn.GetText("RQ");
+    card->MaxF = conn.GetNumber("MaxF");
+    card->MinF = conn.GetNumber("MinF");
+    card->MaxW = conn.GetNumber("MaxW");
+    card->MinW = conn.GetNumber("MinW");
+    int points = LeadingInt(conn.GetText("PointCount").str());
+    if (points < 0) points = 0;
+    if (points > kMaxCardPoints) points = kMaxCardPoints;
+    card->PointCount = points;
+    card->chongcheng = conn.GetNumber("chongcheng");
+    card->chongci = conn.GetNumber("chongci");
+    card->llcl = conn.GetNumber("llcl");
+    card->cl = conn.GetNumber("cl");
+    card->bx = card->llcl > 0 ? card->cl / card->llcl : 0.0f;
+    const CString text = conn.GetText("p");
+    if (!HexToBytes(text.str(), &bytes)) return;  // odd length: skipped silently
+    DecodeCard(bytes, points, card->chongcheng, card->Points);
+    *tail = card.release();
+    tail = &(*tail)->next;
+  });
   return head;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
 #include "storage/database.h"
+#include "storage/row_reader.h"
 #include "storage/texts.h"
 
 namespace tervolin {
@@ -45,49 +46,19 @@ JingParam DbTable::ReadJingCS(const CString& wellName) {
   LoadSettings();
   JingParam& record = WorkingRecord();
   record = JingParam{};
-  DbConn& conn = Lib().conn;
-  if (!conn.Connect(Lib().settings.pDb)) {
-    conn.Close();
-    WriteLog(MsgConnectFailed(), CString());
-    return record;
-  }
   static const CString kSelect = Gbk("SELECT * FROM JingCS WHERE JingM = ?");
-  if (!conn.OpenRecordset(kSelect, {wellName})) {
-    conn.Close();
-    WriteLog(MsgStatementFailed(), kSelect);
-    return record;
-  }
-  int count = 0;
-  try {
-    count = conn.RowCount();
-  } catch (const DbError&) {
-    count = 0;
-  }
-  if (count <= 0) {
-    conn.Close();
-    WriteLog(MsgNoData(), CString());
-    return record;
-  }
-  try {
-    while (!conn.AtEnd()) {
-      try {
-        conn.GetText("JingM");
-        conn.GetText("RQ");
-        record.gjs = LeadingInt(conn.GetText("gjs").str());
-        for (const NumberColumn& column : kColumns) {
-          const float value = conn.GetNumber(column.name);
-          record.*column.field = column.divide ? value / column.scale : value * column.scale;
-        }
-      } catch (const DbError& error) {
-        // A row that fails part-way keeps what it stored.
-        WriteLog(MsgFieldError(error), CString());
-      }
-      conn.MoveNext();
+  // Reported in the log only: the analysis goes on with what it has.
+  if (!OpenRows(Lib().settings.pDb, kSelect, {wellName}, {nullptr, false})) return record;
+  ForEachRow([&record](DbConn& conn) {
+    // A row that fails part-way keeps what it stored.
+    conn.GetText("JingM");
+    conn.GetText("RQ");
+    record.gjs = LeadingInt(conn.GetText("gjs").str());
+    for (const NumberColumn& column : kColumns) {
+      const float value = conn.GetNumber(column.name);
+      record.*column.field = column.divide ? value / column.scale : value * column.scale;
     }
-  } catch (const DbError& error) {
-    WriteLog(MsgFieldError(error), CString());
-  }
-  conn.Close();
+  });
   return record;
 }
 

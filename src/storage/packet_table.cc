@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "storage/database.h"
 #include "storage/hex.h"
+#include "storage/row_reader.h"
 #include "storage/texts.h"
 
 namespace tervolin {
@@ -56,62 +57,28 @@ int DbTable::SavePacket(const GTDATA* packet, CString wellName) {
 
 GTDLY* DbTable::ReadPackets(const CString& statement) {
   LoadSettings();
-  DbConn& conn = Lib().conn;
-  if (!conn.Connect(Lib().settings.pDb)) {
-    conn.Close();
-    WriteLog(MsgConnectFailed(), CString());
-    ShowMessageBox(MsgConnectFailedNoMark());
-    return nullptr;
-  }
-  if (!conn.OpenRecordset(statement)) {
-    conn.Close();
-    WriteLog(MsgStatementFailed(), statement);
-    ShowMessageBox(MsgStatementFailedBox());
-    return nullptr;
-  }
-  int count = 0;
-  try {
-    count = conn.RowCount();
-  } catch (const DbError&) {
-    count = 0;
-  }
-  if (count <= 0) {
-    conn.Close();
-    WriteLog(MsgNoData(), CString());
-    ShowMessageBox(MsgNoData());
+  if (!OpenRows(Lib().settings.pDb, statement, {}, {&MsgConnectFailedNoMark(), true})) {
     return nullptr;
   }
   GTDLY* head = nullptr;
   GTDLY** tail = &head;
   std::vector<uint8_t> bytes;
-  try {
-    while (!conn.AtEnd()) {
-      try {
-        conn.GetText("ID");
-        const CString text = conn.GetText("str");
-        // Any length decodes; the packet takes the first 514 bytes, and
-        // bytes the text does not reach are 0.
-        if (HexToBytes(text.str(), &bytes)) {
-          auto node = std::make_unique<GTDLY>();
-          std::memset(static_cast<GTDATA*>(node.get()), 0, sizeof(GTDATA));
-          if (!bytes.empty()) {
-            std::memcpy(static_cast<GTDATA*>(node.get()), bytes.data(),
-                        bytes.size() < sizeof(GTDATA) ? bytes.size() : sizeof(GTDATA));
-          }
-          node->next = nullptr;
-          *tail = node.release();
-          tail = &(*tail)->next;
-        }
-      } catch (const DbError& error) {
-        WriteLog(MsgFieldError(error), CString());
-      }
-      conn.MoveNext();
+  ForEachRow([&](DbConn& conn) {
+    conn.GetText("ID");
+    const CString text = conn.GetText("str");
+    // Any length decodes; the packet takes the first 514 bytes, and bytes
+    // the text does not reach are 0.
+    if (!HexToBytes(text.str(), &bytes)) return;
+    auto node = std::make_unique<GTDLY>();
+    std::memset(static_cast<GTDATA*>(node.get()), 0, sizeof(GTDATA));
+    if (!bytes.empty()) {
+      std::memcpy(static_cast<GTDATA*>(node.get()), bytes.data(),
+                  bytes.size() < sizeof(GTDATA) ? bytes.size() : sizeof(GTDATA));
     }
-  } catch (const DbError& error) {
-    // Walking the set itself failed: keep what was read.
-    WriteLog(MsgFieldError(error), CString());
-  }
-  conn.Close();
+    node->next = nullptr;
+    *tail = node.release();
+    tail = &(*tail)->next;
+  });
   return head;
 }
 
