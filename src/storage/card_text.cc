@@ -39,11 +39,14 @@ std::string EncodeCard(const Figure& card) {
 void DecodeCard(const std::vector<uint8_t>& bytes, int count, float chongcheng, CardPoint* points) {
   auto at = [&bytes](size_t i) -> unsigned { return i < bytes.size() ? bytes[i] : 0u; };
   const size_t n = static_cast<size_t>(count);
-  const float scale = 1000.0f * chongcheng;
+  // Formed in extended precision, as the encoding forms V; only the quotient
+  // is rounded to single precision. Rounding 1000 x stroke to a float first
+  // would move many positions by one step of the last bit.
+  const long double scale = 1000.0L * static_cast<long double>(chongcheng);
   for (size_t i = 0; i < n; ++i) {
     points[i].F = static_cast<float>(256 * at(2 * i) + at(2 * i + 1));
-    const float v = static_cast<float>(256 * at(2 * n + 2 * i) + at(2 * n + 2 * i + 1));
-    points[i].W = scale != 0 ? v / scale : 0.0f;
+    const long double v = 256 * at(2 * n + 2 * i) + at(2 * n + 2 * i + 1);
+    points[i].W = scale != 0 ? static_cast<float>(v / scale) : 0.0f;
   }
 }
 

@@ -145,12 +145,19 @@ class SqliteBackend final : public DbBackend {
                                       SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) Fail(kDbStatementFailed);
     if (stmt == nullptr) throw DbError{kDbStatementFailed, "empty statement"};
-    // One statement per call: whatever follows the first one is refused.
-    for (; tail != nullptr && *tail != '\0'; ++tail) {
-      if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+    // One statement per call: a further statement is refused, while blanks,
+    // semicolons and comments after the first one are not statements.
+    while (tail != nullptr && *tail != '\0') {
+      sqlite3_stmt* next = nullptr;
+      const char* rest = nullptr;
+      const int more = sqlite3_prepare_v2(db_, tail, -1, &next, &rest);
+      if (more != SQLITE_OK || next != nullptr) {
+        sqlite3_finalize(next);
         sqlite3_finalize(stmt);
         throw DbError{kDbStatementFailed, "more than one statement"};
       }
+      if (rest == nullptr || rest == tail) break;
+      tail = rest;
     }
     cache_.emplace_front(sql, stmt);
     index_[sql] = cache_.begin();

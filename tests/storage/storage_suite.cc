@@ -590,6 +590,9 @@ TEST_P(StorageSuite, ReadDataBaseRowsOfEveryShape) {
          EXPECT_EQ(n->next->next, nullptr);
        }},
       {"missing ID column", "SELECT '0102' AS str", 0, 1, nullptr},
+      {"a statement ending in a comment runs as given",
+       "SELECT 'w' AS ID, '0102' AS str; -- the host's note", 1, 0,
+       [](const GTDLY* n) { EXPECT_EQ(reinterpret_cast<const uint8_t*>(n)[1], 2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -880,6 +883,10 @@ TEST_P(StorageSuite, ConnectionObjectContract) {
   EXPECT_FALSE(conn.Execute(G("DELETE FROM Figure WHERE ID = ?")));
   ASSERT_EQ(boxes_.texts().size(), 1u);
   EXPECT_THAT(boxes_.texts()[0], StartsWith(kExecBox));
+  // One statement a call: a second one after it does not run.
+  EXPECT_FALSE(conn.OpenRecordset(G("SELECT * FROM Figure; DELETE FROM Figure")));
+  ASSERT_EQ(boxes_.texts().size(), 2u);
+  EXPECT_THAT(boxes_.texts()[1], StartsWith(kOpenBox));
   EXPECT_TRUE(conn.Close());
   EXPECT_EQ(Count(*db_, "Figure"), "2");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iomanip>
 
 #include "interface/library.h"
 #include "storage/card_text.h"
@@ -107,6 +108,16 @@ TEST(StorageCardText, DecodeCardCases) {
   EXPECT_EQ(more[0].F, 256.0f);
   EXPECT_EQ(more[2].F, 0.0f);
   EXPECT_EQ(more[2].W, 0.0f);
+
+  // 1000 mm of a 4.2 m stroke: the float 4.2 times 1000 is 4199.99980926...,
+  // which rounded to a float would be 4200 and give 0.238095239 instead.
+  std::vector<uint8_t> one;
+  ASSERT_TRUE(HexToBytes("001003E8", &one));
+  CardPoint w[1] = {};
+  DecodeCard(one, 1, 4.2f, w);
+  const float expected = 0.238095254f;
+  EXPECT_EQ(w[0].W, expected) << std::setprecision(9) << "expected " << expected << " actual "
+                              << w[0].W;
 
   // No stroke: positions 0 rather than a division by zero.
   CardPoint flat[2] = {};
