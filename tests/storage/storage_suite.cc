@@ -831,6 +831,32 @@ TEST_P(StorageSuite, PooledConnectionIsCheckedBeforeReuse) {
   EXPECT_EQ(Count(*db_, "dly"), GetParam() == Backend::kPostgres ? "2" : "1");
 }
 
+TEST_P(StorageSuite, ConnectionsAreDurableAndBoundedInTime) {
+  struct Setting {
+    const char* statement;
+    const char* column;
+    const char* expected;
+  };
+  const std::vector<Setting> settings =
+      GetParam() == Backend::kSqlite
+          ? std::vector<Setting>{{"PRAGMA journal_mode", "journal_mode", "wal"},
+                                 {"PRAGMA synchronous", "synchronous", "2"},  // FULL
+                                 {"PRAGMA busy_timeout", "timeout", "5000"}}
+          : std::vector<Setting>{{"SHOW statement_timeout", "statement_timeout", "5s"}};
+  DbConn& conn = Lib().conn;
+  for (int round = 0; round < 2; ++round) {  // fresh, then pooled
+    ASSERT_TRUE(conn.Connect(G(db_->ConnectionText())));
+    for (const Setting& s : settings) {
+      SCOPED_TRACE(std::string(s.statement) + ", round " + std::to_string(round));
+      ASSERT_TRUE(conn.OpenRecordset(G(s.statement)));
+      ASSERT_FALSE(conn.AtEnd());
+      EXPECT_EQ(conn.GetText(s.column).str(), s.expected);
+    }
+    EXPECT_TRUE(conn.Close());
+  }
+  EXPECT_THAT(boxes_.texts(), IsEmpty());
+}
+
 TEST_P(StorageSuite, ConnectionObjectContract) {
   DbConn& conn = Lib().conn;
   const CString text = G(db_->ConnectionText());
