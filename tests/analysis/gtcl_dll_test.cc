@@ -278,6 +278,20 @@ TEST_F(GtclDllTest, BarelyMarkedCardIsAnalysedAsFresh) {
   FreeFigureList(result.Card);
 }
 
+// The mark is compared in double: 1e-07 held as a float is a little above
+// 1e-07, so such a card counts as analysed.
+TEST_F(GtclDllTest, MarkOfOneTenMillionthCountsAsAnalysed) {
+  GTDLY packet = Packet();
+  Figure card = MakeCard(200);
+  card.llcl = 1e-07f;
+  card.cl = 10;
+  const GTResult result = GTCL_DLL(&packet, &card);
+  EXPECT_EQ(card.llcl, 1e-07f) << "not analysed again";
+  EXPECT_EQ(card.cl, 10.0f);
+  EXPECT_EQ(card.bx, static_cast<float>(10.0 / static_cast<double>(1e-07f)));
+  FreeFigureList(result.Card);
+}
+
 TEST_F(GtclDllTest, ReturnedCardIsASeparateCopy) {
   GTDLY packet = Packet();
   Figure card = MakeCard(200);

@@ -546,6 +546,102 @@ TEST_F(AnalysisTest, WholeCardsGiveProductionWithinDisplacement) {
   EXPECT_TRUE(boxes.texts().empty());
 }
 
+// A well of the kind the reference cases use: the example well with its
+// tubing, plunger, pump depth, liquid viscosity and gas-oil ratio changed,
+// the rod string split 50/30/20 % of the pump depth over 25, 22, 19 mm.
+JingParam ReferenceWell(float n, float sl, int gjs, double dn_mm, double dp_mm, float lp,
+                        double u1_millionths, float rp) {
+  JingParam w = ExampleWell(n, sl);
+  w.gjs = gjs;
+  w.Dn = static_cast<float>(dn_mm / 1000);
+  w.Dp = static_cast<float>(dp_mm / 1000);
+  w.Lp = w.H = lp;
+  w.U1 = static_cast<float>(u1_millionths / 1e6);
+  w.Rp = rp;
+  w.Gcd1 = static_cast<float>(lp * 0.5);
+  w.Gcd2 = static_cast<float>(lp * 0.3);
+  w.Gcd3 = static_cast<float>(lp * 0.2);
+  w.Gzj1 = 0.025f;
+  w.Gzj2 = 0.022f;
+  w.Gzj3 = 0.019f;
+  return w;
+}
+
+// Whole analyses against figures worked out apart from this code
+// (gtly_reference.py: every value rounded to single precision where the
+// algorithm stores it). The cases are chosen so that storing any one of
+// the flow area, the free-gas volume, the gas fraction, the covered length,
+// the corner distances, the corrected travel, theta, the exponent 1/1.125
+// or the elastic modulus in double instead, or a wrong loop bound or
+// operand, changes at least one figure. Exact bits: users compare with
+// figures they already hold.
+TEST_F(AnalysisTest, WholeCardsMatchTheReferenceWorkingBitForBit) {
+  struct Row {
+    const char* name;
+    JingParam well;
+    int points;
+    float fill, stretch, min_load, max_load;
+    // QTheory, QActual, POut, PIn, Ratio12, Ratio34, Fill (after the
+    // reconciliation), Stretch.
+    float expected[8];
+  };
+  const Row rows[] = {
+      {"full pump, 200 points",
+       ExampleWell(),
+       200,
+       1,
+       0.12f,
+       2500,
+       5500,
+       {0x1.febac0p+5f, 0x1.797f42p+5f, 0x1.25a04ap+2f, 0x1.37fe80p+0f, 0x1.74b6ccp-1f,
+        0x1.fae148p-1f, 0x1.f89a76p-1f, 0x1.97ddc4p-14f}},
+      {"three sections, 76 mm tubing, fluid pound, viscous",
+       ReferenceWell(7.7f, 2.5f, 3, 76, 44, 1450, 20000, 30),
+       256,
+       0.6f,
+       0.06f,
+       2500,
+       5500,
+       {0x1.513162p+5f, 0x1.4fea74p+4f, 0x1.9b2cdcp+2f, 0x1.37fe78p+0f, 0x1.78d572p-1f,
+        0x1.ae7b44p-1f, 0x1.9661b4p-1f, 0x1.3a97ecp-18f}},
+      {"one section, 50 mm tubing, no free gas",
+       ReferenceWell(6.2f, 3.0f, 1, 50, 56, 1450, 8000, 20),
+       200,
+       0.6f,
+       0.12f,
+       2500,
+       5500,
+       {0x1.07e07cp+6f, 0x1.dc8948p+4f, 0x1.9e19e6p+3f, 0x1.43a29cp+1f, 0x1.74ae4ep-1f,
+        0x1.9ae41ep-1f, 0x1.7bf602p-1f, 0x1.20606cp-19f}},
+      {"two sections, 62 mm tubing, much gas",
+       ReferenceWell(5.5f, 4.8f, 2, 62, 56, 1450, 50, 60),
+       256,
+       0.6f,
+       0.12f,
+       1500,
+       4800,
+       {0x1.7688f4p+6f, 0x1.bf2770p+5f, 0x1.80c656p+1f, 0x1.eed0dap-2f, 0x1.6dbbbap-1f,
+        0x1.d1d5a0p-1f, 0x1.c6832ap-1f, 0x1.0d72dcp-18f}},
+  };
+  static const char* const kFields[8] = {"QTheory", "QActual", "POut", "PIn",
+                                         "Ratio12", "Ratio34", "Fill", "Stretch"};
+  MessageCapture boxes;
+  GTLY gtly;
+  for (const Row& r : rows) {
+    const Figure card = MakeCard(r.points, r.fill, r.stretch, r.min_load, r.max_load, r.well.sl);
+    const GTLYResult q = gtly.GTLYCalc(r.well, card);
+    const float actual[8] = {q.QTheory, q.QActual, s.POut, s.PIn,
+                             s.Ratio12, s.Ratio34, s.Fill, s.Stretch};
+    for (int i = 0; i < 8; ++i) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s: %s expected %a (%.9g), actual %a (%.9g)", r.name,
+                    kFields[i], r.expected[i], r.expected[i], actual[i], actual[i]);
+      EXPECT_EQ(std::memcmp(&actual[i], &r.expected[i], sizeof(float)), 0) << text;
+    }
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
 TEST_F(AnalysisTest, CardsOutsideThePointRangeAreRefused) {
   GTLY gtly;
   for (int points : {0, 72, 1025, -1}) {
