@@ -37,6 +37,7 @@ std::string EncodeCard(const Figure& card) {
 }
 
 void DecodeCard(const std::vector<uint8_t>& bytes, int count, float chongcheng, CardPoint* points) {
+  if (count <= 0) return;  // a negative count must not become a huge one
   auto at = [&bytes](size_t i) -> unsigned { return i < bytes.size() ? bytes[i] : 0u; };
   const size_t n = static_cast<size_t>(count);
   // Formed in extended precision, as the encoding forms V; only the quotient

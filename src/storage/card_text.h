@@ -17,7 +17,8 @@ namespace tervolin {
 std::string EncodeCard(const Figure& card);
 
 // Fills points[0..count-1] from decoded bytes; bytes the text did not reach
-// count as 0. A stroke of 0 gives positions 0.
+// count as 0. A stroke of 0 gives positions 0; a count below 1 fills
+// nothing. points must hold count entries.
 void DecodeCard(const std::vector<uint8_t>& bytes, int count, float chongcheng, CardPoint* points);
 
 }  // namespace tervolin

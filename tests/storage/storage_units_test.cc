@@ -124,6 +124,11 @@ TEST(StorageCardText, DecodeCardCases) {
   DecodeCard(bytes, 2, 0, flat);
   EXPECT_EQ(flat[1].W, 0.0f);
   EXPECT_EQ(flat[1].F, 43968.0f);
+
+  // A negative count fills nothing.
+  CardPoint untouched[1] = {{9, 9}};
+  DecodeCard(bytes, -1, 3, untouched);
+  EXPECT_EQ(untouched[0].F, 9.0f);
 }
 
 TEST(StorageTableValues, NumbersAreWrittenWithTwoRoundedDecimals) {
