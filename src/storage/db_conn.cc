@@ -4,22 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ascii_case.h"
 #include "platform/gbk.h"
 #include "platform/message_box.h"
 
 namespace tervolin {
 namespace {
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> ToUtf8(const std::vector<CString>& params) {
   std::vector<std::string> out;
@@ -161,7 +151,7 @@ const DbValue& DbConn::Value(const CString& column) const {
   if (current_ >= rows_.rows.size()) throw DbError{kDbNoCurrentRow, {}};
   const std::string name = GbkToUtf8(column.str());
   for (size_t c = 0; c < rows_.columns.size(); ++c) {
-    if (SameNameIgnoringCase(rows_.columns[c], name)) return rows_.rows[current_][c];
+    if (EqualsIgnoringAsciiCase(rows_.columns[c], name)) return rows_.rows[current_][c];
   }
   throw DbError{kDbNoSuchColumn, name};
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "platform/leading_int.h"
 
 namespace tervolin {
@@ -19,17 +20,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
     s.remove_suffix(1);
   return s;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -49,13 +39,13 @@ std::optional<std::string> IniFile::Find(const char* section, const char* key) c
     if (l.front() == '[') {
       const size_t close = l.find(']');
       if (close == std::string_view::npos) continue;
-      in_section = SameIgnoringCase(Trim(l.substr(1, close - 1)), section);
+      in_section = EqualsIgnoringAsciiCase(Trim(l.substr(1, close - 1)), section);
       continue;
     }
     if (!in_section) continue;
     const size_t eq = l.find('=');
     if (eq == std::string_view::npos) continue;
-    if (!SameIgnoringCase(Trim(l.substr(0, eq)), key)) continue;
+    if (!EqualsIgnoringAsciiCase(Trim(l.substr(0, eq)), key)) continue;
     // The first entry of a key counts.
     return std::string(Trim(l.substr(eq + 1)));
   }
