@@ -1,0 +1,50 @@
+// The exports run their message boxes inside the library's module state;
+// the two host-statement reads run in the caller's.
+#include <gtest/gtest.h>
+
+#include "config/well_addr.h"
+#include "platform/module_state.h"
+#include "storage/database.h"
+#include "support/test_support.h"
+#include "tervolin/tervolin.h"
+
+namespace tervolin {
+namespace {
+
+class ModuleStateAtBoxes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWellAddrTableForTesting();
+    ResetStorageForTesting();  // no Setting.ini in the fresh folder: every connect fails
+    SetMessageBoxHandler([this](const CString&) { states_.push_back(CurrentModuleState()); });
+  }
+  void TearDown() override {
+    SetMessageBoxHandler(nullptr);
+    ResetStorageForTesting();
+  }
+
+  testing::ScopedTempCwd cwd_;
+  std::vector<ModuleState*> states_;
+};
+
+TEST_F(ModuleStateAtBoxes, AnalysisBoxIsTheLibrarys) {
+  GTDLY packet{};
+  Figure card;
+  card.PointCount = 3;  // too few points: the analysis refuses it with a box
+  GTResult result = GTCL_DLL(&packet, &card);
+  ASSERT_EQ(states_.size(), 1u);
+  EXPECT_EQ(states_[0], LibraryModuleState());
+  EXPECT_EQ(CurrentModuleState(), nullptr);
+  FreeFigureList(result.Card);
+}
+
+TEST_F(ModuleStateAtBoxes, HostStatementReadsKeepTheCallersState) {
+  EXPECT_EQ(ReadDataBase("SELECT * FROM dly"), nullptr);
+  EXPECT_EQ(ReadDataBaseF("SELECT * FROM Figure"), nullptr);
+  ASSERT_EQ(states_.size(), 2u);
+  EXPECT_EQ(states_[0], nullptr);
+  EXPECT_EQ(states_[1], nullptr);
+}
+
+}  // namespace
+}  // namespace tervolin
