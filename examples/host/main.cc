@@ -1,13 +1,14 @@
 // A minimal host: names a well by its device address, keeps a packet,
 // decodes a card and releases what the library made.
+#include <tervolin/tervolin.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
-#include <tervolin/tervolin.h>
-
 int main() {
-  SetMessageBoxHandler([](const CString& text) { std::fprintf(stderr, "box: %s\n", text.GetString()); });
+  SetMessageBoxHandler(
+      [](const CString& text) { std::fprintf(stderr, "box: %s\n", text.GetString()); });
 
   // GT.cfg is read from the current directory: one well at address 0x0105.
   std::ofstream("GT.cfg") << "1\nW1;1;T;5;x\n";

@@ -1,12 +1,12 @@
 // The road of one card, as a host runs it: load the address table, keep
 // the packet, decode the terminal's words, analyse and store the card, then
 // read packet and card back from the database.
+#include <tervolin/tervolin.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <tervolin/tervolin.h>
 
 namespace {
 
@@ -67,8 +67,8 @@ int main() {
   for (const FigureS* c = cards; c; c = c->next) ++card_rows;
   for (const GTDLY* p = stored; p; p = p->next) ++packet_rows;
   std::printf("read back: %d card(s), %d packet(s)\n", card_rows, packet_rows);
-  const bool same_packet = stored && std::memcmp(static_cast<const GTDATA*>(stored), &packet,
-                                                 sizeof packet) == 0;
+  const bool same_packet =
+      stored && std::memcmp(static_cast<const GTDATA*>(stored), &packet, sizeof packet) == 0;
 
   FreeFigureList(cards);
   FreePacketList(stored);

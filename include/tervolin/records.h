@@ -20,19 +20,19 @@ struct CardPoint {
 // A decoded dynamometer card. Copies take every field, all 1024 points
 // whatever PointCount says.
 struct Figure {
-  float MaxW = 0;                          // largest position (decoder: 1.0)
-  float MinW = 0;                          // smallest position (decoder: 0.0)
-  float MaxF = 0;                          // largest load, hundredths of a kN
-  float MinF = 0;                          // smallest load, hundredths of a kN
-  int PointCount = 0;                      // valid entries at the front of Points
-  CardPoint Points[kMaxCardPoints] = {};   // in time order
-  float chongcheng = 0;                    // stroke length, m
-  float chongci = 0;                       // stroke rate, strokes per minute
-  float llcl = 0;                          // theoretical production, m3/d (> 1e-07: analysed)
-  float cl = 0;                            // actual production, m3/d
-  CString ID;                              // well name (GBK)
-  CString RQ;                              // test time "20yy-mm-dd hh:mm:ss"
-  float bx = 0;                            // pump efficiency, cl / llcl
+  float MaxW = 0;                         // largest position (decoder: 1.0)
+  float MinW = 0;                         // smallest position (decoder: 0.0)
+  float MaxF = 0;                         // largest load, hundredths of a kN
+  float MinF = 0;                         // smallest load, hundredths of a kN
+  int PointCount = 0;                     // valid entries at the front of Points
+  CardPoint Points[kMaxCardPoints] = {};  // in time order
+  float chongcheng = 0;                   // stroke length, m
+  float chongci = 0;                      // stroke rate, strokes per minute
+  float llcl = 0;                         // theoretical production, m3/d (> 1e-07: analysed)
+  float cl = 0;                           // actual production, m3/d
+  CString ID;                             // well name (GBK)
+  CString RQ;                             // test time "20yy-mm-dd hh:mm:ss"
+  float bx = 0;                           // pump efficiency, cl / llcl
 };
 
 // A card as a node of a list; null next ends the list. Assigning a card
@@ -57,18 +57,18 @@ struct FigureS : Figure {
 // The raw card packet of a field terminal, 514 bytes. Multi-byte integers
 // are little-endian, as this platform's are.
 struct GTDATA {
-  uint16_t Addr;            // device address: high byte matched as AddrHigh, low as AddrLow
-  uint8_t Year;             // year - 2000, plain number (not BCD)
-  uint8_t Month;            // 1..12
-  uint8_t Day;              // 1..31
-  uint8_t Hour;             // 0..23
-  uint8_t Minute;           // 0..59
-  uint8_t Second;           // 0..59
-  uint8_t Reserved1[414];   // host data, carried unchanged
-  uint16_t Stroke100;       // stroke length, hundredths of a metre
-  uint16_t Rate100;         // stroke rate, hundredths of a stroke per minute
-  uint8_t Reserved2[86];    // host data, carried unchanged
-  uint16_t Tail;            // host data, carried unchanged
+  uint16_t Addr;           // device address: high byte matched as AddrHigh, low as AddrLow
+  uint8_t Year;            // year - 2000, plain number (not BCD)
+  uint8_t Month;           // 1..12
+  uint8_t Day;             // 1..31
+  uint8_t Hour;            // 0..23
+  uint8_t Minute;          // 0..59
+  uint8_t Second;          // 0..59
+  uint8_t Reserved1[414];  // host data, carried unchanged
+  uint16_t Stroke100;      // stroke length, hundredths of a metre
+  uint16_t Rate100;        // stroke rate, hundredths of a stroke per minute
+  uint8_t Reserved2[86];   // host data, carried unchanged
+  uint16_t Tail;           // host data, carried unchanged
 };
 
 static_assert(sizeof(GTDATA) == 514, "GTDATA is a 514-byte file format");

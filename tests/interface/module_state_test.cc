@@ -1,9 +1,10 @@
 // The exports run their message boxes inside the library's module state;
 // the two host-statement reads run in the caller's.
+#include "platform/module_state.h"
+
 #include <gtest/gtest.h>
 
 #include "config/well_addr.h"
-#include "platform/module_state.h"
 #include "storage/database.h"
 #include "support/test_support.h"
 #include "tervolin/tervolin.h"

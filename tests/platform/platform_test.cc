@@ -1,6 +1,6 @@
-#include <stdexcept>
-
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
@@ -17,9 +17,18 @@ TEST(LeadingInt, FollowsTheLeadingDecimalRule) {
     const char* text;
     int value;
   } cases[] = {
-      {"2", 2},          {"3a", 3},         {"a3", 0},     {"", 0},
-      {"  17", 17},      {"\t-4x", -4},     {"+8", 8},     {"-", 0},
-      {"502abc", 502},   {" 1 2", 1},       {"0012", 12},  {"99999999999", 2147483647},
+      {"2", 2},
+      {"3a", 3},
+      {"a3", 0},
+      {"", 0},
+      {"  17", 17},
+      {"\t-4x", -4},
+      {"+8", 8},
+      {"-", 0},
+      {"502abc", 502},
+      {" 1 2", 1},
+      {"0012", 12},
+      {"99999999999", 2147483647},
       {"-99999999999", -2147483647 - 1},
   };
   for (const auto& c : cases) {
@@ -35,7 +44,9 @@ TEST(Gbk, RoundTripsChineseText) {
 }
 
 TEST(Gbk, MarksBytesThatDoNotConvert) {
-  EXPECT_EQ(GbkToUtf8(std::string("A\xFF" "B")), "A?B");
+  EXPECT_EQ(GbkToUtf8(std::string("A\xFF"
+                                  "B")),
+            "A?B");
   EXPECT_EQ(Utf8ToGbk("x\xC3"), "x?");
 }
 
