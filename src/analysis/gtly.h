@@ -3,7 +3,7 @@
 #ifndef TERVOLIN_ANALYSIS_GTLY_H_
 #define TERVOLIN_ANALYSIS_GTLY_H_
 
-#include "analysis/jing_param.h"
+#include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 
 namespace tervolin {

@@ -4,7 +4,7 @@
 #ifndef TERVOLIN_ANALYSIS_GTLY_STATE_H_
 #define TERVOLIN_ANALYSIS_GTLY_STATE_H_
 
-#include "analysis/jing_param.h"
+#include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 
 namespace tervolin {

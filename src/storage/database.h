@@ -2,7 +2,7 @@
 #ifndef TERVOLIN_STORAGE_DATABASE_H_
 #define TERVOLIN_STORAGE_DATABASE_H_
 
-#include "analysis/jing_param.h"
+#include "tervolin/jing_param.h"
 #include "tervolin/cstring.h"
 #include "tervolin/records.h"
 

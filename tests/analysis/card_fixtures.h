@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/jing_param.h"
+#include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 
 namespace tervolin::testing {

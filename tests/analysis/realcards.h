@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/jing_param.h"
+#include "tervolin/jing_param.h"
 #include "card_fixtures.h"
 #include "tervolin/exports.h"
 #include "tervolin/records.h"

@@ -1,7 +1,8 @@
 // JingParam: the 26 parameters of one well, in the order the analysis
-// addresses them. Filled from table JingCS (scaled to SI units).
-#ifndef TERVOLIN_ANALYSIS_JING_PARAM_H_
-#define TERVOLIN_ANALYSIS_JING_PARAM_H_
+// addresses them. Filled from table JingCS (scaled to SI units); the C++ API
+// (pump card, bindings) takes it as the description of a well.
+#ifndef TERVOLIN_JING_PARAM_H_
+#define TERVOLIN_JING_PARAM_H_
 
 #include <cstdint>
 
@@ -40,4 +41,4 @@ static_assert(sizeof(JingParam) == 26 * 4, "26 fields of 32 bits");
 
 }  // namespace tervolin
 
-#endif  // TERVOLIN_ANALYSIS_JING_PARAM_H_
+#endif  // TERVOLIN_JING_PARAM_H_
