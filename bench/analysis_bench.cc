@@ -16,8 +16,9 @@
 #include "analysis/gtly_state.h"
 #include "analysis/gtly_steps.h"
 #include "config/well_addr.h"
+#include "interface/library.h"
 #include "platform/gbk.h"
-#include "storage/database.h"
+#include "storage/storage.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
 
@@ -45,12 +46,11 @@ BENCHMARK(BM_GTLYCalc)->Arg(144)->Arg(200);
 
 // Where the time of one analysis goes, step by step.
 void BM_StepTraverse(benchmark::State& state) {
-  tervolin::ResetAnalysisState();
-  tervolin::GTLYState& s = tervolin::AnalysisState();
+  tervolin::GTLYState s;
   s.Well = ExampleWell();
   s.QFlow = 63.84f;
   for (auto _ : state) {
-    tervolin::CalcPumpPressure();
+    tervolin::CalcPumpPressure(s);
     benchmark::DoNotOptimize(s.POut);
   }
 }
@@ -58,23 +58,23 @@ BENCHMARK(BM_StepTraverse);
 
 void BM_StepCornersAndFill(benchmark::State& state) {
   const Figure card = MakeCard(200, 0.8f);
-  tervolin::ResetAnalysisState();
-  tervolin::GTLYState& s = tervolin::AnalysisState();
+  tervolin::GTLYState s;
   s.Well = ExampleWell();
   s.QFlow = 63.84f;
-  tervolin::CalcPumpPressure();
+  tervolin::CalcPumpPressure(s);
   for (auto _ : state) {
-    const tervolin::Corners c = tervolin::FindCorners(card);
-    tervolin::CalcFill(card, c);
+    const tervolin::Corners c = tervolin::FindCorners(s, card);
+    tervolin::CalcFill(s, card, c);
     benchmark::DoNotOptimize(s.Fill);
   }
 }
 BENCHMARK(BM_StepCornersAndFill);
 
 void BM_StepResetState(benchmark::State& state) {
+  tervolin::GTLY gtly;
   for (auto _ : state) {
-    tervolin::ResetAnalysisState();
-    benchmark::DoNotOptimize(tervolin::AnalysisState().QAvg);
+    gtly.Reset();
+    benchmark::DoNotOptimize(gtly.state().QAvg);
   }
 }
 BENCHMARK(BM_StepResetState);
@@ -158,8 +158,7 @@ void BM_GTCL_DLL_SQLite(benchmark::State& state) {
   TempCwd cwd;
   std::vector<std::string> boxes;
   SetMessageBoxHandler([&boxes](const CString& text) { boxes.push_back(text.str()); });
-  tervolin::ResetWellAddrTableForTesting();
-  tervolin::ResetStorageForTesting();
+  tervolin::ResetLibraryForTesting();
   WriteText("GT.cfg", tervolin::Utf8ToGbk("1\nW1;1;T;5;使能\n"));
   ReadGTP();
   const std::string schema = SchemaText();
@@ -204,8 +203,7 @@ void BM_GTCL_DLL_SQLite(benchmark::State& state) {
   }
   SetMessageBoxHandler(nullptr);
   if (!boxes.empty()) state.SkipWithError(tervolin::GbkToUtf8(boxes.front()).c_str());
-  tervolin::ResetStorageForTesting();
-  tervolin::ResetWellAddrTableForTesting();
+  tervolin::ResetLibraryForTesting();
 }
 BENCHMARK(BM_GTCL_DLL_SQLite)->Unit(benchmark::kMicrosecond);
 

@@ -21,8 +21,8 @@
 
 #include "interface/library.h"
 #include "platform/gbk.h"
-#include "storage/database.h"
 #include "storage/db_backend.h"
+#include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
 
@@ -126,7 +126,7 @@ class BenchDb {
       static const PgInfo admin_info = *info;
       static const std::string name = d->pg_db_;
       std::atexit([] {
-        ResetStorageForTesting();
+        Lib().storage.Reset();
         PGconn* admin = ConnectPg(admin_info, "postgres");
         ExecPg(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
         PQfinish(admin);
@@ -148,7 +148,7 @@ class BenchDb {
     std::ofstream ini(dir_ / "Setting.ini", std::ios::binary | std::ios::trunc);
     ini << "[DbConnection]\r\npDb=" << text_ << "\r\npDba=" << text_ << "\r\n";
     ini.close();
-    ResetStorageForTesting();
+    Lib().storage.Reset();
   }
 
  private:
@@ -160,7 +160,7 @@ class BenchDb {
       std::filesystem::current_path(templ);
       static const std::string removed = templ;
       std::atexit([] {
-        ResetStorageForTesting();
+        Lib().storage.Reset();
         std::error_code ec;
         std::filesystem::current_path("/", ec);
         std::filesystem::remove_all(removed, ec);
@@ -215,7 +215,7 @@ void LibraryStores(benchmark::State& state, BenchDb* db) {
     return;
   }
   db->Use();
-  DbTable table;
+  tervolin::Storage& table = tervolin::Lib().storage;
   const std::string well = "井L" + std::to_string(state.range(0));
   for (auto _ : state) {
     const GTDATA packet = NextPacket();
@@ -227,7 +227,7 @@ void LibraryStores(benchmark::State& state, BenchDb* db) {
     table.SaveFigure(&packet, &card);
     table.SaveCurve(&packet, &card);
   }
-  ResetStorageForTesting();
+  Lib().storage.Reset();
 }
 
 // The statements, values and work of the library's three stores, straight

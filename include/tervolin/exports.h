@@ -5,15 +5,17 @@
 #define TERVOLIN_EXPORTS_H_
 
 #include "tervolin/cstring.h"
-#include "tervolin/export.h"
 #include "tervolin/records.h"
+#include "tervolin/visibility.h"
 
-// Decodes count compressed 16-bit words into a new card (never null).
+// Decodes count compressed 16-bit words into a new card (null only when
+// memory runs out).
 // count above 1024 decodes the first 1024; a negative count gives an empty card.
 TERVOLIN_EXPORT Figure* ZipdataCode(unsigned short* const words, int count);
 
 // Releases list and returns a new list of copies of items[0..count-1];
-// with count < 1 returns list untouched.
+// with count < 1 returns list untouched. Null when memory runs out (list is
+// released all the same).
 TERVOLIN_EXPORT GTDLY* AddData(int count, GTDLY* list, GTDATA* const items);
 
 // Names, completes, analyses and stores one card; returns a copy of it.

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "tervolin/cstring.h"
-#include "tervolin/export.h"
+#include "tervolin/visibility.h"
 
 // Every message box of the library calls the installed handler on the
 // calling thread, with the GBK text, and the export goes on only when the

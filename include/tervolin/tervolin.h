@@ -5,9 +5,9 @@
 
 #include "tervolin/crect.h"
 #include "tervolin/cstring.h"
-#include "tervolin/export.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
 #include "tervolin/records.h"
+#include "tervolin/visibility.h"
 
 #endif  // TERVOLIN_TERVOLIN_H_

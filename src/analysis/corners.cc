@@ -8,12 +8,6 @@
 namespace tervolin {
 namespace {
 
-float Distance(float xi, float yi, float xj, float yj) {
-  const double dx = static_cast<double>(xi) - xj;
-  const double dy = static_cast<double>(yi) - yj;
-  return static_cast<float>(std::sqrt(dx * dx + dy * dy));
-}
-
 // A window's point of largest weight; a tie keeps the earlier point.
 int BestInWindow(const float* v, CornerWindow w) {
   float best = v[w.first];
@@ -33,6 +27,12 @@ float Gap(float a, float b, double offset = 0) {
 }
 
 }  // namespace
+
+float Distance(float xi, float yi, float xj, float yj) {
+  const double dx = static_cast<double>(xi) - xj;
+  const double dy = static_cast<double>(yi) - yj;
+  return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
 
 float CornerWeight(float xk, float yk, float xp, float yp, float xq, float yq) {
   const double a = Distance(xk, yk, xp, yp);
@@ -58,8 +58,7 @@ CornerWindow CornerWindowOf(int corner, int n) {
   }
 }
 
-Corners FindCorners(const Figure& card, float* weights) {
-  GTLYState& s = AnalysisState();
+Corners FindCorners(GTLYState& s, const Figure& card, float* weights) {
   const int n = card.PointCount;
   const double max = card.MaxF, min = card.MinF;
 

@@ -25,16 +25,13 @@ constexpr float kCap = 0.99f;
 
 float RodArea(double diameter) { return static_cast<float>(diameter * diameter * kPi / 4); }
 
-float Distance(const GTLYState& s, int i, int j) {
-  const double dx = static_cast<double>(s.CardX[i]) - s.CardX[j];
-  const double dy = static_cast<double>(s.CardY[i]) - s.CardY[j];
-  return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+float CardDistance(const GTLYState& s, int i, int j) {
+  return Distance(s.CardX[i], s.CardY[i], s.CardX[j], s.CardY[j]);
 }
 
 }  // namespace
 
-void CalcFill(const Figure& card, const Corners& c) {
-  GTLYState& s = AnalysisState();
+void CalcFill(GTLYState& s, const Figure& card, const Corners& c) {
   const JingParam& w = s.Well;
   const double stroke = card.chongcheng;
   const double max = card.MaxF, min = card.MinF;
@@ -46,8 +43,8 @@ void CalcFill(const Figure& card, const Corners& c) {
   s.LoadScale = static_cast<float>((max - min) / ny);
   s.StrokeScale = static_cast<float>(stroke / nx);
 
-  const double d34 = Distance(s, c.c4, c.c3);
-  const double d12 = Distance(s, c.c1, c.c2);
+  const double d34 = CardDistance(s, c.c4, c.c3);
+  const double d12 = CardDistance(s, c.c1, c.c2);
   s.FluidLoad = static_cast<float>(std::fabs(static_cast<double>(s.CardY[c.c2]) - s.CardY[c.c3]) *
                                    s.LoadScale);
 

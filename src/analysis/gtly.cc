@@ -1,4 +1,4 @@
-// GTLYCalc: the analysis driver, and the process-wide analysis record.
+// GTLYCalc: the analysis driver.
 #include "analysis/gtly.h"
 
 #include <cmath>
@@ -8,21 +8,13 @@
 namespace tervolin {
 namespace {
 
-// Zero at load (constant-initialised, no dynamic initialiser).
-GTLYState g_state;
-
 // Passes of the reconciliation of the fill-factor production with the
 // timing estimates: a counter from 0 to 10000 inclusive.
 constexpr int kReconcilePasses = 10001;
 
 }  // namespace
 
-GTLYState& AnalysisState() { return g_state; }
-
-void ResetAnalysisState() { g_state = GTLYState{}; }
-
-int Reconcile() {
-  GTLYState& s = g_state;
+int Reconcile(GTLYState& s) {
   const double dp = s.Well.Dp;
   int passes = 0;
   for (int pass = 0; pass < kReconcilePasses; ++pass) {
@@ -32,15 +24,15 @@ int Reconcile() {
     s.QFill = s.QAvg;
     s.Fill = static_cast<float>(static_cast<double>(s.QAvg) * 4 /
                                 (1440.0 * kPi * dp * dp * s.EffStroke * s.Well.n));
-    if (!CalcTimingLoss()) break;
+    if (!CalcTimingLoss(s)) break;
   }
   s.QActual = s.Refused ? 0.0f : s.QAvg;
   return passes;
 }
 
 GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
-  ResetAnalysisState();
-  GTLYState& s = g_state;
+  state_ = GTLYState{};
+  GTLYState& s = state_;
 
   const double dp = well.Dp;
   s.QTheory = static_cast<float>(1440.0 * well.sl * well.n * kPi * dp * dp / 4);
@@ -51,15 +43,15 @@ GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
   result.QTheory = s.QTheory;
   // The corner windows need 73 points; the working arrays hold a full card.
   if (card.PointCount < kMinAnalysedPoints || card.PointCount > kMaxCardPoints) {
-    RefuseCard();
+    RefuseCard(s);
     return result;
   }
 
-  CalcPumpPressure();
-  const Corners corners = FindCorners(card);
-  CalcFill(card, corners);
-  CalcFillProduction();
-  CalcTimingLoss();
+  CalcPumpPressure(s);
+  const Corners corners = FindCorners(s, card);
+  CalcFill(s, card, corners);
+  CalcFillProduction(s);
+  CalcTimingLoss(s);
 
   // A refused card reports no production rather than a held estimate.
   if (s.Refused || s.QAvg == 0) {
@@ -67,7 +59,7 @@ GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
     return result;
   }
 
-  Reconcile();
+  Reconcile(s);
   // Parameters that make no sense (a well missing from JingCS reads as
   // zeros, a zero tubing diameter) end in a production that is not a
   // number; report none rather than store and show "nan".

@@ -1,8 +1,9 @@
 // GTLY: the card analysis algorithm (pressure traverse, corners, stretch
-// and fill, valve timing, reconciliation) over the process-wide GTLYState.
+// and fill, valve timing, reconciliation) over the state record it owns.
 #ifndef TERVOLIN_ANALYSIS_GTLY_H_
 #define TERVOLIN_ANALYSIS_GTLY_H_
 
+#include "analysis/gtly_state.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 
@@ -13,7 +14,8 @@ struct GTLYResult {
   float QActual = 0;  // production the card shows, m3/d
 };
 
-// The analysis object; holds no data.
+// The analysis object: its state record holds the working values of the
+// last analysis (kept for whoever reads them after it).
 class GTLY {
  public:
   virtual ~GTLY() = default;
@@ -21,6 +23,13 @@ class GTLY {
   // well has n and sl already replaced by the card's rate and stroke.
   // card is the caller's copy; the caller's own card is never touched.
   GTLYResult GTLYCalc(const JingParam& well, const Figure& card);
+
+  const GTLYState& state() const { return state_; }
+  GTLYState& state() { return state_; }
+  void Reset() { state_ = GTLYState{}; }
+
+ private:
+  GTLYState state_;
 };
 
 }  // namespace tervolin

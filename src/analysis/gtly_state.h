@@ -1,6 +1,6 @@
-// GTLYState: the working values of one card analysis, one record for the
-// process. Every GTLYCalc starts from it zeroed, so a result depends only
-// on the card and its well, never on the card analysed before.
+// GTLYState: the working values of one card analysis. The analysis object
+// owns one record and every GTLYCalc starts from it zeroed, so a result
+// depends only on the card and its well, never on the card analysed before.
 #ifndef TERVOLIN_ANALYSIS_GTLY_STATE_H_
 #define TERVOLIN_ANALYSIS_GTLY_STATE_H_
 
@@ -62,12 +62,6 @@ struct GTLYState {
   // The card was refused in this analysis and the user already told so.
   bool Refused = false;
 };
-
-// The process-wide record.
-GTLYState& AnalysisState();
-
-// Zeroes the record, as at load and at the start of every analysis.
-void ResetAnalysisState();
 
 }  // namespace tervolin
 

@@ -1,5 +1,5 @@
-// The steps of the card analysis. Each works on AnalysisState(); the driver
-// GTLYCalc runs them in order.
+// The steps of the card analysis. Each works on the state record it is
+// handed; the driver GTLYCalc runs them in order on its own record.
 #ifndef TERVOLIN_ANALYSIS_GTLY_STEPS_H_
 #define TERVOLIN_ANALYSIS_GTLY_STEPS_H_
 
@@ -32,8 +32,8 @@ constexpr int kMaxTraversePasses = 100;
 float FrictionFactor(float re, float previous);
 
 // Pressure traverse down the tubing: sets POut and PIn (MPa).
-void CalcPumpPressure();
-void CalcPumpPressure(TraverseTrace& trace);
+void CalcPumpPressure(GTLYState& s);
+void CalcPumpPressure(GTLYState& s, TraverseTrace& trace);
 
 struct Corners {
   int c1 = 0;
@@ -49,6 +49,9 @@ struct CornerWindow {
 };
 CornerWindow CornerWindowOf(int corner, int n);
 
+// Distance between two points of the scaled card, formed in double.
+float Distance(float xi, float yi, float xj, float yj);
+
 // Corner weight of point k with neighbours p and q: the product of the
 // triangle's sides over two, times its area; 0 for a degenerate triangle.
 float CornerWeight(float xk, float yk, float xp, float yp, float xq, float yq);
@@ -57,28 +60,28 @@ float CornerWeight(float xk, float yk, float xp, float yp, float xq, float yq);
 // the card next to corners 1 and 4. The card has kMinAnalysedPoints to
 // kMaxCardPoints points. weights, when given, receives the smoothed corner
 // weight of every point.
-Corners FindCorners(const Figure& card, float* weights = nullptr);
+Corners FindCorners(GTLYState& s, const Figure& card, float* weights = nullptr);
 
 // Stretch, travel ratios, pressure ratio and fill factor.
-void CalcFill(const Figure& card, const Corners& corners);
+void CalcFill(GTLYState& s, const Figure& card, const Corners& corners);
 
 // QFill from Fill.
-void CalcFillProduction();
+void CalcFillProduction(GTLYState& s);
 
 // QEst1, QEst2 and QAvg with the valve-timing losses. Returns false and
 // writes nothing when a crank position lies outside the stroke; the user is
 // told once per analysis.
-bool CalcTimingLoss();
+bool CalcTimingLoss(GTLYState& s);
 
 // Reconciles QFill with the timing estimates (at most 10001 passes) and
 // sets QActual; returns the passes made.
-int Reconcile();
+int Reconcile(GTLYState& s);
 
 // Crank time (s) of position x at n strokes per minute.
 float CrankTime(float x, float n);
 
 // "功图参数有误，请重新获得", once per analysis (Refused).
-void RefuseCard();
+void RefuseCard(GTLYState& s);
 
 }  // namespace tervolin
 

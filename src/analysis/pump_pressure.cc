@@ -46,13 +46,12 @@ float FrictionFactor(float re, float previous) {
   return previous;  // not a number
 }
 
-void CalcPumpPressure() {
+void CalcPumpPressure(GTLYState& s) {
   TraverseTrace trace;
-  CalcPumpPressure(trace);
+  CalcPumpPressure(s, trace);
 }
 
-void CalcPumpPressure(TraverseTrace& t) {
-  GTLYState& s = AnalysisState();
+void CalcPumpPressure(GTLYState& s, TraverseTrace& t) {
   const JingParam& w = s.Well;
   const double dn = w.Dn, lp = w.Lp, pwh = w.Pwh, smd = w.Smd, tyqmd = w.Tyqmd, yymd = w.Yymd,
                bo = w.Bo, rp = w.Rp, vw = w.Vw, rs = w.Rs, z = w.Z, u1 = w.U1, ug = w.Ug;

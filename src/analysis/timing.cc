@@ -20,8 +20,7 @@ bool InStroke(float x) { return !(static_cast<double>(x) * x > 1.0); }
 
 }  // namespace
 
-void RefuseCard() {
-  GTLYState& s = AnalysisState();
+void RefuseCard(GTLYState& s) {
   if (s.Refused) return;
   s.Refused = true;
   static const CString text = Gbk("功图参数有误，请重新获得");
@@ -35,13 +34,9 @@ float CrankTime(float x, float n) {
   return static_cast<float>(30.0 * theta / (static_cast<double>(kPi) * n));
 }
 
-void CalcFillProduction() {
-  GTLYState& s = AnalysisState();
-  s.QFill = Production(s, s.Fill);
-}
+void CalcFillProduction(GTLYState& s) { s.QFill = Production(s, s.Fill); }
 
-bool CalcTimingLoss() {
-  GTLYState& s = AnalysisState();
+bool CalcTimingLoss(GTLYState& s) {
   const double e = s.StrokeRatio, r12 = s.Ratio12, r34 = s.Ratio34, pr = s.PressRatio;
   const float n = s.Well.n;
 
@@ -56,7 +51,7 @@ bool CalcTimingLoss() {
                       static_cast<float>(2 * e * r12 - 1)};
   for (int i = 1; i <= 3; ++i) {
     if (!InStroke(x[i])) {
-      RefuseCard();
+      RefuseCard(s);
       return false;
     }
     t[i] = CrankTime(x[i], n);
@@ -64,7 +59,7 @@ bool CalcTimingLoss() {
   const float loss1 = static_cast<float>((1 - r12) * (1 - pr) * (2.0 * t[2] + t[1] + t[3]) / t[1]);
   for (int i = 4; i <= 6; ++i) {
     if (!InStroke(x[i])) {
-      RefuseCard();
+      RefuseCard(s);
       return false;
     }
     t[i] = CrankTime(x[i], n);

@@ -5,13 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/library.h"
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
-#include "platform/module_state.h"
-#include "tervolin/exports.h"
-
-int Postion = 0;
 
 namespace tervolin {
 namespace {
@@ -45,10 +40,10 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-// Number of entries the host may have left in Postion, kept inside the table.
-int EntriesInUse() {
-  if (Postion < 0) return 0;
-  return Postion < kWellAddrCapacity ? Postion : kWellAddrCapacity;
+// Number of entries the host says are in use, kept inside the table.
+int EntriesInUse(int in_use) {
+  if (in_use < 0) return 0;
+  return in_use < kWellAddrCapacity ? in_use : kWellAddrCapacity;
 }
 
 }  // namespace
@@ -79,26 +74,24 @@ WellAddrEntry ParseWellAddrLine(std::string_view line) {
   return entry;
 }
 
-void LoadGtCfg() {
+int LoadGtCfg(WellAddrTable& table) {
   std::string text;
-  if (!ReadWholeFile("GT.cfg", &text)) return;
+  if (!ReadWholeFile("GT.cfg", &text)) return -1;
   const std::vector<std::string_view> lines = SplitLines(text);
   int count = lines.empty() ? 0 : LeadingInt(lines[0]);
   if (count < 0) count = 0;
   if (count > kWellAddrCapacity) count = kWellAddrCapacity;
-  WellAddrTable& table = Lib().wells;
   for (int i = 0; i < count; ++i) {
     const size_t line = static_cast<size_t>(i) + 1;
     table.entries[i] = ParseWellAddrLine(line < lines.size() ? lines[line] : std::string_view());
   }
-  Postion = count;
+  return count;
 }
 
-CString LookupWellName(unsigned short address) {
+CString LookupWellName(const WellAddrTable& table, int in_use, unsigned short address) {
   const int high = address >> 8;
   const int low = address & 0xFF;
-  const WellAddrTable& table = Lib().wells;
-  const int n = EntriesInUse();
+  const int n = EntriesInUse(in_use);
   for (int i = 0; i < n; ++i) {
     const WellAddrEntry& entry = table.entries[i];
     if (entry.AddrHigh == high && entry.AddrLow == low) return entry.Name;
@@ -106,19 +99,4 @@ CString LookupWellName(unsigned short address) {
   return CString(" ");
 }
 
-void ResetWellAddrTableForTesting() {
-  for (WellAddrEntry& entry : Lib().wells.entries) entry = WellAddrEntry();
-  Postion = 0;
-}
-
 }  // namespace tervolin
-
-void ReadGTP(void) {
-  tervolin::ModuleStateGuard guard;
-  tervolin::LoadGtCfg();
-}
-
-CString ReadJinghao(unsigned short address) {
-  tervolin::ModuleStateGuard guard;
-  return tervolin::LookupWellName(address);
-}

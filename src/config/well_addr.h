@@ -22,20 +22,19 @@ struct WellAddrTable {
   WellAddrEntry entries[kWellAddrCapacity];
 };
 
-// Loads GT.cfg of the current directory into the library's table and sets
-// Postion; a file that cannot be opened changes nothing.
-void LoadGtCfg();
+// Loads GT.cfg of the current directory into table and returns the number
+// of entries it announces (0 to kWellAddrCapacity); a file that cannot be
+// opened or read changes nothing and gives -1.
+int LoadGtCfg(WellAddrTable& table);
 
-// Name of the first of the Postion entries matching address, else " ".
-CString LookupWellName(unsigned short address);
+// Name of the first of the first in_use entries matching address, else " ".
+// in_use is the host's to write: a value outside the table is kept inside.
+CString LookupWellName(const WellAddrTable& table, int in_use, unsigned short address);
 
 // Splits one GT.cfg line into entry's fields. A field the line lacks
 // becomes the empty text, or -1 (matches no address) for AddrHigh and
 // AddrLow, so nothing of an earlier load survives.
 WellAddrEntry ParseWellAddrLine(std::string_view line);
-
-// Empties the table and sets Postion to 0, as when the library is loaded.
-void ResetWellAddrTableForTesting();
 
 }  // namespace tervolin
 

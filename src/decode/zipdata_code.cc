@@ -1,10 +1,11 @@
-// ZipdataCode: a terminal's compressed words -> a card of loads and positions.
+// DecodeZipdata: a terminal's compressed words -> a card of loads and positions.
+#include "decode/zipdata_code.h"
+
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
-#include "platform/module_state.h"
-#include "tervolin/exports.h"
-
+namespace tervolin {
 namespace {
 
 // Positions are made with pi as 3.14159 in single precision, so that the
@@ -14,16 +15,14 @@ constexpr float kTwo = 2.0f;
 
 }  // namespace
 
-Figure* ZipdataCode(unsigned short* const words, int count) {
-  tervolin::ModuleStateGuard guard;
-
+std::unique_ptr<Figure> DecodeZipdata(const unsigned short* words, int count) {
   // A card holds at most kMaxCardPoints points: a longer run is cut to its
   // first words, a negative count or missing words decode nothing.
   int n = count;
   if (n > kMaxCardPoints) n = kMaxCardPoints;
   if (n < 0 || words == nullptr) n = 0;
 
-  Figure* card = new Figure;
+  auto card = std::make_unique<Figure>();
   card->MaxF = 0.0f;
   card->MinF = 1000000.0f;
   card->PointCount = n;
@@ -65,3 +64,5 @@ Figure* ZipdataCode(unsigned short* const words, int count) {
   card->MinW = 0.0f;
   return card;
 }
+
+}  // namespace tervolin

@@ -19,9 +19,9 @@ GTDLY* AddData(int count, GTDLY* list, GTDATA* const items) {
       tail = &node->next;
     }
   } catch (...) {
-    // Out of memory: hand the allocator's exception on, leaking nothing.
+    // Out of memory: no list, and nothing leaked.
     FreePacketList(head);
-    throw;
+    return nullptr;
   }
   return head;
 }

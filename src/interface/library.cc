@@ -1,4 +1,7 @@
+// The one Library object.
 #include "interface/library.h"
+
+#include "tervolin/exports.h"
 
 namespace tervolin {
 namespace {
@@ -8,5 +11,12 @@ Library g_library;
 }  // namespace
 
 Library& Lib() { return g_library; }
+
+void ResetLibraryForTesting() {
+  for (WellAddrEntry& entry : g_library.wells.entries) entry = WellAddrEntry();
+  Postion = 0;
+  g_library.storage.Reset();
+  g_library.analysis.Reset();
+}
 
 }  // namespace tervolin

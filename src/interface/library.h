@@ -1,36 +1,30 @@
-// The objects that live as long as the library, owned in one place.
-// They are members of one object defined in library.cc, so they are built
-// in this order when the library is loaded and destroyed in reverse when it
-// is unloaded; no other file defines an object with a dynamic initialiser
-// that touches them.
+// The library's process-wide state, in one object. The host ABI keeps
+// state between exports (the well table and Postion, the connection and
+// its settings, the analysis record); the exports fetch it here and hand
+// it down, and nothing below src/interface/ reaches for it.
 #ifndef TERVOLIN_INTERFACE_LIBRARY_H_
 #define TERVOLIN_INTERFACE_LIBRARY_H_
 
 #include "analysis/gtly.h"
 #include "config/well_addr.h"
-#include "storage/database.h"
-#include "storage/db_conn.h"
-#include "storage/db_settings.h"
+#include "storage/storage.h"
 
 namespace tervolin {
 
-// The library's instance of the host's application class; adds nothing.
-struct AppObject {};
-
+// Built when the library is loaded and destroyed when it is unloaded. The
+// exported Postion (entries of wells in use) lives beside it in
+// well_exports.cc, where the host's ABI wants it.
 struct Library {
-  AppObject app;
   WellAddrTable wells;
   GTLY analysis;
-  DbTable figure_table;    // table Figure: save and read
-  DbTable curve_table;     // table GTCureData
-  DbTable dly_read_table;  // reading table dly
-  DbTable jingcs_table;    // reading table JingCS
-  DbTable dly_save_table;  // saving into table dly
-  DbSettings settings;
-  DbConn conn;
+  Storage storage;
 };
 
 Library& Lib();
+
+// Back to the state at load: empty well table, Postion 0, no settings
+// read, no pooled connection, analysis record zeroed.
+void ResetLibraryForTesting();
 
 }  // namespace tervolin
 

@@ -1,5 +1,4 @@
 // Release exports: the host hands back what the library created.
-#include "platform/module_state.h"
 #include "tervolin/exports.h"
 
 void FreeFigure(Figure* card) { delete card; }

@@ -1,3 +1,4 @@
+// The message box: the host's handler, or a line on stderr.
 #include "platform/message_box.h"
 
 #include <cstdio>
@@ -5,7 +6,6 @@
 #include <utility>
 
 #include "platform/gbk.h"
-#include "tervolin/message_box.h"
 
 namespace tervolin {
 namespace {
@@ -36,8 +36,8 @@ void ShowMessageBox(const CString& text) {
   }
 }
 
-}  // namespace tervolin
-
-void SetMessageBoxHandler(std::function<void(const CString& text)> handler) {
-  tervolin::Handler() = std::move(handler);
+void InstallMessageBoxHandler(std::function<void(const CString& text)> handler) {
+  Handler() = std::move(handler);
 }
+
+}  // namespace tervolin

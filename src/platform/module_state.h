@@ -1,6 +1,7 @@
-// The module-state bracket every export (but the two host-statement reads)
-// runs in: while it is open, the library's own module state is the current
-// one on this thread; closing restores whatever was current before.
+// The module-state bracket the exports that work on the library's state
+// run in (not the two host-statement reads, nor the release exports): while it is open, the
+// library's own module state is the current one on this thread; closing restores whatever was
+// current before.
 #ifndef TERVOLIN_PLATFORM_MODULE_STATE_H_
 #define TERVOLIN_PLATFORM_MODULE_STATE_H_
 

@@ -1,20 +1,12 @@
 // ReadJingCS: the parameters of one well from table JingCS.
-#include "config/log.h"
-#include "interface/library.h"
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
-#include "storage/database.h"
 #include "storage/row_reader.h"
+#include "storage/storage.h"
 #include "storage/texts.h"
 
 namespace tervolin {
 namespace {
-
-// The working record lives as long as the library, as callers expect.
-JingParam& WorkingRecord() {
-  static JingParam record;
-  return record;
-}
 
 struct NumberColumn {
   const char* name;
@@ -42,14 +34,12 @@ constexpr NumberColumn kColumns[] = {
 
 }  // namespace
 
-JingParam DbTable::ReadJingCS(const CString& wellName) {
+JingParam Storage::ReadJingCS(const CString& wellName) {
   LoadSettings();
-  JingParam& record = WorkingRecord();
-  record = JingParam{};
+  JingParam record{};
   static const CString kSelect = Gbk("SELECT * FROM JingCS WHERE JingM = ?");
   // Reported in the log only: the analysis goes on with what it has.
-  if (!OpenRows(Lib().settings.pDb, kSelect, {wellName}, {nullptr, false})) return record;
-  ForEachRow([&record](DbConn& conn) {
+  ReadRows(conn_, settings_.pDb, kSelect, {wellName}, {nullptr, false}, [&record](DbConn& conn) {
     // A row that fails part-way keeps what it stored.
     conn.GetText("JingM");
     conn.GetText("RQ");

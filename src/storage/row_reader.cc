@@ -1,44 +1,30 @@
+// ReadRows: one leased connection from connect to the last row.
 #include "storage/row_reader.h"
 
 #include "config/log.h"
-#include "interface/library.h"
 #include "platform/message_box.h"
+#include "storage/db_lease.h"
 #include "storage/texts.h"
 
 namespace tervolin {
+namespace {
 
-bool OpenRows(const CString& connection, const CString& statement,
-              const std::vector<CString>& params, const ReadReports& reports) {
-  DbConn& conn = Lib().conn;
-  if (!conn.Connect(connection)) {
-    conn.Close();
-    WriteLog(MsgConnectFailed(), CString());
-    if (reports.connect_box != nullptr) ShowMessageBox(*reports.connect_box);
-    return false;
-  }
-  if (!conn.OpenRecordset(statement, params)) {
-    conn.Close();
-    WriteLog(MsgStatementFailed(), statement);
-    if (reports.boxes) ShowMessageBox(MsgStatementFailedBox());
-    return false;
-  }
+enum class OpenFailure { kNone, kConnect, kStatement, kNoRows };
+
+OpenFailure Open(DbLease& lease, const CString& statement, const std::vector<CString>& params) {
+  if (!lease.connected()) return OpenFailure::kConnect;
+  DbConn& conn = lease.conn();
+  if (!conn.OpenRecordset(statement, params)) return OpenFailure::kStatement;
   int count = 0;
   try {
     count = conn.RowCount();
   } catch (const DbError&) {
     count = 0;  // a set that cannot count its rows has none to trust
   }
-  if (count <= 0) {
-    conn.Close();
-    WriteLog(MsgNoData(), CString());
-    if (reports.boxes) ShowMessageBox(MsgNoData());
-    return false;
-  }
-  return true;
+  return count > 0 ? OpenFailure::kNone : OpenFailure::kNoRows;
 }
 
-void ForEachRow(const std::function<void(DbConn&)>& read_row) {
-  DbConn& conn = Lib().conn;
+void Walk(DbConn& conn, const std::function<void(DbConn&)>& read_row) {
   try {
     while (!conn.AtEnd()) {
       try {
@@ -51,7 +37,39 @@ void ForEachRow(const std::function<void(DbConn&)>& read_row) {
   } catch (const DbError& error) {
     WriteLog(MsgFieldError(error), CString());
   }
-  conn.Close();
+}
+
+}  // namespace
+
+bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
+              const std::vector<CString>& params, const ReadReports& reports,
+              const std::function<void(DbConn&)>& read_row) {
+  OpenFailure failure = OpenFailure::kNone;
+  {
+    DbLease lease(conn, connection);
+    failure = Open(lease, statement, params);
+    if (failure == OpenFailure::kNone) {
+      Walk(conn, read_row);
+      return true;
+    }
+  }
+  switch (failure) {
+    case OpenFailure::kNone:
+      break;
+    case OpenFailure::kConnect:
+      WriteLog(MsgConnectFailed(), CString());
+      if (reports.connect_box != nullptr) ShowMessageBox(*reports.connect_box);
+      break;
+    case OpenFailure::kStatement:
+      WriteLog(MsgStatementFailed(), statement);
+      if (reports.boxes) ShowMessageBox(MsgStatementFailedBox());
+      break;
+    case OpenFailure::kNoRows:
+      WriteLog(MsgNoData(), CString());
+      if (reports.boxes) ShowMessageBox(MsgNoData());
+      break;
+  }
+  return false;
 }
 
 }  // namespace tervolin

@@ -16,16 +16,15 @@ struct ReadReports {
   bool boxes;                  // boxes after a failed statement and after no rows
 };
 
-// Connects with connection and opens statement with params on the library's
-// connection. Where that fails or gives no rows: logs, shows the boxes asked
-// for, closes, and returns false.
-bool OpenRows(const CString& connection, const CString& statement,
-              const std::vector<CString>& params, const ReadReports& reports);
-
-// Calls read_row for each row of the open set. A data-access error inside
-// it skips that row with a log entry and reading goes on; one while walking
-// ends the walk, keeping what was read. Closes the connection at the end.
-void ForEachRow(const std::function<void(DbConn&)>& read_row);
+// Connects conn with connection, opens statement with params and calls
+// read_row for each row. Where connecting or opening fails or gives no
+// rows: logs, shows the boxes asked for once the connection is back in the
+// pool, and returns false. A data-access error inside read_row skips that
+// row with a log entry and reading goes on; one while walking ends the
+// walk, keeping what was read.
+bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
+              const std::vector<CString>& params, const ReadReports& reports,
+              const std::function<void(DbConn&)>& read_row);
 
 }  // namespace tervolin
 

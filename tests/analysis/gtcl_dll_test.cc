@@ -14,7 +14,8 @@
 #include "analysis/gtly_state.h"
 #include "card_fixtures.h"
 #include "config/well_addr.h"
-#include "storage/database.h"
+#include "interface/library.h"
+#include "storage/storage.h"
 #include "support/test_support.h"
 #include "tervolin/exports.h"
 
@@ -92,9 +93,8 @@ constexpr char kW1Row[] =
 class GtclDllTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetWellAddrTableForTesting();
-    ResetStorageForTesting();
-    ResetAnalysisState();
+    ResetLibraryForTesting();
+    Lib().analysis.Reset();
     WriteFileBytes("GT.cfg", ToGbk("1\nW1;1;T;5;使能\n"));
     ReadGTP();
     db_.emplace("test.db");
@@ -106,9 +106,8 @@ class GtclDllTest : public ::testing::Test {
   }
   void TearDown() override {
     db_.reset();
-    ResetStorageForTesting();
-    ResetWellAddrTableForTesting();
-    ResetAnalysisState();
+    ResetLibraryForTesting();
+    Lib().analysis.Reset();
   }
 
   // A packet of 2006-03-09 08:05:00, 3.00 m, 5.50 strokes per minute.
@@ -241,8 +240,8 @@ TEST_F(GtclDllTest, StrokeAndRateReachTheAnalysis) {
   const GTResult result = GTCL_DLL(&packet, &card);
   // 1440 x 3 x 5.5 x pi x 0.056^2 / 4, not the table's 9 and 9.
   EXPECT_EQ(card.llcl, static_cast<float>(1440.0 * 3 * 5.5 * 3.1415925f * 0.056f * 0.056f / 4));
-  EXPECT_EQ(AnalysisState().Well.n, 5.5f);
-  EXPECT_EQ(AnalysisState().Well.sl, 3.0f);
+  EXPECT_EQ(Lib().analysis.state().Well.n, 5.5f);
+  EXPECT_EQ(Lib().analysis.state().Well.sl, 3.0f);
   FreeFigureList(result.Card);
 }
 
@@ -251,12 +250,12 @@ TEST_F(GtclDllTest, AnalysedCardIsNotAnalysedAgain) {
   Figure card = MakeCard(200);
   card.llcl = 20;
   card.cl = 10;
-  AnalysisState().QTheory = 123;  // untouched unless the analysis runs
+  Lib().analysis.state().QTheory = 123;  // untouched unless the analysis runs
   const GTResult result = GTCL_DLL(&packet, &card);
   EXPECT_EQ(card.llcl, 20.0f);
   EXPECT_EQ(card.cl, 10.0f);
   EXPECT_EQ(card.bx, 0.5f);
-  EXPECT_EQ(AnalysisState().QTheory, 123.0f);
+  EXPECT_EQ(Lib().analysis.state().QTheory, 123.0f);
   EXPECT_FALSE(std::filesystem::exists("log.txt")) << "nothing was queried";
   ASSERT_NE(result.Card, nullptr);
   EXPECT_EQ(result.Card->bx, 0.5f);
@@ -341,7 +340,7 @@ TEST_F(GtclDllTest, FailedStoreDoesNotStopTheNext) {
   WriteFileBytes("Setting.ini",
                  "[DbConnection]\r\npDb=Provider=SQLite;Data Source=test.db\r\n"
                  "pDba=Provider=SQLite;Data Source=missing/none.db\r\n");
-  ResetStorageForTesting();
+  Lib().storage.Reset();
   GTDLY packet = Packet();
   Figure card = MakeCard(200);
   const GTResult result = GTCL_DLL(&packet, &card);

@@ -40,9 +40,8 @@ double Displacement(const GTLYState& s) {
 
 class AnalysisTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAnalysisState(); }
-  void TearDown() override { ResetAnalysisState(); }
-  GTLYState& s = AnalysisState();
+  // The record the steps work on; a GTLY owns its own.
+  GTLYState s;
 };
 
 // ---- pressure traverse ----
@@ -70,7 +69,7 @@ TEST_F(AnalysisTest, TraverseOfAnOrdinaryWellEndsAfterHundredStepsAbovePump) {
   s.Well = ExampleWell();
   s.QFlow = 63.84f;
   TraverseTrace t;
-  CalcPumpPressure(t);
+  CalcPumpPressure(s, t);
 
   EXPECT_EQ(t.LastStep, 100);
   EXPECT_LT(t.Covered, s.Well.Lp);
@@ -94,7 +93,7 @@ TEST_F(AnalysisTest, TraverseWithoutFreeGasUsesLiquidDensity) {
   s.Well = ExampleWell();
   s.Well.Rp = s.Well.Rs = 20.0f;
   s.QFlow = 63.84f;
-  CalcPumpPressure();
+  CalcPumpPressure(s);
   const double m = 0.8 * 20 + 860 + 1000 * 0.5;
   EXPECT_EQ(s.RhoMix, static_cast<float>(static_cast<float>(m) / (1.1f + 0.5f)));
 }
@@ -110,13 +109,13 @@ TEST_F(AnalysisTest, IntakePressureFromHead) {
       {"Hd below H - Lp", 50, 1100, 1000, -1},
   };
   for (const Row& r : rows) {
-    ResetAnalysisState();
+    s = GTLYState{};
     s.Well = ExampleWell();
     s.Well.Hd = r.hd;
     s.Well.H = r.h;
     s.Well.Lp = r.lp;
     s.QFlow = 63.84f;
-    CalcPumpPressure();
+    CalcPumpPressure(s);
     const int sign = s.PIn > 0 ? 1 : (s.PIn < 0 ? -1 : 0);
     EXPECT_EQ(sign, r.sign) << r.name << ": PIn " << s.PIn;
   }
@@ -127,7 +126,7 @@ TEST_F(AnalysisTest, TraverseThatReachesThePumpInItsFirstStepStartsAtTheWellhead
   s.Well.Lp = 0.01f;
   s.QFlow = 63.84f;
   TraverseTrace t;
-  CalcPumpPressure(t);
+  CalcPumpPressure(s, t);
   ASSERT_EQ(t.LastStep, 1);
   // Wellhead pressure plus the gradient of step 1 down to the pump.
   const double expected = (0.01 * t.StepGrad[1] + 500000.0) / 1e6;
@@ -150,7 +149,7 @@ TEST_F(AnalysisTest, TraverseStepThatNeverSettlesIsTakenAfterHundredPasses) {
   w.Ug = 1e-5f;
   s.QFlow = 1;
   TraverseTrace t;
-  CalcPumpPressure(t);
+  CalcPumpPressure(s, t);
   EXPECT_EQ(t.Passes[1], kMaxTraversePasses);
   EXPECT_GT(t.Passes[2], 0) << "the traverse went on after step 1";
 }
@@ -158,7 +157,7 @@ TEST_F(AnalysisTest, TraverseStepThatNeverSettlesIsTakenAfterHundredPasses) {
 TEST_F(AnalysisTest, TraverseOfAZeroWellTakesOneStep) {
   s.Well = JingParam{};
   TraverseTrace t;
-  CalcPumpPressure(t);
+  CalcPumpPressure(s, t);
   EXPECT_EQ(t.LastStep, 1);
   EXPECT_EQ(t.Passes[1], 1);
 }
@@ -202,7 +201,7 @@ TEST_F(AnalysisTest, CornerWeightOfTriangles) {
 TEST_F(AnalysisTest, CornersOf200PointCardAndTheStraightening) {
   const Figure card = MakeCard(200);
   float v[kMaxCardPoints];
-  const Corners c = FindCorners(card, v);
+  const Corners c = FindCorners(s, card, v);
   const int corners[] = {c.c1, c.c2, c.c3, c.c4};
   for (int i = 0; i < 4; ++i) {
     const CornerWindow w = CornerWindowOf(i + 1, 200);
@@ -241,7 +240,7 @@ TEST_F(AnalysisTest, StraighteningNextToCornerOneUsesTheFirstPointsGap) {
     y[k] = static_cast<float>(((f / 100 - lo / 100) / (hi / 100 - lo / 100)) * 0.5);
   }
   float v[kMaxCardPoints];
-  const Corners c = FindCorners(card, v);
+  const Corners c = FindCorners(s, card, v);
   const CornerWindow w = CornerWindowOf(1, n);
   const float target = y[c.c2];
   const float t1 = std::fabs(target - y[w.first]);
@@ -264,7 +263,7 @@ TEST_F(AnalysisTest, FlatCardPutsCornersAtTheirDocumentedPoints) {
   Figure card = MakeCard(200);
   for (int k = 0; k < 200; ++k) card.Points[k].F = 4000;
   card.MaxF = card.MinF = 4000;
-  const Corners c = FindCorners(card);
+  const Corners c = FindCorners(s, card);
   EXPECT_EQ(c.c2, 200 / 3 + 2);
   EXPECT_EQ(c.c3, (7 * 200) / 12 + 4);
   EXPECT_EQ(c.c1, 200 / 6 + 1);
@@ -295,12 +294,12 @@ TEST_F(AnalysisTest, ChartDivisions) {
       {5500, 0.5f, 220, 1},
   };
   for (const Row& r : rows) {
-    ResetAnalysisState();
+    s = GTLYState{};
     Figure card;
     card.MaxF = r.max_load;
     card.MinF = 0;
     card.chongcheng = r.stroke;
-    CalcFill(card, kCorners);
+    CalcFill(s, card, kCorners);
     EXPECT_EQ(s.LoadScale, static_cast<float>(r.max_load / r.ny)) << "max load " << r.max_load;
     EXPECT_EQ(s.StrokeScale, static_cast<float>(r.stroke / r.nx)) << "stroke " << r.stroke;
   }
@@ -312,11 +311,11 @@ TEST_F(AnalysisTest, TubingOuterDiameterBands) {
     float od;
   } rows[] = {{40, 0.0483f}, {50, 0.0603f}, {62, 0.073f}, {76, 0.0889f}, {63, 0.0f}, {41, 0.0f}};
   for (const Row& r : rows) {
-    ResetAnalysisState();
+    s = GTLYState{};
     s.Well.Dn = r.dn_mm / 1000;
     Figure card;
     card.chongcheng = 3;
-    CalcFill(card, kCorners);
+    CalcFill(s, card, kCorners);
     EXPECT_EQ(s.TubingOD, r.od) << "Dn " << r.dn_mm << " mm";
   }
 }
@@ -333,7 +332,7 @@ TEST_F(AnalysisTest, StretchOfOneRodSection) {
   card.MinF = 0;
   card.chongcheng = 3;
   PlaceCorners(s, {0, 0, 1, 1, 0}, {0, 0.5f, 0.5f, 0, 0});
-  CalcFill(card, kCorners);
+  CalcFill(s, card, kCorners);
   EXPECT_EQ(s.FluidLoad, 20000.0f);
   EXPECT_TRUE(Near("RodArea1", 0.00038013, s.RodArea1, 1e-4));
   EXPECT_TRUE(Near("TubingArea", 0.0011663, s.TubingArea, 1e-4));
@@ -348,7 +347,7 @@ TEST_F(AnalysisTest, StretchBySectionCount) {
     bool computed;
   } rows[] = {{1, true}, {2, true}, {3, true}, {0, false}, {4, false}};
   for (const Row& r : rows) {
-    ResetAnalysisState();
+    s = GTLYState{};
     s.Stretch = 0.123f;  // what an earlier analysis left
     s.Well.gjs = r.gjs;
     s.Well.Gzj1 = s.Well.Gzj2 = s.Well.Gzj3 = 0.022f;
@@ -359,7 +358,7 @@ TEST_F(AnalysisTest, StretchBySectionCount) {
     card.MaxF = 8.8e6f;
     card.chongcheng = 3;
     PlaceCorners(s, {0, 0, 1, 1, 0}, {0, 0.5f, 0.5f, 0, 0});
-    CalcFill(card, kCorners);
+    CalcFill(s, card, kCorners);
     if (!r.computed) {
       EXPECT_EQ(s.Stretch, 0.123f) << "gjs " << r.gjs;
       EXPECT_EQ(s.RodArea1, 0.0f) << "gjs " << r.gjs;
@@ -388,13 +387,13 @@ TEST_F(AnalysisTest, RatioAndFillCaps) {
       {"intake above outlet: fill capped", 0.5f, 10, 5, 0.5f, 0.99f},
   };
   for (const Row& r : rows) {
-    ResetAnalysisState();
+    s = GTLYState{};
     s.PIn = r.pin;
     s.POut = r.pout;
     Figure card;
     card.chongcheng = 3;
     PlaceCorners(s, {0, 0, 1, r.x3, 0}, {0, 0.5f, 0.5f, 0, 0});
-    CalcFill(card, kCorners);
+    CalcFill(s, card, kCorners);
     EXPECT_EQ(s.Ratio34, r.ratio34) << r.name;
     EXPECT_EQ(s.Fill, r.fill) << r.name;
   }
@@ -406,7 +405,7 @@ TEST_F(AnalysisTest, FillWithGasCorrection) {
   Figure card;
   card.chongcheng = 3;
   PlaceCorners(s, {0, 0.1f, 1, 0.9f, 0.1f}, {0, 0.5f, 0.5f, 0, 0});
-  CalcFill(card, kCorners);
+  CalcFill(s, card, kCorners);
   EXPECT_EQ(s.PressRatio, 0.25f);
   const double pk = std::pow(0.25, static_cast<double>(static_cast<float>(1 / 1.125)));
   EXPECT_TRUE(Near("Fill", (s.Ratio34 - pk) / (1 - pk), s.Fill, 1e-6));
@@ -422,7 +421,7 @@ TEST_F(AnalysisTest, NegativeIntakePressureLeavesFill) {
   Figure card;
   card.chongcheng = 3;
   PlaceCorners(s, {0, 0, 1, 0.8f, 0}, {0, 0.5f, 0.5f, 0, 0});
-  CalcFill(card, kCorners);
+  CalcFill(s, card, kCorners);
   EXPECT_EQ(s.Fill, 0.42f);
   EXPECT_EQ(s.Ratio34, 0.8f) << "the ratios are still measured";
 }
@@ -460,10 +459,10 @@ TEST_F(AnalysisTest, TimingEstimatesOfWorkedCases) {
       {"equal pressures: no loss", 1, 0.5f, 0.5f, 1, 0, 0},
   };
   for (const Row& r : rows) {
-    ResetAnalysisState();
+    s = GTLYState{};
     TimingState(s, r.e, r.r12, r.r34, r.press, 0.8f);
-    ASSERT_TRUE(CalcTimingLoss()) << r.name;
-    CalcFillProduction();
+    ASSERT_TRUE(CalcTimingLoss(s)) << r.name;
+    CalcFillProduction(s);
     const double d = Displacement(s);
     EXPECT_TRUE(Near(r.name, d * (0.8 - r.loss1), s.QEst1, 1e-5)) << "QEst1";
     EXPECT_TRUE(Near(r.name, d * (0.8 - r.loss2), s.QEst2, 1e-5)) << "QEst2";
@@ -478,8 +477,8 @@ TEST_F(AnalysisTest, PositionOutsideTheStrokeIsRefusedOnce) {
   s.QEst1 = 1;
   s.QEst2 = 2;
   s.QAvg = 3;
-  EXPECT_FALSE(CalcTimingLoss());
-  EXPECT_FALSE(CalcTimingLoss());
+  EXPECT_FALSE(CalcTimingLoss(s));
+  EXPECT_FALSE(CalcTimingLoss(s));
   EXPECT_EQ(s.QEst1, 1.0f);
   EXPECT_EQ(s.QEst2, 2.0f);
   EXPECT_EQ(s.QAvg, 3.0f);
@@ -501,12 +500,12 @@ TEST_F(AnalysisTest, ReconciliationOfWorkedCases) {
       {"QFill 0: at least one pass", 0, 5, 1, 5},
   };
   for (const Row& r : rows) {
-    ResetAnalysisState();
+    s = GTLYState{};
     // Losses that cancel in the mean keep QAvg at D x Fill.
     TimingState(s, 1, 0.5f, 0.5f, 0, 0.5f);
     s.QFill = r.qfill;
     s.QAvg = r.qavg;
-    EXPECT_EQ(Reconcile(), r.passes) << r.name;
+    EXPECT_EQ(Reconcile(s), r.passes) << r.name;
     EXPECT_TRUE(Near(r.name, r.actual, s.QActual, 1e-5));
     if (r.passes > 0) {
       EXPECT_EQ(s.QFill, r.qavg) << r.name;
@@ -627,6 +626,7 @@ TEST_F(AnalysisTest, WholeCardsMatchTheReferenceWorkingBitForBit) {
                                          "Ratio12", "Ratio34", "Fill", "Stretch"};
   MessageCapture boxes;
   GTLY gtly;
+  const GTLYState& s = gtly.state();
   for (const Row& r : rows) {
     const Figure card = MakeCard(r.points, r.fill, r.stretch, r.min_load, r.max_load, r.well.sl);
     const GTLYResult q = gtly.GTLYCalc(r.well, card);
@@ -697,6 +697,7 @@ TEST_F(AnalysisTest, SameCardTwiceGivesSameFiguresWhateverCameBetween) {
 
 TEST_F(AnalysisTest, EveryAnalysisStartsFromAZeroState) {
   GTLY gtly;
+  const GTLYState& s = gtly.state();
   gtly.GTLYCalc(ExampleWell(), MakeCard(200));
   ASSERT_EQ(s.TubingOD, 0.073f);
   JingParam odd = ExampleWell();

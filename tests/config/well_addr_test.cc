@@ -20,8 +20,8 @@ using tervolin::testing::WriteFileBytes;
 
 class WellAddrTest : public ::testing::Test {
  protected:
-  void SetUp() override { tervolin::ResetWellAddrTableForTesting(); }
-  void TearDown() override { tervolin::ResetWellAddrTableForTesting(); }
+  void SetUp() override { tervolin::ResetLibraryForTesting(); }
+  void TearDown() override { tervolin::ResetLibraryForTesting(); }
 
   // GT.cfg is GBK; the cases are written in UTF-8.
   static void WriteGtCfg(const std::string& utf8) { WriteFileBytes("GT.cfg", ToGbk(utf8)); }
@@ -103,13 +103,15 @@ TEST_F(WellAddrTest, GtCfgCases) {
   };
   for (const GtCfgCase& c : cases) {
     SCOPED_TRACE(c.name);
-    tervolin::ResetWellAddrTableForTesting();
+    tervolin::ResetLibraryForTesting();
     WriteGtCfg(c.file);
     ReadGTP();
     EXPECT_EQ(Postion, c.postion);
     for (const auto& [address, name] : c.lookups) {
       EXPECT_EQ(Name(address), name) << "address " << address;
-      EXPECT_EQ(ToUtf8(tervolin::LookupWellName(address).str()), name) << "address " << address;
+      EXPECT_EQ(ToUtf8(tervolin::LookupWellName(tervolin::Lib().wells, Postion, address).str()),
+                name)
+          << "address " << address;
     }
   }
   EXPECT_EQ(tervolin::CurrentModuleState(), nullptr);
@@ -142,7 +144,7 @@ TEST_F(WellAddrTest, LineFields) {
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    tervolin::ResetWellAddrTableForTesting();
+    tervolin::ResetLibraryForTesting();
     WriteGtCfg("1\n" + c.line + "\n");
     ReadGTP();
     ASSERT_EQ(Postion, 1);

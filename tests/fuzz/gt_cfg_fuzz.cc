@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = tervolin::fuzz::AsText(data, size);
   CheckLine(text);
 
-  tervolin::ResetWellAddrTableForTesting();
+  tervolin::ResetLibraryForTesting();
   tervolin::fuzz::WriteFile("GT.cfg", text);
   ReadGTP();
 
@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first_entry.emplace(e.AddrHigh << 8 | e.AddrLow, i);
   }
   for (const auto& [address, index] : first_entry) {
-    const CString name = tervolin::LookupWellName(static_cast<unsigned short>(address));
+    const CString name = tervolin::LookupWellName(tervolin::Lib().wells, Postion,
+                                                  static_cast<unsigned short>(address));
     FUZZ_CHECK(name == table.entries[index].Name,
                "address " + std::to_string(address) + " gave \"" + Escaped(name.str()) +
                    "\", entry " + std::to_string(index) + " is \"" +

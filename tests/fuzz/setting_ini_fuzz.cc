@@ -9,9 +9,9 @@
 #include "fuzz_support.h"
 #include "interface/library.h"
 #include "platform/leading_int.h"
-#include "storage/database.h"
 #include "storage/db_backend.h"
 #include "storage/ini_file.h"
+#include "storage/storage.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int numbers[7];
   for (int i = 0; i < 7; ++i) numbers[i] = CheckKey(ini, kKeys[i]);
 
-  tervolin::ResetStorageForTesting();
-  tervolin::Lib().figure_table.LoadSettings();
-  const tervolin::DbSettings& s = tervolin::Lib().settings;
+  tervolin::Lib().storage.Reset();
+  tervolin::Lib().storage.LoadSettings();
+  const tervolin::DbSettings& s = tervolin::Lib().storage.settings();
   FUZZ_CHECK(s.loaded);
   FUZZ_CHECK(s.system == ini.GetString("Server", "system"));
   FUZZ_CHECK(s.version == ini.GetString("Server", "version"));
@@ -81,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(!info->data_source.empty(), Escaped(text->str()));
     }
   }
-  tervolin::ResetStorageForTesting();
+  tervolin::Lib().storage.Reset();
   return 0;
 }

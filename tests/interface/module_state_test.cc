@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "config/well_addr.h"
-#include "storage/database.h"
+#include "interface/library.h"
+#include "storage/storage.h"
 #include "support/test_support.h"
 #include "tervolin/tervolin.h"
 
@@ -15,13 +16,12 @@ namespace {
 class ModuleStateAtBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetWellAddrTableForTesting();
-    ResetStorageForTesting();  // no Setting.ini in the fresh folder: every connect fails
+    ResetLibraryForTesting();
     SetMessageBoxHandler([this](const CString&) { states_.push_back(CurrentModuleState()); });
   }
   void TearDown() override {
     SetMessageBoxHandler(nullptr);
-    ResetStorageForTesting();
+    Lib().storage.Reset();
   }
 
   testing::ScopedTempCwd cwd_;

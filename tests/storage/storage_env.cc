@@ -1,9 +1,12 @@
 #include "storage/storage_env.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#if TERVOLIN_WITH_POSTGRESQL
+#include <libpq-fe.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -73,6 +76,7 @@ class SqliteDb final : public TestDb {
   sqlite3* db_ = nullptr;
 };
 
+#if TERVOLIN_WITH_POSTGRESQL
 PGconn* ConnectPg(const PgInfo& info, const std::string& db) {
   const char* keys[] = {"host", "port", "user", "dbname", nullptr};
   const char* values[] = {info.host.c_str(), info.port.c_str(), info.user.c_str(), db.c_str(),
@@ -156,6 +160,7 @@ class PostgresDb final : public TestDb {
   std::string name_;
   PGconn* conn_ = nullptr;
 };
+#endif  // TERVOLIN_WITH_POSTGRESQL
 
 }  // namespace
 
@@ -191,7 +196,12 @@ std::unique_ptr<TestDb> MakeTestDb(Backend backend, const std::string& file) {
     if (!failed) ADD_FAILURE() << "TERVOLIN_PG_INFO is not set";
     return nullptr;
   }
+#if TERVOLIN_WITH_POSTGRESQL
   return std::make_unique<PostgresDb>(*info);
+#else
+  ADD_FAILURE() << "this build has no PostgreSQL backend";
+  return nullptr;
+#endif
 }
 
 std::string SchemaText(Backend backend) {

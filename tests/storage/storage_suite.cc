@@ -152,7 +152,7 @@ std::string JingInsert(const std::string& well, const std::string& gjs,
 
 void StorageSuite::SetUp() {
   SetBackendOpenerForTesting(nullptr);
-  ResetStorageForTesting();
+  Lib().storage.Reset();
   db_ = MakeTestDb(GetParam());
   ASSERT_NE(db_, nullptr);
   WriteSettings(db_->ConnectionText(), db_->ConnectionText());
@@ -160,12 +160,12 @@ void StorageSuite::SetUp() {
 
 void StorageSuite::TearDown() {
   SetBackendOpenerForTesting(nullptr);
-  ResetStorageForTesting();
+  Lib().storage.Reset();
   db_.reset();
 }
 
 void StorageSuite::Restart(const std::string& pDb, const std::string& pDba) {
-  ResetStorageForTesting();
+  Lib().storage.Reset();
   std::filesystem::remove("log.txt");
   boxes_.clear();
   if (!pDb.empty() || !pDba.empty()) WriteSettings(pDb, pDba);
@@ -247,7 +247,7 @@ TEST_P(StorageSuite, TimeBytesAndBlankNameDecideWhatIsStored) {
       EXPECT_EQ(Count(*db_, "Figure"), "0");
       EXPECT_EQ(Count(*db_, "GTCureData"), "0");
       // Refused before anything was loaded or connected.
-      EXPECT_FALSE(Lib().settings.loaded);
+      EXPECT_FALSE(Lib().storage.settings().loaded);
     } else {
       ASSERT_EQ(rows.size(), 1u);
       EXPECT_EQ(rows[0][0].value_or("NULL"), c.timedata);
@@ -410,25 +410,25 @@ TEST_P(StorageSuite, ConnectFailuresReportAsEachOperationSays) {
   };
   struct Operation {
     const char* name;
-    std::function<void(DbTable&)> run;
+    std::function<void(Storage&)> run;
     std::vector<std::string> boxes;
   };
   const GTDATA packet = Packet();
   const Figure card = ExampleCard();
   const Operation operations[] = {
       {"SavePacket",
-       [&](DbTable& t) { EXPECT_EQ(t.SavePacket(&packet, card.ID), 0); },
+       [&](Storage& t) { EXPECT_EQ(t.SavePacket(&packet, card.ID), 0); },
        {kConnectBoxNoMark}},
-      {"SaveFigure", [&](DbTable& t) { t.SaveFigure(&packet, &card); }, {kConnectLog}},
-      {"SaveCurve", [&](DbTable& t) { t.SaveCurve(&packet, &card); }, {kConnectBoxNoMark}},
+      {"SaveFigure", [&](Storage& t) { t.SaveFigure(&packet, &card); }, {kConnectLog}},
+      {"SaveCurve", [&](Storage& t) { t.SaveCurve(&packet, &card); }, {kConnectBoxNoMark}},
       {"ReadDataBase",
-       [&](DbTable&) { EXPECT_EQ(ReadDataBase(G("SELECT * FROM dly")), nullptr); },
+       [&](Storage&) { EXPECT_EQ(ReadDataBase(G("SELECT * FROM dly")), nullptr); },
        {kConnectBoxNoMark}},
       {"ReadDataBaseF",
-       [&](DbTable&) { EXPECT_EQ(ReadDataBaseF(G("SELECT * FROM Figure")), nullptr); },
+       [&](Storage&) { EXPECT_EQ(ReadDataBaseF(G("SELECT * FROM Figure")), nullptr); },
        {kConnectLog}},
       {"ReadJingCS",
-       [&](DbTable& t) {
+       [&](Storage& t) {
          const JingParam p = t.ReadJingCS(card.ID);
          EXPECT_EQ(std::memcmp(&p, &kZeroParams, sizeof p), 0);
        },
@@ -442,7 +442,7 @@ TEST_P(StorageSuite, ConnectFailuresReportAsEachOperationSays) {
       op.run(table_);
       EXPECT_EQ(boxes_.texts(), op.boxes);
       EXPECT_THAT(LogEntries(), ElementsAre(kConnectLog));
-      EXPECT_EQ(Lib().conn.backend(), nullptr);
+      EXPECT_EQ(Lib().storage.conn().backend(), nullptr);
     }
   }
 }
@@ -481,7 +481,7 @@ TEST_P(StorageSuite, MissingTablesReportTheStatementWithPlaceholders) {
       EXPECT_EQ(boxes_.texts()[1], kStatementBox);
     }
     EXPECT_THAT(LogEntries(), ElementsAre(kStatementLog + op.statement));
-    EXPECT_EQ(Lib().conn.backend(), nullptr);
+    EXPECT_EQ(Lib().storage.conn().backend(), nullptr);
   }
 }
 
@@ -729,7 +729,7 @@ TEST_P(StorageSuite, JingCSRowIsScaledIntoTheRecord) {
   EXPECT_THAT(boxes_.texts(), IsEmpty());
   EXPECT_FALSE(std::filesystem::exists("log.txt"));
   // The connection goes back on the normal path too.
-  EXPECT_EQ(Lib().conn.backend(), nullptr);
+  EXPECT_EQ(Lib().storage.conn().backend(), nullptr);
 }
 
 TEST_P(StorageSuite, JingCSRodSectionCountIsALeadingInteger) {
@@ -843,7 +843,7 @@ TEST_P(StorageSuite, ConnectionsAreDurableAndBoundedInTime) {
                                  {"PRAGMA synchronous", "synchronous", "2"},  // FULL
                                  {"PRAGMA busy_timeout", "timeout", "5000"}}
           : std::vector<Setting>{{"SHOW statement_timeout", "statement_timeout", "5s"}};
-  DbConn& conn = Lib().conn;
+  DbConn& conn = Lib().storage.conn();
   for (int round = 0; round < 2; ++round) {  // fresh, then pooled
     ASSERT_TRUE(conn.Connect(G(db_->ConnectionText())));
     for (const Setting& s : settings) {
@@ -858,7 +858,7 @@ TEST_P(StorageSuite, ConnectionsAreDurableAndBoundedInTime) {
 }
 
 TEST_P(StorageSuite, ConnectionObjectContract) {
-  DbConn& conn = Lib().conn;
+  DbConn& conn = Lib().storage.conn();
   const CString text = G(db_->ConnectionText());
   // Close after a failed connect, and twice, never raises.
   EXPECT_FALSE(conn.Connect(G(db_->UnreachableText())));
@@ -961,7 +961,7 @@ TEST_P(StorageSuite, PooledConnectionLostBeforeItsFirstStatementIsReopenedOnce) 
   EXPECT_THAT(boxes_.texts(), ::testing::IsEmpty());
 
   // A connection just opened gets no second try: the failure is reported.
-  ResetStorageForTesting();
+  Lib().storage.Reset();
   g_drop_next = true;
   packet.Second = 11;
   EXPECT_EQ(table_.SavePacket(&packet, G("w")), 0);

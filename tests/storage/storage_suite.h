@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "storage/database.h"
+#include "interface/library.h"
+#include "storage/storage.h"
 #include "storage/storage_env.h"
 #include "support/test_support.h"
 
@@ -26,7 +27,7 @@ class StorageSuite : public ::testing::TestWithParam<Backend> {
   ScopedTempCwd cwd_;
   MessageCapture boxes_;
   std::unique_ptr<TestDb> db_;
-  DbTable table_;
+  Storage& table_ = Lib().storage;
 };
 
 }  // namespace tervolin::testing

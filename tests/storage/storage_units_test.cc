@@ -8,10 +8,10 @@
 
 #include "interface/library.h"
 #include "storage/card_text.h"
-#include "storage/database.h"
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
 #include "storage/hex.h"
+#include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
 #include "support/test_support.h"
@@ -251,11 +251,11 @@ TEST(StorageConnectionText, PlaceholdersOutsideQuotesAreNumbered) {
 
 class StorageSettings : public ::testing::Test {
  protected:
-  void SetUp() override { ResetStorageForTesting(); }
-  void TearDown() override { ResetStorageForTesting(); }
+  void SetUp() override { Lib().storage.Reset(); }
+  void TearDown() override { Lib().storage.Reset(); }
   const DbSettings& Load() {
-    DbTable().LoadSettings();
-    return Lib().settings;
+    Lib().storage.LoadSettings();
+    return Lib().storage.settings();
   }
   ScopedTempCwd cwd_;
 };
@@ -303,12 +303,12 @@ TEST_F(StorageSettings, ReadOncePerProcessUntilReset) {
   EXPECT_EQ(Load().pDb, "first");
   WriteFileBytes("Setting.ini", "[DbConnection]\r\npDb=second\r\n");
   EXPECT_EQ(Load().pDb, "first");
-  ResetStorageForTesting();
+  Lib().storage.Reset();
   EXPECT_EQ(Load().pDb, "second");
 }
 
 TEST_F(StorageSettings, MissingSqliteFileIsAFailedConnectAndStaysMissing) {
-  DbConn& conn = Lib().conn;
+  DbConn& conn = Lib().storage.conn();
   EXPECT_FALSE(conn.Connect("Provider=SQLite;Data Source=absent.db"));
   EXPECT_FALSE(std::filesystem::exists("absent.db"));
   WriteFileBytes("junk.db", "this is not a database file, it is plain text of some length....");

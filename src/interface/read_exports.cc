@@ -4,9 +4,17 @@
 #include "tervolin/exports.h"
 
 GTDLY* ReadDataBase(CString statement) {
-  return tervolin::Lib().dly_read_table.ReadPackets(statement);
+  try {
+    return tervolin::Lib().storage.ReadPackets(statement);
+  } catch (...) {
+    return nullptr;  // out of memory: no packets, none leaked
+  }
 }
 
 FigureS* ReadDataBaseF(CString statement) {
-  return tervolin::Lib().figure_table.ReadFigures(statement);
+  try {
+    return tervolin::Lib().storage.ReadFigures(statement);
+  } catch (...) {
+    return nullptr;
+  }
 }

@@ -1,12 +1,12 @@
-// LoadSettings and the storage reset.
-#include "interface/library.h"
-#include "storage/database.h"
+// Storage: Setting.ini, the store step on the loaded settings, the reset.
+#include "storage/storage.h"
+
 #include "storage/ini_file.h"
 
 namespace tervolin {
 
-void DbTable::LoadSettings() {
-  DbSettings& s = Lib().settings;
+void Storage::LoadSettings() {
+  DbSettings& s = settings_;
   if (s.loaded) return;
   const IniFile ini("./Setting.ini");
   s.system = ini.GetString("Server", "system");
@@ -19,9 +19,14 @@ void DbTable::LoadSettings() {
   s.loaded = true;
 }
 
-void ResetStorageForTesting() {
-  Lib().settings = DbSettings{};
-  Lib().conn.DropAll();
+StoreOutcome Storage::StoreIfAbsent(const StoreTable& table, const StoreRow& row) {
+  LoadSettings();
+  return tervolin::StoreIfAbsent(conn_, settings_, table, row);
+}
+
+void Storage::Reset() {
+  settings_ = DbSettings{};
+  conn_.DropAll();
 }
 
 }  // namespace tervolin

@@ -1,0 +1,49 @@
+// The steps of the analysis entry (GTCL_DLL) as plain functions, so that
+// every export that analyses a card runs the same ones.
+#ifndef TERVOLIN_INTERFACE_ANALYSIS_ENTRY_H_
+#define TERVOLIN_INTERFACE_ANALYSIS_ENTRY_H_
+
+#include "analysis/gtly.h"
+#include "config/well_addr.h"
+#include "storage/storage.h"
+#include "tervolin/records.h"
+
+namespace tervolin {
+
+// The card's well: the first of the in_use entries of wells matching the
+// packet's address, else " ".
+CString NameWell(const WellAddrTable& wells, int in_use, const GTDATA& packet);
+
+// Sets the card's ID to well, its RQ to the packet's padded time text and
+// its stroke (m) and rate (1/min) from the packet's hundredths.
+void CompleteCard(const GTDATA& packet, const CString& well, Figure& card);
+
+// Whether the card carries an analysis already (llcl above the mark).
+bool IsAnalysed(const Figure& card);
+
+// The well parameters of the card's well from JingCS, with n and sl
+// replaced by the card's rate and stroke.
+JingParam ReadWellFor(Storage& storage, const Figure& card);
+
+// Pump efficiency: production over theoretical production, 0 when the
+// latter is not above 0.
+float PumpEfficiency(float q_theory, float q_actual);
+
+// Analyses a card that is not analysed yet (its llcl and cl take the
+// theoretical and actual production) and sets its efficiency bx from llcl
+// and cl either way.
+void AnalyseCard(GTLY& analysis, Storage& storage, Figure& card);
+
+// Stores the packet in dly under the card's ID, the card in Figure and its
+// curve in GTCureData, in this order. Each store reports its own failure
+// and one failure does not stop the next.
+void StoreResults(Storage& storage, const GTDLY& packet, const Figure& card);
+
+// The whole entry: names, completes, analyses and stores the card and
+// returns a copy of it as the result's one node. Throws std::bad_alloc.
+GTResult AnalyseAndStore(const WellAddrTable& wells, int in_use, GTLY& analysis, Storage& storage,
+                         const GTDLY& packet, Figure& card);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_INTERFACE_ANALYSIS_ENTRY_H_
