@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,10 +19,9 @@
 #include "storage/storage.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
-
-// Made and field cards; by path, so the benchmarks build without the tests.
-#include "../tests/analysis/card_fixtures.h"
-#include "../tests/analysis/realcards.h"
+#include "testing/card_fixtures.h"
+#include "testing/realcards.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -111,59 +108,18 @@ void BM_GTLYCalcFieldCards(benchmark::State& state) {
 }
 BENCHMARK(BM_GTLYCalcFieldCards)->Arg(144)->Arg(200);
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string SchemaText() {
-  // bench/analysis_bench.cc -> share/tervolin/schema/sqlite.sql
-  return ReadText(std::filesystem::path(__FILE__).parent_path() / ".." / "share" / "tervolin" /
-                  "schema" / "sqlite.sql");
-}
-
-// A fresh temporary folder as the current directory while it lives.
-class TempCwd {
- public:
-  TempCwd() : previous_(std::filesystem::current_path()) {
-    std::string name = (std::filesystem::temp_directory_path() / "tervolin-bench-XXXXXX").string();
-    if (mkdtemp(name.data()) != nullptr) {
-      dir_ = name;
-      std::filesystem::current_path(dir_);
-    }
-  }
-  ~TempCwd() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
-  TempCwd(const TempCwd&) = delete;
-  TempCwd& operator=(const TempCwd&) = delete;
-  bool ok() const { return !dir_.empty(); }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
-};
-
 // One fresh card per call, each with its own test time so every call
 // stores its three rows.
 void BM_GTCL_DLL_SQLite(benchmark::State& state) {
-  TempCwd cwd;
+  tervolin::testing::ScopedTempCwd cwd;
   std::vector<std::string> boxes;
   SetMessageBoxHandler([&boxes](const CString& text) { boxes.push_back(text.str()); });
   tervolin::ResetLibraryForTesting();
-  WriteText("GT.cfg", tervolin::Utf8ToGbk("1\nW1;1;T;5;使能\n"));
+  tervolin::testing::WriteFileBytes("GT.cfg", tervolin::Utf8ToGbk("1\nW1;1;T;5;使能\n"));
   ReadGTP();
-  const std::string schema = SchemaText();
+  const std::string schema = tervolin::testing::SchemaText("sqlite.sql");
   sqlite3* db = nullptr;
-  if (!cwd.ok() || schema.empty() || sqlite3_open("bench.db", &db) != SQLITE_OK ||
+  if (schema.empty() || sqlite3_open("bench.db", &db) != SQLITE_OK ||
       sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(db,
                    "INSERT INTO JingCS (JingM, RQ, gjs, Dp, Dn, Lp, Pwh, Tjkwd, Smd, Tyqmd, Yymd, "
@@ -177,9 +133,9 @@ void BM_GTCL_DLL_SQLite(benchmark::State& state) {
     return;
   }
   sqlite3_close(db);
-  WriteText("Setting.ini",
-            "[DbConnection]\r\npDb=Provider=SQLite;Data Source=bench.db\r\n"
-            "pDba=Provider=SQLite;Data Source=bench.db\r\n");
+  tervolin::testing::WriteFileBytes("Setting.ini",
+                                    "[DbConnection]\r\npDb=Provider=SQLite;Data Source=bench.db\r\n"
+                                    "pDba=Provider=SQLite;Data Source=bench.db\r\n");
 
   const Figure fresh = MakeCard(200, 0.8f);
   GTDLY packet{};

@@ -25,50 +25,16 @@
 #include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "testing/pg_info.h"
+#include "testing/test_support.h"
 
 namespace tervolin {
 namespace {
 
 constexpr int kPoints = 200;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// The shipped schema: TERVOLIN_SCHEMA_DIR, else beside this source file.
-std::string SchemaText(const char* file) {
-  const char* dir = std::getenv("TERVOLIN_SCHEMA_DIR");
-  const std::filesystem::path base =
-      dir != nullptr && *dir != '\0'
-          ? std::filesystem::path(dir)
-          : std::filesystem::path(__FILE__).parent_path().parent_path() / "share/tervolin/schema";
-  return ReadText((base / file).string());
-}
-
-struct PgInfo {
-  std::string host, port, user;
-};
-
-std::optional<PgInfo> PgInfoFromEnvironment() {
-  const char* path = std::getenv("TERVOLIN_PG_INFO");
-  if (path == nullptr || *path == '\0') return std::nullopt;
-  PgInfo info;
-  std::istringstream in(ReadText(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "host") info.host = value;
-    if (key == "port") info.port = value;
-    if (key == "user") info.user = value;
-  }
-  if (info.host.empty() || info.port.empty() || info.user.empty()) return std::nullopt;
-  return info;
-}
+using testing::PgInfo;
+using testing::SchemaText;
 
 PGconn* ConnectPg(const PgInfo& info, const std::string& db) {
   const char* keys[] = {"host", "port", "user", "dbname", nullptr};
@@ -106,7 +72,8 @@ class BenchDb {
   static BenchDb* Postgres() {
     static BenchDb* db = [] {
       auto* d = new BenchDb;
-      std::optional<PgInfo> info = PgInfoFromEnvironment();
+      std::string error;
+      std::optional<PgInfo> info = testing::ReadPgInfo(&error);
       if (!info) {
         d->error_ = "no PostgreSQL server given (TERVOLIN_PG_INFO)";
         return d;

@@ -12,18 +12,22 @@
 
 #include "analysis/gtly.h"
 #include "analysis/gtly_state.h"
-#include "card_fixtures.h"
 #include "config/well_addr.h"
 #include "interface/library.h"
 #include "storage/storage.h"
-#include "support/test_support.h"
 #include "tervolin/exports.h"
+#include "testing/card_fixtures.h"
+#include "testing/owned.h"
+#include "testing/sqlite_query.h"
+#include "testing/test_support.h"
 
 namespace tervolin {
 namespace {
 
 using testing::MakeCard;
 using testing::MessageCapture;
+using testing::OwnedFigure;
+using testing::OwnedFigureList;
 using testing::ScopedTempCwd;
 using testing::ToGbk;
 using testing::ToUtf8;
@@ -50,26 +54,10 @@ class Db {
   }
 
   // Rows of a query, each column as text (NULL as nullopt).
-  std::vector<std::vector<std::optional<std::string>>> Query(const std::string& sql) {
-    std::vector<std::vector<std::optional<std::string>>> rows;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << "sqlite: " << sqlite3_errmsg(db_) << "\n in: " << sql;
-      return rows;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      std::vector<std::optional<std::string>> row;
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        const unsigned char* text = sqlite3_column_text(stmt, c);
-        if (text == nullptr) {
-          row.emplace_back(std::nullopt);
-        } else {
-          row.emplace_back(reinterpret_cast<const char*>(text));
-        }
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(stmt);
+  std::vector<testing::Row> Query(const std::string& sql) {
+    std::string error;
+    std::vector<testing::Row> rows = testing::SqliteQuery(db_, sql, &error);
+    if (!error.empty()) ADD_FAILURE() << "sqlite: " << error << "\n in: " << sql;
     return rows;
   }
 
@@ -98,7 +86,7 @@ class GtclDllTest : public ::testing::Test {
     WriteFileBytes("GT.cfg", ToGbk("1\nW1;1;T;5;使能\n"));
     ReadGTP();
     db_.emplace("test.db");
-    db_->Exec(testing::ReadFileBytes(TERVOLIN_SCHEMA_DIR "/sqlite.sql"));
+    db_->Exec(testing::SchemaText("sqlite.sql"));
     db_->Exec(kW1Row);
     WriteFileBytes("Setting.ini",
                    "[DbConnection]\r\npDb=Provider=SQLite;Data Source=test.db\r\n"
@@ -140,8 +128,10 @@ void ExpectStored(const std::optional<std::string>& text, float value, const cha
 
 TEST_F(GtclDllTest, FreshCardIsCompletedAnalysedAndStored) {
   GTDLY packet = Packet();
-  Figure* card = new Figure(MakeCard(200, 0.8f));
+  const OwnedFigure owned_card(new Figure(MakeCard(200, 0.8f)));
+  Figure* card = owned_card.get();
   const GTResult result = GTCL_DLL(&packet, card);
+  const OwnedFigureList owned_result(result.Card);
 
   EXPECT_EQ(ToUtf8(card->ID.str()), "W1");
   EXPECT_EQ(card->RQ.str(), "2006-03-09 08:05:00");
@@ -186,9 +176,6 @@ TEST_F(GtclDllTest, FreshCardIsCompletedAnalysedAndStored) {
   EXPECT_EQ(*curve[0][0], "W1");
   EXPECT_EQ(*curve[0][1], "2006-03-09 08:05:00");
   EXPECT_TRUE(boxes_.texts().empty());
-
-  FreeFigureList(result.Card);
-  FreeFigure(card);
 }
 
 TEST_F(GtclDllTest, FluidPoundShowsLessProductionThanAFullPump) {
@@ -203,6 +190,7 @@ TEST_F(GtclDllTest, FluidPoundShowsLessProductionThanAFullPump) {
     packet.Minute = r.minute;
     Figure card = MakeCard(200, r.fill);
     const GTResult result = GTCL_DLL(&packet, &card);
+    const OwnedFigureList owned_result(result.Card);
     EXPECT_GT(card.bx, 0.0f) << r.name;
     EXPECT_LE(card.bx, 1.0f) << r.name;
     if (r.fill == 1.0f) {
@@ -210,7 +198,6 @@ TEST_F(GtclDllTest, FluidPoundShowsLessProductionThanAFullPump) {
     } else {
       EXPECT_LT(card.bx, full_bx) << r.name;
     }
-    FreeFigureList(result.Card);
   }
   EXPECT_EQ(db_->Count("Figure"), 2);
 }
@@ -221,6 +208,7 @@ TEST_F(GtclDllTest, WellWithoutParametersStoresNoProduction) {
   GTDLY packet = Packet(0x0106);
   Figure card = MakeCard(200);
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   EXPECT_EQ(ToUtf8(card.ID.str()), "W2");
   EXPECT_EQ(card.llcl, 0.0f);
   EXPECT_EQ(card.cl, 0.0f) << "not a number";
@@ -229,7 +217,6 @@ TEST_F(GtclDllTest, WellWithoutParametersStoresNoProduction) {
   ASSERT_EQ(fig.size(), 1u);
   ExpectStored(fig[0][0], 0, "llcl");
   ExpectStored(fig[0][1], 0, "cl");
-  FreeFigureList(result.Card);
 }
 
 TEST_F(GtclDllTest, StrokeAndRateReachTheAnalysis) {
@@ -238,11 +225,11 @@ TEST_F(GtclDllTest, StrokeAndRateReachTheAnalysis) {
   card.chongcheng = 9;  // whatever the card held, the packet's stroke counts
   card.chongci = 9;
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   // 1440 x 3 x 5.5 x pi x 0.056^2 / 4, not the table's 9 and 9.
   EXPECT_EQ(card.llcl, static_cast<float>(1440.0 * 3 * 5.5 * 3.1415925f * 0.056f * 0.056f / 4));
   EXPECT_EQ(Lib().analysis.state().Well.n, 5.5f);
   EXPECT_EQ(Lib().analysis.state().Well.sl, 3.0f);
-  FreeFigureList(result.Card);
 }
 
 TEST_F(GtclDllTest, AnalysedCardIsNotAnalysedAgain) {
@@ -252,6 +239,7 @@ TEST_F(GtclDllTest, AnalysedCardIsNotAnalysedAgain) {
   card.cl = 10;
   Lib().analysis.state().QTheory = 123;  // untouched unless the analysis runs
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   EXPECT_EQ(card.llcl, 20.0f);
   EXPECT_EQ(card.cl, 10.0f);
   EXPECT_EQ(card.bx, 0.5f);
@@ -263,7 +251,6 @@ TEST_F(GtclDllTest, AnalysedCardIsNotAnalysedAgain) {
   ASSERT_EQ(fig.size(), 1u);
   ExpectStored(fig[0][0], 20, "llcl");
   ExpectStored(fig[0][1], 10, "cl");
-  FreeFigureList(result.Card);
 }
 
 TEST_F(GtclDllTest, BarelyMarkedCardIsAnalysedAsFresh) {
@@ -272,9 +259,9 @@ TEST_F(GtclDllTest, BarelyMarkedCardIsAnalysedAsFresh) {
   card.llcl = 1e-08f;
   card.cl = 10;
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   EXPECT_NEAR(card.llcl, 58.52, 0.01) << "1440 x 3 x 5.5 x pi x 0.056^2 / 4";
   EXPECT_NE(card.cl, 10.0f);
-  FreeFigureList(result.Card);
 }
 
 // The mark is compared in double: 1e-07 held as a float is a little above
@@ -285,16 +272,17 @@ TEST_F(GtclDllTest, MarkOfOneTenMillionthCountsAsAnalysed) {
   card.llcl = 1e-07f;
   card.cl = 10;
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   EXPECT_EQ(card.llcl, 1e-07f) << "not analysed again";
   EXPECT_EQ(card.cl, 10.0f);
   EXPECT_EQ(card.bx, static_cast<float>(10.0 / static_cast<double>(1e-07f)));
-  FreeFigureList(result.Card);
 }
 
 TEST_F(GtclDllTest, ReturnedCardIsASeparateCopy) {
   GTDLY packet = Packet();
   Figure card = MakeCard(200);
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   ASSERT_NE(result.Card, nullptr);
   const float cl = card.cl;
   card.cl = -1;
@@ -304,13 +292,13 @@ TEST_F(GtclDllTest, ReturnedCardIsASeparateCopy) {
   EXPECT_NE(result.Card->Points[10].F, -1.0f);
   EXPECT_EQ(ToUtf8(result.Card->ID.str()), "W1");
   EXPECT_EQ(result.Card->next, nullptr);
-  FreeFigureList(result.Card);
 }
 
 TEST_F(GtclDllTest, UnknownTerminalStoresNothing) {
   GTDLY packet = Packet(0x0909);
   Figure card = MakeCard(200);
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   EXPECT_EQ(card.ID.str(), " ");
   EXPECT_EQ(card.llcl, 0.0f) << "no parameters for an unknown well";
   EXPECT_EQ(card.bx, 0.0f);
@@ -318,21 +306,20 @@ TEST_F(GtclDllTest, UnknownTerminalStoresNothing) {
   EXPECT_EQ(db_->Count("dly"), 0);
   EXPECT_EQ(db_->Count("Figure"), 0);
   EXPECT_EQ(db_->Count("GTCureData"), 0);
-  FreeFigureList(result.Card);
 }
 
 TEST_F(GtclDllTest, SameCardAgainStoresNoSecondRow) {
   GTDLY packet = Packet();
   Figure first = MakeCard(200);
   const GTResult a = GTCL_DLL(&packet, &first);
+  const OwnedFigureList owned_a(a.Card);
   Figure second = MakeCard(200);
   const GTResult b = GTCL_DLL(&packet, &second);
+  const OwnedFigureList owned_b(b.Card);
   EXPECT_EQ(first.cl, second.cl);
   EXPECT_EQ(db_->Count("dly"), 1);
   EXPECT_EQ(db_->Count("Figure"), 1);
   EXPECT_EQ(db_->Count("GTCureData"), 1);
-  FreeFigureList(a.Card);
-  FreeFigureList(b.Card);
 }
 
 TEST_F(GtclDllTest, FailedStoreDoesNotStopTheNext) {
@@ -344,12 +331,12 @@ TEST_F(GtclDllTest, FailedStoreDoesNotStopTheNext) {
   GTDLY packet = Packet();
   Figure card = MakeCard(200);
   const GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   EXPECT_GT(card.cl, 0.0f);
   EXPECT_EQ(db_->Count("dly"), 1);
   EXPECT_EQ(db_->Count("Figure"), 1);
   EXPECT_EQ(db_->Count("GTCureData"), 0);
   EXPECT_FALSE(boxes_.texts().empty()) << "the failed store told the user";
-  FreeFigureList(result.Card);
 }
 
 TEST_F(GtclDllTest, NullArgumentsReturnNoCard) {

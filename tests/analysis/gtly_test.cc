@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analysis/gtly_steps.h"
-#include "card_fixtures.h"
-#include "support/test_support.h"
+#include "testing/card_fixtures.h"
+#include "testing/test_support.h"
 
 namespace tervolin {
 namespace {

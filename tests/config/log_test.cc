@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/local_time.h"
-#include "support/test_support.h"
+#include "testing/test_support.h"
 
 namespace {
 

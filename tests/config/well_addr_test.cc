@@ -9,8 +9,8 @@
 
 #include "interface/library.h"
 #include "platform/module_state.h"
-#include "support/test_support.h"
 #include "tervolin/tervolin.h"
+#include "testing/test_support.h"
 
 namespace {
 

@@ -7,13 +7,11 @@
 
 #include "platform/module_state.h"
 #include "tervolin/tervolin.h"
+#include "testing/owned.h"
 
 namespace {
 
-struct FigureDeleter {
-  void operator()(Figure* card) const { FreeFigure(card); }
-};
-using CardPtr = std::unique_ptr<Figure, FigureDeleter>;
+using CardPtr = tervolin::testing::OwnedFigure;
 
 CardPtr Decode(std::vector<unsigned short> words, int count) {
   return CardPtr(ZipdataCode(words.empty() ? nullptr : words.data(), count));

@@ -7,11 +7,14 @@
 #include "config/well_addr.h"
 #include "interface/library.h"
 #include "storage/storage.h"
-#include "support/test_support.h"
 #include "tervolin/tervolin.h"
+#include "testing/owned.h"
+#include "testing/test_support.h"
 
 namespace tervolin {
 namespace {
+
+using testing::OwnedFigureList;
 
 class ModuleStateAtBoxes : public ::testing::Test {
  protected:
@@ -33,10 +36,10 @@ TEST_F(ModuleStateAtBoxes, AnalysisBoxIsTheLibrarys) {
   Figure card;
   card.PointCount = 3;  // too few points: the analysis refuses it with a box
   GTResult result = GTCL_DLL(&packet, &card);
+  const OwnedFigureList owned_result(result.Card);
   ASSERT_EQ(states_.size(), 1u);
   EXPECT_EQ(states_[0], LibraryModuleState());
   EXPECT_EQ(CurrentModuleState(), nullptr);
-  FreeFigureList(result.Card);
 }
 
 TEST_F(ModuleStateAtBoxes, HostStatementReadsKeepTheCallersState) {

@@ -6,8 +6,8 @@
 #include "platform/leading_int.h"
 #include "platform/message_box.h"
 #include "platform/module_state.h"
-#include "support/test_support.h"
 #include "tervolin/message_box.h"
+#include "testing/test_support.h"
 
 namespace tervolin {
 namespace {

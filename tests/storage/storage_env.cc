@@ -14,17 +14,11 @@
 #include <random>
 #include <sstream>
 
-#include "support/test_support.h"
+#include "testing/sqlite_query.h"
+#include "testing/test_support.h"
 
 namespace tervolin::testing {
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class SqliteDb final : public TestDb {
  public:
@@ -50,23 +44,9 @@ class SqliteDb final : public TestDb {
     sqlite3_free(error);
   }
   std::vector<Row> Query(const std::string& sql) override {
-    std::vector<Row> rows;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << "sqlite: " << sqlite3_errmsg(db_) << "\n in: " << sql;
-      return rows;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      Row& row = rows.emplace_back();
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-          row.emplace_back();
-        } else {
-          row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
-        }
-      }
-    }
-    sqlite3_finalize(stmt);
+    std::string error;
+    std::vector<Row> rows = SqliteQuery(db_, sql, &error);
+    if (!error.empty()) ADD_FAILURE() << "sqlite: " << error << "\n in: " << sql;
     return rows;
   }
   bool DropOtherSessions() override { return false; }
@@ -165,26 +145,10 @@ class PostgresDb final : public TestDb {
 }  // namespace
 
 std::optional<PgInfo> PgInfoFromEnvironment(bool* failed) {
-  *failed = false;
-  const char* path = std::getenv("TERVOLIN_PG_INFO");
-  if (path == nullptr || *path == '\0') return std::nullopt;
-  PgInfo info;
-  std::istringstream in(ReadText(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "host") info.host = value;
-    if (key == "port") info.port = value;
-    if (key == "user") info.user = value;
-  }
-  if (info.host.empty() || info.port.empty() || info.user.empty()) {
-    *failed = true;
-    ADD_FAILURE() << "TERVOLIN_PG_INFO is set to " << path
-                  << " but it holds no server details: the PostgreSQL fixture did not start";
-    return std::nullopt;
-  }
+  std::string error;
+  std::optional<PgInfo> info = ReadPgInfo(&error);
+  *failed = !error.empty();
+  if (*failed) ADD_FAILURE() << error;
   return info;
 }
 
@@ -205,10 +169,9 @@ std::unique_ptr<TestDb> MakeTestDb(Backend backend, const std::string& file) {
 }
 
 std::string SchemaText(Backend backend) {
-  const std::string path = std::string(TERVOLIN_SOURCE_DIR) + "/share/tervolin/schema/" +
-                           (backend == Backend::kSqlite ? "sqlite.sql" : "postgresql.sql");
-  std::string text = ReadText(path);
-  if (text.empty()) ADD_FAILURE() << "cannot read " << path;
+  const char* file = backend == Backend::kSqlite ? "sqlite.sql" : "postgresql.sql";
+  std::string text = SchemaText(file);
+  if (text.empty()) ADD_FAILURE() << "cannot read the schema " << file;
   return text;
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/pg_info.h"
+#include "testing/sqlite_query.h"
+
 namespace tervolin::testing {
 
 enum class Backend { kSqlite, kPostgres };
-
-using Row = std::vector<std::optional<std::string>>;
 
 // One test database with the shipped schema, reached directly through the
 // backend's C API for setting up and checking (all texts UTF-8).
@@ -36,9 +37,6 @@ class TestDb {
 
 // Server details from TERVOLIN_PG_INFO; null when the variable is not set.
 // Fails the test (with the reason) when it is set but the file is unusable.
-struct PgInfo {
-  std::string host, port, user;
-};
 std::optional<PgInfo> PgInfoFromEnvironment(bool* failed);
 
 // Creates the database, loads share/tervolin/schema/<backend>.sql. For

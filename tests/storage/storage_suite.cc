@@ -13,6 +13,7 @@
 #include "storage/db_backend.h"
 #include "storage/hex.h"
 #include "tervolin/exports.h"
+#include "testing/owned.h"
 
 namespace tervolin::testing {
 namespace {
@@ -184,12 +185,12 @@ TEST_P(StorageSuite, PacketRoundTripKeepsAll514Bytes) {
   EXPECT_THAT(rows[0][1].value_or(""), StartsWith("0201060305080709"));
   EXPECT_EQ(rows[0][2].value_or("NULL"), "2006-3-5 8:7:9");
 
-  GTDLY* list = ReadDataBase(G("SELECT * FROM dly WHERE ID = '井1'"));
+  const OwnedPacketList owned(ReadDataBase(G("SELECT * FROM dly WHERE ID = '井1'")));
+  GTDLY* list = owned.get();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->next, nullptr);
   EXPECT_EQ(std::memcmp(static_cast<GTDATA*>(list), &packet, sizeof packet), 0);
   EXPECT_EQ(list->Tail, 0xBEEF);
-  FreePacketList(list);
   EXPECT_THAT(boxes_.texts(), IsEmpty());
 }
 
@@ -279,9 +280,9 @@ TEST_P(StorageSuite, WellNamesWithQuotesAreValuesNotStatementText) {
     const JingParam p = table_.ReadJingCS(card.ID);
     EXPECT_EQ(p.gjs, 2);
     EXPECT_FLOAT_EQ(p.Dp, 0.056f);
-    GTDLY* list = ReadDataBase(G("SELECT * FROM dly WHERE ID = " + Quote(well)));
+    const OwnedPacketList owned(ReadDataBase(G("SELECT * FROM dly WHERE ID = " + Quote(well))));
+    GTDLY* list = owned.get();
     EXPECT_NE(list, nullptr);
-    FreePacketList(list);
     EXPECT_THAT(boxes_.texts(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists("log.txt"));
   }
@@ -309,7 +310,8 @@ TEST_P(StorageSuite, ExampleCardIsStoredAsItsTextAndReadBack) {
   EXPECT_EQ(std::stod(curve[0][3].value_or("0")), 4.5);
   EXPECT_EQ(curve[0][4].value_or("NULL"), "0100ABC000000BB8");
 
-  FigureS* list = ReadDataBaseF(G("SELECT * FROM Figure"));
+  const OwnedFigureList owned(ReadDataBaseF(G("SELECT * FROM Figure")));
+  FigureS* list = owned.get();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->next, nullptr);
   EXPECT_EQ(ToUtf8(list->ID.str()), "井A");
@@ -328,7 +330,6 @@ TEST_P(StorageSuite, ExampleCardIsStoredAsItsTextAndReadBack) {
   EXPECT_EQ(list->llcl, 20.0f);
   EXPECT_EQ(list->cl, 10.0f);
   EXPECT_FLOAT_EQ(list->bx, 0.5f);
-  FreeFigureList(list);
   EXPECT_THAT(boxes_.texts(), IsEmpty());
 }
 
@@ -343,7 +344,8 @@ TEST_P(StorageSuite, FullCardOf1024PointsRoundTrips) {
   }
   table_.SaveFigure(&packet, &card);
   EXPECT_THAT(boxes_.texts(), IsEmpty());
-  FigureS* list = ReadDataBaseF(G("SELECT * FROM Figure"));
+  const OwnedFigureList owned(ReadDataBaseF(G("SELECT * FROM Figure")));
+  FigureS* list = owned.get();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->PointCount, kMaxCardPoints);
   const float step = 1.0f / (1000 * 5);  // one millimetre of a 5 m stroke
@@ -351,7 +353,6 @@ TEST_P(StorageSuite, FullCardOf1024PointsRoundTrips) {
     ASSERT_EQ(list->Points[i].F, card.Points[i].F) << "point " << i;
     ASSERT_NEAR(list->Points[i].W, card.Points[i].W, step + 1e-6f) << "point " << i;
   }
-  FreeFigureList(list);
 }
 
 TEST_P(StorageSuite, PositionIsKeptInMillimetres) {
@@ -363,12 +364,12 @@ TEST_P(StorageSuite, PositionIsKeptInMillimetres) {
   const std::vector<Row> rows = db_->Query("SELECT p FROM Figure");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].value_or("NULL"), "001003E7");
-  FigureS* list = ReadDataBaseF(G("SELECT * FROM Figure"));
+  const OwnedFigureList owned(ReadDataBaseF(G("SELECT * FROM Figure")));
+  FigureS* list = owned.get();
   ASSERT_NE(list, nullptr);
   const float expected = 0.333f, tolerance = 1e-6f;
   EXPECT_NEAR(list->Points[0].W, expected, tolerance)
       << "expected " << expected << " actual " << list->Points[0].W;
-  FreeFigureList(list);
 }
 
 TEST_P(StorageSuite, CardWithoutPointsStoresNoCardRow) {
@@ -597,12 +598,12 @@ TEST_P(StorageSuite, ReadDataBaseRowsOfEveryShape) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    GTDLY* list = ReadDataBase(G(c.select));
+    const OwnedPacketList owned(ReadDataBase(G(c.select)));
+    GTDLY* list = owned.get();
     int n = 0;
     for (const GTDLY* p = list; p != nullptr; p = p->next) ++n;
     EXPECT_EQ(n, c.nodes);
     if (list != nullptr && c.check) c.check(list);
-    FreePacketList(list);
     const std::vector<std::string> log = LogEntries();
     EXPECT_EQ(static_cast<int>(log.size()), c.log_entries);
     for (const std::string& e : log) EXPECT_THAT(e, StartsWith(kFieldError));
@@ -705,12 +706,12 @@ TEST_P(StorageSuite, ReadDataBaseFRowsOfEveryShape) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.select);
     Restart();
-    FigureS* list = ReadDataBaseF(G(c.select));
+    const OwnedFigureList owned(ReadDataBaseF(G(c.select)));
+    FigureS* list = owned.get();
     int n = 0;
     for (const FigureS* p = list; p != nullptr; p = p->next) ++n;
     EXPECT_EQ(n, c.cards);
     if (list != nullptr && c.check) c.check(list);
-    FreeFigureList(list);
     const std::vector<std::string> log = LogEntries();
     EXPECT_EQ(static_cast<int>(log.size()), c.log_entries);
     for (const std::string& e : log) EXPECT_THAT(e, StartsWith(kFieldError));

@@ -10,7 +10,7 @@
 #include "interface/library.h"
 #include "storage/storage.h"
 #include "storage/storage_env.h"
-#include "support/test_support.h"
+#include "testing/test_support.h"
 
 namespace tervolin::testing {
 

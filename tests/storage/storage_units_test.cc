@@ -14,7 +14,7 @@
 #include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
-#include "support/test_support.h"
+#include "testing/test_support.h"
 
 namespace tervolin::testing {
 namespace {

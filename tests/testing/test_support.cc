@@ -1,4 +1,5 @@
-#include "support/test_support.h"
+// The current-folder fixture, message capture, files and GBK texts.
+#include "testing/test_support.h"
 
 #include <unistd.h>
 
@@ -41,6 +42,10 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::string SchemaText(const std::string& file) {
+  return ReadFileBytes(std::filesystem::path(TERVOLIN_SCHEMA_DIR) / file);
 }
 
 std::string ToUtf8(const std::string& gbk) { return GbkToUtf8(gbk); }

@@ -1,6 +1,7 @@
-// Helpers shared by the test suites.
-#ifndef TERVOLIN_TESTS_SUPPORT_TEST_SUPPORT_H_
-#define TERVOLIN_TESTS_SUPPORT_TEST_SUPPORT_H_
+// Helpers shared by the test suites, the benchmarks and the tools: the
+// current-folder fixture, message capture, files and GBK texts.
+#ifndef TERVOLIN_TESTS_TESTING_TEST_SUPPORT_H_
+#define TERVOLIN_TESTS_TESTING_TEST_SUPPORT_H_
 
 #include <filesystem>
 #include <string>
@@ -39,9 +40,14 @@ class MessageCapture {
   std::vector<std::string> texts_;
 };
 
-// Whole-file helpers (bytes unchanged).
+// Whole-file helpers (bytes unchanged). A file that cannot be read reads
+// as empty.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The shipped schema of a backend ("sqlite.sql", "postgresql.sql"); empty
+// when it cannot be read.
+std::string SchemaText(const std::string& file);
 
 // UTF-8 text of a GBK byte string and back, for readable expectations.
 std::string ToUtf8(const std::string& gbk);
@@ -49,4 +55,4 @@ std::string ToGbk(const std::string& utf8);
 
 }  // namespace tervolin::testing
 
-#endif  // TERVOLIN_TESTS_SUPPORT_TEST_SUPPORT_H_
+#endif  // TERVOLIN_TESTS_TESTING_TEST_SUPPORT_H_

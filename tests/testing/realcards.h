@@ -1,9 +1,8 @@
-// Field cards for validation runs and benchmarks, read from the real-card
-// folder outside the repository ($TERVOLIN_REALCARDS, else ../shared/
-// realcards next to the checkout). Everything here returns nothing when
-// the folder is absent, so callers skip cleanly.
-#ifndef TERVOLIN_TESTS_ANALYSIS_REALCARDS_H_
-#define TERVOLIN_TESTS_ANALYSIS_REALCARDS_H_
+// Field cards for tests, validation runs and benchmarks, read from the
+// real-card folder outside the repository (RealCardsDir). Everything here
+// returns nothing when the folder is absent, so callers skip cleanly.
+#ifndef TERVOLIN_TESTS_TESTING_REALCARDS_H_
+#define TERVOLIN_TESTS_TESTING_REALCARDS_H_
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "tervolin/jing_param.h"
-#include "card_fixtures.h"
 #include "tervolin/exports.h"
+#include "tervolin/jing_param.h"
 #include "tervolin/records.h"
+#include "testing/card_fixtures.h"
 
 namespace tervolin::testing {
 
@@ -34,19 +33,10 @@ struct RealCard {
   std::optional<JingParam> well;  // parameters, when the source gives them
 };
 
-inline std::optional<std::filesystem::path> RealCardsDir() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (const char* env = std::getenv("TERVOLIN_REALCARDS"); env != nullptr && *env != '\0') {
-    if (fs::is_directory(env, ec)) return fs::path(env);
-    return std::nullopt;
-  }
-  // tests/analysis/realcards.h -> <checkout>/../shared/realcards
-  const fs::path here = fs::path(__FILE__).parent_path();
-  const fs::path dir = here / ".." / ".." / ".." / "shared" / "realcards";
-  if (fs::is_directory(dir, ec)) return fs::weakly_canonical(dir, ec);
-  return std::nullopt;
-}
+// The one place the field cards are looked for: $TERVOLIN_REALCARDS when
+// set, else the folder the build names (../shared/realcards beside the
+// checkout). Null when it is not a folder.
+std::optional<std::filesystem::path> RealCardsDir();
 
 namespace realcards_detail {
 
@@ -289,4 +279,4 @@ inline JingParam WellFor(const RealCard& c) {
 
 }  // namespace tervolin::testing
 
-#endif  // TERVOLIN_TESTS_ANALYSIS_REALCARDS_H_
+#endif  // TERVOLIN_TESTS_TESTING_REALCARDS_H_

@@ -1,7 +1,7 @@
 // Validation run of the card analysis over the field cards of the
 // real-card folder: how many give a production within the theoretical
-// displacement, and the mean pump efficiency by label. Not a timing; the
-// short smoke run (any --benchmark_ flag) and a missing folder skip it.
+// displacement, and the mean pump efficiency by label. A missing folder
+// skips it. -v prints every card's productions with their exact bits.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +10,7 @@
 
 #include "analysis/gtly.h"
 #include "tervolin/message_box.h"
-
-// By path, so the program builds without the tests.
-#include "../tests/analysis/realcards.h"
+#include "testing/realcards.h"
 
 namespace {
 
@@ -58,12 +56,6 @@ void Print(const char* what, const Tally& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_", 12) == 0) {
-      std::printf("real-card validation: skipped in the benchmark smoke run\n");
-      return 0;
-    }
-  }
   const std::vector<tervolin::testing::RealCard> cards = tervolin::testing::LoadRealCards();
   if (cards.empty()) {
     std::printf("real-card validation: no real-card folder, skipped\n");

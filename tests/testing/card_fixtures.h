@@ -1,6 +1,6 @@
 // Small cards and wells for the analysis tests and benchmarks.
-#ifndef TERVOLIN_TESTS_ANALYSIS_CARD_FIXTURES_H_
-#define TERVOLIN_TESTS_ANALYSIS_CARD_FIXTURES_H_
+#ifndef TERVOLIN_TESTS_TESTING_CARD_FIXTURES_H_
+#define TERVOLIN_TESTS_TESTING_CARD_FIXTURES_H_
 
 #include <algorithm>
 #include <cmath>
@@ -78,4 +78,4 @@ inline Figure MakeCard(int n, float fill = 1.0f, float stretch = 0.12f, float mi
 
 }  // namespace tervolin::testing
 
-#endif  // TERVOLIN_TESTS_ANALYSIS_CARD_FIXTURES_H_
+#endif  // TERVOLIN_TESTS_TESTING_CARD_FIXTURES_H_
