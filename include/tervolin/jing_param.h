@@ -1,6 +1,6 @@
 // JingParam: the 26 parameters of one well, in the order the analysis
 // addresses them. Filled from table JingCS (scaled to SI units); the C++ API
-// (pump card, bindings) takes it as the description of a well.
+// takes it as the description of a well.
 #ifndef TERVOLIN_JING_PARAM_H_
 #define TERVOLIN_JING_PARAM_H_
 

@@ -92,7 +92,7 @@ struct GTResult {
   FigureS* Card = nullptr;  // new one-node list with the completed card
 };
 
-// The summary drawmsg_DLL returns.
+// The summary of one analysed card; released with FreeReport.
 struct Report_s {
   float MaxLoad = 0;     // MaxF / 100, kN
   float MinLoad = 0;     // MinF / 100, kN

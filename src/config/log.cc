@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/local_time.h"
+#include "platform/unique_file.h"
 
 namespace tervolin {
 namespace {
@@ -22,15 +23,15 @@ constexpr std::chrono::milliseconds kRetryWait{10};
 
 void WriteLog(const CString& title, const CString& text) {
   // Binary mode: the entry's bytes reach the file as formatted.
-  std::FILE* file = nullptr;
+  UniqueFile file;
   for (int attempt = 1; attempt <= kOpenTries; ++attempt) {
-    file = std::fopen(kLogFile, "ab");
-    if (file != nullptr) break;
+    file = OpenFile(kLogFile, "ab");
+    if (file) break;
     std::error_code ec;
     if (!std::filesystem::exists(kLogFile, ec)) return;  // cannot be created: nowhere to log
     if (attempt < kOpenTries) std::this_thread::sleep_for(kRetryWait);
   }
-  if (file == nullptr) return;
+  if (!file) return;
 
   std::string entry = "------------------";
   entry += FormatLocalTime("%Y/%m/%d %H:%M:%S");
@@ -38,8 +39,7 @@ void WriteLog(const CString& title, const CString& text) {
   entry += title.str();
   entry += text.str();
   entry += "\r\n\r\n";
-  std::fwrite(entry.data(), 1, entry.size(), file);
-  std::fclose(file);
+  std::fwrite(entry.data(), 1, entry.size(), file.get());
 }
 
 }  // namespace tervolin

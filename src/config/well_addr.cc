@@ -7,6 +7,7 @@
 
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
+#include "platform/unique_file.h"
 
 namespace tervolin {
 namespace {
@@ -14,14 +15,13 @@ namespace {
 // The whole file, or false when it cannot be opened or read: a file that
 // fails half way must not leave the table half loaded.
 bool ReadWholeFile(const char* name, std::string* bytes) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return false;
+  const UniqueFile file = OpenFile(name, "rb");
+  if (!file) return false;
   std::string data;
   char buffer[4096];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
-  const bool ok = std::ferror(file) == 0;
-  std::fclose(file);
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.append(buffer, got);
+  const bool ok = std::ferror(file.get()) == 0;
   if (ok) *bytes = std::move(data);
   return ok;
 }

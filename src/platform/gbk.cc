@@ -8,10 +8,26 @@
 namespace tervolin {
 namespace {
 
+// A conversion descriptor, closed when it goes (a growing output may throw).
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
 // One conversion; invalid or incomplete input bytes become '?'.
 std::string Convert(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  const Iconv cd(to, from);
+  if (!cd.ok()) return std::string(in);
   std::string out;
   out.resize(in.size() * 2 + 8);
   char* src = const_cast<char*>(in.data());
@@ -19,7 +35,7 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
   char* dst = out.data();
   size_t dst_left = out.size();
   while (src_left > 0) {
-    const size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    const size_t rc = iconv(cd.get(), &src, &src_left, &dst, &dst_left);
     if (rc != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) {
       const size_t used = static_cast<size_t>(dst - out.data());
@@ -41,7 +57,6 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
     --src_left;
   }
   out.resize(static_cast<size_t>(dst - out.data()));
-  iconv_close(cd);
   return out;
 }
 
