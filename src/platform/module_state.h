@@ -1,7 +1,8 @@
 // The module-state bracket the exports that work on the library's state
-// run in (not the two host-statement reads, nor the release exports): while it is open, the
-// library's own module state is the current one on this thread; closing restores whatever was
-// current before.
+// run in (not the two host-statement reads, nor the release exports and
+// SetMessageBoxHandler): while it is open, the library's own module state
+// is the current one on this thread; closing restores whatever was current
+// before.
 #ifndef TERVOLIN_PLATFORM_MODULE_STATE_H_
 #define TERVOLIN_PLATFORM_MODULE_STATE_H_
 

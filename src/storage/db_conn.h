@@ -1,4 +1,5 @@
-// DbConn: the one database connection object and its record set. Texts in
+// DbConn: a database connection object (Storage owns the library's one)
+// and its record set. Texts in
 // and out are GBK; the backends speak UTF-8.
 //
 // Connections are pooled, one per connection text: Close hands the
