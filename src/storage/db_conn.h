@@ -1,6 +1,5 @@
 // DbConn: a database connection object (Storage owns the library's one)
-// and its record set. Texts in
-// and out are GBK; the backends speak UTF-8.
+// and its record set. Texts in and out are GBK; the backends speak UTF-8.
 //
 // Connections are pooled, one per connection text: Close hands the
 // connection back and the next Connect with the same text takes it again
