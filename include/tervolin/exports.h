@@ -8,17 +8,18 @@
 #include "tervolin/records.h"
 #include "tervolin/visibility.h"
 
-// Decodes count compressed 16-bit words into a new card (null only when
-// memory runs out).
+// Decodes count compressed 16-bit words into a new card (never null).
 // count above 1024 decodes the first 1024; a negative count gives an empty card.
 TERVOLIN_EXPORT Figure* ZipdataCode(unsigned short* const words, int count);
 
 // Releases list and returns a new list of copies of items[0..count-1];
-// with count < 1 returns list untouched. Null when memory runs out (list is
-// released all the same).
+// with count < 1 returns list untouched.
 TERVOLIN_EXPORT GTDLY* AddData(int count, GTDLY* list, GTDATA* const items);
 
 // Names, completes, analyses and stores one card; returns a copy of it.
+//
+// ZipdataCode, AddData and GTCL_DLL raise std::bad_alloc when memory runs
+// out; no other exception leaves any export.
 TERVOLIN_EXPORT GTResult GTCL_DLL(GTDLY* packet, Figure* card);
 
 // Loads GT.cfg from the current directory into the well address table.

@@ -19,9 +19,10 @@ GTDLY* AddData(int count, GTDLY* list, GTDATA* const items) {
       tail = &node->next;
     }
   } catch (...) {
-    // Out of memory: no list, and nothing leaked.
+    // Out of memory: the allocator's exception goes on to the host, as the
+    // export promises, with nothing leaked.
     FreePacketList(head);
-    return nullptr;
+    throw;
   }
   return head;
 }

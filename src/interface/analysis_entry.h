@@ -40,7 +40,8 @@ void AnalyseCard(GTLY& analysis, Storage& storage, Figure& card);
 void StoreResults(Storage& storage, const GTDLY& packet, const Figure& card);
 
 // The whole entry: names, completes, analyses and stores the card and
-// returns a copy of it as the result's one node. Throws std::bad_alloc.
+// returns a copy of it as the result's one node. Throws std::bad_alloc;
+// when the node cannot be made, before anything is stored.
 GTResult AnalyseAndStore(const WellAddrTable& wells, int in_use, GTLY& analysis, Storage& storage,
                          const GTDLY& packet, Figure& card);
 

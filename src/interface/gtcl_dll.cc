@@ -1,4 +1,6 @@
 // GTCL_DLL: one received card named, completed, analysed and stored.
+#include <new>
+
 #include "interface/analysis_entry.h"
 #include "interface/library.h"
 #include "platform/module_state.h"
@@ -10,7 +12,11 @@ GTResult GTCL_DLL(GTDLY* packet, Figure* card) {
   try {
     tervolin::Library& lib = tervolin::Lib();
     return tervolin::AnalyseAndStore(lib.wells, Postion, lib.analysis, lib.storage, *packet, *card);
+  } catch (const std::bad_alloc&) {
+    // The host is promised the allocator's exception; the card may already
+    // be completed, and when the result node failed nothing is stored.
+    throw;
   } catch (...) {
-    return GTResult();  // out of memory: no result, as for a missing card
+    return GTResult();
   }
 }

@@ -21,6 +21,6 @@ CString ReadJinghao(unsigned short address) {
   try {
     return tervolin::LookupWellName(tervolin::Lib().wells, Postion, address);
   } catch (...) {
-    return CString();
+    return CString(" ");  // as for an unknown address; one byte needs no allocation
   }
 }

@@ -1,6 +1,6 @@
-// Exports when memory runs out: the allocation failure ends in the
-// export's failure result, never in an exception crossing into the host,
-// and nothing is leaked (the sanitizer build checks for leaks at exit).
+// Exports when memory runs out: ZipdataCode, AddData and GTCL_DLL raise the
+// allocator's exception, every other export ends in its failure result, and
+// nothing is leaked (the sanitizer build checks for leaks at exit).
 // This program replaces the global operator new so that the n-th
 // allocation from now on fails.
 #include <gtest/gtest.h>
@@ -51,47 +51,84 @@ int Length(const GTDLY* list) {
   return n;
 }
 
-TEST(AllocationFailure, AddDataGivesNoListAtEveryFailingNode) {
+TEST(AllocationFailure, AddDataRaisesAtEveryFailingNodeAndLeaksNothing) {
   std::vector<GTDATA> items(3);
   for (long allowed = 0; allowed <= 3; ++allowed) {
     SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
-    GTDLY* old = AddData(2, nullptr, items.data());
+    GTDLY* old = AddData(2, nullptr, items.data());  // released by the call below
     ASSERT_EQ(Length(old), 2);
     GTDLY* list = nullptr;
     {
       FailAfter fail(allowed);
-      EXPECT_NO_THROW(list = AddData(3, old, items.data()));
+      if (allowed < 3) {
+        EXPECT_THROW(list = AddData(3, old, items.data()), std::bad_alloc);
+      } else {
+        EXPECT_NO_THROW(list = AddData(3, old, items.data()));
+      }
     }
     const OwnedPacketList owned(list);
     EXPECT_EQ(Length(list), allowed < 3 ? 0 : 3);
   }
 }
 
-TEST(AllocationFailure, ZipdataCodeGivesNoCard) {
+TEST(AllocationFailure, ZipdataCodeRaises) {
   unsigned short words[] = {0x4ABC, 0x1234, 0x2100};
   Figure* card = nullptr;
   {
     FailAfter fail(0);
-    EXPECT_NO_THROW(card = ZipdataCode(words, 3));
+    EXPECT_THROW(card = ZipdataCode(words, 3), std::bad_alloc);
   }
   const OwnedFigure owned(card);
   EXPECT_EQ(card, nullptr);
 }
 
-TEST(AllocationFailure, GtclDllGivesNoResult) {
-  const tervolin::testing::ScopedTempCwd cwd;  // no GT.cfg, no Setting.ini
-  const tervolin::testing::MessageCapture boxes;
-  tervolin::ResetLibraryForTesting();
+class AllocationFailureInAFolder : public ::testing::Test {
+ protected:
+  void SetUp() override { tervolin::ResetLibraryForTesting(); }
+  void TearDown() override { tervolin::ResetLibraryForTesting(); }
+  const tervolin::testing::ScopedTempCwd cwd_;  // no Setting.ini
+  const tervolin::testing::MessageCapture boxes_;
+};
+
+TEST_F(AllocationFailureInAFolder, GtclDllRaisesOnlyTheAllocatorsException) {
   GTDLY packet{};
   Figure card{};
   GTResult result;
   {
     FailAfter fail(0);
-    EXPECT_NO_THROW(result = GTCL_DLL(&packet, &card));
+    EXPECT_THROW(result = GTCL_DLL(&packet, &card), std::bad_alloc);
   }
   const OwnedFigureList owned(result.Card);
   EXPECT_EQ(result.Card, nullptr);
-  tervolin::ResetLibraryForTesting();
+}
+
+TEST_F(AllocationFailureInAFolder, OtherExportsEndInTheirFailureResult) {
+  tervolin::testing::WriteFileBytes("GT.cfg", "1\nW1;1;T;5;x\n");
+  ReadGTP();
+  ASSERT_EQ(Postion, 1);
+  tervolin::testing::WriteFileBytes("GT.cfg", "2\nW1;1;T;5;x\nW2;1;T;6;x\n");
+  // Short texts, so that the by-value arguments need no allocation.
+  const CString statement("x");
+  bool threw = false;
+  GTDLY* packets = nullptr;
+  FigureS* cards = nullptr;
+  {
+    FailAfter fail(0);
+    try {
+      ReadGTP();
+      ReadJinghao(0x0105);
+      packets = ReadDataBase(statement);
+      cards = ReadDataBaseF(statement);
+    } catch (...) {
+      threw = true;
+    }
+  }
+  const OwnedPacketList owned_packets(packets);
+  const OwnedFigureList owned_cards(cards);
+  EXPECT_FALSE(threw);
+  EXPECT_EQ(Postion, 1) << "a load that ran out of memory keeps the count";
+  EXPECT_EQ(packets, nullptr);
+  EXPECT_EQ(cards, nullptr);
 }
 
 }  // namespace
