@@ -3,6 +3,7 @@
 #ifndef TERVOLIN_TERVOLIN_H_
 #define TERVOLIN_TERVOLIN_H_
 
+#include "tervolin/cdc.h"
 #include "tervolin/crect.h"
 #include "tervolin/cstring.h"
 #include "tervolin/exports.h"
