@@ -104,8 +104,15 @@ struct ImageDC::Impl {
     if (default_font != nullptr) pango_font_description_free(default_font);
     if (cr != nullptr) cairo_destroy(cr);
     if (surface != nullptr) cairo_surface_destroy(surface);
+    Discard();
+  }
+
+  // Closes and removes the file being written, if any.
+  void Discard() {
     if (fd >= 0) ::close(fd);
+    fd = -1;
     if (!part_path.empty()) ::unlink(part_path.c_str());
+    part_path.clear();
   }
 
   bool Drawing() const { return !finished && cr != nullptr; }
@@ -235,8 +242,10 @@ ImageDC::~ImageDC() = default;
 Status ImageDC::Finish() {
   if (impl_->finished) return Status::InvalidArgument("picture already finished: " + impl_->path);
   impl_->finished = true;
-  if (Status st = impl_->Render(); !st.ok()) return st;
-  return impl_->Write();
+  Status st = impl_->Render();
+  if (st.ok()) st = impl_->Write();
+  if (!st.ok()) impl_->Discard();
+  return st;
 }
 
 ImageFormat ImageDC::format() const { return impl_->format; }
