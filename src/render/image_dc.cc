@@ -23,6 +23,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/gbk.h"
+#include "render/png_encode.h"
 
 namespace tervolin {
 namespace {
@@ -161,9 +162,8 @@ struct ImageDC::Impl {
     Stroke();
     if (format == ImageFormat::kPng) {
       cairo_surface_flush(surface);
-      const cairo_status_t st = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
-      if (st != CAIRO_STATUS_SUCCESS) {
-        return Status::Internal("cannot render " + path + ": " + cairo_status_to_string(st));
+      if (Status st = EncodePng(surface, bytes); !st.ok()) {
+        return Status::Internal("cannot render " + path + ": " + st.message());
       }
     } else {
       cairo_surface_finish(surface);
