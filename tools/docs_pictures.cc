@@ -33,9 +33,11 @@ FigureS* NewCard(int i, float fill) {
   return card;
 }
 
+// The picture is one unit wider and higher than the drawing's rectangle,
+// so the outline on its right and bottom edges is inside it.
 bool Write(const std::string& path, int width, int height, void (*draw)(CDC*, CRect, FigureS*),
            FigureS* list) {
-  auto dc = tervolin::ImageDC::Create(path, width, height);
+  auto dc = tervolin::ImageDC::Create(path, width + 1, height + 1);
   if (!dc.ok()) {
     std::fprintf(stderr, "%s\n", dc.status().message().c_str());
     return false;
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     card->next = head;
     head = card;
   }
-  ok = Write(out + "/report.png", 901, 80 + 20 * kRows + 1, DrawReport, head) && ok;
+  ok = Write(out + "/report.png", 900, 80 + 20 * kRows, DrawReport, head) && ok;
   FreeFigureList(head);
   return ok ? 0 : 1;
 }

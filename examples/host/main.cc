@@ -1,5 +1,7 @@
 // A minimal host: names a well by its device address, keeps a packet,
-// decodes a card and releases what the library made.
+// decodes a card, draws its chart to a PNG and releases what the library
+// made.
+#include <tervolin/image_dc.h>
 #include <tervolin/tervolin.h>
 
 #include <cstdio>
@@ -35,8 +37,26 @@ int main() {
   const bool ok = Postion == 1 && name == "W1" && unknown == " " && card->PointCount == 3 &&
                   card->MaxF == 43968.0f && card->MinF == 6144.0f && list->next == nullptr;
 
+  // The card's chart as a picture file, through the library's image surface.
+  FigureS chart(*card);
+  auto dc = tervolin::ImageDC::Create("chart.png", 601, 451);
+  bool drawn = dc.ok();
+  if (drawn) {
+    GTVIEW_DLL(dc->get(), CRect(0, 0, 600, 450), &chart);
+    const tervolin::Status written = (*dc)->Finish();
+    if (!written.ok()) std::fprintf(stderr, "chart: %s\n", written.message().c_str());
+    drawn = written.ok();
+  } else {
+    std::fprintf(stderr, "chart: %s\n", dc.status().message().c_str());
+  }
+  char signature[8] = {};
+  std::ifstream("chart.png", std::ios::binary).read(signature, sizeof signature);
+  drawn = drawn && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0;
+  std::printf("chart.png %s\n", drawn ? "drawn" : "missing");
+
   FreeFigure(card);
   FreePacketList(list);
   std::remove("GT.cfg");
-  return ok ? 0 : 1;
+  std::remove("chart.png");
+  return ok && drawn ? 0 : 1;
 }
