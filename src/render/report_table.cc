@@ -1,6 +1,7 @@
 // The card report table.
 #include "render/report_table.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,10 @@ CString Fixed(const char* format, double v) {
 
 // The nine texts of a card's row. The loads are divided in double
 // precision here, unlike the chart's.
-void RowTexts(const Figure& card, CString (&texts)[kColumns]) {
+using RowOfTexts = std::array<CString, kColumns>;
+
+RowOfTexts RowTexts(const Figure& card) {
+  RowOfTexts texts;
   texts[0] = card.ID;
   texts[1] = card.RQ;
   texts[2] = Fixed("%.2f", static_cast<double>(card.MaxF) / 100);
@@ -50,10 +54,11 @@ void RowTexts(const Figure& card, CString (&texts)[kColumns]) {
   texts[6] = Fixed("%.2f", card.llcl);
   texts[7] = Fixed("%.2f", card.cl);
   texts[8] = Fixed("%.2f", card.bx);
+  return texts;
 }
 
 // One row of nine cells between top and bottom, outlined and written.
-void DrawRow(CDC& dc, int64_t left, int64_t top, int64_t bottom, const CString (&texts)[kColumns]) {
+void DrawRow(CDC& dc, int64_t left, int64_t top, int64_t bottom, const RowOfTexts& texts) {
   int64_t x = left;
   for (int c = 0; c < kColumns; ++c) {
     const CRect cell(Clamp32(x), Clamp32(top), Clamp32(x + kColumnTable[c].width), Clamp32(bottom));
@@ -79,11 +84,9 @@ void DrawCellText(const CRect& cell, CDC& dc, int tenths_of_point, int centre,
 
 void DrawReportTable(CDC& dc, const CRect& rect, FigureS* list) {
   static const CString kTitle = Gbk("示功图报表");
-  static const auto kHeaders = [] {
-    struct Headers {
-      CString texts[kColumns];
-    } h;
-    for (int c = 0; c < kColumns; ++c) h.texts[c] = Gbk(kColumnTable[c].header);
+  static const RowOfTexts kHeaders = [] {
+    RowOfTexts h;
+    for (int c = 0; c < kColumns; ++c) h[c] = Gbk(kColumnTable[c].header);
     return h;
   }();
   const int64_t left = rect.left;
@@ -95,14 +98,12 @@ void DrawReportTable(CDC& dc, const CRect& rect, FigureS* list) {
   DrawFrame(dc, title);
   DrawCellText(title, dc, kTitleTenths, 1, kTitle);
 
-  DrawRow(dc, left, top + 50, top + 80, kHeaders.texts);
+  DrawRow(dc, left, top + 50, top + 80, kHeaders);
 
   int64_t row_top = top + 80;
   for (FigureS* card = list; card != nullptr; card = card->next, row_top += 20) {
     card->bx = Efficiency(card->llcl, card->cl);
-    CString texts[kColumns];
-    RowTexts(*card, texts);
-    DrawRow(dc, left, row_top, row_top + 20, texts);
+    DrawRow(dc, left, row_top, row_top + 20, RowTexts(*card));
   }
   // No closing outline after the last row: the columns give it no right
   // edge.
