@@ -20,14 +20,26 @@
 namespace {
 
 // A folder for the pictures, removed at exit.
-const std::string& OutDir() {
-  static const std::string dir = [] {
+class OutFolder {
+ public:
+  OutFolder() {
     std::string templ = (std::filesystem::temp_directory_path() / "tervolin-bench-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(OutDir()); });
-    return templ;
-  }();
-  return dir;
+    path_ = templ;
+  }
+  ~OutFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& OutDir() {
+  static const OutFolder folder;
+  return folder.path();
 }
 
 FigureS Card(int i = 0) {
