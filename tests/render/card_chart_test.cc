@@ -14,6 +14,7 @@
 namespace tervolin {
 namespace {
 
+using testing::HostSurface;
 using testing::Lines;
 using testing::ToGbk;
 using testing::Transcript;
@@ -38,21 +39,6 @@ FigureS SmallCard() {
   card.cl = 10;
   return card;
 }
-
-// A surface with the host's own pen and font selected and nothing recorded.
-class HostSurface {
- public:
-  HostSurface() {
-    pen.CreatePen(PS_SOLID, 2, RGB(0, 128, 0));
-    font.CreatePointFont(90, "Arial");
-    dc.SelectObject(&pen);
-    dc.SelectObject(&font);
-    dc.Clear();
-  }
-  CPen pen;
-  CFont font;
-  RecordingDC dc;
-};
 
 TEST(CardChart, DrawsTheSmallCardOperationByOperation) {
   HostSurface host;

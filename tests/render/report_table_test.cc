@@ -40,16 +40,8 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 
 class ReportTable : public ::testing::Test {
  protected:
-  ReportTable() {
-    pen.CreatePen(PS_SOLID, 2, RGB(0, 128, 0));
-    font.CreatePointFont(90, "Arial");
-    dc.SelectObject(&pen);
-    dc.SelectObject(&font);
-    dc.Clear();
-  }
-  CPen pen;
-  CFont font;
-  RecordingDC dc;
+  testing::HostSurface host;
+  RecordingDC& dc = host.dc;
 };
 
 TEST_F(ReportTable, TitleHeaderAndCardCells) {
@@ -100,8 +92,8 @@ TEST_F(ReportTable, TitleHeaderAndCardCells) {
     EXPECT_TRUE(Contains(all, "move " + std::to_string(x) + " 85")) << x;
   }
   EXPECT_TRUE(Contains(all, "line 1000 105 solid/2/008000"));
-  EXPECT_EQ(dc.CurrentFont(), &font);
-  EXPECT_EQ(dc.CurrentPen(), &pen);
+  EXPECT_EQ(dc.CurrentFont(), &host.font);
+  EXPECT_EQ(dc.CurrentPen(), &host.pen);
   FreeFigureList(card);
 }
 

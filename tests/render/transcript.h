@@ -21,6 +21,25 @@ std::vector<std::string> Transcript(const RecordingDC& dc);
 // Only the lines of the transcript that start with prefix.
 std::vector<std::string> Lines(const RecordingDC& dc, const std::string& prefix);
 
+// A recording surface with a host's own pen (solid/2/008000) and font
+// (Arial/90) selected and nothing recorded yet, to see that a drawing
+// writes in the surface's font and leaves both as they were.
+struct HostSurface {
+  HostSurface() {
+    pen.CreatePen(PS_SOLID, 2, RGB(0, 128, 0));
+    font.CreatePointFont(90, "Arial");
+    dc.SelectObject(&pen);
+    dc.SelectObject(&font);
+    dc.Clear();
+  }
+  HostSurface(const HostSurface&) = delete;
+  HostSurface& operator=(const HostSurface&) = delete;
+
+  CPen pen;
+  CFont font;
+  RecordingDC dc;
+};
+
 }  // namespace tervolin::testing
 
 #endif  // TERVOLIN_TESTS_RENDER_TRANSCRIPT_H_
