@@ -13,9 +13,7 @@
 #include "tervolin/exports.h"
 #include "tervolin/image_dc.h"
 #include "tervolin/recording_dc.h"
-
-// Made cards; by path, so the benchmarks build without the tests.
-#include "../tests/analysis/card_fixtures.h"
+#include "testing/card_fixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/card_fixtures.h"
+#include "testing/card_fixtures.h"
 
 namespace {
 

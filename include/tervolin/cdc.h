@@ -15,7 +15,7 @@
 
 #include "tervolin/crect.h"
 #include "tervolin/cstring.h"
-#include "tervolin/export.h"
+#include "tervolin/visibility.h"
 #include "tervolin/records.h"
 
 using COLORREF = uint32_t;  // 0x00BBGGRR

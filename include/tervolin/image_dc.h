@@ -32,7 +32,7 @@
 #include <string>
 
 #include "tervolin/cdc.h"
-#include "tervolin/export.h"
+#include "tervolin/visibility.h"
 #include "tervolin/status.h"
 
 namespace tervolin {

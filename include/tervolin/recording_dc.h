@@ -18,7 +18,7 @@
 #include "tervolin/cdc.h"
 #include "tervolin/crect.h"
 #include "tervolin/cstring.h"
-#include "tervolin/export.h"
+#include "tervolin/visibility.h"
 
 namespace tervolin {
 

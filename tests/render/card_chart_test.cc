@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "render/transcript.h"
-#include "support/test_support.h"
 #include "tervolin/cdc.h"
 #include "tervolin/recording_dc.h"
+#include "testing/test_support.h"
+#include "transcript.h"
 
 namespace tervolin {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
 #include "tervolin/cdc.h"
+#include "testing/test_support.h"
 
 namespace tervolin {
 namespace {

@@ -1,9 +1,9 @@
 // Readable lines of recorded drawing operations.
-#include "render/transcript.h"
+#include "transcript.h"
 
 #include <cstdio>
 
-#include "support/test_support.h"
+#include "testing/test_support.h"
 
 namespace tervolin::testing {
 namespace {
