@@ -70,14 +70,6 @@ class Db {
   sqlite3* db_ = nullptr;
 };
 
-// W1's row in table units: mm, MPa, millionths. Scaled, it is the
-// fixtures' example well.
-constexpr char kW1Row[] =
-    "INSERT INTO JingCS (JingM, RQ, gjs, Dp, Dn, Lp, Pwh, Tjkwd, Smd, Tyqmd, Yymd, Bo, Rp, Vw, "
-    "Rs, U1, Ug, Hd, H, Z, Gcd1, Gcd2, Gcd3, Gzj1, Gzj2, Gzj3, n, sl) VALUES ('W1', "
-    "'2006-01-01', '1', 56, 62, 1000, 0.5, 0, 1000, 0.8, 860, 1.1, 30, 0.5, 20, 50, 10, 300, "
-    "1000, 0.9, 1000, 0, 0, 22, 0, 0, 9, 9)";
-
 class GtclDllTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +79,7 @@ class GtclDllTest : public ::testing::Test {
     ReadGTP();
     db_.emplace("test.db");
     db_->Exec(testing::SchemaText("sqlite.sql"));
-    db_->Exec(kW1Row);
+    db_->Exec(testing::ExampleWellRowSql("W1"));
     WriteFileBytes("Setting.ini",
                    "[DbConnection]\r\npDb=Provider=SQLite;Data Source=test.db\r\n"
                    "pDba=Provider=SQLite;Data Source=test.db\r\n");
@@ -98,22 +90,7 @@ class GtclDllTest : public ::testing::Test {
     Lib().analysis.Reset();
   }
 
-  // A packet of 2006-03-09 08:05:00, 3.00 m, 5.50 strokes per minute.
-  static GTDLY Packet(unsigned short address = kW1) {
-    GTDLY p{};
-    std::memset(static_cast<GTDATA*>(&p), 0x5A, sizeof(GTDATA));
-    p.Addr = address;
-    p.Year = 6;
-    p.Month = 3;
-    p.Day = 9;
-    p.Hour = 8;
-    p.Minute = 5;
-    p.Second = 0;
-    p.Stroke100 = 300;
-    p.Rate100 = 550;
-    p.next = nullptr;
-    return p;
-  }
+  static GTDLY Packet(unsigned short address = kW1) { return testing::ExamplePacket(address); }
 
   ScopedTempCwd cwd_;
   MessageCapture boxes_;

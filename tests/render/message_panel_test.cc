@@ -37,17 +37,6 @@ using testing::WriteFileBytes;
 constexpr unsigned short kW1 = 0x0105;
 constexpr unsigned short kW2 = 0x0106;
 
-// W1's and W2's rows in table units (mm, MPa, millionths): the fixtures'
-// example well.
-std::string WellRow(const char* name) {
-  return std::string(
-             "INSERT INTO JingCS (JingM, RQ, gjs, Dp, Dn, Lp, Pwh, Tjkwd, Smd, Tyqmd, Yymd, Bo, "
-             "Rp, Vw, Rs, U1, Ug, Hd, H, Z, Gcd1, Gcd2, Gcd3, Gzj1, Gzj2, Gzj3, n, sl) VALUES ('") +
-         name +
-         "', '2006-01-01', '1', 56, 62, 1000, 0.5, 0, 1000, 0.8, 860, 1.1, 30, 0.5, 20, 50, 10, "
-         "300, 1000, 0.9, 1000, 0, 0, 22, 0, 0, 9, 9)";
-}
-
 class MessagePanel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +45,8 @@ class MessagePanel : public ::testing::Test {
     ReadGTP();
     ASSERT_EQ(sqlite3_open("test.db", &db_), SQLITE_OK);
     for (const std::string& sql :
-         {testing::SchemaText("sqlite.sql"), WellRow("W1"), WellRow("W2")}) {
+         {testing::SchemaText("sqlite.sql"), testing::ExampleWellRowSql("W1"),
+          testing::ExampleWellRowSql("W2")}) {
       ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     }
     WriteFileBytes("Setting.ini",
@@ -75,22 +65,7 @@ class MessagePanel : public ::testing::Test {
     return rows;
   }
 
-  // A packet of 2006-03-09 08:05:00, 3.00 m, 5.50 strokes per minute.
-  static GTDLY Packet(unsigned short address = kW1) {
-    GTDLY p{};
-    std::memset(static_cast<GTDATA*>(&p), 0x5A, sizeof(GTDATA));
-    p.Addr = address;
-    p.Year = 6;
-    p.Month = 3;
-    p.Day = 9;
-    p.Hour = 8;
-    p.Minute = 5;
-    p.Second = 0;
-    p.Stroke100 = 300;
-    p.Rate100 = 550;
-    p.next = nullptr;
-    return p;
-  }
+  static GTDLY Packet(unsigned short address = kW1) { return testing::ExamplePacket(address); }
 
   testing::ScopedTempCwd cwd_;
   testing::MessageCapture boxes_;

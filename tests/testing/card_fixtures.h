@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "tervolin/jing_param.h"
 #include "tervolin/records.h"
@@ -74,6 +76,34 @@ inline Figure MakeCard(int n, float fill = 1.0f, float stretch = 0.12f, float mi
     card.MinF = std::min(card.MinF, f);
   }
   return card;
+}
+
+// The example well as a JingCS row named name, in table units (mm, MPa,
+// millionths): scaled, it is ExampleWell().
+inline std::string ExampleWellRowSql(const std::string& name) {
+  return "INSERT INTO JingCS (JingM, RQ, gjs, Dp, Dn, Lp, Pwh, Tjkwd, Smd, Tyqmd, Yymd, Bo, Rp, "
+         "Vw, Rs, U1, Ug, Hd, H, Z, Gcd1, Gcd2, Gcd3, Gzj1, Gzj2, Gzj3, n, sl) VALUES ('" +
+         name +
+         "', '2006-01-01', '1', 56, 62, 1000, 0.5, 0, 1000, 0.8, 860, 1.1, 30, 0.5, 20, 50, 10, "
+         "300, 1000, 0.9, 1000, 0, 0, 22, 0, 0, 9, 9)";
+}
+
+// A packet from the terminal at address of 2006-03-09 08:05:00, 3.00 m,
+// 5.50 strokes per minute; the bytes the library only carries are 0x5A.
+inline GTDLY ExamplePacket(unsigned short address) {
+  GTDLY p{};
+  std::memset(static_cast<GTDATA*>(&p), 0x5A, sizeof(GTDATA));
+  p.Addr = address;
+  p.Year = 6;
+  p.Month = 3;
+  p.Day = 9;
+  p.Hour = 8;
+  p.Minute = 5;
+  p.Second = 0;
+  p.Stroke100 = 300;
+  p.Rate100 = 550;
+  p.next = nullptr;
+  return p;
 }
 
 }  // namespace tervolin::testing
