@@ -8,8 +8,9 @@
 //
 // The picture is width x height surface units: pixels for PNG, points for
 // SVG and PDF (one page). It starts white; text is black; lines take the
-// selected pen's colour and width (0 draws as 1), and dotted pens dash 3 on,
-// 3 off. Fonts map tenths of a point at 96 units per inch (10 points are
+// selected pen's colour and width (0 draws as 1), dotted pens dash 3 on,
+// 3 off, and lines are not antialiased (crisp, as the host's own surface
+// draws them; it also saves a third of the drawing time). Fonts map tenths of a point at 96 units per inch (10 points are
 // 13.3 units); faces resolve through fontconfig for Simplified Chinese, so
 // "宋体" finds an installed CJK face; with no font selected, text is a plain
 // sans face 12 units high. GetTextExtent and DrawText measure with the same

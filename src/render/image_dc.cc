@@ -223,6 +223,7 @@ Result<std::unique_ptr<ImageDC>> ImageDC::Create(const std::string& path, int wi
   }
   cairo_set_source_rgb(impl->cr, 1, 1, 1);
   cairo_paint(impl->cr);
+  cairo_set_antialias(impl->cr, CAIRO_ANTIALIAS_NONE);  // lines only; text keeps its own
 
   impl->layout = pango_cairo_create_layout(impl->cr);
   pango_context_set_language(pango_layout_get_context(impl->layout),
