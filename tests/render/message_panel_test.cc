@@ -198,7 +198,7 @@ TEST_F(MessagePanel, TimeTextsAndUnknownWells) {
     const char* time;
     int stored;  // Figure rows
   } cases[] = {
-      {"the Part's date", kW1, 6, 5, 12, 8, 3, 9, "W1", "2006-05-12 08:03:09", 1},
+      {"a two-digit date", kW1, 6, 5, 12, 8, 3, 9, "W1", "2006-05-12 08:03:09", 1},
       {"a year above 99 keeps its three digits", kW1, 106, 5, 12, 8, 3, 9, "W1",
        "20106-05-12 08:03:09", 0},
       {"an unknown address is named by the lookup", 0x0909, 6, 5, 12, 8, 3, 9, " ",
