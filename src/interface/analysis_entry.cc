@@ -1,8 +1,12 @@
 // The analysis entry's steps: name, complete, read JingCS, analyse, store.
 #include "interface/analysis_entry.h"
 
+#include <cmath>
 #include <memory>
 
+#include "platform/gbk.h"
+#include "platform/message_box.h"
+#include "storage/table_values.h"
 #include "storage/texts.h"
 
 namespace tervolin {
@@ -24,7 +28,10 @@ void CompleteCard(const GTDATA& packet, const CString& well, Figure& card) {
   card.chongci = static_cast<float>(packet.Rate100 / 100.0);
 }
 
-bool IsAnalysed(const Figure& card) { return static_cast<double>(card.llcl) > kAnalysedMark; }
+bool IsAnalysed(const Figure& card) {
+  return std::isfinite(card.llcl) && std::isfinite(card.cl) &&
+         static_cast<double>(card.llcl) > kAnalysedMark;
+}
 
 JingParam ReadWellFor(Storage& storage, const Figure& card) {
   JingParam well = storage.ReadJingCS(card.ID);
@@ -35,24 +42,33 @@ JingParam ReadWellFor(Storage& storage, const Figure& card) {
 
 float PumpEfficiency(float q_theory, float q_actual) {
   if (!(q_theory > 0)) return 0.0f;
-  return static_cast<float>(static_cast<double>(q_actual) / q_theory);
+  const float bx = static_cast<float>(static_cast<double>(q_actual) / q_theory);
+  return std::isfinite(bx) ? bx : 0.0f;
 }
 
-void AnalyseCard(GTLY& analysis, Storage& storage, Figure& card) {
+bool AnalyseCard(GTLY& analysis, Storage& storage, Figure& card) {
+  if (!CardMeasuresFinite(card)) {
+    static const CString kFormat =
+        Gbk("功图数据有误（含非有限数值），未分析，未保存\r\n井号:%s\r\n测试时间:%s");
+    CString text;
+    text.Format(kFormat, card.ID.GetString(), card.RQ.GetString());
+    ShowMessageBox(text);
+    card.llcl = card.cl = card.bx = 0.0f;
+    return false;
+  }
   if (!IsAnalysed(card)) {
     const JingParam well = ReadWellFor(storage, card);
     const Figure copy = card;
     const GTLYResult q = analysis.GTLYCalc(well, copy);
-    card.llcl = q.QTheory;
-    card.cl = q.QActual;
+    card.llcl = std::isfinite(q.QTheory) ? q.QTheory : 0.0f;
+    card.cl = std::isfinite(q.QActual) ? q.QActual : 0.0f;
   }
   card.bx = PumpEfficiency(card.llcl, card.cl);
+  return true;
 }
 
-void StoreResults(Storage& storage, const GTDLY& packet, const Figure& card) {
-  storage.SavePacket(&packet, card.ID);
-  storage.SaveFigure(&packet, &card);
-  storage.SaveCurve(&packet, &card);
+CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card) {
+  return storage.SaveResults(&packet, &card);
 }
 
 GTResult AnalyseAndStore(const WellAddrTable& wells, int in_use, GTLY& analysis, Storage& storage,

@@ -18,7 +18,8 @@ CString NameWell(const WellAddrTable& wells, int in_use, const GTDATA& packet);
 // its stroke (m) and rate (1/min) from the packet's hundredths.
 void CompleteCard(const GTDATA& packet, const CString& well, Figure& card);
 
-// Whether the card carries an analysis already (llcl above the mark).
+// Whether the card carries an analysis already: llcl above the mark, and
+// llcl and cl finite numbers.
 bool IsAnalysed(const Figure& card);
 
 // The well parameters of the card's well from JingCS, with n and sl
@@ -26,18 +27,22 @@ bool IsAnalysed(const Figure& card);
 JingParam ReadWellFor(Storage& storage, const Figure& card);
 
 // Pump efficiency: production over theoretical production, 0 when the
-// latter is not above 0.
+// latter is not above 0 or the ratio is not a finite number.
 float PumpEfficiency(float q_theory, float q_actual);
 
 // Analyses a card that is not analysed yet (its llcl and cl take the
-// theoretical and actual production) and sets its efficiency bx from llcl
-// and cl either way.
-void AnalyseCard(GTLY& analysis, Storage& storage, Figure& card);
+// theoretical and actual production, 0 where the analysis gave no finite
+// number) and sets its efficiency bx from llcl and cl either way. A card
+// whose loads, positions, ranges, stroke or rate are not all finite is
+// refused instead: one box naming its well and time, llcl, cl and bx 0,
+// and false.
+bool AnalyseCard(GTLY& analysis, Storage& storage, Figure& card);
 
 // Stores the packet in dly under the card's ID, the card in Figure and its
-// curve in GTCureData, in this order. Each store reports its own failure
-// and one failure does not stop the next.
-void StoreResults(Storage& storage, const GTDLY& packet, const Figure& card);
+// curve in GTCureData, whole or not at all (Storage::SaveResults): a
+// failing store reports, and the card's other stores roll back with it. A
+// card with a number that is not finite is not stored.
+CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card);
 
 // The whole entry: names, completes, analyses and stores the card and
 // returns a copy of it as the result's one node. Throws std::bad_alloc;

@@ -1,4 +1,6 @@
 // Tables Figure and GTCureData: SaveFigure, SaveCurve and ReadFigures.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/gbk.h"
@@ -8,6 +10,7 @@
 #include "storage/owned_list.h"
 #include "storage/row_reader.h"
 #include "storage/storage.h"
+#include "storage/store_rows.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
 
@@ -17,14 +20,12 @@ namespace {
 // Figure and GTCureData rows are keyed by well and time. The insert writes
 // the padded time while callers have long looked rows up by the unpadded
 // one; either form finds the row.
-void SaveCard(Storage& storage, const StoreTable& table, const GTDATA* packet, const Figure* card,
-              std::vector<CString> (*values)(const Figure&)) {
-  if (packet == nullptr || card == nullptr) return;
-  if (card->ID == " " || !TimeInRange(*packet)) return;
-  const bool insertable = card->PointCount >= 1;
-  storage.StoreIfAbsent(table, {{TimeText(*packet), PaddedTimeText(*packet), card->ID},
-                                insertable ? values(*card) : std::vector<CString>(),
-                                insertable});
+StoreRow CardRow(const GTDATA& packet, const Figure& card,
+                 std::vector<CString> (*values)(const Figure&)) {
+  const bool insertable = card.PointCount >= 1;
+  return {{TimeText(packet), PaddedTimeText(packet), card.ID},
+          insertable ? values(card) : std::vector<CString>(),
+          insertable};
 }
 
 }  // namespace
@@ -57,23 +58,58 @@ std::vector<CString> CurveInsertValues(const Figure& card) {
           CString(EncodeCard(card))};
 }
 
-void Storage::SaveFigure(const GTDATA* packet, const Figure* card) {
+bool CardMeasuresFinite(const Figure& card) {
+  const int n = card.PointCount < 0 ? 0 : std::min(card.PointCount, kMaxCardPoints);
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(card.Points[i].W) || !std::isfinite(card.Points[i].F)) return false;
+  }
+  for (float v : {card.MaxF, card.MinF, card.MaxW, card.MinW, card.chongcheng, card.chongci}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+bool CardWritable(const Figure& card) {
+  return CardMeasuresFinite(card) && std::isfinite(card.llcl) && std::isfinite(card.cl);
+}
+
+const StoreTable& FigureStore() {
   static const StoreTable table{
       &DbSettings::pDb, &MsgConnectFailed,
       Gbk("SELECT * FROM Figure WHERE (RQ = ? OR RQ = ?) AND ID = ?"),
       Gbk("INSERT INTO Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, "
           "llcl, cl, p) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
       true};
-  SaveCard(*this, table, packet, card, &FigureInsertValues);
+  return table;
 }
 
-void Storage::SaveCurve(const GTDATA* packet, const Figure* card) {
+const StoreTable& CurveStore() {
   static const StoreTable table{
       &DbSettings::pDba, &MsgConnectFailedNoMark,
       Gbk("SELECT * FROM GTCureData WHERE (测试时间 = ? OR 测试时间 = ?) AND 井号 = ?"),
       Gbk("INSERT INTO GTCureData (井号, 测试时间, 冲程, 冲次, 示功图数据) VALUES (?, ?, ?, ?, ?)"),
       true};
-  SaveCard(*this, table, packet, card, &CurveInsertValues);
+  return table;
+}
+
+StoreRow FigureRow(const GTDATA& packet, const Figure& card) {
+  return CardRow(packet, card, &FigureInsertValues);
+}
+
+StoreRow CurveRow(const GTDATA& packet, const Figure& card) {
+  return CardRow(packet, card, &CurveInsertValues);
+}
+
+void Storage::SaveFigure(const GTDATA* packet, const Figure* card) {
+  if (packet == nullptr || card == nullptr || !Storable(*packet, card->ID)) return;
+  if (!CardWritable(*card)) return;
+  StoreIfAbsent(FigureStore(), FigureRow(*packet, *card));
+}
+
+void Storage::SaveCurve(const GTDATA* packet, const Figure* card) {
+  if (packet == nullptr || card == nullptr || !Storable(*packet, card->ID)) return;
+  if (!CardWritable(*card)) return;
+  StoreIfAbsent(CurveStore(), CurveRow(*packet, *card));
 }
 
 FigureS* Storage::ReadFigures(const CString& statement) {

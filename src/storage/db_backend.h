@@ -38,6 +38,16 @@ class DbBackend {
   // Runs one statement whose "?" placeholders take params, in order. Rows go
   // to out when it is not null. Raises DbError.
   virtual void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) = 0;
+
+  // The statement that opens a write transaction: on SQLite it takes the
+  // write lock at once (waiting out the busy time-out), so two writers
+  // never meet half-way through a card.
+  virtual std::string BeginStatement() const = 0;
+
+  // Whether a transaction is open and can still commit: false when none is
+  // open, when the database rolled it back by itself (SQLite after a full
+  // disk or an I/O error) or when a failed statement spoiled it (PostgreSQL).
+  virtual bool TransactionUsable() = 0;
 };
 
 enum class DbProvider { kSqlite, kPostgres };

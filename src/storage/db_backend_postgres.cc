@@ -78,6 +78,11 @@ class PostgresBackend final : public DbBackend {
     return PQstatus(conn_) == CONNECTION_OK;
   }
 
+  std::string BeginStatement() const override { return "BEGIN"; }
+  bool TransactionUsable() override {
+    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+  }
+
   void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) override {
     int placeholders = 0;
     const std::string text = params.empty() ? sql : NumberPlaceholders(sql, &placeholders);

@@ -41,6 +41,9 @@ class SqliteBackend final : public DbBackend {
     return stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
   }
 
+  std::string BeginStatement() const override { return "BEGIN IMMEDIATE"; }
+  bool TransactionUsable() override { return sqlite3_get_autocommit(db_) == 0; }
+
   void Open(const ConnectionInfo& info) {
     // Taken against the current directory now; later checks use the same file.
     std::error_code ec;

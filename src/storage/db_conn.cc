@@ -1,3 +1,5 @@
+// DbConn: connect through the pool, run statements, walk the fetched rows,
+// and the transactions pinned to a pooled connection.
 #include "storage/db_conn.h"
 
 #include <charconv>
@@ -51,6 +53,20 @@ bool DbConn::Connect(const CString& connection_text) {
   if (!info) return false;
   std::string key = PoolKey(*info);
   auto pooled = pool_.find(key);
+  const auto depth = depth_.find(key);
+  if (depth != depth_.end() && depth->second > 0) {
+    // Pinned by its open transaction: the same connection or none.
+    if (pooled == pool_.end()) {
+      depth_.erase(depth);
+      return false;
+    }
+    backend_ = std::move(pooled->second);
+    pool_.erase(pooled);
+    info_ = info;
+    key_ = std::move(key);
+    untried_ = false;
+    return true;
+  }
   if (pooled != pool_.end()) {
     std::unique_ptr<DbBackend> backend = std::move(pooled->second);
     pool_.erase(pooled);
@@ -102,9 +118,10 @@ bool DbConn::OpenRecordset(const CString& statement, const std::vector<CString>&
   } catch (const DbError& error) {
     rows_ = DbRows{};
     static const CString kFormat = Gbk("打开数据表出错!\r\n错误信息:%s");
+    last_error_ = ErrorText(error);
     CString text;
-    text.Format(kFormat, ErrorText(error).GetString());
-    ShowMessageBox(text);
+    text.Format(kFormat, last_error_.GetString());
+    Box(text);
     return false;
   }
 }
@@ -120,10 +137,8 @@ bool DbConn::Execute(const CString& statement, const std::vector<CString>& param
       *duplicate = true;
       return false;
     }
-    static const CString kFormat = Gbk("执行语句出错!\r\n错误信息:%s");
-    CString text;
-    text.Format(kFormat, ErrorText(error).GetString());
-    ShowMessageBox(text);
+    last_error_ = ErrorText(error);
+    ExecuteBox();
     return false;
   }
 }
@@ -178,10 +193,12 @@ bool DbConn::Close() {
   rows_ = DbRows{};
   current_ = 0;
   if (backend_) {
-    // Only a connection that still works goes back to the pool.
-    bool alive = false;
+    // Only a connection that still works goes back to the pool, or one
+    // that an open transaction pins.
+    const auto depth = depth_.find(key_);
+    bool alive = depth != depth_.end() && depth->second > 0;
     try {
-      alive = backend_->Alive();
+      if (!alive) alive = backend_->Alive();
     } catch (...) {
     }
     if (alive) {
@@ -197,8 +214,126 @@ bool DbConn::Close() {
 }
 
 void DbConn::DropAll() {
+  depth_.clear();
   Close();
   pool_.clear();
+  holding_ = false;
+  held_.clear();
+}
+
+void DbConn::Box(const CString& text) {
+  if (holding_) {
+    held_.push_back(text);
+  } else {
+    ShowMessageBox(text);
+  }
+}
+
+void DbConn::ExecuteBox() {
+  static const CString kFormat = Gbk("执行语句出错!\r\n错误信息:%s");
+  CString text;
+  text.Format(kFormat, last_error_.GetString());
+  Box(text);
+}
+
+std::vector<CString> DbConn::TakeHeldBoxes() {
+  holding_ = false;
+  std::vector<CString> boxes;
+  boxes.swap(held_);
+  return boxes;
+}
+
+bool DbConn::RunQuietly(const std::string& sql) {
+  try {
+    RunChecked(CString(sql), {}, nullptr);
+    return true;
+  } catch (const DbError&) {
+    return false;
+  }
+}
+
+// Where the transaction a statement needs is gone, the statement is not
+// run at all: on SQLite it would open a new transaction of its own.
+bool DbConn::RunInTransaction(const std::string& sql) {
+  failed_statement_ = CString(sql);
+  if (!backend_->TransactionUsable()) {
+    last_error_ = ErrorText(DbError{kDbStatementFailed, "the transaction was rolled back"});
+    ExecuteBox();
+    return false;
+  }
+  if (!Execute(CString(sql))) return false;
+  failed_statement_ = CString();
+  return true;
+}
+
+DbConn::Begun DbConn::Begin(const CString& connection_text) {
+  if (!Connect(connection_text)) {
+    Close();
+    return Begun::kConnectFailed;
+  }
+  int& depth = DepthOfCurrent();
+  bool ok = false;
+  if (depth == 0) {
+    failed_statement_ = CString(backend_->BeginStatement());
+    ok = Execute(failed_statement_);
+    if (ok) failed_statement_ = CString();
+  } else {
+    ok = RunInTransaction("SAVEPOINT tervolin_" + std::to_string(depth));
+  }
+  if (ok) ++depth;
+  Close();
+  return ok ? Begun::kOk : Begun::kStatementFailed;
+}
+
+bool DbConn::Commit(const CString& connection_text) {
+  if (!Connect(connection_text)) {
+    // The pinned connection is gone, and its transaction with it.
+    Close();
+    failed_statement_ = CString("COMMIT");
+    last_error_ = ErrorText(DbError{kDbConnectionLost, {}});
+    ExecuteBox();
+    return false;
+  }
+  int& depth = DepthOfCurrent();
+  bool ok = false;
+  if (depth > 0) {
+    ok = RunInTransaction(depth == 1 ? std::string("COMMIT")
+                                     : "RELEASE SAVEPOINT tervolin_" + std::to_string(depth - 1));
+    if (ok) --depth;
+  }
+  Close();
+  return ok;
+}
+
+void DbConn::Rollback(const CString& connection_text) {
+  if (!Connect(connection_text)) {
+    Close();
+    return;
+  }
+  int& depth = DepthOfCurrent();
+  if (depth == 1) {
+    depth = 0;
+    // A transaction the database already ended needs no rollback; one that
+    // cannot be rolled back goes with its connection.
+    if (!RunQuietly("ROLLBACK") && backend_->TransactionUsable()) backend_.reset();
+  } else if (depth > 1) {
+    --depth;
+    const std::string name = "tervolin_" + std::to_string(depth);
+    // Where this fails the enclosing transaction is spoiled too, which its
+    // own Commit finds out.
+    if (RunQuietly("ROLLBACK TO SAVEPOINT " + name)) RunQuietly("RELEASE SAVEPOINT " + name);
+  }
+  Close();
+}
+
+int DbConn::Depth(const CString& connection_text) const {
+  const auto depth = depth_.find(KeyOf(connection_text));
+  return depth == depth_.end() ? 0 : depth->second;
+}
+
+std::string DbConn::KeyOf(const CString& connection_text) {
+  const std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(connection_text.str()));
+  return info ? PoolKey(*info) : std::string();
 }
 
 }  // namespace tervolin

@@ -3,7 +3,10 @@
 //
 // Connections are pooled, one per connection text: Close hands the
 // connection back and the next Connect with the same text takes it again
-// once it has checked that it is still alive.
+// once it has checked that it is still alive. A connection with an open
+// transaction is pinned: it stays pooled whatever happens, the next Connect
+// takes it unchecked, and it is never reopened behind the transaction's
+// back (a lost one fails its statements instead).
 #ifndef TERVOLIN_STORAGE_DB_CONN_H_
 #define TERVOLIN_STORAGE_DB_CONN_H_
 
@@ -54,11 +57,42 @@ class DbConn {
   // Closes and drops every pooled connection.
   void DropAll();
 
+  // Transactions on the pooled connection of a connection text; each call
+  // connects and closes by itself. Begin opens a transaction, or a
+  // savepoint inside the open one, so they nest: Commit and Rollback end
+  // the innermost. A failed Begin or Commit shows the box of Execute (or
+  // holds it, see HoldBoxes); Rollback never reports and, where the
+  // database cannot roll back, drops the connection with what was open.
+  enum class Begun { kOk, kConnectFailed, kStatementFailed };
+  Begun Begin(const CString& connection_text);
+  bool Commit(const CString& connection_text);
+  void Rollback(const CString& connection_text);
+  // Open transactions and savepoints on the text's connection.
+  int Depth(const CString& connection_text) const;
+  // The statement the last failed Begin or Commit ran.
+  const CString& failed_statement() const { return failed_statement_; }
+
+  // While held, the boxes of OpenRecordset, Execute, Begin and Commit wait
+  // here instead of showing, so a caller can release its locks before a
+  // modal box holds it. TakeHeldBoxes ends the hold.
+  void HoldBoxes() { holding_ = true; }
+  std::vector<CString> TakeHeldBoxes();
+  // ErrorText of the last failed statement.
+  const CString& last_error() const { return last_error_; }
+
+  // The pool key of a connection text; empty when the text does not parse.
+  static std::string KeyOf(const CString& connection_text);
+
   // The backend the current connection runs on (null when none).
   DbBackend* backend() const { return backend_.get(); }
 
  private:
   const DbValue& Value(const CString& column) const;
+  void Box(const CString& text);
+  int& DepthOfCurrent() { return depth_[key_]; }
+  void ExecuteBox();
+  bool RunQuietly(const std::string& sql);
+  bool RunInTransaction(const std::string& sql);
   void RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out);
 
   std::unique_ptr<DbBackend> backend_;
@@ -71,6 +105,11 @@ class DbConn {
   DbRows rows_;
   size_t current_ = 0;
   std::map<std::string, std::unique_ptr<DbBackend>> pool_;
+  std::map<std::string, int> depth_;  // open transactions per pool key
+  bool holding_ = false;
+  std::vector<CString> held_;
+  CString last_error_;
+  CString failed_statement_;
 };
 
 }  // namespace tervolin

@@ -7,22 +7,32 @@
 #include "storage/owned_list.h"
 #include "storage/row_reader.h"
 #include "storage/storage.h"
+#include "storage/store_rows.h"
 #include "storage/texts.h"
 
 namespace tervolin {
 
-int Storage::SavePacket(const GTDATA* packet, CString wellName) {
-  if (packet == nullptr) return 0;
-  if (wellName == " ") return 0;
-  if (!TimeInRange(*packet)) return 0;
+bool Storable(const GTDATA& packet, const CString& well) {
+  return well != " " && TimeInRange(packet);
+}
+
+const StoreTable& PacketStore() {
   static const StoreTable table{&DbSettings::pDb, &MsgConnectFailedNoMark,
                                 Gbk("SELECT * FROM dly WHERE timedata = ? AND ID = ?"),
                                 Gbk("INSERT INTO dly (ID, str, timedata) VALUES (?, ?, ?)"), false};
-  const CString time = TimeText(*packet);
+  return table;
+}
+
+StoreRow PacketRow(const GTDATA& packet, const CString& well) {
+  const CString time = TimeText(packet);
   std::string text;
-  BytesToHex(reinterpret_cast<const uint8_t*>(packet), sizeof(GTDATA), &text);
-  const StoreOutcome outcome =
-      StoreIfAbsent(table, {{time, wellName}, {wellName, CString(std::move(text)), time}});
+  BytesToHex(reinterpret_cast<const uint8_t*>(&packet), sizeof(GTDATA), &text);
+  return {{time, well}, {well, CString(std::move(text)), time}};
+}
+
+int Storage::SavePacket(const GTDATA* packet, CString wellName) {
+  if (packet == nullptr || !Storable(*packet, wellName)) return 0;
+  const StoreOutcome outcome = StoreIfAbsent(PacketStore(), PacketRow(*packet, wellName));
   return outcome == StoreOutcome::kStored || outcome == StoreOutcome::kPresent ? 1 : 0;
 }
 

@@ -26,7 +26,10 @@ StoreOutcome Storage::StoreIfAbsent(const StoreTable& table, const StoreRow& row
 
 void Storage::Reset() {
   settings_ = DbSettings{};
+  // Dropping the connections ends their transactions without a commit.
   conn_.DropAll();
+  batch_.reset();
+  last_card_ = CardRecord{};
 }
 
 }  // namespace tervolin

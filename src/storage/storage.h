@@ -4,14 +4,33 @@
 #ifndef TERVOLIN_STORAGE_STORAGE_H_
 #define TERVOLIN_STORAGE_STORAGE_H_
 
+#include <optional>
+#include <vector>
+
 #include "storage/db_conn.h"
 #include "storage/db_settings.h"
 #include "storage/store_if_absent.h"
 #include "tervolin/cstring.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/records.h"
+#include "tervolin/status.h"
 
 namespace tervolin {
+
+// What became of one card's three stores.
+enum class CardOutcome {
+  kStored,   // a row of it was inserted now (in a batch: once it commits)
+  kPresent,  // every row was there already
+  kSkipped,  // nothing to key rows by: well " " or a time byte out of range
+  kRefused,  // a number it would write is not finite; nothing stored
+  kFailed,   // reported (box and log); nothing of it is stored
+};
+
+struct CardRecord {
+  CString well;  // the card's ID
+  CString time;  // the card's RQ
+  CardOutcome outcome = CardOutcome::kSkipped;
+};
 
 class Storage {
  public:
@@ -32,6 +51,30 @@ class Storage {
   void SaveCurve(const GTDATA* packet, const Figure* card);
   FigureS* ReadFigures(const CString& statement);
 
+  // The three stores of one analysed card, whole or not at all: packet and
+  // card in one transaction on pDb, the curve in it too when pDba names the
+  // same database, else in its own on pDba once pDb has committed. A
+  // failure reports as the failing store says and rolls back the card's
+  // stores, which then say nothing more. Inside a batch the card is a
+  // savepoint of the batch's transactions.
+  CardOutcome SaveResults(const GTDATA* packet, const Figure* card);
+
+  // The last card SaveResults handled.
+  const CardRecord& last_card() const { return last_card_; }
+
+  // A batch: one transaction on pDb (and one on pDba when it names another
+  // database) around any number of SaveResults; nothing of it is stored
+  // until CommitBatch succeeds. Errors are values and show no box. One
+  // batch at a time.
+  Status BeginBatch();
+  // On failure nothing is stored, except where pDb committed and pDba did
+  // not: then the packets and cards are stored without their curves.
+  Status CommitBatch();
+  void RollbackBatch();
+  bool batch_open() const { return batch_.has_value(); }
+  // The cards SaveResults handled since the batch began.
+  const std::vector<CardRecord>& batch_cards() const;
+
   // The step each Save above ends in, on the loaded settings.
   StoreOutcome StoreIfAbsent(const StoreTable& table, const StoreRow& row);
 
@@ -40,8 +83,13 @@ class Storage {
   void Reset();
 
  private:
+  CardOutcome StoreCard(const GTDATA& packet, const Figure& card);
+  bool OneDatabase() const;
+
   DbSettings settings_;
   DbConn conn_;
+  CardRecord last_card_;
+  std::optional<std::vector<CardRecord>> batch_;
 };
 
 }  // namespace tervolin

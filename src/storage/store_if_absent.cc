@@ -7,54 +7,52 @@
 #include "storage/texts.h"
 
 namespace tervolin {
-namespace {
 
-enum class Failure { kNone, kConnect, kLookup, kInsert };
-
-struct Attempt {
-  StoreOutcome outcome = StoreOutcome::kFailed;
-  Failure failure = Failure::kNone;
-};
-
-Attempt TryStore(DbConn& conn, const CString& connection, const StoreTable& table,
-                 const StoreRow& row) {
+StoreAttempt TryStoreIfAbsent(DbConn& conn, const CString& connection, const StoreTable& table,
+                              const StoreRow& row) {
   DbLease lease(conn, connection);
-  if (!lease.connected()) return {StoreOutcome::kFailed, Failure::kConnect};
-  if (!conn.OpenRecordset(table.lookup, row.key)) return {StoreOutcome::kFailed, Failure::kLookup};
+  if (!lease.connected()) return {StoreOutcome::kFailed, StoreFailure::kConnect};
+  if (!conn.OpenRecordset(table.lookup, row.key)) {
+    return {StoreOutcome::kFailed, StoreFailure::kLookup};
+  }
   try {
-    if (conn.RowCount() > 0) return {StoreOutcome::kPresent, Failure::kNone};
+    if (conn.RowCount() > 0) return {StoreOutcome::kPresent, StoreFailure::kNone};
   } catch (const DbError&) {
     // The set was just opened; a count it cannot give means no row to trust.
   }
-  if (!row.insertable) return {StoreOutcome::kNotInserted, Failure::kNone};
+  if (!row.insertable) return {StoreOutcome::kNotInserted, StoreFailure::kNone};
   bool duplicate = false;
   if (!conn.Execute(table.insert, row.values, &duplicate)) {
     // Another process stored the same row in between: it is there.
-    if (duplicate) return {StoreOutcome::kPresent, Failure::kNone};
-    return {StoreOutcome::kFailed, Failure::kInsert};
+    if (duplicate) return {StoreOutcome::kPresent, StoreFailure::kNone, true};
+    return {StoreOutcome::kFailed, StoreFailure::kInsert};
   }
-  return {StoreOutcome::kStored, Failure::kNone};
+  return {StoreOutcome::kStored, StoreFailure::kNone};
 }
 
-}  // namespace
-
-StoreOutcome StoreIfAbsent(DbConn& conn, const DbSettings& settings, const StoreTable& table,
-                           const StoreRow& row) {
-  const Attempt attempt = TryStore(conn, settings.*table.connection, table, row);
-  switch (attempt.failure) {
-    case Failure::kNone:
+void ReportStoreFailure(const StoreTable& table, StoreFailure failure, const CString& statement) {
+  switch (failure) {
+    case StoreFailure::kNone:
       break;
-    case Failure::kConnect:
+    case StoreFailure::kConnect:
       WriteLog(MsgConnectFailed(), CString());
       ShowMessageBox(table.connect_box());
       break;
-    case Failure::kLookup:
-    case Failure::kInsert:
-      WriteLog(MsgStatementFailed(),
-               attempt.failure == Failure::kLookup ? table.lookup : table.insert);
+    case StoreFailure::kLookup:
+    case StoreFailure::kInsert:
+    case StoreFailure::kStatement:
+      WriteLog(MsgStatementFailed(), failure == StoreFailure::kLookup   ? table.lookup
+                                     : failure == StoreFailure::kInsert ? table.insert
+                                                                        : statement);
       if (table.statement_boxes) ShowMessageBox(MsgStatementFailedBox());
       break;
   }
+}
+
+StoreOutcome StoreIfAbsent(DbConn& conn, const DbSettings& settings, const StoreTable& table,
+                           const StoreRow& row) {
+  const StoreAttempt attempt = TryStoreIfAbsent(conn, settings.*table.connection, table, row);
+  ReportStoreFailure(table, attempt.failure);
   return attempt.outcome;
 }
 

@@ -38,6 +38,25 @@ enum class StoreOutcome {
 StoreOutcome StoreIfAbsent(DbConn& conn, const DbSettings& settings, const StoreTable& table,
                            const StoreRow& row);
 
+enum class StoreFailure { kNone, kConnect, kLookup, kInsert, kStatement };
+
+// One try of the step, reporting nothing but the connection's own boxes.
+// A row another process stored meanwhile comes back kPresent with
+// duplicate set: inside a transaction that needs the card tried again,
+// since PostgreSQL has spoiled the transaction by then.
+struct StoreAttempt {
+  StoreOutcome outcome = StoreOutcome::kFailed;
+  StoreFailure failure = StoreFailure::kNone;
+  bool duplicate = false;
+};
+StoreAttempt TryStoreIfAbsent(DbConn& conn, const CString& connection, const StoreTable& table,
+                              const StoreRow& row);
+
+// The log entry and box of a failed step, as its table says: kLookup and
+// kInsert name the table's own statement, kStatement names statement.
+void ReportStoreFailure(const StoreTable& table, StoreFailure failure,
+                        const CString& statement = CString());
+
 }  // namespace tervolin
 
 #endif  // TERVOLIN_STORAGE_STORE_IF_ABSENT_H_

@@ -18,6 +18,14 @@ std::vector<CString> FigureInsertValues(const Figure& card);
 // 井号, 测试时间, 冲程, 冲次, 示功图数据.
 std::vector<CString> CurveInsertValues(const Figure& card);
 
+// Whether the card's measured values are all finite numbers: loads and
+// positions of its points, the load and position ranges, stroke and rate.
+bool CardMeasuresFinite(const Figure& card);
+
+// Whether every number a store would write is finite (the measures, llcl
+// and cl): no table ever holds "nan" or "inf".
+bool CardWritable(const Figure& card);
+
 }  // namespace tervolin
 
 #endif  // TERVOLIN_STORAGE_TABLE_VALUES_H_

@@ -144,6 +144,11 @@ class PostgresDb final : public TestDb {
 
 }  // namespace
 
+std::string Count(TestDb& db, const std::string& table) {
+  const std::vector<Row> rows = db.Query("SELECT count(*) FROM " + table);
+  return rows.empty() || !rows[0][0] ? "?" : *rows[0][0];
+}
+
 std::optional<PgInfo> PgInfoFromEnvironment(bool* failed) {
   std::string error;
   std::optional<PgInfo> info = ReadPgInfo(&error);

@@ -35,6 +35,9 @@ class TestDb {
   virtual bool DropOtherSessions() = 0;
 };
 
+// The number of rows of a table, as text ("?" when it cannot be counted).
+std::string Count(TestDb& db, const std::string& table);
+
 // Server details from TERVOLIN_PG_INFO; null when the variable is not set.
 // Fails the test (with the reason) when it is set but the file is unusable.
 std::optional<PgInfo> PgInfoFromEnvironment(bool* failed);

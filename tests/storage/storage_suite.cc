@@ -12,6 +12,7 @@
 #include "interface/library.h"
 #include "storage/db_backend.h"
 #include "storage/hex.h"
+#include "storage/hook_backend.h"
 #include "tervolin/exports.h"
 #include "testing/owned.h"
 
@@ -75,28 +76,6 @@ Figure ExampleCard(const std::string& well = "井A") {
 }
 
 CString G(const std::string& utf8) { return CString(ToGbk(utf8)); }
-
-std::string Count(TestDb& db, const std::string& table) {
-  const std::vector<Row> rows = db.Query("SELECT count(*) FROM " + table);
-  return rows.empty() || !rows[0][0] ? "?" : *rows[0][0];
-}
-
-// Backend wrapper that lets a test act between the library's statements.
-class HookBackend final : public DbBackend {
- public:
-  using Hook = std::function<void(const std::string& sql, const std::vector<std::string>&)>;
-  HookBackend(std::unique_ptr<DbBackend> inner, Hook before)
-      : inner_(std::move(inner)), before_(std::move(before)) {}
-  bool Alive() override { return inner_->Alive(); }
-  void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) override {
-    if (before_) before_(sql, params);
-    inner_->Run(sql, params, out);
-  }
-
- private:
-  std::unique_ptr<DbBackend> inner_;
-  Hook before_;
-};
 
 // A text literal, quotes doubled.
 std::string Quote(std::string s) {

@@ -1,0 +1,135 @@
+// SaveResults: a card's packet, card and curve stored whole or not at all.
+#include <exception>
+
+#include "platform/message_box.h"
+#include "storage/storage.h"
+#include "storage/store_rows.h"
+#include "storage/table_values.h"
+
+namespace tervolin {
+namespace {
+
+struct Step {
+  const StoreTable* table;
+  StoreRow row;
+};
+
+// How one transaction of a card's stores ended.
+struct GroupEnd {
+  bool inserted = false;               // committed with a new row
+  bool retry = false;                  // rolled back: a row was stored by another meanwhile
+  const StoreTable* failed = nullptr;  // rolled back: this store's failure
+  StoreFailure failure = StoreFailure::kNone;
+  CString statement;  // for kStatement
+};
+
+// The steps in one transaction (a savepoint inside a batch). Rolls back on
+// every path but success, an escaping exception included.
+GroupEnd StoreGroup(DbConn& conn, const CString& connection, const std::vector<Step>& steps) {
+  GroupEnd end;
+  switch (conn.Begin(connection)) {
+    case DbConn::Begun::kOk:
+      break;
+    case DbConn::Begun::kConnectFailed:
+      end.failed = steps.front().table;
+      end.failure = StoreFailure::kConnect;
+      return end;
+    case DbConn::Begun::kStatementFailed:
+      end.failed = steps.front().table;
+      end.failure = StoreFailure::kStatement;
+      end.statement = conn.failed_statement();
+      return end;
+  }
+  try {
+    for (const Step& step : steps) {
+      const StoreAttempt attempt = TryStoreIfAbsent(conn, connection, *step.table, step.row);
+      if (attempt.duplicate) {
+        end.retry = true;
+        conn.Rollback(connection);
+        return end;
+      }
+      if (attempt.failure != StoreFailure::kNone) {
+        end.failed = step.table;
+        end.failure = attempt.failure;
+        conn.Rollback(connection);
+        return end;
+      }
+      end.inserted |= attempt.outcome == StoreOutcome::kStored;
+    }
+    if (!conn.Commit(connection)) {
+      end.failed = steps.back().table;
+      end.failure = StoreFailure::kStatement;
+      end.statement = conn.failed_statement();
+      end.inserted = false;
+      conn.Rollback(connection);
+    }
+  } catch (...) {
+    conn.Rollback(connection);
+    throw;
+  }
+  return end;
+}
+
+// Another host may store the same card at the same moment; its rows are
+// found on the second try.
+constexpr int kTries = 2;
+
+}  // namespace
+
+bool Storage::OneDatabase() const {
+  const std::string key = DbConn::KeyOf(settings_.pDb);
+  return !key.empty() && key == DbConn::KeyOf(settings_.pDba);
+}
+
+CardOutcome Storage::SaveResults(const GTDATA* packet, const Figure* card) {
+  if (packet == nullptr || card == nullptr) return CardOutcome::kSkipped;
+  const CardOutcome outcome = StoreCard(*packet, *card);
+  last_card_ = {card->ID, card->RQ, outcome};
+  if (batch_) batch_->push_back(last_card_);
+  return outcome;
+}
+
+CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
+  if (!Storable(packet, card.ID)) return CardOutcome::kSkipped;
+  if (!CardWritable(card)) return CardOutcome::kRefused;
+  LoadSettings();
+  std::vector<Step> first{{&PacketStore(), PacketRow(packet, card.ID)},
+                          {&FigureStore(), FigureRow(packet, card)}};
+  std::vector<Step> second{{&CurveStore(), CurveRow(packet, card)}};
+  if (OneDatabase()) {
+    first.push_back(std::move(second.front()));
+    second.clear();
+  }
+  GroupEnd end;
+  bool inserted = false;
+  // Boxes wait until the card's transaction has let go of its locks: a
+  // modal box must not hold other hosts up.
+  conn_.HoldBoxes();
+  try {
+    for (const std::vector<Step>* group : {&first, &second}) {
+      if (group->empty()) continue;
+      const CString& connection = settings_.*(group->front().table->connection);
+      for (int attempt = 1; attempt <= kTries; ++attempt) {
+        end = StoreGroup(conn_, connection, *group);
+        if (!end.retry) break;
+        if (attempt == kTries) {
+          end.failed = group->front().table;
+          end.failure = StoreFailure::kInsert;
+        }
+      }
+      if (end.failed != nullptr) break;
+      inserted |= end.inserted;
+    }
+  } catch (...) {
+    conn_.TakeHeldBoxes();
+    throw;
+  }
+  for (const CString& box : conn_.TakeHeldBoxes()) ShowMessageBox(box);
+  if (end.failed != nullptr) {
+    ReportStoreFailure(*end.failed, end.failure, end.statement);
+    return CardOutcome::kFailed;
+  }
+  return inserted ? CardOutcome::kStored : CardOutcome::kPresent;
+}
+
+}  // namespace tervolin

@@ -1,0 +1,30 @@
+// The three stores of a card as data: each table's StoreTable and the row
+// a packet or card gives it, so that the single stores and the whole card
+// run the same statements.
+#ifndef TERVOLIN_STORAGE_STORE_ROWS_H_
+#define TERVOLIN_STORAGE_STORE_ROWS_H_
+
+#include "storage/store_if_absent.h"
+#include "tervolin/cstring.h"
+#include "tervolin/records.h"
+
+namespace tervolin {
+
+// Table dly on pDb: the packet under the well's name.
+const StoreTable& PacketStore();
+StoreRow PacketRow(const GTDATA& packet, const CString& well);
+
+// Table Figure on pDb and table GTCureData on pDba. A card without points
+// is looked up and never inserted.
+const StoreTable& FigureStore();
+StoreRow FigureRow(const GTDATA& packet, const Figure& card);
+const StoreTable& CurveStore();
+StoreRow CurveRow(const GTDATA& packet, const Figure& card);
+
+// Whether a well name and packet time may key rows at all (no well " ",
+// every time byte in range); where not, no store does anything.
+bool Storable(const GTDATA& packet, const CString& well);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_STORAGE_STORE_ROWS_H_
