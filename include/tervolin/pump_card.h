@@ -1,0 +1,283 @@
+// The pump (downhole) card of a sucker-rod pumping well: from the surface
+// card and the rod string, the load on the plunger against its position,
+// computed with the damped wave equation; the plunger strokes, the pump
+// fillage and displacement read from it; a named pump condition; and the
+// reverse, a forward model that makes a surface card from a rod string and
+// a pump condition.
+//
+// Everything here is reentrant: no process-wide state, every function may
+// run on many threads at once. Errors come back as values (status.h); no
+// function returns a NaN or an infinite figure.
+//
+// Units are SI throughout: seconds, metres, newtons, pascals, kg/m3.
+#ifndef TERVOLIN_PUMP_CARD_H_
+#define TERVOLIN_PUMP_CARD_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tervolin/export.h"
+#include "tervolin/jing_param.h"
+#include "tervolin/records.h"
+#include "tervolin/status.h"
+
+namespace tervolin {
+
+// ---------------------------------------------------------------------------
+// Inputs
+
+// One section of the rod string, listed from the surface down.
+struct RodSection {
+  double length_m = 0;    // > 0
+  double diameter_m = 0;  // > 0
+};
+
+// Most rod sections a string may have (a well record carries up to three;
+// splitting sections for a finer description is allowed).
+constexpr int kMaxRodSections = 16;
+
+// Fewest points a surface card must have.
+constexpr int kMinPumpCardPoints = 8;
+
+// How the pump card is computed from the surface card.
+enum class PumpCardMethod {
+  kGibbs,             // Gibbs: Fourier series, one harmonic at a time (default)
+  kFiniteDifference,  // Everitt and Jennings: explicit differences marched down the rods
+};
+
+// Elastic modulus and density of steel rods.
+constexpr double kSteelModulusPa = 2.1e11;
+constexpr double kSteelDensityKgM3 = 7850.0;
+
+// A surface card with its well, ready for ComputePumpCard.
+struct PumpCardInput {
+  // The surface card in time order over one pumping cycle, one entry per
+  // point in each vector (same length). Times need not be equally spaced
+  // but must not decrease, and span less than one period 60 / spm
+  // (the point after the last is the first of the next cycle).
+  std::vector<double> time_s;      // time of each point, s
+  std::vector<double> position_m;  // polished rod position, m (up positive)
+  std::vector<double> load_n;      // polished rod load, N (tension positive)
+
+  std::vector<RodSection> rods;     // from the surface down, 1..kMaxRodSections
+  double pump_depth_m = 0;          // > 0; the rods must reach it (within 1 %)
+  double plunger_diameter_m = 0;    // > 0
+  double fluid_density_kg_m3 = 0;   // produced liquid in the tubing, > 0
+  double strokes_per_minute = 0;    // > 0; the period is 60 / spm seconds
+  double wellhead_pressure_pa = 0;  // tubing pressure at the surface, >= 0
+  double intake_pressure_pa = 0;    // pump intake pressure, >= 0
+
+  double modulus_pa = kSteelModulusPa;           // rods' elastic modulus, > 0
+  double rod_density_kg_m3 = kSteelDensityKgM3;  // rods' density, > 0
+  double damping = 0.1;                          // dimensionless factor nu, >= 0
+  int harmonics = 15;  // Gibbs: Fourier terms, >= 1 (capped at (points - 1) / 2)
+  PumpCardMethod method = PumpCardMethod::kGibbs;
+};
+
+// How the point times of a Figure are found.
+enum class CardTiming {
+  kHarmonic,    // the decoder's rule: position = (1 - cos 2 pi t / T) / 2
+  kEqualSteps,  // points equally spaced in time
+};
+
+// Builds the input of a card (positions as fractions of the stroke, loads
+// in hundredths of a kN) and its well: rod sections from gjs, Gcd1..3 and
+// Gzj1..3; pump depth Lp; plunger Dp; fluid density of oil Yymd and water
+// Smd mixed by Vw (water volume per unit of oil volume); wellhead pressure
+// Pwh. Stroke length and rate are the card's (chongcheng, chongci), or the
+// well's (sl, n) where the card has 0. With kHarmonic each point's time
+// inverts the decoder's position rule: the points up to the highest are the
+// upstroke, those after it the downstroke. Fails with kInvalidArgument
+// naming the first unusable field.
+TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromFigure(
+    const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kHarmonic);
+
+// ---------------------------------------------------------------------------
+// Result
+
+// The pump's condition. The names (PumpConditionName) are stable: commands
+// print them and tables store them.
+enum class PumpCondition {
+  kFull,                 // "full"
+  kFluidPound,           // "fluid_pound": incomplete fill, abrupt load drop
+  kGasInterference,      // "gas_interference": incomplete fill, gradual drop
+  kGasLock,              // "gas_lock": gas only, neither valve works
+  kTravellingValveLeak,  // "travelling_valve_leak"
+  kStandingValveLeak,    // "standing_valve_leak"
+  kHittingDown,          // "hitting_down": plunger strikes the bottom
+  kHittingUp,            // "hitting_up": plunger strikes the top
+  kRodPart,              // "rod_part": no fluid load reaches the plunger
+  kUnknown,              // "unknown": no rule is confident
+};
+
+// The stable name of a condition, e.g. "fluid_pound".
+TERVOLIN_EXPORT std::string_view PumpConditionName(PumpCondition condition);
+// The condition of a stable name; kNotFound for any other text.
+TERVOLIN_EXPORT Result<PumpCondition> PumpConditionFromName(std::string_view name);
+
+// One point of the pump card.
+struct PumpCardPoint {
+  double position_m = 0;  // plunger position above its lowest point, m
+  double load_n = 0;      // load the plunger puts on the rods, N
+};
+
+// The measurements the diagnosis decides from. Shares are of the gross
+// stroke; loads are in N.
+struct PumpCardFeatures {
+  double upstroke_load_n = 0;        // load level of the upstroke (median, mid stroke)
+  double downstroke_load_n = 0;      // load level of the downstroke (median, near the bottom)
+  double expected_fluid_load_n = 0;  // pressure difference across the pump x plunger area
+  double fluid_load_ratio = 0;       // (upstroke - downstroke level) / expected fluid load
+  double drop_travel = 0;            // downstroke travel while the load falls from 75 % to 25 %
+  double pickup_travel = 0;          // upstroke travel from the bottom until the load passes 50 %
+  double early_release = 0;    // travel before the top where the upstroke load fell below 50 %
+  double early_pickup = 0;     // travel before the bottom where the downstroke load rose above 50 %
+  double bottom_spike = 0;     // load below the downstroke level near the bottom / fluid load
+  double top_spike = 0;        // load above the upstroke level near the top / fluid load
+  double area_ratio = 0;       // card area / (gross stroke x (max - min load))
+  double mean_load_ratio = 0;  // mean pump load / expected fluid load
+};
+
+// The pump card and what is read from it. Every figure is finite.
+struct PumpCardResult {
+  std::vector<PumpCardPoint> points;   // one per surface point, same order
+  double gross_stroke_m = 0;           // plunger travel, highest - lowest position
+  double net_stroke_m = 0;             // travel with the travelling valve open (0: nothing pumped)
+  double fillage = 0;                  // net / gross, 0..1
+  double fluid_load_n = 0;             // measured: upstroke - downstroke load level, >= 0
+  double displacement_m3_per_day = 0;  // pi / 4 D^2 x net stroke x spm x 1440
+  PumpCondition condition = PumpCondition::kUnknown;
+  double confidence = 0;  // of the condition, 0..1
+  PumpCardFeatures features;
+  int harmonics_used = 0;  // Gibbs: the terms taken; finite differences: 0
+};
+
+// Computes the pump card of a surface card and everything read from it.
+// Fails with kInvalidArgument for unusable input (no points or too few,
+// vectors of different lengths, a value that is not finite, times that
+// decrease or span a period or more, a length, diameter, density, rate or
+// modulus that is zero or negative, more than kMaxRodSections sections, a
+// rod string that does not reach the pump); the message names the field.
+TERVOLIN_EXPORT Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);
+
+// The diagnosis alone, for a pump card already computed: fills the
+// features, condition and confidence (and sets fillage, net stroke and
+// displacement to 0 for a pump that delivers nothing) of result, whose
+// points, strokes and fluid load are ComputePumpCard's. expected_fluid_load_n
+// is the load the full pump would carry.
+TERVOLIN_EXPORT void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
+                                      double plunger_diameter_m, PumpCardResult* result);
+
+// ---------------------------------------------------------------------------
+// Storage form: the columns of table PumpCard
+
+// One row of table PumpCard. Points as hex text: for n points, first n
+// loads then n positions, each a 16-bit value written high byte first as
+// four upper-case hex digits; loads in hundredths of a kN as signed (two's
+// complement, clamped to -32768..32767), positions in millimetres unsigned
+// (clamped to 0..65535).
+struct PumpCardRow {
+  std::string well_name;  // ID
+  std::string test_time;  // RQ, "20yy-mm-dd hh:mm:ss"
+  double gross_stroke_m = 0;
+  double net_stroke_m = 0;
+  double fillage = 0;
+  double fluid_load_kn = 0;
+  double displacement_m3_per_day = 0;
+  std::string condition;  // stable name
+  double confidence = 0;
+  int point_count = 0;
+  std::string points_hex;  // 8 x point_count characters
+};
+
+// The row of a result.
+TERVOLIN_EXPORT PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,
+                                          std::string test_time);
+// The result of a row: figures, condition and points (to the stored
+// resolution); features are not stored and come back zero. Fails with
+// kInvalidArgument for a bad hex text, a point count that disagrees with
+// it, an unknown condition name or a figure that is not finite.
+TERVOLIN_EXPORT Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row);
+
+// ---------------------------------------------------------------------------
+// Forward model
+
+// What the pump does in a simulated well. The defaults are a full pump
+// with tight valves.
+struct PumpModel {
+  // Pump fillage: the share of the plunger's downstroke travelled with the
+  // travelling valve open (1: full). Below 1 the rest of the chamber holds
+  // vapour (fluid pound) or, with gas, free gas drawn in at intake pressure
+  // (gas interference; 0 with gas: gas lock, nothing delivered).
+  double fill = 1.0;
+  bool gas = false;
+  // Valve leaks: the volume that would leak in one cycle at the full
+  // pressure difference across the pump, as a share of the plunger's swept
+  // volume (0: tight). The leak is proportional to the pressure difference.
+  double travelling_valve_leak = 0;
+  double standing_valve_leak = 0;
+  // Tagging: how far the plunger's free travel is cut at the bottom (it
+  // strikes the pump's bottom) or at the top, m (0: no tagging).
+  double tag_bottom_m = 0;
+  double tag_top_m = 0;
+  // A parted rod string: depth of the break from the surface, m (0: whole).
+  // The rods below it, and the pump, no longer reach the surface card.
+  double parted_depth_m = 0;
+};
+
+// A typical model of a named condition (kUnknown: kInvalidArgument), for
+// making realistic cards of that condition.
+TERVOLIN_EXPORT Result<PumpModel> TypicalPumpModel(PumpCondition condition);
+
+// A well to simulate.
+struct SimulationInput {
+  std::vector<RodSection> rods;  // from the surface down
+  double pump_depth_m = 0;
+  double plunger_diameter_m = 0;
+  double fluid_density_kg_m3 = 0;
+  double strokes_per_minute = 0;
+  double stroke_m = 0;  // polished rod stroke of the harmonic motion, > 0
+  double wellhead_pressure_pa = 0;
+  double intake_pressure_pa = 0;  // >= 0 and below the discharge pressure
+  double modulus_pa = kSteelModulusPa;
+  double rod_density_kg_m3 = kSteelDensityKgM3;
+  double damping = 0.1;  // nu, as in PumpCardInput
+  PumpModel pump;
+  // The polished rod's motion over one cycle at equal time steps (first
+  // point at time 0), m; empty: harmonic, (1 - cos 2 pi t / T) / 2 x stroke.
+  std::vector<double> surface_position_m;
+  int points = 200;  // surface card points to output, kMinPumpCardPoints..1024
+  // Measurement noise, standard deviations (0: none), from a generator
+  // seeded with seed: the same seed gives the same card.
+  double load_noise_n = 0;
+  double position_noise_m = 0;
+  uint64_t seed = 1;
+};
+
+// A simulated card over one cycle in periodic steady state, at equal time
+// steps starting at the bottom of the surface stroke.
+struct SimulatedCard {
+  std::vector<double> time_s;
+  std::vector<double> position_m;    // polished rod, with noise
+  std::vector<double> load_n;        // polished rod, with noise
+  std::vector<PumpCardPoint> pump;   // the simulated plunger: position above its lowest point, load
+  double expected_fluid_load_n = 0;  // pressure difference across the pump x plunger area
+};
+
+// Runs the forward model: the damped wave equation on the rods by explicit
+// finite differences in time, driven at the surface by the polished rod's
+// motion, with the pump as the lower boundary (valves opening and closing
+// on the chamber pressure, fluid load on the plunger while the travelling
+// valve is closed). Fails with kInvalidArgument for unusable input.
+TERVOLIN_EXPORT Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& input);
+
+// The input of ComputePumpCard for a simulated card of the same well.
+TERVOLIN_EXPORT PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well,
+                                                          const SimulatedCard& card);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_PUMP_CARD_H_
