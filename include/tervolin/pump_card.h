@@ -124,17 +124,19 @@ struct PumpCardPoint {
   double load_n = 0;      // load the plunger puts on the rods, N
 };
 
-// The measurements the diagnosis decides from. Shares are of the gross
-// stroke; loads are in N.
+// The measurements the diagnosis decides from. Travels are shares of the
+// gross stroke; load levels in % run from the downstroke level (0 %) to
+// the upstroke level (100 %); loads are in N.
 struct PumpCardFeatures {
   double upstroke_load_n = 0;        // load level of the upstroke (median, mid stroke)
   double downstroke_load_n = 0;      // load level of the downstroke (median, near the bottom)
   double expected_fluid_load_n = 0;  // pressure difference across the pump x plunger area
   double fluid_load_ratio = 0;       // (upstroke - downstroke level) / expected fluid load
   double drop_travel = 0;            // downstroke travel while the load falls from 75 % to 25 %
-  double pickup_travel = 0;          // upstroke travel from the bottom until the load passes 50 %
-  double early_release = 0;    // travel before the top where the upstroke load fell below 50 %
-  double early_pickup = 0;     // travel before the bottom where the downstroke load rose above 50 %
+  double drop_onset = 0;             // downstroke travel while the load falls from 85 % to 50 %
+  double pickup_travel = 0;          // upstroke travel from the bottom until the load passes 75 %
+  double early_release = 0;    // travel before the top where the upstroke load fell below 75 %
+  double early_pickup = 0;     // travel before the bottom where the downstroke load rose above 25 %
   double bottom_spike = 0;     // load below the downstroke level near the bottom / fluid load
   double top_spike = 0;        // load above the upstroke level near the top / fluid load
   double area_ratio = 0;       // card area / (gross stroke x (max - min load))
@@ -208,10 +210,14 @@ TERVOLIN_EXPORT Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row);
 // What the pump does in a simulated well. The defaults are a full pump
 // with tight valves.
 struct PumpModel {
-  // Pump fillage: the share of the plunger's downstroke travelled with the
-  // travelling valve open (1: full). Below 1 the rest of the chamber holds
-  // vapour (fluid pound) or, with gas, free gas drawn in at intake pressure
-  // (gas interference; 0 with gas: gas lock, nothing delivered).
+  // Pump fillage as a pump card shows it: the share of the plunger's
+  // downstroke left when the load on the plunger has fallen halfway (the
+  // chamber pressure is midway between intake and discharge); 1: full.
+  // Below 1 the rest of the chamber holds vapour (fluid pound: the load
+  // falls where the plunger meets the liquid) or, with gas, free gas drawn
+  // in at intake pressure (gas interference: the load falls as the gas is
+  // compressed); 0 with gas: gas lock, a chamber of gas whose compression
+  // never opens the travelling valve, nothing delivered.
   double fill = 1.0;
   bool gas = false;
   // Valve leaks: the volume that would leak in one cycle at the full
@@ -229,8 +235,10 @@ struct PumpModel {
 };
 
 // A typical model of a named condition (kUnknown: kInvalidArgument), for
-// making realistic cards of that condition.
-TERVOLIN_EXPORT Result<PumpModel> TypicalPumpModel(PumpCondition condition);
+// making realistic cards of that condition; a rod part breaks the string
+// 40 % of rod_length_m down.
+TERVOLIN_EXPORT Result<PumpModel> TypicalPumpModel(PumpCondition condition,
+                                                   double rod_length_m = 1000);
 
 // A well to simulate.
 struct SimulationInput {
@@ -241,7 +249,8 @@ struct SimulationInput {
   double strokes_per_minute = 0;
   double stroke_m = 0;  // polished rod stroke of the harmonic motion, > 0
   double wellhead_pressure_pa = 0;
-  double intake_pressure_pa = 0;  // >= 0 and below the discharge pressure
+  // >= 0 and below the discharge pressure; above 0 for a pump with gas.
+  double intake_pressure_pa = 0;
   double modulus_pa = kSteelModulusPa;
   double rod_density_kg_m3 = kSteelDensityKgM3;
   double damping = 0.1;  // nu, as in PumpCardInput

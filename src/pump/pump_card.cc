@@ -1,0 +1,144 @@
+// ComputePumpCard: checks the input, runs the chosen method on the
+// surface card's Fourier series, and reads strokes, fillage and the pump's
+// condition from the result.
+#include "tervolin/pump_card.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+#include "finite_difference.h"
+#include "fourier.h"
+#include "gibbs.h"
+#include "rod_string.h"
+#include "strokes.h"
+
+namespace tervolin {
+namespace {
+
+using pump::Complex;
+
+// Time steps of the finite-difference grid per cycle: fine enough that the
+// scheme's second-order error stays far below the 15th harmonic's period.
+constexpr int kGridSteps = 512;
+
+Status CheckInput(const PumpCardInput& in) {
+  const size_t n = in.time_s.size();
+  if (n == 0) return Status::InvalidArgument("time_s: no points");
+  if (in.position_m.size() != n || in.load_n.size() != n) {
+    return Status::InvalidArgument("time_s, position_m and load_n differ in length");
+  }
+  if (n < static_cast<size_t>(kMinPumpCardPoints)) {
+    return Status::InvalidArgument("time_s: fewer than " + std::to_string(kMinPumpCardPoints) +
+                                   " points");
+  }
+  if (n > static_cast<size_t>(kMaxCardPoints)) {
+    return Status::InvalidArgument("time_s: more than " + std::to_string(kMaxCardPoints) +
+                                   " points");
+  }
+  for (const auto& [v, name] :
+       {std::pair{&in.time_s, "time_s"}, std::pair{&in.position_m, "position_m"},
+        std::pair{&in.load_n, "load_n"}}) {
+    if (Status s = pump::CheckFinite(*v, name); !s.ok()) return s;
+  }
+  for (const auto& [v, name, zero] :
+       {std::tuple{in.pump_depth_m, "pump_depth_m", false},
+        std::tuple{in.plunger_diameter_m, "plunger_diameter_m", false},
+        std::tuple{in.strokes_per_minute, "strokes_per_minute", false},
+        std::tuple{in.wellhead_pressure_pa, "wellhead_pressure_pa", true},
+        std::tuple{in.intake_pressure_pa, "intake_pressure_pa", true}}) {
+    if (Status s = pump::CheckPositive(v, name, zero); !s.ok()) return s;
+  }
+  if (in.harmonics < 1) return Status::InvalidArgument("harmonics is below 1");
+  if (in.method != PumpCardMethod::kGibbs && in.method != PumpCardMethod::kFiniteDifference) {
+    return Status::InvalidArgument("method is not a known method");
+  }
+  for (size_t k = 1; k < n; ++k) {
+    if (in.time_s[k] < in.time_s[k - 1]) {
+      return Status::InvalidArgument("time_s[" + std::to_string(k) +
+                                     "] is before the point before it");
+    }
+  }
+  const double period = 60 / in.strokes_per_minute;
+  if (in.time_s[n - 1] - in.time_s[0] >= period) {
+    return Status::InvalidArgument("time_s spans a period (60 / strokes_per_minute) or more");
+  }
+  return Status::Ok();
+}
+
+// Periodic linear interpolation of samples v at equal steps dt from t0.
+double Interpolate(const std::vector<double>& v, double t0, double dt, double t) {
+  const size_t m = v.size();
+  const double x = std::max(0.0, (t - t0) / dt);
+  const size_t j = static_cast<size_t>(x) % m;
+  const double f = x - std::floor(x);
+  return v[j] + f * (v[(j + 1) % m] - v[j]);
+}
+
+}  // namespace
+
+Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
+  if (Status s = CheckInput(in); !s.ok()) return s;
+  Result<pump::RodString> rods = pump::MakeRodString(in.rods, in.modulus_pa, in.rod_density_kg_m3,
+                                                     in.fluid_density_kg_m3, in.damping);
+  if (!rods.ok()) return rods.status();
+  if (Status s = pump::CheckReachesPump(*rods, in.pump_depth_m); !s.ok()) return s;
+
+  const size_t n = in.time_s.size();
+  const double period = 60 / in.strokes_per_minute;
+  std::vector<double> dynamic(n);
+  for (size_t k = 0; k < n; ++k) dynamic[k] = in.load_n[k] - rods->buoyant_weight_n;
+
+  PumpCardResult out;
+  out.harmonics_used = std::min(in.harmonics, static_cast<int>((n - 1) / 2));
+  const pump::PhaseTable table = pump::MakePhaseTable(in.time_s, period);
+  std::vector<Complex> position_c, load_c;
+  pump::FourierSeries(table, in.position_m, dynamic, out.harmonics_used, &position_c, &load_c);
+
+  std::vector<double> position(n), load(n);
+  if (in.method == PumpCardMethod::kGibbs) {
+    std::vector<Complex> pump_position_c, pump_load_c;
+    pump::GibbsTransfer(*rods, period, position_c, load_c, &pump_position_c, &pump_load_c);
+    pump::EvaluateSeries(table, pump_position_c, &position);
+    pump::EvaluateSeries(table, pump_load_c, &load);
+  } else {
+    // The same band-limited surface card, on a uniform grid.
+    const size_t m = static_cast<size_t>(std::max(kGridSteps, 4 * static_cast<int>(n)));
+    const double dt = period / static_cast<double>(m);
+    std::vector<double> grid_position(m), grid_load(m);
+    for (size_t j = 0; j < m; ++j) {
+      const double t = in.time_s[0] + static_cast<double>(j) * dt;
+      grid_position[j] = pump::EvaluateSeriesAt(position_c, period, t);
+      grid_load[j] = pump::EvaluateSeriesAt(load_c, period, t);
+    }
+    std::vector<double> pump_position, pump_load;
+    pump::EverittJenningsMarch(*rods, period, grid_position, grid_load, &pump_position, &pump_load);
+    for (size_t k = 0; k < n; ++k) {
+      position[k] = Interpolate(pump_position, in.time_s[0], dt, in.time_s[k]);
+      load[k] = Interpolate(pump_load, in.time_s[0], dt, in.time_s[k]);
+    }
+    out.harmonics_used = 0;
+  }
+
+  const double lowest = *std::min_element(position.begin(), position.end());
+  out.points.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (!std::isfinite(position[k]) || !std::isfinite(load[k])) {
+      return Status::InvalidArgument("the input's values are too large for a finite pump card");
+    }
+    out.points[k] = {position[k] - lowest, load[k]};
+  }
+  const pump::StrokeReading strokes = pump::ReadStrokes(out.points);
+  out.gross_stroke_m = strokes.gross_m;
+  out.net_stroke_m = strokes.net_m;
+  out.fillage = strokes.fillage;
+  out.fluid_load_n = std::max(0.0, strokes.upstroke_load_n - strokes.downstroke_load_n);
+  const double expected =
+      pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,
+                              in.intake_pressure_pa, in.plunger_diameter_m);
+  DiagnosePumpCard(expected, in.strokes_per_minute, in.plunger_diameter_m, &out);
+  return out;
+}
+
+}  // namespace tervolin
