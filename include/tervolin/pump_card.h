@@ -89,8 +89,8 @@ enum class CardTiming {
 // Smd mixed by Vw (water volume per unit of oil volume); wellhead pressure
 // Pwh. Stroke length and rate are the card's (chongcheng, chongci), or the
 // well's (sl, n) where the card has 0. With kHarmonic each point's time
-// inverts the decoder's position rule: the points up to the highest are the
-// upstroke, those after it the downstroke. Fails with kInvalidArgument
+// inverts the decoder's position rule, on the upstroke or the downstroke
+// as the order of the points says (times never go back). Fails with kInvalidArgument
 // naming the first unusable field.
 TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromFigure(
     const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kHarmonic);

@@ -11,23 +11,26 @@ namespace tervolin {
 namespace {
 
 // Point times of a card whose positions follow the decoder's rule
-// position = (1 - cos 2 pi t / T) / 2: t = T acos(1 - 2 w) / 2 pi on the
-// upstroke (up to the highest point), T - that on the downstroke. Times
-// are kept in order against rounding of the positions, and below T.
+// position = (1 - cos 2 pi t / T) / 2, with pi as the decoder takes it
+// (3.14159), so that its cards come back to their own times. A position
+// gives two times, t = T acos(1 - 2 w) / 2 pi on the way up and T - t on
+// the way down; the order of the points decides: each point takes the
+// earlier of the two that is later than the point before it (by more than
+// the decoder's rounding, so two points either side of the top, of equal
+// positions, fall either side of it). Times stay below T.
 std::vector<double> HarmonicTimes(const Figure& card, double period) {
+  constexpr double kDecoderPi = 3.14159;
   const int n = card.PointCount;
-  int top = 0;
-  for (int k = 1; k < n; ++k) {
-    if (card.Points[k].W > card.Points[top].W) top = k;
-  }
   std::vector<double> t(static_cast<size_t>(n));
   const double latest = period * (1 - 0.5 / n);
+  const double rounding = 1e-5 * period;
+  double previous = -1;
   for (int k = 0; k < n; ++k) {
     const double w = std::clamp(static_cast<double>(card.Points[k].W), 0.0, 1.0);
-    const double half = period * std::acos(1 - 2 * w) / (2 * pump::kPi);
-    double tk = k <= top ? half : period - half;
-    if (k > 0) tk = std::max(tk, t[static_cast<size_t>(k - 1)]);
-    t[static_cast<size_t>(k)] = std::min(tk, latest);
+    const double up = std::min(period * std::acos(1 - 2 * w) / (2 * kDecoderPi), period / 2);
+    const double tk = up > previous + rounding ? up : std::max(period - up, previous);
+    previous = std::min(tk, latest);
+    t[static_cast<size_t>(k)] = previous;
   }
   return t;
 }
