@@ -73,7 +73,10 @@ struct PumpCardInput {
   double modulus_pa = kSteelModulusPa;           // rods' elastic modulus, > 0
   double rod_density_kg_m3 = kSteelDensityKgM3;  // rods' density, > 0
   double damping = 0.1;                          // dimensionless factor nu, >= 0
-  int harmonics = 15;  // Gibbs: Fourier terms, >= 1 (capped at (points - 1) / 2)
+  // Fourier terms of the surface card that both methods take, >= 1
+  // (capped at (points - 1) / 2): the series smooths measurement noise and
+  // is what Gibbs' method solves; the finite differences march its values.
+  int harmonics = 15;
   PumpCardMethod method = PumpCardMethod::kGibbs;
 };
 
@@ -154,7 +157,7 @@ struct PumpCardResult {
   PumpCondition condition = PumpCondition::kUnknown;
   double confidence = 0;  // of the condition, 0..1
   PumpCardFeatures features;
-  int harmonics_used = 0;  // Gibbs: the terms taken; finite differences: 0
+  int harmonics_used = 0;  // Fourier terms of the surface card taken
 };
 
 // Computes the pump card of a surface card and everything read from it.

@@ -36,21 +36,23 @@ void EverittJenningsMarch(const RodString& rods, double period_s,
   }
 
   std::vector<double> u = position, u_next(m), force = load;
+  const double inv_dt2 = 1 / (dt * dt), half_c_dt = c / (2 * dt);
   for (size_t i = 0; i <= elements.size(); ++i) {
     const double half_above = i > 0 ? elements[i - 1].area * elements[i - 1].dx / 2 : 0;
     const double half_below = i < elements.size() ? elements[i].area * elements[i].dx / 2 : 0;
     const double mass = rods.density_kg_m3 * (half_above + half_below);
     // The force below the node: the force above less the node's inertia
-    // and damping.
-    for (size_t j = 0; j < m; ++j) {
-      const double prev = u[j > 0 ? j - 1 : m - 1], next = u[j + 1 < m ? j + 1 : 0];
-      const double acc = (next - 2 * u[j] + prev) / (dt * dt);
-      const double vel = (next - prev) / (2 * dt);
-      force[j] -= mass * (acc + c * vel);
-    }
+    // and damping, mass (U_tt + c U_t); the cycle's ends wrap round.
+    const double a = mass * inv_dt2, b = mass * half_c_dt;
+    auto inertia = [&](double prev, double here, double next) {
+      return a * (next - 2 * here + prev) + b * (next - prev);
+    };
+    force[0] -= inertia(u[m - 1], u[0], u[1]);
+    for (size_t j = 1; j + 1 < m; ++j) force[j] -= inertia(u[j - 1], u[j], u[j + 1]);
+    force[m - 1] -= inertia(u[m - 2], u[m - 1], u[0]);
     if (i == elements.size()) break;
-    const double stiffness = rods.modulus_pa * elements[i].area / elements[i].dx;
-    for (size_t j = 0; j < m; ++j) u_next[j] = u[j] - force[j] / stiffness;
+    const double compliance = elements[i].dx / (rods.modulus_pa * elements[i].area);
+    for (size_t j = 0; j < m; ++j) u_next[j] = u[j] - force[j] * compliance;
     u.swap(u_next);
   }
   *pump_position = std::move(u);

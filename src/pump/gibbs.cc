@@ -16,7 +16,8 @@ namespace {
 // cos z and sin z of a complex z through the real functions (cheaper than
 // the library's complex ones, same values).
 void CosSin(Complex z, Complex* c, Complex* s) {
-  const double ch = std::cosh(z.imag()), sh = std::sinh(z.imag());
+  const double e = std::exp(z.imag()), inv = 1 / e;
+  const double ch = (e + inv) / 2, sh = (e - inv) / 2;
   const double cr = std::cos(z.real()), sr = std::sin(z.real());
   *c = Complex(cr * ch, -sr * sh);
   *s = Complex(sr * ch, cr * sh);

@@ -19,9 +19,11 @@ namespace {
 
 using pump::Complex;
 
-// Time steps of the finite-difference grid per cycle: fine enough that the
-// scheme's second-order error stays far below the 15th harmonic's period.
-constexpr int kGridSteps = 512;
+// Time steps of the finite-difference grid per cycle, at least, and per
+// surface point: fine enough that the scheme's second-order error stays
+// far below the highest harmonic's.
+constexpr int kGridSteps = 256;
+constexpr int kGridStepsPerPoint = 2;
 
 Status CheckInput(const PumpCardInput& in) {
   const size_t n = in.time_s.size();
@@ -92,9 +94,9 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
 
   PumpCardResult out;
   out.harmonics_used = std::min(in.harmonics, static_cast<int>((n - 1) / 2));
-  const pump::PhaseTable table = pump::MakePhaseTable(in.time_s, period);
+  const pump::PhaseTable table = pump::MakePhaseTable(in.time_s, period, out.harmonics_used);
   std::vector<Complex> position_c, load_c;
-  pump::FourierSeries(table, in.position_m, dynamic, out.harmonics_used, &position_c, &load_c);
+  pump::FourierSeries(table, in.position_m, dynamic, &position_c, &load_c);
 
   std::vector<double> position(n), load(n);
   if (in.method == PumpCardMethod::kGibbs) {
@@ -104,21 +106,20 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
     pump::EvaluateSeries(table, pump_load_c, &load);
   } else {
     // The same band-limited surface card, on a uniform grid.
-    const size_t m = static_cast<size_t>(std::max(kGridSteps, 4 * static_cast<int>(n)));
+    const size_t m =
+        static_cast<size_t>(std::max(kGridSteps, kGridStepsPerPoint * static_cast<int>(n)));
     const double dt = period / static_cast<double>(m);
-    std::vector<double> grid_position(m), grid_load(m);
-    for (size_t j = 0; j < m; ++j) {
-      const double t = in.time_s[0] + static_cast<double>(j) * dt;
-      grid_position[j] = pump::EvaluateSeriesAt(position_c, period, t);
-      grid_load[j] = pump::EvaluateSeriesAt(load_c, period, t);
-    }
-    std::vector<double> pump_position, pump_load;
+    std::vector<double> grid_time(m);
+    for (size_t j = 0; j < m; ++j) grid_time[j] = in.time_s[0] + static_cast<double>(j) * dt;
+    const pump::PhaseTable grid = pump::MakePhaseTable(grid_time, period, out.harmonics_used);
+    std::vector<double> grid_position, grid_load, pump_position, pump_load;
+    pump::EvaluateSeries(grid, position_c, &grid_position);
+    pump::EvaluateSeries(grid, load_c, &grid_load);
     pump::EverittJenningsMarch(*rods, period, grid_position, grid_load, &pump_position, &pump_load);
     for (size_t k = 0; k < n; ++k) {
       position[k] = Interpolate(pump_position, in.time_s[0], dt, in.time_s[k]);
       load[k] = Interpolate(pump_load, in.time_s[0], dt, in.time_s[k]);
     }
-    out.harmonics_used = 0;
   }
 
   const double lowest = *std::min_element(position.begin(), position.end());

@@ -75,3 +75,24 @@ CREATE TABLE IF NOT EXISTS GTCureData (
   示功图数据 text,
   UNIQUE (井号, 测试时间)
 );
+
+-- Pump (downhole) cards computed from the surface cards, one per card.
+-- Points: n loads then n positions, each four upper-case hex digits (a
+-- 16-bit word, high byte first): loads in hundredths of a kN, signed;
+-- positions in mm above the plunger's lowest point. Condition names:
+-- full, fluid_pound, gas_interference, gas_lock, travelling_valve_leak,
+-- standing_valve_leak, hitting_down, hitting_up, rod_part, unknown.
+CREATE TABLE IF NOT EXISTS PumpCard (
+  ID           text NOT NULL,  -- well name
+  RQ           text NOT NULL,  -- test time "20yy-mm-dd hh:mm:ss", as in Figure
+  GrossStroke  double precision,  -- plunger stroke, m
+  NetStroke    double precision,  -- effective plunger stroke, m
+  Fillage      double precision,  -- net / gross, 0..1
+  FluidLoad    double precision,  -- fluid load on the plunger, kN
+  Displacement double precision,  -- pump displacement from the net stroke, m3/d
+  Condition    text,  -- the pump's condition, by its stable name
+  Confidence   double precision,  -- of the condition, 0..1
+  PointCount   integer,
+  p            text,  -- pump card points (see above)
+  UNIQUE (ID, RQ)
+);

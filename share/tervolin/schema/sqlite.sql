@@ -73,3 +73,24 @@ CREATE TABLE IF NOT EXISTS GTCureData (
   示功图数据 TEXT,
   UNIQUE (井号, 测试时间)
 );
+
+-- Pump (downhole) cards computed from the surface cards, one per card.
+-- Points: n loads then n positions, each four upper-case hex digits (a
+-- 16-bit word, high byte first): loads in hundredths of a kN, signed;
+-- positions in mm above the plunger's lowest point. Condition names:
+-- full, fluid_pound, gas_interference, gas_lock, travelling_valve_leak,
+-- standing_valve_leak, hitting_down, hitting_up, rod_part, unknown.
+CREATE TABLE IF NOT EXISTS PumpCard (
+  ID           TEXT NOT NULL,  -- well name
+  RQ           TEXT NOT NULL,  -- test time "20yy-mm-dd hh:mm:ss", as in Figure
+  GrossStroke  REAL,  -- plunger stroke, m
+  NetStroke    REAL,  -- effective plunger stroke, m
+  Fillage      REAL,  -- net / gross, 0..1
+  FluidLoad    REAL,  -- fluid load on the plunger, kN
+  Displacement REAL,  -- pump displacement from the net stroke, m3/d
+  Condition    TEXT,  -- the pump's condition, by its stable name
+  Confidence   REAL,  -- of the condition, 0..1
+  PointCount   INTEGER,
+  p            TEXT,  -- pump card points (see above)
+  UNIQUE (ID, RQ)
+);
