@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tervolin/export.h"
+#include "tervolin/visibility.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"

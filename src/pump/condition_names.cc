@@ -3,9 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "api.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin {
+namespace tervolin::pump {
 namespace {
 
 constexpr std::array<std::pair<PumpCondition, std::string_view>, 10> kNames = {{
@@ -37,4 +38,4 @@ Result<PumpCondition> PumpConditionFromName(std::string_view name) {
   return Status::NotFound("no pump condition is named \"" + std::string(name) + "\"");
 }
 
-}  // namespace tervolin
+}  // namespace tervolin::pump

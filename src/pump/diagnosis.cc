@@ -14,11 +14,12 @@
 #include <cmath>
 #include <numeric>
 
+#include "api.h"
 #include "rod_string.h"
 #include "strokes.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin {
+namespace tervolin::pump {
 namespace {
 
 using pump::CrossingPosition;
@@ -159,4 +160,4 @@ void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
   result->displacement_m3_per_day = pump::CircleArea(d) * result->net_stroke_m * spm * 1440;
 }
 
-}  // namespace tervolin
+}  // namespace tervolin::pump

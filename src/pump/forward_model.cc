@@ -13,11 +13,12 @@
 #include <string>
 #include <tuple>
 
+#include "api.h"
 #include "pump_chamber.h"
 #include "rod_string.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin {
+namespace tervolin::pump {
 namespace {
 
 using pump::kPi;
@@ -309,4 +310,4 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
   return out;
 }
 
-}  // namespace tervolin
+}  // namespace tervolin::pump

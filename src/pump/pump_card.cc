@@ -8,13 +8,14 @@
 #include <string>
 #include <tuple>
 
+#include "api.h"
 #include "finite_difference.h"
 #include "fourier.h"
 #include "gibbs.h"
 #include "rod_string.h"
 #include "strokes.h"
 
-namespace tervolin {
+namespace tervolin::pump {
 namespace {
 
 using pump::Complex;
@@ -138,8 +139,8 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
   const double expected =
       pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,
                               in.intake_pressure_pa, in.plunger_diameter_m);
-  DiagnosePumpCard(expected, in.strokes_per_minute, in.plunger_diameter_m, &out);
+  pump::DiagnosePumpCard(expected, in.strokes_per_minute, in.plunger_diameter_m, &out);
   return out;
 }
 
-}  // namespace tervolin
+}  // namespace tervolin::pump

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "api.h"
 #include "rod_string.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin {
+namespace tervolin::pump {
 namespace {
 
 // Point times of a card whose positions follow the decoder's rule
@@ -87,4 +88,4 @@ Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingPara
   return in;
 }
 
-}  // namespace tervolin
+}  // namespace tervolin::pump

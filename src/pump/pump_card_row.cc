@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "api.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin {
+namespace tervolin::pump {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
@@ -50,7 +51,7 @@ PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,
   row.fillage = result.fillage;
   row.fluid_load_kn = result.fluid_load_n / 1000;
   row.displacement_m3_per_day = result.displacement_m3_per_day;
-  row.condition = std::string(PumpConditionName(result.condition));
+  row.condition = std::string(pump::PumpConditionName(result.condition));
   row.confidence = result.confidence;
   row.point_count = static_cast<int>(result.points.size());
   row.points_hex.reserve(result.points.size() * 8);
@@ -78,7 +79,7 @@ Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) {
         std::pair{row.confidence, "Confidence"}}) {
     if (!std::isfinite(v)) return Status::InvalidArgument(std::string(name) + " is not finite");
   }
-  Result<PumpCondition> condition = PumpConditionFromName(row.condition);
+  Result<PumpCondition> condition = pump::PumpConditionFromName(row.condition);
   if (!condition.ok()) return Status::InvalidArgument(condition.status().message());
 
   PumpCardResult out;
@@ -102,4 +103,4 @@ Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) {
   return out;
 }
 
-}  // namespace tervolin
+}  // namespace tervolin::pump

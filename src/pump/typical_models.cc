@@ -1,8 +1,9 @@
 // Typical pump models of the named conditions, and the pump card input of
 // a simulated card.
+#include "api.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin {
+namespace tervolin::pump {
 
 Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m) {
   PumpModel m;
@@ -60,4 +61,4 @@ PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const Sim
   return in;
 }
 
-}  // namespace tervolin
+}  // namespace tervolin::pump

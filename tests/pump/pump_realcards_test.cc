@@ -9,8 +9,8 @@
 #include <string>
 
 #include "pump_fixtures.h"
-#include "realcards.h"
 #include "tervolin/pump_card.h"
+#include "testing/realcards.h"
 
 namespace tervolin::testing {
 namespace {

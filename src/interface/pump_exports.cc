@@ -1,0 +1,72 @@
+// The pump card's public functions (tervolin/pump_card.h): each calls the
+// pump unit's entry point of the same name. They keep no state. Only the
+// allocator's exception leaves them; anything else thrown below becomes an
+// internal error where the function returns a Result.
+#include <new>
+#include <utility>
+
+#include "pump/api.h"
+#include "tervolin/pump_card.h"
+
+namespace tervolin {
+namespace {
+
+template <typename F>
+auto Guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    return Status::Internal("the pump card failed unexpectedly");
+  }
+}
+
+}  // namespace
+
+Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingParam& well,
+                                              CardTiming timing) {
+  return Guarded([&] { return pump::PumpCardInputFromFigure(card, well, timing); });
+}
+
+std::string_view PumpConditionName(PumpCondition condition) {
+  return pump::PumpConditionName(condition);
+}
+
+Result<PumpCondition> PumpConditionFromName(std::string_view name) {
+  return Guarded([&] { return pump::PumpConditionFromName(name); });
+}
+
+Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input) {
+  return Guarded([&] { return pump::ComputePumpCard(input); });
+}
+
+void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
+                      double plunger_diameter_m, PumpCardResult* result) {
+  if (result != nullptr) {
+    pump::DiagnosePumpCard(expected_fluid_load_n, strokes_per_minute, plunger_diameter_m, result);
+  }
+}
+
+PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,
+                          std::string test_time) {
+  return pump::PumpCardToRow(result, std::move(well_name), std::move(test_time));
+}
+
+Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) {
+  return Guarded([&] { return pump::PumpCardFromRow(row); });
+}
+
+Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m) {
+  return Guarded([&] { return pump::TypicalPumpModel(condition, rod_length_m); });
+}
+
+Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& input) {
+  return Guarded([&] { return pump::SimulateSurfaceCard(input); });
+}
+
+PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const SimulatedCard& card) {
+  return pump::PumpCardInputFromSimulation(well, card);
+}
+
+}  // namespace tervolin
