@@ -25,26 +25,38 @@ PumpCardInput Card() {
 }
 
 // The method alone: Fourier series of the surface card, the harmonics
-// carried down three sections, the pump card synthesised at 200 points.
+// carried down three sections, the pump card synthesised at 200 points
+// (ComputePumpCard's own loop, less the checks and the reading).
 void BM_GibbsMethod(benchmark::State& state) {
   const PumpCardInput in = Card();
   const tervolin::pump::RodString rods =
       tervolin::pump::MakeRodString(in.rods, in.modulus_pa, in.rod_density_kg_m3,
                                     in.fluid_density_kg_m3, in.damping)
           .value();
-  const double period = 60 / in.strokes_per_minute;
-  std::vector<double> load = in.load_n;
-  for (double& f : load) f -= rods.buoyant_weight_n;
-  std::vector<tervolin::pump::Complex> pc, lc, ppc, plc;
-  std::vector<double> position, pump_load;
+  const double period = 60 / in.strokes_per_minute, w1 = 2 * tervolin::pump::kPi / period;
+  const size_t n = in.time_s.size();
   for (auto _ : state) {
-    const tervolin::pump::PhaseTable table =
-        tervolin::pump::MakePhaseTable(in.time_s, period, in.harmonics);
-    tervolin::pump::FourierSeries(table, in.position_m, load, &pc, &lc);
-    tervolin::pump::GibbsTransfer(rods, period, pc, lc, &ppc, &plc);
-    tervolin::pump::EvaluateSeries(table, ppc, &position);
-    tervolin::pump::EvaluateSeries(table, plc, &pump_load);
-    benchmark::DoNotOptimize(pump_load.data());
+    tervolin::pump::HarmonicWalk walk(in.time_s, period);
+    std::vector<double> wp(n), wl(n), position(n), load(n);
+    double mp = 0, ml = 0;
+    for (size_t k = 0; k < n; ++k) {
+      wp[k] = walk.weight()[k] * in.position_m[k];
+      wl[k] = walk.weight()[k] * (in.load_n[k] - rods.buoyant_weight_n);
+      mp += wp[k];
+      ml += wl[k];
+    }
+    double u0, f0;
+    tervolin::pump::GibbsMean(rods, mp, ml, &u0, &f0);
+    position.assign(n, u0);
+    load.assign(n, f0);
+    for (int h = 1; h <= in.harmonics; ++h) {
+      walk.Next();
+      tervolin::pump::Complex cp, cl, pu, pf;
+      walk.Coefficients(wp, wl, &cp, &cl);
+      tervolin::pump::GibbsHarmonic(rods, w1 * h, cp, cl, &pu, &pf);
+      walk.AddTerms(pu, &position, pf, &load);
+    }
+    benchmark::DoNotOptimize(load.data());
   }
 }
 BENCHMARK(BM_GibbsMethod);

@@ -25,41 +25,27 @@ void CosSin(Complex z, Complex* c, Complex* s) {
 
 }  // namespace
 
-void GibbsTransfer(const RodString& rods, double period_s, const std::vector<Complex>& position,
-                   const std::vector<Complex>& load, std::vector<Complex>* pump_position,
-                   std::vector<Complex>* pump_load) {
-  const size_t terms = position.size();
-  pump_position->assign(terms, Complex());
-  pump_load->assign(terms, Complex());
-  if (terms == 0) return;
+void GibbsHarmonic(const RodString& rods, double w, Complex u, Complex f, Complex* pump_u,
+                   Complex* pump_f) {
   const double a2 = rods.wave_speed_m_s * rods.wave_speed_m_s;
-  const double c = rods.damping_per_s;
-  const double w1 = 2 * kPi / period_s;
+  const Complex k = std::sqrt(Complex(w * w, -rods.damping_per_s * w) / a2);
+  for (const RodElement& e : rods.sections) {
+    const double ea = rods.modulus_pa * e.area_m2;
+    Complex ck, sk;
+    CosSin(k * e.length_m, &ck, &sk);
+    const Complex u_next = Mul(u, ck) - Mul(f, sk / k) / ea;
+    const Complex f_next = ea * Mul(Mul(u, k), sk) + Mul(f, ck);
+    u = u_next;
+    f = f_next;
+  }
+  *pump_u = u;
+  *pump_f = f;
+}
 
-  // The mean: no motion, a constant force and the stretch it causes.
-  {
-    double u = position[0].real();
-    const double f = load[0].real();
-    for (const RodElement& e : rods.sections) u -= f * e.length_m / (rods.modulus_pa * e.area_m2);
-    (*pump_position)[0] = u;
-    (*pump_load)[0] = f;
-  }
-  for (size_t n = 1; n < terms; ++n) {
-    const double w = w1 * static_cast<double>(n);
-    const Complex k = std::sqrt(Complex(w * w, -c * w) / a2);
-    Complex u = position[n], f = load[n];
-    for (const RodElement& e : rods.sections) {
-      const double ea = rods.modulus_pa * e.area_m2;
-      Complex ck, sk;
-      CosSin(k * e.length_m, &ck, &sk);
-      const Complex u_next = Mul(u, ck) - Mul(f, sk / k) / ea;
-      const Complex f_next = ea * Mul(Mul(u, k), sk) + Mul(f, ck);
-      u = u_next;
-      f = f_next;
-    }
-    (*pump_position)[n] = u;
-    (*pump_load)[n] = f;
-  }
+void GibbsMean(const RodString& rods, double u, double f, double* pump_u, double* pump_f) {
+  for (const RodElement& e : rods.sections) u -= f * e.length_m / (rods.modulus_pa * e.area_m2);
+  *pump_u = u;
+  *pump_f = f;
 }
 
 }  // namespace tervolin::pump

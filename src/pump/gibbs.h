@@ -10,14 +10,14 @@
 
 namespace tervolin::pump {
 
-// From the series (FourierSeries form) of the polished rod's position and
-// of its dynamic load (the load less the rods' buoyant weight), the series
-// of the rods' bottom end: position (less the static stretch of the mean
-// load) and load. Each harmonic n solves u_tt = a^2 u_xx - c u_t with
-// u = U(x) e^{i n w t}; the mean (n = 0) is the static solution.
-void GibbsTransfer(const RodString& rods, double period_s, const std::vector<Complex>& position,
-                   const std::vector<Complex>& load, std::vector<Complex>* pump_position,
-                   std::vector<Complex>* pump_load);
+// One harmonic of angular frequency w > 0 of the polished rod's position u
+// and dynamic load f (the load less the rods' buoyant weight) carried to
+// the rods' bottom end: solves u_tt = a^2 u_xx - c u_t with u = U(x) e^{i w t}.
+void GibbsHarmonic(const RodString& rods, double w, Complex u, Complex f, Complex* pump_u,
+                   Complex* pump_f);
+
+// The mean (w = 0): a constant force and the stretch it causes.
+void GibbsMean(const RodString& rods, double u, double f, double* pump_u, double* pump_f);
 
 }  // namespace tervolin::pump
 

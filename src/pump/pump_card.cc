@@ -95,27 +95,48 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
 
   PumpCardResult out;
   out.harmonics_used = std::min(in.harmonics, static_cast<int>((n - 1) / 2));
-  const pump::PhaseTable table = pump::MakePhaseTable(in.time_s, period, out.harmonics_used);
-  std::vector<Complex> position_c, load_c;
-  pump::FourierSeries(table, in.position_m, dynamic, &position_c, &load_c);
+  const int harmonics = out.harmonics_used;
+  pump::HarmonicWalk walk(in.time_s, period);
+  std::vector<double> weighted_position(n), weighted_load(n);
+  std::vector<Complex> position_c(static_cast<size_t>(harmonics) + 1);
+  std::vector<Complex> load_c(position_c.size());
+  for (size_t k = 0; k < n; ++k) {
+    weighted_position[k] = walk.weight()[k] * in.position_m[k];
+    weighted_load[k] = walk.weight()[k] * dynamic[k];
+    position_c[0] += weighted_position[k];
+    load_c[0] += weighted_load[k];
+  }
 
   std::vector<double> position(n), load(n);
-  if (in.method == PumpCardMethod::kGibbs) {
-    std::vector<Complex> pump_position_c, pump_load_c;
-    pump::GibbsTransfer(*rods, period, position_c, load_c, &pump_position_c, &pump_load_c);
-    pump::EvaluateSeries(table, pump_position_c, &position);
-    pump::EvaluateSeries(table, pump_load_c, &load);
-  } else {
+  const bool gibbs = in.method == PumpCardMethod::kGibbs;
+  if (gibbs) {
+    // Each harmonic analysed, carried down and added to the pump card in
+    // one pass over the points.
+    double u0, f0;
+    pump::GibbsMean(*rods, position_c[0].real(), load_c[0].real(), &u0, &f0);
+    position.assign(n, u0);
+    load.assign(n, f0);
+  }
+  const double w1 = 2 * pump::kPi / period;
+  for (int h = 1; h <= harmonics; ++h) {
+    const size_t i = static_cast<size_t>(h);
+    walk.Next();
+    walk.Coefficients(weighted_position, weighted_load, &position_c[i], &load_c[i]);
+    if (!gibbs) continue;
+    Complex pump_u, pump_f;
+    pump::GibbsHarmonic(*rods, w1 * h, position_c[i], load_c[i], &pump_u, &pump_f);
+    walk.AddTerms(pump_u, &position, pump_f, &load);
+  }
+  if (!gibbs) {
     // The same band-limited surface card, on a uniform grid.
     const size_t m =
         static_cast<size_t>(std::max(kGridSteps, kGridStepsPerPoint * static_cast<int>(n)));
     const double dt = period / static_cast<double>(m);
     std::vector<double> grid_time(m);
     for (size_t j = 0; j < m; ++j) grid_time[j] = in.time_s[0] + static_cast<double>(j) * dt;
-    const pump::PhaseTable grid = pump::MakePhaseTable(grid_time, period, out.harmonics_used);
     std::vector<double> grid_position, grid_load, pump_position, pump_load;
-    pump::EvaluateSeries(grid, position_c, &grid_position);
-    pump::EvaluateSeries(grid, load_c, &grid_load);
+    pump::EvaluateSeries(grid_time, period, position_c, &grid_position);
+    pump::EvaluateSeries(grid_time, period, load_c, &grid_load);
     pump::EverittJenningsMarch(*rods, period, grid_position, grid_load, &pump_position, &pump_load);
     for (size_t k = 0; k < n; ++k) {
       position[k] = Interpolate(pump_position, in.time_s[0], dt, in.time_s[k]);
