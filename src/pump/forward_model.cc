@@ -32,12 +32,7 @@ constexpr double kDeadShare =
 
 Status CheckSimulation(const SimulationInput& in) {
   for (const auto& [v, name, zero] :
-       {std::tuple{in.pump_depth_m, "pump_depth_m", false},
-        std::tuple{in.plunger_diameter_m, "plunger_diameter_m", false},
-        std::tuple{in.strokes_per_minute, "strokes_per_minute", false},
-        std::tuple{in.wellhead_pressure_pa, "wellhead_pressure_pa", true},
-        std::tuple{in.intake_pressure_pa, "intake_pressure_pa", true},
-        std::tuple{in.load_noise_n, "load_noise_n", true},
+       {std::tuple{in.load_noise_n, "load_noise_n", true},
         std::tuple{in.position_noise_m, "position_noise_m", true},
         std::tuple{in.pump.fill, "pump.fill", true},
         std::tuple{in.pump.travelling_valve_leak, "pump.travelling_valve_leak", true},
@@ -124,11 +119,9 @@ struct Element {
 }  // namespace
 
 Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
-  if (Status s = CheckSimulation(in); !s.ok()) return s;
-  Result<pump::RodString> full = pump::MakeRodString(in.rods, in.modulus_pa, in.rod_density_kg_m3,
-                                                     in.fluid_density_kg_m3, in.damping);
+  const Result<pump::RodString> full = pump::CheckedRods(in);
   if (!full.ok()) return full.status();
-  if (Status s = pump::CheckReachesPump(*full, in.pump_depth_m); !s.ok()) return s;
+  if (Status s = CheckSimulation(in); !s.ok()) return s;
   const bool parted = in.pump.parted_depth_m > 0;
   if (parted && in.pump.parted_depth_m >= full->length_m) {
     return Status::InvalidArgument("pump.parted_depth_m is not above the rod string's end");

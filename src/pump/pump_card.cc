@@ -26,6 +26,7 @@ using pump::Complex;
 constexpr int kGridSteps = 256;
 constexpr int kGridStepsPerPoint = 2;
 
+// The surface card and the method (CheckedRods has checked the well).
 Status CheckInput(const PumpCardInput& in) {
   const size_t n = in.time_s.size();
   if (n == 0) return Status::InvalidArgument("time_s: no points");
@@ -44,14 +45,6 @@ Status CheckInput(const PumpCardInput& in) {
        {std::pair{&in.time_s, "time_s"}, std::pair{&in.position_m, "position_m"},
         std::pair{&in.load_n, "load_n"}}) {
     if (Status s = pump::CheckFinite(*v, name); !s.ok()) return s;
-  }
-  for (const auto& [v, name, zero] :
-       {std::tuple{in.pump_depth_m, "pump_depth_m", false},
-        std::tuple{in.plunger_diameter_m, "plunger_diameter_m", false},
-        std::tuple{in.strokes_per_minute, "strokes_per_minute", false},
-        std::tuple{in.wellhead_pressure_pa, "wellhead_pressure_pa", true},
-        std::tuple{in.intake_pressure_pa, "intake_pressure_pa", true}}) {
-    if (Status s = pump::CheckPositive(v, name, zero); !s.ok()) return s;
   }
   if (in.harmonics < 1) return Status::InvalidArgument("harmonics is below 1");
   if (in.method != PumpCardMethod::kGibbs && in.method != PumpCardMethod::kFiniteDifference) {
@@ -82,11 +75,9 @@ double Interpolate(const std::vector<double>& v, double t0, double dt, double t)
 }  // namespace
 
 Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
-  if (Status s = CheckInput(in); !s.ok()) return s;
-  Result<pump::RodString> rods = pump::MakeRodString(in.rods, in.modulus_pa, in.rod_density_kg_m3,
-                                                     in.fluid_density_kg_m3, in.damping);
+  const Result<pump::RodString> rods = pump::CheckedRods(in);
   if (!rods.ok()) return rods.status();
-  if (Status s = pump::CheckReachesPump(*rods, in.pump_depth_m); !s.ok()) return s;
+  if (Status s = CheckInput(in); !s.ok()) return s;
 
   const size_t n = in.time_s.size();
   const double period = 60 / in.strokes_per_minute;

@@ -5,6 +5,7 @@
 #define TERVOLIN_PUMP_ROD_STRING_H_
 
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tervolin/pump_card.h"
@@ -48,6 +49,27 @@ Result<RodString> MakeRodString(const std::vector<RodSection>& rods, double modu
 // Ok when the rods reach the pump: their length is at least the pump depth
 // less 1 % of it.
 Status CheckReachesPump(const RodString& rods, double pump_depth_m);
+
+// The checks and the rod string a well's description shares, whether the
+// pump card's input or the forward model's (both have these fields): pump
+// depth, plunger, rate, the two pressures, then the rods and materials,
+// and that the rods reach the pump.
+template <typename Well>
+Result<RodString> CheckedRods(const Well& w) {
+  for (const auto& [v, name, zero] :
+       {std::tuple{w.pump_depth_m, "pump_depth_m", false},
+        std::tuple{w.plunger_diameter_m, "plunger_diameter_m", false},
+        std::tuple{w.strokes_per_minute, "strokes_per_minute", false},
+        std::tuple{w.wellhead_pressure_pa, "wellhead_pressure_pa", true},
+        std::tuple{w.intake_pressure_pa, "intake_pressure_pa", true}}) {
+    if (Status s = CheckPositive(v, name, zero); !s.ok()) return s;
+  }
+  Result<RodString> rods =
+      MakeRodString(w.rods, w.modulus_pa, w.rod_density_kg_m3, w.fluid_density_kg_m3, w.damping);
+  if (!rods.ok()) return rods;
+  if (Status s = CheckReachesPump(*rods, w.pump_depth_m); !s.ok()) return s;
+  return rods;
+}
 
 // Area of a circle of diameter d.
 inline double CircleArea(double d) { return kPi / 4 * d * d; }
