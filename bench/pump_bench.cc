@@ -49,13 +49,13 @@ void BM_GibbsMethod(benchmark::State& state) {
     tervolin::pump::GibbsMean(rods, mp, ml, &u0, &f0);
     position.assign(n, u0);
     load.assign(n, f0);
+    tervolin::pump::Complex pu, pf;
     for (int h = 1; h <= in.harmonics; ++h) {
-      walk.Next();
-      tervolin::pump::Complex cp, cl, pu, pf;
-      walk.Coefficients(wp, wl, &cp, &cl);
+      tervolin::pump::Complex cp, cl;
+      walk.AddTermsNextCoefficients(pu, &position, pf, &load, wp, wl, &cp, &cl);
       tervolin::pump::GibbsHarmonic(rods, w1 * h, cp, cl, &pu, &pf);
-      walk.AddTerms(pu, &position, pf, &load);
     }
+    walk.AddTerms(pu, &position, pf, &load);
     benchmark::DoNotOptimize(load.data());
   }
 }

@@ -123,6 +123,42 @@ void HarmonicWalk::AddTerms(Complex a, std::vector<double>* out_a, Complex b,
   }
 }
 
+void HarmonicWalk::AddTermsNextCoefficients(Complex a, std::vector<double>* out_a, Complex b,
+                                            std::vector<double>* out_b,
+                                            const std::vector<double>& weighted_f,
+                                            const std::vector<double>& weighted_g, Complex* cf,
+                                            Complex* cg) {
+  if (n_ == 0) {
+    Next();
+    Coefficients(weighted_f, weighted_g, cf, cg);
+    return;
+  }
+  ++n_;
+  const double ar = a.real(), ai = a.imag(), br = b.real(), bi = b.imag();
+  double* oa = out_a->data();
+  double* ob = out_b->data();
+  const double* wf = weighted_f.data();
+  const double* wg = weighted_g.data();
+  double fr = 0, fi = 0, gr = 0, gi = 0;
+  for (size_t k = 0; k < points_; ++k) {
+    const double c = cos_[k], s = sin_[k];
+    oa[k] += ar * c - ai * s;
+    ob[k] += br * c - bi * s;
+    const double c_next = 2 * cos1_[k] * c - cos_prev_[k];
+    const double s_next = 2 * cos1_[k] * s - sin_prev_[k];
+    cos_prev_[k] = c;
+    sin_prev_[k] = s;
+    cos_[k] = c_next;
+    sin_[k] = s_next;
+    fr += wf[k] * c_next;
+    fi += wf[k] * s_next;
+    gr += wg[k] * c_next;
+    gi += wg[k] * s_next;
+  }
+  *cf = 2.0 * Complex(fr, -fi);
+  *cg = 2.0 * Complex(gr, -gi);
+}
+
 void EvaluateSeries(const std::vector<double>& time_s, double period_s,
                     const std::vector<Complex>& c, std::vector<double>* out) {
   out->assign(time_s.size(), c.empty() ? 0.0 : c[0].real());

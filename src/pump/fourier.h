@@ -42,6 +42,11 @@ class HarmonicWalk {
   void AddTerm(Complex c, std::vector<double>* out) const;
   // The same for two series at once (one pass over the rows).
   void AddTerms(Complex a, std::vector<double>* out_a, Complex b, std::vector<double>* out_b) const;
+  // AddTerms(a, out_a, b, out_b), Next() and Coefficients(weighted_f,
+  // weighted_g, cf, cg) in one pass over the points.
+  void AddTermsNextCoefficients(Complex a, std::vector<double>* out_a, Complex b,
+                                std::vector<double>* out_b, const std::vector<double>& weighted_f,
+                                const std::vector<double>& weighted_g, Complex* cf, Complex* cg);
 
  private:
   size_t points_;

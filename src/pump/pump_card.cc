@@ -109,15 +109,20 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
     load.assign(n, f0);
   }
   const double w1 = 2 * pump::kPi / period;
+  Complex pump_u, pump_f;  // the harmonic before, at the pump
   for (int h = 1; h <= harmonics; ++h) {
     const size_t i = static_cast<size_t>(h);
-    walk.Next();
-    walk.Coefficients(weighted_position, weighted_load, &position_c[i], &load_c[i]);
-    if (!gibbs) continue;
-    Complex pump_u, pump_f;
+    if (!gibbs) {
+      walk.Next();
+      walk.Coefficients(weighted_position, weighted_load, &position_c[i], &load_c[i]);
+      continue;
+    }
+    // Adds harmonic h - 1 to the pump card while analysing harmonic h.
+    walk.AddTermsNextCoefficients(pump_u, &position, pump_f, &load, weighted_position,
+                                  weighted_load, &position_c[i], &load_c[i]);
     pump::GibbsHarmonic(*rods, w1 * h, position_c[i], load_c[i], &pump_u, &pump_f);
-    walk.AddTerms(pump_u, &position, pump_f, &load);
   }
+  if (gibbs && harmonics > 0) walk.AddTerms(pump_u, &position, pump_f, &load);
   if (!gibbs) {
     // The same band-limited surface card, on a uniform grid.
     const size_t m =
