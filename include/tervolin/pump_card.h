@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tervolin/visibility.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
+#include "tervolin/visibility.h"
 
 namespace tervolin {
 
@@ -90,11 +90,12 @@ enum class CardTiming {
 // in hundredths of a kN) and its well: rod sections from gjs, Gcd1..3 and
 // Gzj1..3; pump depth Lp; plunger Dp; fluid density of oil Yymd and water
 // Smd mixed by Vw (water volume per unit of oil volume); wellhead pressure
-// Pwh. Stroke length and rate are the card's (chongcheng, chongci), or the
+// Pwh; intake pressure the liquid head Hd - (H - Lp) (0 when negative).
+// Stroke length and rate are the card's (chongcheng, chongci), or the
 // well's (sl, n) where the card has 0. With kHarmonic each point's time
 // inverts the decoder's position rule, on the upstroke or the downstroke
-// as the order of the points says (times never go back). Fails with kInvalidArgument
-// naming the first unusable field.
+// as the order of the points says (times never go back). Fails with
+// kInvalidArgument naming the first unusable field.
 TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromFigure(
     const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kHarmonic);
 
@@ -124,7 +125,11 @@ TERVOLIN_EXPORT Result<PumpCondition> PumpConditionFromName(std::string_view nam
 // One point of the pump card.
 struct PumpCardPoint {
   double position_m = 0;  // plunger position above its lowest point, m
-  double load_n = 0;      // load the plunger puts on the rods, N
+  // Load the plunger puts on the rods, N, with the rods' own weight in the
+  // liquid taken off (the buoyant-weight convention): about 0 while the
+  // travelling valve is open, the fluid load while it is closed and the
+  // standing valve open.
+  double load_n = 0;
 };
 
 // The measurements the diagnosis decides from. Travels are shares of the
@@ -168,11 +173,12 @@ struct PumpCardResult {
 // rod string that does not reach the pump); the message names the field.
 TERVOLIN_EXPORT Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);
 
-// The diagnosis alone, for a pump card already computed: fills the
-// features, condition and confidence (and sets fillage, net stroke and
-// displacement to 0 for a pump that delivers nothing) of result, whose
-// points, strokes and fluid load are ComputePumpCard's. expected_fluid_load_n
-// is the load the full pump would carry.
+// The diagnosis alone, for a pump card already computed (its points,
+// strokes, fillage and fluid load as ComputePumpCard gives them): fills
+// the features, condition and confidence, sets fillage and net stroke to 0
+// for a pump that delivers nothing (gas lock, rod part) and the
+// displacement from the net stroke. expected_fluid_load_n is the load the
+// full pump would carry (0: unknown). Null result: nothing happens.
 TERVOLIN_EXPORT void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
                                       double plunger_diameter_m, PumpCardResult* result);
 
