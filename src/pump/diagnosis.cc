@@ -29,13 +29,16 @@ double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 // 0 at or below lo, 1 at or above hi, linear between.
 double Ramp(double v, double lo, double hi) { return Clamp01((v - lo) / (hi - lo)); }
 
-// Shoelace area of the closed card.
-double CardArea(const std::vector<PumpCardPoint>& p) {
+// Shoelace area of the closed card over its bounding box, in coordinates
+// scaled to the box (so no product can overflow).
+double AreaRatio(const std::vector<PumpCardPoint>& p, double x0, double dx, double y0, double dy) {
   double twice = 0;
   for (size_t k = 0; k < p.size(); ++k) {
     const PumpCardPoint& a = p[k];
     const PumpCardPoint& b = p[pump::NextPoint(k, p.size())];
-    twice += a.position_m * b.load_n - b.position_m * a.load_n;
+    const double ax = (a.position_m - x0) / dx, ay = (a.load_n - y0) / dy;
+    const double bx = (b.position_m - x0) / dx, by = (b.load_n - y0) / dy;
+    twice += ax * by - bx * ay;
   }
   return std::fabs(twice) / 2;
 }
@@ -60,7 +63,7 @@ PumpCardFeatures Measure(const std::vector<PumpCardPoint>& p, const pump::Stroke
   if (ref > 0) f.mean_load_ratio = sum / static_cast<double>(p.size()) / ref;
   if (s.gross_m <= 0) return f;
   const double gross = s.gross_m;
-  if (hi > lo) f.area_ratio = CardArea(p) / (gross * (hi - lo));
+  if (hi > lo) f.area_ratio = AreaRatio(p, p[s.bottom].position_m, gross, lo, hi - lo);
   if (span <= 0) return f;
 
   const double level85 = s.downstroke_load_n + 0.85 * span;
@@ -144,6 +147,9 @@ void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
   result->confidence = 0;
   result->features = PumpCardFeatures();
   if (result->points.size() < static_cast<size_t>(kMinPumpCardPoints)) return;
+  for (const PumpCardPoint& p : result->points) {
+    if (!std::isfinite(p.position_m) || !std::isfinite(p.load_n)) return;  // nothing to read
+  }
   const pump::StrokeReading s = pump::ReadStrokes(result->points);
   const double expected = std::isfinite(expected_fluid_load_n) ? expected_fluid_load_n : 0;
   result->features = Measure(result->points, s, expected);

@@ -72,6 +72,19 @@ double Interpolate(const std::vector<double>& v, double t0, double dt, double t)
   return v[j] + f * (v[(j + 1) % m] - v[j]);
 }
 
+// Every figure of a result, features included, is a finite number.
+bool AllFinite(const PumpCardResult& r) {
+  const PumpCardFeatures& f = r.features;
+  for (double v :
+       {r.gross_stroke_m, r.net_stroke_m, r.fillage, r.fluid_load_n, r.displacement_m3_per_day,
+        r.confidence, f.upstroke_load_n, f.downstroke_load_n, f.expected_fluid_load_n,
+        f.fluid_load_ratio, f.drop_travel, f.drop_onset, f.pickup_travel, f.early_release,
+        f.early_pickup, f.bottom_spike, f.top_spike, f.area_ratio, f.mean_load_ratio}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
@@ -157,6 +170,9 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
       pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,
                               in.intake_pressure_pa, in.plunger_diameter_m);
   pump::DiagnosePumpCard(expected, in.strokes_per_minute, in.plunger_diameter_m, &out);
+  if (!AllFinite(out)) {
+    return Status::InvalidArgument("the input's values are too large for a finite pump card");
+  }
   return out;
 }
 
