@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,52 @@ TEST(PumpCard, BadInputIsAnErrorNamingTheField) {
     EXPECT_EQ(r.status().code(), ErrorCode::kInvalidArgument) << c.name;
     EXPECT_NE(r.status().message().find(c.field), std::string::npos)
         << c.name << ": " << r.status().message();
+  }
+}
+
+// Whatever the numbers, a result is finite throughout, or an error.
+TEST(PumpCard, ArbitraryInputGivesFiguresOrAnError) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 300; ++trial) {
+    PumpCardInput in;
+    const int n = 8 + static_cast<int>(rng() % 300);
+    const double period = 60 / (1 + 20 * u(rng));
+    in.strokes_per_minute = 60 / period;
+    const int kind = trial % 5;  // random, all at one time, flat, constant load, huge loads
+    for (int k = 0; k < n; ++k) {
+      in.time_s.push_back(kind == 1 ? 0 : period * k / n);
+      in.position_m.push_back(kind == 2 ? 1.0 : 3 * u(rng));
+      in.load_n.push_back(kind == 3 ? 5000 : (kind == 4 ? 1e200 : 1e5) * (u(rng) - 0.3));
+    }
+    double length = 0;
+    for (int s = 1 + static_cast<int>(rng() % 5); s > 0; --s) {
+      in.rods.push_back({10 + 2000 * u(rng), 0.01 + 0.03 * u(rng)});
+      length += in.rods.back().length_m;
+    }
+    in.pump_depth_m = length * (0.5 + 0.5 * u(rng));
+    in.plunger_diameter_m = 0.02 + 0.1 * u(rng);
+    in.fluid_density_kg_m3 = 500 + 1000 * u(rng);
+    in.damping = trial % 7 == 0 ? 50 * u(rng) : u(rng);
+    in.harmonics = 1 + static_cast<int>(rng() % 60);
+    in.method = trial % 2 ? PumpCardMethod::kGibbs : PumpCardMethod::kFiniteDifference;
+    const Result<PumpCardResult> r = ComputePumpCard(in);
+    if (!r.ok()) {
+      EXPECT_EQ(r.status().code(), ErrorCode::kInvalidArgument) << "trial " << trial;
+      continue;
+    }
+    const PumpCardFeatures& f = r->features;
+    for (double v :
+         {r->gross_stroke_m, r->net_stroke_m, r->fluid_load_n, r->displacement_m3_per_day,
+          r->confidence, f.upstroke_load_n, f.downstroke_load_n, f.fluid_load_ratio, f.drop_onset,
+          f.area_ratio, f.bottom_spike, f.top_spike, f.mean_load_ratio}) {
+      ASSERT_TRUE(std::isfinite(v)) << "trial " << trial;
+    }
+    for (const PumpCardPoint& p : r->points) {
+      ASSERT_TRUE(std::isfinite(p.position_m) && std::isfinite(p.load_n)) << "trial " << trial;
+    }
+    EXPECT_GE(r->fillage, 0) << "trial " << trial;
+    EXPECT_LE(r->fillage, 1) << "trial " << trial;
   }
 }
 
