@@ -1,12 +1,15 @@
-// The pump card's public functions (tervolin/pump_card.h): each calls the
-// pump unit's entry point of the same name. They keep no state. Only the
-// allocator's exception leaves them; anything else thrown below becomes an
-// internal error where the function returns a Result.
+// The pump card's public functions (tervolin/pump_card.h, pump_card_plot.h):
+// each calls the pump unit's entry point of the same name, or the render
+// unit's chart. They keep no state. Only the allocator's exception leaves
+// them; anything else thrown below becomes an internal error where the
+// function returns a Result, and ends the drawing of the chart.
 #include <new>
 #include <utility>
 
 #include "pump/api.h"
+#include "render/pump_card_chart.h"
 #include "tervolin/pump_card.h"
+#include "tervolin/pump_card_plot.h"
 
 namespace tervolin {
 namespace {
@@ -67,6 +70,18 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& input) {
 
 PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const SimulatedCard& card) {
   return pump::PumpCardInputFromSimulation(well, card);
+}
+
+void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface,
+                      const PumpCardResult& pump) {
+  if (dc == nullptr) return;
+  try {
+    DrawPumpCardChart(*dc, rect, surface, pump);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    // A host surface that throws ends the drawing; nothing else to undo.
+  }
 }
 
 }  // namespace tervolin

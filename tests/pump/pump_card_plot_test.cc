@@ -1,0 +1,97 @@
+// The pump card chart on the recording surface: both curves point for
+// point in their colours, everything inside the rectangle, the figures and
+// the condition as text, and the surface left as it was.
+#include "tervolin/pump_card_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pump_fixtures.h"
+#include "tervolin/pump_card.h"
+#include "tervolin/recording_dc.h"
+
+namespace tervolin::testing {
+namespace {
+
+struct Drawn {
+  int surface_lines = 0, pump_lines = 0;  // LineTo in each curve's pen
+  bool inside = true;                     // every point and text within the rectangle
+  std::vector<std::string> texts;
+};
+
+Drawn Draw(RecordingDC& dc, const CRect& rect, const PumpCardInput& in, const PumpCardResult& r) {
+  DrawPumpCardPlot(&dc, rect, in, r);
+  Drawn d;
+  for (const DrawOp& op : dc.ops()) {
+    if (op.kind == DrawOp::Kind::kMoveTo || op.kind == DrawOp::Kind::kLineTo) {
+      d.inside = d.inside && op.point.x >= rect.left && op.point.x <= rect.right &&
+                 op.point.y >= rect.top && op.point.y <= rect.bottom;
+    }
+    if (op.kind == DrawOp::Kind::kLineTo && op.pen && op.pen->Style() == PS_SOLID) {
+      if (op.pen->Colour() == RGB(0, 0, 255)) ++d.surface_lines;
+      if (op.pen->Colour() == RGB(220, 0, 0)) ++d.pump_lines;
+    }
+    if (op.kind == DrawOp::Kind::kTextOut) {
+      d.texts.push_back(op.text.str());
+      // The text's box, measured as the surface measures it, stays inside.
+      RecordingDC measure;
+      CFont font = op.font.value_or(CFont());
+      if (op.font) measure.SelectObject(&font);
+      const CSize size = measure.GetTextExtent(op.text);
+      d.inside = d.inside && op.point.x >= rect.left && op.point.x + size.cx <= rect.right &&
+                 op.point.y >= rect.top && op.point.y + size.cy <= rect.bottom;
+      measure.SelectObject(static_cast<CFont*>(nullptr));
+    }
+  }
+  return d;
+}
+
+bool HasText(const Drawn& d, const std::string& part) {
+  for (const std::string& t : d.texts) {
+    if (t.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(PumpCardPlot, BothCardsTheFiguresAndTheCondition) {
+  const PumpCardInput in = SimulatedInput(OneSectionWell(), PumpCondition::kFluidPound);
+  const PumpCardResult r = ComputePumpCard(in).value();
+  RecordingDC dc;
+  const CRect rect(10, 20, 650, 500);
+  const Drawn d = Draw(dc, rect, in, r);
+  // Each closed curve: one line per point (the last closes it), plus the
+  // legend's sample line.
+  EXPECT_EQ(d.surface_lines, static_cast<int>(in.time_s.size()) + 1);
+  EXPECT_EQ(d.pump_lines, static_cast<int>(r.points.size()) + 1);
+  EXPECT_TRUE(d.inside);
+  EXPECT_TRUE(HasText(d, "fluid_pound")) << "the condition";
+  char fillage[32];
+  std::snprintf(fillage, sizeof fillage, "fillage %.2f", r.fillage);
+  EXPECT_TRUE(HasText(d, fillage));
+  for (const char* t : {"kN", "m", "surface card", "pump card", "m3/d"}) {
+    EXPECT_TRUE(HasText(d, t)) << t;
+  }
+  // The surface is left with the pen and font it came with (none).
+  EXPECT_EQ(dc.CurrentPen(), nullptr);
+  EXPECT_EQ(dc.CurrentFont(), nullptr);
+}
+
+TEST(PumpCardPlot, NothingToPlotLeavesTheTextsOnly) {
+  PumpCardInput in;
+  PumpCardResult r;  // no points at all
+  RecordingDC dc;
+  const Drawn d = Draw(dc, CRect(0, 0, 400, 300), in, r);
+  EXPECT_EQ(d.pump_lines, 1);  // the legend's sample
+  EXPECT_TRUE(HasText(d, "unknown"));
+  // A rectangle too small for a plot, and no surface at all.
+  const PumpCardInput real = SimulatedInput(OneSectionWell(), PumpCondition::kFull);
+  RecordingDC small;
+  EXPECT_EQ(Draw(small, CRect(0, 0, 60, 60), real, ComputePumpCard(real).value()).pump_lines, 1);
+  DrawPumpCardPlot(nullptr, CRect(0, 0, 400, 300), real, r);
+}
+
+}  // namespace
+}  // namespace tervolin::testing
