@@ -72,6 +72,79 @@ double Interpolate(const std::vector<double>& v, double t0, double dt, double t)
   return v[j] + f * (v[(j + 1) % m] - v[j]);
 }
 
+// The surface card's position and dynamic load weighted for the
+// trapezoidal series, their means, and the walk over the harmonics.
+struct SurfaceSeries {
+  SurfaceSeries(const std::vector<double>& time_s, double period_s,
+                const std::vector<double>& position, const std::vector<double>& load)
+      : period(period_s),
+        walk(time_s, period_s),
+        weighted_position(time_s.size()),
+        weighted_load(time_s.size()) {
+    for (size_t k = 0; k < time_s.size(); ++k) {
+      weighted_position[k] = walk.weight()[k] * position[k];
+      weighted_load[k] = walk.weight()[k] * load[k];
+      mean_position += weighted_position[k];
+      mean_load += weighted_load[k];
+    }
+  }
+  double period;
+  pump::HarmonicWalk walk;
+  std::vector<double> weighted_position, weighted_load;
+  double mean_position = 0, mean_load = 0;
+};
+
+// Gibbs: each harmonic analysed, carried down the rods and added to the
+// pump card, in one pass over the points per harmonic.
+void GibbsCard(const pump::RodString& rods, int harmonics, SurfaceSeries* s,
+               std::vector<double>* position, std::vector<double>* load) {
+  const size_t n = s->weighted_position.size();
+  double u0, f0;
+  pump::GibbsMean(rods, s->mean_position, s->mean_load, &u0, &f0);
+  position->assign(n, u0);
+  load->assign(n, f0);
+  const double w1 = 2 * pump::kPi / s->period;
+  Complex pump_u, pump_f;  // the harmonic before, at the pump
+  for (int h = 1; h <= harmonics; ++h) {
+    // Adds harmonic h - 1 to the pump card while analysing harmonic h.
+    Complex surface_u, surface_f;
+    s->walk.AddTermsNextCoefficients(pump_u, position, pump_f, load, s->weighted_position,
+                                     s->weighted_load, &surface_u, &surface_f);
+    pump::GibbsHarmonic(rods, w1 * h, surface_u, surface_f, &pump_u, &pump_f);
+  }
+  if (harmonics > 0) s->walk.AddTerms(pump_u, position, pump_f, load);
+}
+
+// Everitt and Jennings: the same band-limited surface card on a uniform
+// grid, marched down the rods, read back at the card's times.
+void FiniteDifferenceCard(const pump::RodString& rods, int harmonics,
+                          const std::vector<double>& time_s, SurfaceSeries* s,
+                          std::vector<double>* position, std::vector<double>* load) {
+  std::vector<Complex> position_c(static_cast<size_t>(harmonics) + 1), load_c(position_c.size());
+  position_c[0] = s->mean_position;
+  load_c[0] = s->mean_load;
+  for (size_t h = 1; h < position_c.size(); ++h) {
+    s->walk.Next();
+    s->walk.Coefficients(s->weighted_position, s->weighted_load, &position_c[h], &load_c[h]);
+  }
+  const size_t n = time_s.size();
+  const size_t m =
+      static_cast<size_t>(std::max(kGridSteps, kGridStepsPerPoint * static_cast<int>(n)));
+  const double dt = s->period / static_cast<double>(m);
+  std::vector<double> grid_time(m);
+  for (size_t j = 0; j < m; ++j) grid_time[j] = time_s[0] + static_cast<double>(j) * dt;
+  std::vector<double> grid_position, grid_load, pump_position, pump_load;
+  pump::EvaluateSeries(grid_time, s->period, position_c, &grid_position);
+  pump::EvaluateSeries(grid_time, s->period, load_c, &grid_load);
+  pump::EverittJenningsMarch(rods, s->period, grid_position, grid_load, &pump_position, &pump_load);
+  position->resize(n);
+  load->resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    (*position)[k] = Interpolate(pump_position, time_s[0], dt, time_s[k]);
+    (*load)[k] = Interpolate(pump_load, time_s[0], dt, time_s[k]);
+  }
+}
+
 // Every figure of a result, features included, is a finite number.
 bool AllFinite(const PumpCardResult& r) {
   const PumpCardFeatures& f = r.features;
@@ -99,58 +172,12 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
 
   PumpCardResult out;
   out.harmonics_used = std::min(in.harmonics, static_cast<int>((n - 1) / 2));
-  const int harmonics = out.harmonics_used;
-  pump::HarmonicWalk walk(in.time_s, period);
-  std::vector<double> weighted_position(n), weighted_load(n);
-  std::vector<Complex> position_c(static_cast<size_t>(harmonics) + 1);
-  std::vector<Complex> load_c(position_c.size());
-  for (size_t k = 0; k < n; ++k) {
-    weighted_position[k] = walk.weight()[k] * in.position_m[k];
-    weighted_load[k] = walk.weight()[k] * dynamic[k];
-    position_c[0] += weighted_position[k];
-    load_c[0] += weighted_load[k];
-  }
-
-  std::vector<double> position(n), load(n);
-  const bool gibbs = in.method == PumpCardMethod::kGibbs;
-  if (gibbs) {
-    // Each harmonic analysed, carried down and added to the pump card in
-    // one pass over the points.
-    double u0, f0;
-    pump::GibbsMean(*rods, position_c[0].real(), load_c[0].real(), &u0, &f0);
-    position.assign(n, u0);
-    load.assign(n, f0);
-  }
-  const double w1 = 2 * pump::kPi / period;
-  Complex pump_u, pump_f;  // the harmonic before, at the pump
-  for (int h = 1; h <= harmonics; ++h) {
-    const size_t i = static_cast<size_t>(h);
-    if (!gibbs) {
-      walk.Next();
-      walk.Coefficients(weighted_position, weighted_load, &position_c[i], &load_c[i]);
-      continue;
-    }
-    // Adds harmonic h - 1 to the pump card while analysing harmonic h.
-    walk.AddTermsNextCoefficients(pump_u, &position, pump_f, &load, weighted_position,
-                                  weighted_load, &position_c[i], &load_c[i]);
-    pump::GibbsHarmonic(*rods, w1 * h, position_c[i], load_c[i], &pump_u, &pump_f);
-  }
-  if (gibbs && harmonics > 0) walk.AddTerms(pump_u, &position, pump_f, &load);
-  if (!gibbs) {
-    // The same band-limited surface card, on a uniform grid.
-    const size_t m =
-        static_cast<size_t>(std::max(kGridSteps, kGridStepsPerPoint * static_cast<int>(n)));
-    const double dt = period / static_cast<double>(m);
-    std::vector<double> grid_time(m);
-    for (size_t j = 0; j < m; ++j) grid_time[j] = in.time_s[0] + static_cast<double>(j) * dt;
-    std::vector<double> grid_position, grid_load, pump_position, pump_load;
-    pump::EvaluateSeries(grid_time, period, position_c, &grid_position);
-    pump::EvaluateSeries(grid_time, period, load_c, &grid_load);
-    pump::EverittJenningsMarch(*rods, period, grid_position, grid_load, &pump_position, &pump_load);
-    for (size_t k = 0; k < n; ++k) {
-      position[k] = Interpolate(pump_position, in.time_s[0], dt, in.time_s[k]);
-      load[k] = Interpolate(pump_load, in.time_s[0], dt, in.time_s[k]);
-    }
+  SurfaceSeries surface(in.time_s, period, in.position_m, dynamic);
+  std::vector<double> position, load;
+  if (in.method == PumpCardMethod::kGibbs) {
+    GibbsCard(*rods, out.harmonics_used, &surface, &position, &load);
+  } else {
+    FiniteDifferenceCard(*rods, out.harmonics_used, in.time_s, &surface, &position, &load);
   }
 
   const double lowest = *std::min_element(position.begin(), position.end());
