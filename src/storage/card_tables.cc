@@ -118,7 +118,7 @@ FigureS* Storage::ReadFigures(const CString& statement) {
   FigureS** tail = &list.head;
   std::vector<uint8_t> bytes;
   const bool opened =
-      ReadRows(conn_, settings_.pDb, statement, {}, {&MsgConnectFailed(), true}, [&](DbConn& conn) {
+      ReadHostRows(conn_, settings_.pDb, statement, {&MsgConnectFailed(), true}, [&](DbConn& conn) {
         auto card = std::make_unique<FigureS>();
         card->ID = conn.GetText("ID");
         card->RQ = conn.GetText("RQ");

@@ -39,6 +39,15 @@ class DbBackend {
   // to out when it is not null. Raises DbError.
   virtual void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) = 0;
 
+  // Runs a statement that the host wrote and that may only read. One that
+  // would change the database (or, on SQLite, the connection: transactions,
+  // ATTACH, pragmas) is refused with a DbError saying why. Each row goes to
+  // row as it is fetched, never buffered whole; columns are the same for
+  // every row. Raises DbError, also after some rows were delivered.
+  using RowSink =
+      std::function<void(const std::vector<std::string>& columns, std::vector<DbValue>& row)>;
+  virtual void RunReadOnly(const std::string& sql, const RowSink& row) = 0;
+
   // The statement that opens a write transaction: on SQLite it takes the
   // write lock at once (waiting out the busy time-out), so two writers
   // never meet half-way through a card.

@@ -4,7 +4,10 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "storage/db_backend.h"
@@ -13,6 +16,17 @@ namespace tervolin {
 namespace {
 
 constexpr size_t kMaxPrepared = 64;
+constexpr std::chrono::seconds kConnectTimeout{5};
+constexpr std::chrono::milliseconds kConnectRetryPause{50};
+
+// libpq tells a connect failure by its message alone.
+bool ServerNotReadyYet(const std::string& message) {
+  for (const char* sign : {"starting up", "shutting down", "in recovery mode",
+                           "not yet accepting connections", "Connection refused"}) {
+    if (message.find(sign) != std::string::npos) return true;
+  }
+  return false;
+}
 
 struct ResultGuard {
   PGresult* r;
@@ -44,14 +58,23 @@ class PostgresBackend final : public DbBackend {
     add("application_name", application);
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    // expand_dbname 0: the catalog is a name, never a further connection text.
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (conn_ == nullptr) throw DbError{kDbConnectFailed, "out of memory"};
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    // A server that is starting up (after a crash, say) or refusing
+    // while it restarts is a wait, not a failure: try again within the
+    // connect time-out. expand_dbname 0: the catalog is a name, never a
+    // further connection text.
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    for (;;) {
+      conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+      if (conn_ == nullptr) throw DbError{kDbConnectFailed, "out of memory"};
+      if (PQstatus(conn_) == CONNECTION_OK) break;
       std::string detail = PQerrorMessage(conn_);
       PQfinish(conn_);
       conn_ = nullptr;
-      throw DbError{kDbConnectFailed, detail};
+      if (!ServerNotReadyYet(detail) ||
+          std::chrono::steady_clock::now() + kConnectRetryPause >= deadline) {
+        throw DbError{kDbConnectFailed, detail};
+      }
+      std::this_thread::sleep_for(kConnectRetryPause);
     }
     // Server notices are not the host's business (and not stderr's).
     PQsetNoticeProcessor(
@@ -76,6 +99,57 @@ class PostgresBackend final : public DbBackend {
       while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
     }
     return PQstatus(conn_) == CONNECTION_OK;
+  }
+
+  // In a read-only transaction, so the server refuses any change, and
+  // rolled back, so a SET the statement made does not outlive it. Rows
+  // come one at a time (single-row mode).
+  void RunReadOnly(const std::string& sql, const RowSink& row) override {
+    ResultGuard begin{PQexec(conn_, "BEGIN READ ONLY")};
+    Check(begin.r);
+    struct End {
+      PGconn* conn;
+      ~End() {
+        // Whatever is still coming is not wanted: cancel, drain, roll back.
+        if (PQisBusy(conn)) {
+          if (PGcancel* cancel = PQgetCancel(conn)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+          }
+        }
+        while (PGresult* r = PQgetResult(conn)) PQclear(r);
+        PQclear(PQexec(conn, "ROLLBACK"));
+      }
+    } end{conn_};
+    if (PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
+      throw ErrorOf(nullptr);
+    }
+    PQsetSingleRowMode(conn_);
+    std::vector<std::string> columns;
+    std::vector<DbValue> values;
+    std::optional<DbError> error;
+    while (PGresult* r = PQgetResult(conn_)) {
+      ResultGuard result{r};
+      const ExecStatusType status = PQresultStatus(r);
+      if (error || status == PGRES_COMMAND_OK) continue;
+      if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+        error = ErrorOf(r);  // the results still coming are drained first
+        continue;
+      }
+      if (columns.empty()) {
+        for (int c = 0; c < PQnfields(r); ++c) columns.emplace_back(PQfname(r, c));
+      }
+      if (status != PGRES_SINGLE_TUPLE) continue;
+      values.assign(columns.size(), DbValue{});
+      for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        if (PQgetisnull(r, 0, c)) continue;
+        values[c].kind = DbValue::kText;
+        values[c].bytes.assign(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+      }
+      row(columns, values);
+    }
+    if (error) throw *error;
   }
 
   std::string BeginStatement() const override { return "BEGIN"; }
@@ -132,13 +206,15 @@ class PostgresBackend final : public DbBackend {
   void Check(PGresult* r) {
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    throw ErrorOf(r);
+  }
+
+  DbError ErrorOf(PGresult* r) {
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     std::string detail = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
-    if (state != nullptr && std::strcmp(state, "23505") == 0) {
-      throw DbError{kDbDuplicateKey, detail};
-    }
-    if (PQstatus(conn_) != CONNECTION_OK) throw DbError{kDbConnectionLost, detail};
-    throw DbError{kDbStatementFailed, detail};
+    if (state != nullptr && std::strcmp(state, "23505") == 0) return {kDbDuplicateKey, detail};
+    if (PQstatus(conn_) != CONNECTION_OK) return {kDbConnectionLost, detail};
+    return {kDbStatementFailed, detail};
   }
 
   // "cached plan must not change result type", or the statement is gone.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <list>
+#include <thread>
 #include <unordered_map>
 
 #include "storage/db_backend.h"
@@ -54,11 +55,21 @@ class SqliteBackend final : public DbBackend {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kTimeoutMs);
     sqlite3_progress_handler(db_, 1000, &SqliteBackend::Progress, this);
-    // The pragmas also make sure the file is a database at all.
+    // The pragmas also make sure the file is a database at all. Turning a
+    // rollback-journal file to WAL needs the file to itself, and SQLite
+    // answers busy at once rather than through the busy handler while
+    // other processes read it: wait within the busy time-out like any
+    // statement, so a transient lock never becomes a failed connect.
     deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                     nullptr) != SQLITE_OK) {
-      Fail(kDbConnectFailed);
+    for (;;) {
+      const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr,
+                                  nullptr, nullptr);
+      if (rc == SQLITE_OK) break;
+      const int primary = rc & 0xFF;
+      if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || Clock::now() >= deadline_) {
+        Fail(kDbConnectFailed);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     struct stat st {};
     if (stat(path_.c_str(), &st) != 0) Fail(kDbConnectFailed);
@@ -84,22 +95,86 @@ class SqliteBackend final : public DbBackend {
         Fail(kDbStatementFailed);
       }
     }
-    const int columns = sqlite3_column_count(stmt);
-    if (out != nullptr) {
-      out->columns.clear();
-      out->rows.clear();
-      for (int c = 0; c < columns; ++c) {
-        const char* name = sqlite3_column_name(stmt, c);
-        out->columns.emplace_back(name ? name : "");
-      }
+    if (out == nullptr) {
+      Step(stmt, nullptr);
+      return;
     }
+    out->columns = ColumnNames(stmt);
+    out->rows.clear();
+    const RowSink keep = [out](const std::vector<std::string>&, std::vector<DbValue>& row) {
+      out->rows.push_back(std::move(row));
+    };
+    Step(stmt, &keep);
+  }
+
+  void RunReadOnly(const std::string& sql, const RowSink& row) override {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    // The authorizer checks the statement as it is compiled and lets only
+    // reading through; the read-only test catches what it has no code for.
     deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    sqlite3_set_authorizer(db_, &SqliteBackend::OnlyReading, nullptr);
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    struct Finalize {
+      sqlite3_stmt* s;
+      ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+    if (rc == SQLITE_AUTH) {
+      throw DbError{kDbStatementFailed,
+                    std::string(sqlite3_errmsg(db_)) + ": a read may not change the database"};
+    }
+    if (rc != SQLITE_OK) Fail(kDbStatementFailed);
+    if (stmt == nullptr) throw DbError{kDbStatementFailed, "empty statement"};
+    RefuseFurtherStatements(tail);
+    if (!sqlite3_stmt_readonly(stmt)) {
+      throw DbError{kDbStatementFailed,
+                    "the statement would change the database: a read only reads"};
+    }
+    const std::vector<std::string> columns = ColumnNames(stmt);
+    const RowSink each = [&](const std::vector<std::string>&, std::vector<DbValue>& values) {
+      row(columns, values);
+    };
+    Step(stmt, &each);
+  }
+
+ private:
+  // Reading, and the functions a query calls; nothing else.
+  static int OnlyReading(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+      case SQLITE_SELECT:
+      case SQLITE_READ:
+      case SQLITE_FUNCTION:
+      case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+      default:
+        return SQLITE_DENY;
+    }
+  }
+
+  static std::vector<std::string> ColumnNames(sqlite3_stmt* stmt) {
+    std::vector<std::string> names;
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(stmt, c);
+      names.emplace_back(name ? name : "");
+    }
+    return names;
+  }
+
+  // Steps to the end within the statement time-out, handing each row to
+  // sink (when given) as it comes.
+  void Step(sqlite3_stmt* stmt, const RowSink* sink) {
+    const int columns = sqlite3_column_count(stmt);
+    static const std::vector<std::string> kNoNames;
+    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    std::vector<DbValue> row;
     for (;;) {
       const int rc = sqlite3_step(stmt);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) Fail(StatusOf(rc));
-      if (out == nullptr) continue;
-      std::vector<DbValue>& row = out->rows.emplace_back(columns);
+      if (sink == nullptr) continue;
+      row.assign(columns, DbValue{});
       for (int c = 0; c < columns; ++c) {
         const int type = sqlite3_column_type(stmt, c);
         if (type == SQLITE_NULL) continue;
@@ -114,10 +189,26 @@ class SqliteBackend final : public DbBackend {
           v.bytes.assign(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt, c));
         }
       }
+      (*sink)(kNoNames, row);
     }
   }
 
- private:
+  // One statement per call: a further statement is refused, while blanks,
+  // semicolons and comments after the first one are not statements.
+  void RefuseFurtherStatements(const char* tail) {
+    while (tail != nullptr && *tail != '\0') {
+      sqlite3_stmt* next = nullptr;
+      const char* rest = nullptr;
+      const int more = sqlite3_prepare_v2(db_, tail, -1, &next, &rest);
+      sqlite3_finalize(next);
+      if (more != SQLITE_OK || next != nullptr) {
+        throw DbError{kDbStatementFailed, "more than one statement"};
+      }
+      if (rest == nullptr || rest == tail) break;
+      tail = rest;
+    }
+  }
+
   static int Progress(void* self) {
     return Clock::now() > static_cast<SqliteBackend*>(self)->deadline_ ? 1 : 0;
   }
@@ -148,19 +239,11 @@ class SqliteBackend final : public DbBackend {
                                       SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) Fail(kDbStatementFailed);
     if (stmt == nullptr) throw DbError{kDbStatementFailed, "empty statement"};
-    // One statement per call: a further statement is refused, while blanks,
-    // semicolons and comments after the first one are not statements.
-    while (tail != nullptr && *tail != '\0') {
-      sqlite3_stmt* next = nullptr;
-      const char* rest = nullptr;
-      const int more = sqlite3_prepare_v2(db_, tail, -1, &next, &rest);
-      if (more != SQLITE_OK || next != nullptr) {
-        sqlite3_finalize(next);
-        sqlite3_finalize(stmt);
-        throw DbError{kDbStatementFailed, "more than one statement"};
-      }
-      if (rest == nullptr || rest == tail) break;
-      tail = rest;
+    try {
+      RefuseFurtherStatements(tail);
+    } catch (...) {
+      sqlite3_finalize(stmt);
+      throw;
     }
     cache_.emplace_front(sql, stmt);
     index_[sql] = cache_.begin();

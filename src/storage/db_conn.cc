@@ -107,6 +107,51 @@ void DbConn::RunChecked(const CString& statement, const std::vector<CString>& pa
   }
 }
 
+bool DbConn::ReadHost(const CString& statement, const std::function<void(DbConn&)>& per_row,
+                      size_t* rows) {
+  *rows = 0;
+  rs_open_ = false;
+  rows_ = DbRows{};
+  current_ = 0;
+  const std::string sql = GbkToUtf8(statement.str());
+  const DbBackend::RowSink each = [&](const std::vector<std::string>& columns,
+                                      std::vector<DbValue>& values) {
+    if (rows_.columns.empty()) rows_.columns = columns;
+    rows_.rows.resize(1);
+    rows_.rows[0].swap(values);
+    rs_open_ = true;
+    ++*rows;
+    per_row(*this);
+  };
+  try {
+    if (!backend_) throw DbError{kDbNotOpen, {}};
+    if (DepthOfCurrent() > 0) {
+      // The host's statement must not run inside the library's transaction.
+      std::unique_ptr<DbBackend> own = OpenBackend(*info_);
+      own->RunReadOnly(sql, each);
+    } else {
+      const bool retry = untried_;
+      untried_ = false;
+      try {
+        backend_->RunReadOnly(sql, each);
+      } catch (const DbError& error) {
+        if (!retry || *rows > 0 || error.code != kDbConnectionLost || !info_) throw;
+        backend_.reset();
+        backend_ = OpenBackend(*info_);
+        backend_->RunReadOnly(sql, each);
+      }
+    }
+    rs_open_ = false;
+    rows_ = DbRows{};
+    return true;
+  } catch (const DbError& error) {
+    rs_open_ = false;
+    rows_ = DbRows{};
+    OpenBox(error);
+    return false;
+  }
+}
+
 bool DbConn::OpenRecordset(const CString& statement, const std::vector<CString>& params) {
   rs_open_ = false;
   rows_ = DbRows{};
@@ -117,11 +162,7 @@ bool DbConn::OpenRecordset(const CString& statement, const std::vector<CString>&
     return true;
   } catch (const DbError& error) {
     rows_ = DbRows{};
-    static const CString kFormat = Gbk("打开数据表出错!\r\n错误信息:%s");
-    last_error_ = ErrorText(error);
-    CString text;
-    text.Format(kFormat, last_error_.GetString());
-    Box(text);
+    OpenBox(error);
     return false;
   }
 }
@@ -227,6 +268,14 @@ void DbConn::Box(const CString& text) {
   } else {
     ShowMessageBox(text);
   }
+}
+
+void DbConn::OpenBox(const DbError& error) {
+  static const CString kFormat = Gbk("打开数据表出错!\r\n错误信息:%s");
+  last_error_ = ErrorText(error);
+  CString text;
+  text.Format(kFormat, last_error_.GetString());
+  Box(text);
 }
 
 void DbConn::ExecuteBox() {

@@ -10,6 +10,7 @@
 #ifndef TERVOLIN_STORAGE_DB_CONN_H_
 #define TERVOLIN_STORAGE_DB_CONN_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,15 @@ class DbConn {
   // Opens the statement's rows, fetched whole. Box "打开数据表出错!..." and
   // false on failure.
   bool OpenRecordset(const CString& statement, const std::vector<CString>& params = {});
+
+  // Runs the host's statement, which may only read (see
+  // DbBackend::RunReadOnly), and calls per_row for each row as it is
+  // fetched, with that row current for GetText and GetNumber. Never on a
+  // connection with an open transaction: such a read gets a connection of
+  // its own. Box "打开数据表出错!..." and false when the statement is refused
+  // or fails, even part-way. *rows counts the rows fetched.
+  bool ReadHost(const CString& statement, const std::function<void(DbConn&)>& per_row,
+                size_t* rows);
 
   // Runs a statement. Box "执行语句出错!..." and false on failure, except a
   // row refused by a unique key when duplicate is given: then *duplicate is
@@ -90,6 +100,7 @@ class DbConn {
   const DbValue& Value(const CString& column) const;
   void Box(const CString& text);
   int& DepthOfCurrent() { return depth_[key_]; }
+  void OpenBox(const DbError& error);
   void ExecuteBox();
   bool RunQuietly(const std::string& sql);
   bool RunInTransaction(const std::string& sql);

@@ -1,3 +1,4 @@
+// Byte data as hexadecimal text and back.
 #include "storage/hex.h"
 
 namespace tervolin {
@@ -6,7 +7,9 @@ namespace {
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;  // lower case is not a digit here
+  // The library writes upper case; a database tool may write lower case.
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
 }  // namespace

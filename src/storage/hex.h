@@ -15,7 +15,8 @@ namespace tervolin {
 bool BytesToHex(const uint8_t* bytes, int count, std::string* text);
 
 // Decodes text into bytes (replacing their content). False, and bytes left
-// empty, when the length is odd or a character is not "0"-"9" or "A"-"F".
+// empty, when the length is odd or a character is not "0"-"9", "A"-"F" or
+// "a"-"f".
 // An empty text gives no bytes and succeeds.
 bool HexToBytes(std::string_view text, std::vector<uint8_t>* bytes);
 

@@ -41,8 +41,8 @@ GTDLY* Storage::ReadPackets(const CString& statement) {
   PacketList list;
   GTDLY** tail = &list.head;
   std::vector<uint8_t> bytes;
-  const bool opened = ReadRows(
-      conn_, settings_.pDb, statement, {}, {&MsgConnectFailedNoMark(), true}, [&](DbConn& conn) {
+  const bool opened = ReadHostRows(
+      conn_, settings_.pDb, statement, {&MsgConnectFailedNoMark(), true}, [&](DbConn& conn) {
         conn.GetText("ID");
         const CString text = conn.GetText("str");
         // Any length decodes; the packet takes the first 514 bytes, and bytes

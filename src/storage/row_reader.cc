@@ -39,20 +39,8 @@ void Walk(DbConn& conn, const std::function<void(DbConn&)>& read_row) {
   }
 }
 
-}  // namespace
-
-bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
-              const std::vector<CString>& params, const ReadReports& reports,
-              const std::function<void(DbConn&)>& read_row) {
-  OpenFailure failure = OpenFailure::kNone;
-  {
-    DbLease lease(conn, connection);
-    failure = Open(lease, statement, params);
-    if (failure == OpenFailure::kNone) {
-      Walk(conn, read_row);
-      return true;
-    }
-  }
+// The log entry and boxes of a read that failed.
+void Report(OpenFailure failure, const CString& statement, const ReadReports& reports) {
   switch (failure) {
     case OpenFailure::kNone:
       break;
@@ -69,6 +57,50 @@ bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
       if (reports.boxes) ShowMessageBox(MsgNoData());
       break;
   }
+}
+
+}  // namespace
+
+bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
+              const std::vector<CString>& params, const ReadReports& reports,
+              const std::function<void(DbConn&)>& read_row) {
+  OpenFailure failure = OpenFailure::kNone;
+  {
+    DbLease lease(conn, connection);
+    failure = Open(lease, statement, params);
+    if (failure == OpenFailure::kNone) {
+      Walk(conn, read_row);
+      return true;
+    }
+  }
+  Report(failure, statement, reports);
+  return false;
+}
+
+bool ReadHostRows(DbConn& conn, const CString& connection, const CString& statement,
+                  const ReadReports& reports, const std::function<void(DbConn&)>& read_row) {
+  OpenFailure failure = OpenFailure::kNone;
+  {
+    DbLease lease(conn, connection);
+    size_t rows = 0;
+    const auto each = [&read_row](DbConn& c) {
+      try {
+        read_row(c);
+      } catch (const DbError& error) {
+        WriteLog(MsgFieldError(error), CString());
+      }
+    };
+    if (!lease.connected()) {
+      failure = OpenFailure::kConnect;
+    } else if (!conn.ReadHost(statement, each, &rows)) {
+      failure = OpenFailure::kStatement;
+    } else if (rows == 0) {
+      failure = OpenFailure::kNoRows;
+    } else {
+      return true;
+    }
+  }
+  Report(failure, statement, reports);
   return false;
 }
 

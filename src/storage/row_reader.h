@@ -26,6 +26,14 @@ bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
               const std::vector<CString>& params, const ReadReports& reports,
               const std::function<void(DbConn&)>& read_row);
 
+// The same for a statement the host wrote: it may only read (a statement
+// that would change anything fails as a statement), and each row is read
+// as it is fetched. A statement that fails part-way returns false like one
+// that fails at once; what read_row made of the earlier rows is the
+// caller's to drop.
+bool ReadHostRows(DbConn& conn, const CString& connection, const CString& statement,
+                  const ReadReports& reports, const std::function<void(DbConn&)>& read_row);
+
 }  // namespace tervolin
 
 #endif  // TERVOLIN_STORAGE_ROW_READER_H_

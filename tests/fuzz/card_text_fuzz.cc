@@ -30,8 +30,9 @@ std::string_view NextLine(std::string_view* rest) {
 
 bool IsHexText(std::string_view text) {
   if (text.size() % 2 != 0) return false;
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  });
 }
 
 }  // namespace
@@ -56,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(
       tervolin::BytesToHex(bytes.data(), static_cast<int>(bytes.size()), &again) == !bytes.empty(),
       where);
-  FUZZ_CHECK(again == hex, where + " back as \"" + Escaped(again.substr(0, 64)) + "\"");
+  std::string upper(hex);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  FUZZ_CHECK(again == upper, where + " back as \"" + Escaped(again.substr(0, 64)) + "\"");
 
   // Exactly as many points as asked for, so a write past them is caught.
   std::vector<CardPoint> decoded(static_cast<size_t>(points));

@@ -217,6 +217,26 @@ TEST_P(StorageSuite, BatchMisuseAndUnreachableDatabasesAreErrors) {
   }
 }
 
+TEST_P(StorageSuite, HostReadsDuringABatchStayOutsideItsTransaction) {
+  UseWellW1();
+  EXPECT_EQ(StoreCard(0), CardStore::kStored);
+  StoreBatch batch;
+  ASSERT_TRUE(batch.Begin().ok());
+  EXPECT_EQ(StoreCard(1), CardStore::kStored);
+  // The host's statement sees what is committed, and cannot end the
+  // batch's transaction.
+  for (const char* statement : {"SELECT * FROM dly", "COMMIT"}) {
+    SCOPED_TRACE(statement);
+    const OwnedPacketList read(ReadDataBase(CString(statement)));
+    int n = 0;
+    for (const GTDLY* p = read.get(); p != nullptr; p = p->next) ++n;
+    EXPECT_EQ(n, std::string(statement) == "COMMIT" ? 0 : 1);
+  }
+  EXPECT_EQ(StoreCard(2), CardStore::kStored);
+  ASSERT_TRUE(batch.Rollback().ok());
+  ExpectRows(*db_, "1");
+}
+
 TEST_P(StorageSuite, CurvesInAnotherDatabaseCommitAfterTheCards) {
   std::unique_ptr<TestDb> curves = MakeTestDb(GetParam(), "curves.db");
   ASSERT_NE(curves, nullptr);

@@ -22,6 +22,10 @@ class HookBackend final : public DbBackend {
     if (before_) before_(sql, params);
     inner_->Run(sql, params, out);
   }
+  void RunReadOnly(const std::string& sql, const RowSink& row) override {
+    if (before_) before_(sql, {});
+    inner_->RunReadOnly(sql, row);
+  }
   std::string BeginStatement() const override { return inner_->BeginStatement(); }
   bool TransactionUsable() override { return inner_->TransactionUsable(); }
 

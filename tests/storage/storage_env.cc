@@ -103,9 +103,10 @@ class PostgresDb final : public TestDb {
            "; Initial Catalog=" + name_ + "; User ID=" + info_.user;
   }
   std::string UnreachableText() const override {
-    // Port 1 on loopback: nothing listens there.
-    return "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=" + name_ +
-           ";User ID=" + info_.user;
+    // A socket folder that does not exist: no server there, and no wait
+    // either (a refused connect is retried as a server restarting).
+    return "Provider=PostgreSQL;Data Source=/nonexistent/tervolin-no-server;Port=" + info_.port +
+           ";Initial Catalog=" + name_ + ";User ID=" + info_.user;
   }
   void Exec(const std::string& sql) override { ExecPg(conn_, sql); }
   std::vector<Row> Query(const std::string& sql) override {

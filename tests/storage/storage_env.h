@@ -24,7 +24,7 @@ class TestDb {
   // The library's connection text for this database.
   virtual std::string ConnectionText() const = 0;
   // A text of the same provider whose database cannot be reached (a
-  // missing file, a port where nothing listens).
+  // missing file, a socket folder where no server listens).
   virtual std::string UnreachableText() const = 0;
   // Runs statements (several, separated by ";"); fails the test on error.
   virtual void Exec(const std::string& sql) = 0;

@@ -559,7 +559,12 @@ TEST_P(StorageSuite, ReadDataBaseRowsOfEveryShape) {
          EXPECT_EQ(std::memcmp(static_cast<const GTDATA*>(n), &p, sizeof p), 0);
        }},
       {"odd length is skipped silently", "SELECT 'w' AS ID, 'ABC' AS str", 0, 0, nullptr},
-      {"lower-case digits are skipped silently", "SELECT 'w' AS ID, '0a0b' AS str", 0, 0, nullptr},
+      {"lower-case digits read like upper case", "SELECT 'w' AS ID, '0a0B' AS str", 1, 0,
+       [](const GTDLY* n) {
+         EXPECT_EQ(reinterpret_cast<const uint8_t*>(n)[0], 0x0A);
+         EXPECT_EQ(reinterpret_cast<const uint8_t*>(n)[1], 0x0B);
+       }},
+      {"other letters are skipped silently", "SELECT 'w' AS ID, '0g0b' AS str", 0, 0, nullptr},
       {"NULL str is skipped with a log entry, the others come back",
        "SELECT 'a' AS ID, '0102' AS str UNION ALL SELECT 'b', NULL UNION ALL SELECT 'c', '0304'", 2,
        1,

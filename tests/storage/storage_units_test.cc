@@ -31,16 +31,16 @@ TEST(StorageHex, BytesToHexWritesUpperCasePairs) {
   }
 }
 
-TEST(StorageHex, HexToBytesAcceptsOnlyUpperCaseDigitPairs) {
+TEST(StorageHex, HexToBytesAcceptsDigitPairsOfEitherCase) {
   struct Case {
     const char* text;
     bool ok;
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {"", true, {}},     {"00", true, {0}}, {"0A", true, {10}}, {"FF10", true, {255, 16}},
-      {"ABC", false, {}}, {"0a", false, {}}, {"G0", false, {}},  {"0 ", false, {}},
-      {"-1", false, {}},
+      {"", true, {}},     {"00", true, {0}},  {"0A", true, {10}},  {"FF10", true, {255, 16}},
+      {"ABC", false, {}}, {"0a", true, {10}}, {"fF", true, {255}}, {"G0", false, {}},
+      {"g0", false, {}},  {"0 ", false, {}},  {"-1", false, {}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = {9, 9};
