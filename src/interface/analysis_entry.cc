@@ -33,8 +33,8 @@ bool IsAnalysed(const Figure& card) {
          static_cast<double>(card.llcl) > kAnalysedMark;
 }
 
-JingParam ReadWellFor(Storage& storage, const Figure& card) {
-  JingParam well = storage.ReadJingCS(card.ID);
+JingParam ReadWellFor(Storage& storage, const Figure& card, bool* reached) {
+  JingParam well = storage.ReadJingCS(card.ID, reached);
   well.n = card.chongci;
   well.sl = card.chongcheng;
   return well;
@@ -46,7 +46,7 @@ float PumpEfficiency(float q_theory, float q_actual) {
   return std::isfinite(bx) ? bx : 0.0f;
 }
 
-bool AnalyseCard(GTLY& analysis, Storage& storage, Figure& card) {
+Analysis AnalyseCard(GTLY& analysis, Storage& storage, Figure& card) {
   if (!CardMeasuresFinite(card)) {
     static const CString kFormat =
         Gbk("功图数据有误（含非有限数值），未分析，未保存\r\n井号:%s\r\n测试时间:%s");
@@ -54,30 +54,37 @@ bool AnalyseCard(GTLY& analysis, Storage& storage, Figure& card) {
     text.Format(kFormat, card.ID.GetString(), card.RQ.GetString());
     ShowMessageBox(text);
     card.llcl = card.cl = card.bx = 0.0f;
-    return false;
+    return Analysis::kRefused;
   }
   if (!IsAnalysed(card)) {
-    const JingParam well = ReadWellFor(storage, card);
+    bool reached = true;
+    const JingParam well = ReadWellFor(storage, card, &reached);
     const Figure copy = card;
     const GTLYResult q = analysis.GTLYCalc(well, copy);
     card.llcl = std::isfinite(q.QTheory) ? q.QTheory : 0.0f;
     card.cl = std::isfinite(q.QActual) ? q.QActual : 0.0f;
+    card.bx = PumpEfficiency(card.llcl, card.cl);
+    // The host gets the analysis it always got; a transient fault must
+    // just not leave it in the tables as the card's analysis.
+    return reached ? Analysis::kDone : Analysis::kNoParameters;
   }
   card.bx = PumpEfficiency(card.llcl, card.cl);
-  return true;
+  return Analysis::kDone;
 }
 
-CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card) {
+CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card,
+                         Analysis analysis) {
+  if (analysis == Analysis::kNoParameters) return storage.FailUnanalysed(&packet, &card);
   return storage.SaveResults(&packet, &card);
 }
 
 GTResult AnalyseAndStore(const WellAddrTable& wells, int in_use, GTLY& analysis, Storage& storage,
                          const GTDLY& packet, Figure& card) {
   CompleteCard(packet, NameWell(wells, in_use, packet), card);
-  AnalyseCard(analysis, storage, card);
+  const Analysis analysed = AnalyseCard(analysis, storage, card);
   auto node = std::make_unique<FigureS>(card);
   node->next = nullptr;
-  StoreResults(storage, packet, card);
+  StoreResults(storage, packet, card, analysed);
   GTResult result;
   result.Card = node.release();
   return result;

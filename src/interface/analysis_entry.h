@@ -23,26 +23,37 @@ void CompleteCard(const GTDATA& packet, const CString& well, Figure& card);
 bool IsAnalysed(const Figure& card);
 
 // The well parameters of the card's well from JingCS, with n and sl
-// replaced by the card's rate and stroke.
-JingParam ReadWellFor(Storage& storage, const Figure& card);
+// replaced by the card's rate and stroke; *reached as ReadJingCS gives it.
+JingParam ReadWellFor(Storage& storage, const Figure& card, bool* reached = nullptr);
 
 // Pump efficiency: production over theoretical production, 0 when the
 // latter is not above 0 or the ratio is not a finite number.
 float PumpEfficiency(float q_theory, float q_actual);
 
+enum class Analysis {
+  kDone,          // analysed now or before
+  kRefused,       // a measure is not finite
+  kNoParameters,  // JingCS could not be read: the database was not reached or refused
+};
+
 // Analyses a card that is not analysed yet (its llcl and cl take the
 // theoretical and actual production, 0 where the analysis gave no finite
 // number) and sets its efficiency bx from llcl and cl either way. A card
 // whose loads, positions, ranges, stroke or rate are not all finite is
-// refused instead: one box naming its well and time, llcl, cl and bx 0,
-// and false.
-bool AnalyseCard(GTLY& analysis, Storage& storage, Figure& card);
+// refused instead: one box naming its well and time, llcl, cl and bx 0.
+// Where JingCS could not be read, the card is analysed on zeros as it
+// always was, and kNoParameters says that this analysis is not to be
+// stored.
+Analysis AnalyseCard(GTLY& analysis, Storage& storage, Figure& card);
 
 // Stores the packet in dly under the card's ID, the card in Figure and its
 // curve in GTCureData, whole or not at all (Storage::SaveResults): a
 // failing store reports, and the card's other stores roll back with it. A
-// card with a number that is not finite is not stored.
-CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card);
+// card with a number that is not finite is not stored, nor one whose
+// parameters could not be read (reported as its first store's failed
+// connect): hand in what AnalyseCard said.
+CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card,
+                         Analysis analysis = Analysis::kDone);
 
 // The whole entry: names, completes, analyses and stores the card and
 // returns a copy of it as the result's one node. Throws std::bad_alloc;

@@ -89,6 +89,19 @@ CardOutcome Storage::SaveResults(const GTDATA* packet, const Figure* card) {
   return outcome;
 }
 
+CardOutcome Storage::FailUnanalysed(const GTDATA* packet, const Figure* card) {
+  if (packet == nullptr || card == nullptr) return CardOutcome::kSkipped;
+  CardOutcome outcome = CardOutcome::kSkipped;
+  if (Storable(*packet, card->ID)) {
+    outcome = CardOutcome::kFailed;
+    // The read has logged its failure already.
+    ShowMessageBox(PacketStore().connect_box());
+  }
+  last_card_ = {card->ID, card->RQ, outcome};
+  if (batch_) batch_->push_back(last_card_);
+  return outcome;
+}
+
 CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
   if (!Storable(packet, card.ID)) return CardOutcome::kSkipped;
   if (!CardWritable(card)) return CardOutcome::kRefused;

@@ -34,21 +34,25 @@ constexpr NumberColumn kColumns[] = {
 
 }  // namespace
 
-JingParam Storage::ReadJingCS(const CString& wellName) {
+JingParam Storage::ReadJingCS(const CString& wellName, bool* reached) {
   LoadSettings();
   JingParam record{};
   static const CString kSelect = Gbk("SELECT * FROM JingCS WHERE JingM = ?");
   // Reported in the log only: the analysis goes on with what it has.
-  ReadRows(conn_, settings_.pDb, kSelect, {wellName}, {nullptr, false}, [&record](DbConn& conn) {
-    // A row that fails part-way keeps what it stored.
-    conn.GetText("JingM");
-    conn.GetText("RQ");
-    record.gjs = LeadingInt(conn.GetText("gjs").str());
-    for (const NumberColumn& column : kColumns) {
-      const float value = conn.GetNumber(column.name);
-      record.*column.field = column.divide ? value / column.scale : value * column.scale;
-    }
-  });
+  const ReadEnd end = ReadRows(
+      conn_, settings_.pDb, kSelect, {wellName}, {nullptr, false}, [&record](DbConn& conn) {
+        // A row that fails part-way keeps what it stored.
+        conn.GetText("JingM");
+        conn.GetText("RQ");
+        record.gjs = LeadingInt(conn.GetText("gjs").str());
+        for (const NumberColumn& column : kColumns) {
+          const float value = conn.GetNumber(column.name);
+          record.*column.field = column.divide ? value / column.scale : value * column.scale;
+        }
+      });
+  if (reached != nullptr) {
+    *reached = end != ReadEnd::kConnectFailed && end != ReadEnd::kStatementFailed;
+  }
   return record;
 }
 

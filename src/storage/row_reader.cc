@@ -61,20 +61,22 @@ void Report(OpenFailure failure, const CString& statement, const ReadReports& re
 
 }  // namespace
 
-bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
-              const std::vector<CString>& params, const ReadReports& reports,
-              const std::function<void(DbConn&)>& read_row) {
+ReadEnd ReadRows(DbConn& conn, const CString& connection, const CString& statement,
+                 const std::vector<CString>& params, const ReadReports& reports,
+                 const std::function<void(DbConn&)>& read_row) {
   OpenFailure failure = OpenFailure::kNone;
   {
     DbLease lease(conn, connection);
     failure = Open(lease, statement, params);
     if (failure == OpenFailure::kNone) {
       Walk(conn, read_row);
-      return true;
+      return ReadEnd::kRows;
     }
   }
   Report(failure, statement, reports);
-  return false;
+  return failure == OpenFailure::kConnect     ? ReadEnd::kConnectFailed
+         : failure == OpenFailure::kStatement ? ReadEnd::kStatementFailed
+                                              : ReadEnd::kNoRows;
 }
 
 bool ReadHostRows(DbConn& conn, const CString& connection, const CString& statement,

@@ -16,15 +16,18 @@ struct ReadReports {
   bool boxes;                  // boxes after a failed statement and after no rows
 };
 
+// How a read ended.
+enum class ReadEnd { kRows, kNoRows, kConnectFailed, kStatementFailed };
+
 // Connects conn with connection, opens statement with params and calls
 // read_row for each row. Where connecting or opening fails or gives no
 // rows: logs, shows the boxes asked for once the connection is back in the
-// pool, and returns false. A data-access error inside read_row skips that
+// pool, and says which. A data-access error inside read_row skips that
 // row with a log entry and reading goes on; one while walking ends the
 // walk, keeping what was read.
-bool ReadRows(DbConn& conn, const CString& connection, const CString& statement,
-              const std::vector<CString>& params, const ReadReports& reports,
-              const std::function<void(DbConn&)>& read_row);
+ReadEnd ReadRows(DbConn& conn, const CString& connection, const CString& statement,
+                 const std::vector<CString>& params, const ReadReports& reports,
+                 const std::function<void(DbConn&)>& read_row);
 
 // The same for a statement the host wrote: it may only read (a statement
 // that would change anything fails as a statement), and each row is read

@@ -39,8 +39,11 @@ class Storage {
   const DbSettings& settings() const { return settings_; }
   DbConn& conn() { return conn_; }
 
-  // Well parameters of wellName from JingCS; never fails towards the caller.
-  JingParam ReadJingCS(const CString& wellName);
+  // Well parameters of wellName from JingCS; never fails towards the
+  // caller. *reached (when given) is false when the database could not be
+  // reached or refused the query: the zeros then stand for no answer,
+  // where a well without a row has none to give.
+  JingParam ReadJingCS(const CString& wellName, bool* reached = nullptr);
 
   // Table dly. SavePacket returns 1 when stored or already there, else 0.
   int SavePacket(const GTDATA* packet, CString wellName);
@@ -58,6 +61,11 @@ class Storage {
   // stores, which then say nothing more. Inside a batch the card is a
   // savepoint of the batch's transactions.
   CardOutcome SaveResults(const GTDATA* packet, const Figure* card);
+
+  // A card not stored because its well's parameters could not be read
+  // (ReadJingCS's *reached false): reported like a failed connect of its
+  // first store, and recorded as failed.
+  CardOutcome FailUnanalysed(const GTDATA* packet, const Figure* card);
 
   // The last card SaveResults handled.
   const CardRecord& last_card() const { return last_card_; }

@@ -4,6 +4,8 @@
 #                                  on 127.0.0.1 at a free port, write
 #                                  STATE_DIR/pg.info (host, port, user)
 #   pg_server.sh stop STATE_DIR    stop the cluster and remove its folder
+#   pg_server.sh crash STATE_DIR   kill -9 the postmaster (a server crash)
+#   pg_server.sh resume STATE_DIR  start the crashed cluster again on its port
 # Run as root, the server runs as the postgres user (or nobody), since
 # initdb refuses root.
 set -euo pipefail
@@ -32,10 +34,33 @@ stop() {
     "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -m immediate -w -t 30 stop >/dev/null 2>&1 || true
   fi
   rm -rf "$root"
-  rm -f "$state/root" "$state/pg.info"
+  rm -f "$state/root" "$state/pg.info" "$state/port"
+}
+
+# Starts the cluster of $root on port $1; false when it does not come up.
+launch() {
+  "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 \
+    -o "-p $1 -k $root -c listen_addresses=127.0.0.1 -c fsync=${TERVOLIN_PG_FSYNC:-off} -c max_connections=200" \
+    start >/dev/null 2>&1
 }
 
 case "$cmd" in
+  crash)
+    root=$(cat "$state/root")
+    kill -9 "$(head -n 1 "$root/data/postmaster.pid")"
+    ;;
+  resume)
+    root=$(cat "$state/root")
+    # The crashed server's backends notice within moments and leave; until
+    # then its shared memory is in use and a start is refused.
+    for _ in $(seq 1 50); do
+      if launch "$(cat "$state/port")"; then exit 0; fi
+      sleep 0.2
+    done
+    echo "PostgreSQL did not start again:" >&2
+    tail -n 20 "$root/server.log" >&2 || true
+    exit 1
+    ;;
   start)
     stop  # whatever an aborted run left behind
     mkdir -p "$state"
@@ -44,12 +69,10 @@ case "$cmd" in
     if [ ${#as[@]} -gt 0 ]; then chown "$owner" "$root"; fi
     "${as[@]}" "$bindir/initdb" -D "$root/data" -U tervolin -A trust -E UTF8 --locale=C \
       >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
-    fsync=${TERVOLIN_PG_FSYNC:-off}
     for _ in $(seq 1 20); do
       port=$((20000 + RANDOM % 40000))
-      if "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 \
-           -o "-p $port -k $root -c listen_addresses=127.0.0.1 -c fsync=$fsync -c max_connections=200" \
-           start >/dev/null 2>&1; then
+      if launch "$port"; then
+        echo "$port" >"$state/port"
         printf 'host=127.0.0.1\nport=%s\nuser=tervolin\n' "$port" >"$state/pg.info"
         echo "PostgreSQL on 127.0.0.1:$port ($root)"
         exit 0
@@ -63,7 +86,7 @@ case "$cmd" in
     stop
     ;;
   *)
-    echo "usage: $0 start|stop STATE_DIR" >&2
+    echo "usage: $0 start|stop|crash|resume STATE_DIR" >&2
     exit 2
     ;;
 esac

@@ -109,6 +109,7 @@ class PostgresDb final : public TestDb {
            ";Initial Catalog=" + name_ + ";User ID=" + info_.user;
   }
   void Exec(const std::string& sql) override { ExecPg(conn_, sql); }
+  void Reconnect() override { PQreset(conn_); }
   std::vector<Row> Query(const std::string& sql) override {
     std::vector<Row> rows;
     PGresult* r = PQexec(conn_, sql.c_str());

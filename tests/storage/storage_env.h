@@ -30,6 +30,8 @@ class TestDb {
   virtual void Exec(const std::string& sql) = 0;
   // Rows of one query, NULL as nullopt.
   virtual std::vector<Row> Query(const std::string& sql) = 0;
+  // Opens the test's own connection afresh (after the server restarted).
+  virtual void Reconnect() {}
   // Ends every server session of this database but the test's own (the
   // server dropping the library's pooled connection). False if it cannot.
   virtual bool DropOtherSessions() = 0;
