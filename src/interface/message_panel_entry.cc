@@ -25,10 +25,10 @@ Report_s* ShowMessagePanel(CDC& dc, const CRect& rect, const WellAddrTable& well
   CompleteCard(packet, values.well_name, stored);
   card.chongcheng = stored.chongcheng;
   card.chongci = stored.chongci;
-  AnalyseCard(analysis, storage, stored);
+  const Analysis analysed = AnalyseCard(analysis, storage, stored);
   card.llcl = stored.llcl;
   card.cl = stored.cl;
-  StoreResults(storage, packet, stored);
+  StoreResults(storage, packet, stored, analysed);
 
   values.figures = {LoadKn(card.MaxF), LoadKn(card.MinF), card.chongcheng, card.chongci,
                     card.llcl,         card.cl,           stored.bx};

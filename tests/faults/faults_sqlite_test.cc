@@ -20,7 +20,9 @@
 #include "host_runs.h"
 #include "interface/library.h"
 #include "storage/storage_env.h"
+#include "tervolin/cdc.h"
 #include "tervolin/exports.h"
+#include "tervolin/recording_dc.h"
 #include "tervolin/store_batch.h"
 #include "testing/owned.h"
 #include "testing/test_support.h"
@@ -271,39 +273,49 @@ TEST_F(SqliteFaults, NonFiniteCardsAreRefusedOrAnalysedAndNeverStoredAsSuch) {
   };
   HostRuns runs;
   int index = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    boxes_.clear();
-    Figure card = FaultCard(index);
-    c.change(card);
-    GTDLY packet = FaultPacket(1, index);
-    const OwnedFigureList result(GTCL_DLL(&packet, &card).Card);
-    ASSERT_NE(result, nullptr);
-    const std::string rq = FaultPaddedTime(1, index);
-    const std::vector<Row> rows = db_->Query("SELECT llcl, cl FROM Figure WHERE RQ = '" + rq + "'");
-    if (c.refused) {
-      EXPECT_EQ(LastCardStore().outcome, CardStore::kRefused);
-      ASSERT_EQ(boxes_.texts().size(), 1u);
-      EXPECT_THAT(boxes_.texts()[0], HasSubstr("W1"));
-      EXPECT_THAT(boxes_.texts()[0], HasSubstr(rq));
-      for (const Figure* f :
-           {static_cast<const Figure*>(&card), static_cast<const Figure*>(result.get())}) {
-        EXPECT_EQ(f->llcl, 0.0f);
-        EXPECT_EQ(f->cl, 0.0f);
-        EXPECT_EQ(f->bx, 0.0f);
+  for (const bool panel : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (panel ? " through drawmsg_DLL" : " through GTCL_DLL"));
+      boxes_.clear();
+      Figure card = FaultCard(index);
+      c.change(card);
+      GTDLY packet = FaultPacket(1, index);
+      // What the host gets back: the result's card, or the panel's figures.
+      float llcl = -1, cl = -1, bx = -1;
+      if (panel) {
+        RecordingDC dc;
+        const OwnedReport report(drawmsg_DLL(&dc, &packet, CRect(0, 0, 600, 450), &card));
+        ASSERT_NE(report, nullptr);
+        llcl = report->QTheory, cl = report->QActual, bx = report->Efficiency;
+      } else {
+        const OwnedFigureList result(GTCL_DLL(&packet, &card).Card);
+        ASSERT_NE(result, nullptr);
+        llcl = result->llcl, cl = result->cl, bx = result->bx;
+        EXPECT_EQ(card.bx, bx);
       }
-      EXPECT_TRUE(rows.empty());
-      runs.outcomes[{1, index}].push_back("failed");
-    } else {
-      EXPECT_EQ(LastCardStore().outcome, CardStore::kStored);
-      EXPECT_THAT(boxes_.texts(), IsEmpty());
-      EXPECT_TRUE(std::isfinite(result->llcl) && std::isfinite(result->cl) &&
-                  std::isfinite(result->bx));
-      EXPECT_EQ(rows.size(), 1u);
-      runs.outcomes[{1, index}].push_back("stored");
+      const std::string rq = FaultPaddedTime(1, index);
+      const std::vector<Row> rows =
+          db_->Query("SELECT llcl, cl FROM Figure WHERE RQ = '" + rq + "'");
+      if (c.refused) {
+        EXPECT_EQ(LastCardStore().outcome, CardStore::kRefused);
+        ASSERT_EQ(boxes_.texts().size(), 1u);
+        EXPECT_THAT(boxes_.texts()[0], HasSubstr("W1"));
+        EXPECT_THAT(boxes_.texts()[0], HasSubstr(rq));
+        EXPECT_EQ(llcl, 0.0f);
+        EXPECT_EQ(cl, 0.0f);
+        EXPECT_EQ(bx, 0.0f);
+        EXPECT_TRUE(rows.empty());
+        runs.outcomes[{1, index}].push_back("failed");
+      } else {
+        EXPECT_EQ(LastCardStore().outcome, CardStore::kStored);
+        EXPECT_THAT(boxes_.texts(), IsEmpty());
+        EXPECT_TRUE(std::isfinite(llcl) && std::isfinite(cl) && std::isfinite(bx));
+        EXPECT_EQ(rows.size(), 1u);
+        runs.outcomes[{1, index}].push_back("stored");
+      }
+      ++runs.attempts;
+      ++index;
     }
-    ++runs.attempts;
-    ++index;
   }
   // No table holds a number that is not finite.
   for (const Row& r : db_->Query("SELECT MaxF, MinF, MaxW, MinW, chongcheng, chongci, llcl, cl "
