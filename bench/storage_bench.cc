@@ -1,6 +1,9 @@
-// The three stores of one analysed card (SavePacket, SaveFigure, SaveCurve)
-// on each backend, beside a baseline: the same lookups and inserts through
-// the backend's C API on one open connection with prepared statements.
+// The three stores of one analysed card (packet, card and curve, which
+// commit together) on each backend, beside a baseline: the same lookups
+// and inserts through the backend's C API on one open connection with
+// prepared statements, in one transaction per card. The Batch benchmarks
+// store 500 cards in one StoreBatch beside the same 500 cards' rows in
+// one C-API transaction.
 //
 // SQLite runs on a database file in a temporary folder. PostgreSQL runs
 // when TERVOLIN_PG_INFO names a file with host=, port= and user= lines (as
@@ -10,6 +13,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -185,15 +189,25 @@ void LibraryStores(benchmark::State& state, BenchDb* db) {
   tervolin::Storage& table = tervolin::Lib().storage;
   const std::string well = "井L" + std::to_string(state.range(0));
   for (auto _ : state) {
-    const GTDATA packet = NextPacket();
-    const Figure card = Card(packet, well);
-    if (table.SavePacket(&packet, card.ID) != 1) {
-      state.SkipWithError("SavePacket failed");
+    const int batch = static_cast<int>(state.range(1));
+    if (batch > 0 && !table.BeginBatch().ok()) {
+      state.SkipWithError("BeginBatch failed");
       break;
     }
-    table.SaveFigure(&packet, &card);
-    table.SaveCurve(&packet, &card);
+    for (int i = 0; i < std::max(batch, 1); ++i) {
+      const GTDATA packet = NextPacket();
+      const Figure card = Card(packet, well);
+      if (table.SaveResults(&packet, &card) != CardOutcome::kStored) {
+        state.SkipWithError("SaveResults failed");
+        break;
+      }
+    }
+    if (batch > 0 && !table.CommitBatch().ok()) {
+      state.SkipWithError("CommitBatch failed");
+      break;
+    }
   }
+  state.SetItemsProcessed(state.iterations() * std::max<int64_t>(state.range(1), 1));
   Lib().storage.Reset();
 }
 
@@ -270,17 +284,25 @@ void SqliteBaseline(benchmark::State& state) {
     return rc == SQLITE_DONE;
   };
   const std::string well = "井B" + std::to_string(state.range(0));
+  const int cards = static_cast<int>(std::max<int64_t>(state.range(1), 1));
   for (auto _ : state) {
-    const GTDATA packet = NextPacket();
-    const Figure card = Card(packet, well);
-    for (int step = 0; step < 3; ++step) {
-      int rows = 0;
-      run(stmts[step].first, StepValues(step, false, packet, card), &rows);
-      if (rows == 0 && !run(stmts[step].second, StepValues(step, true, packet, card), &rows)) {
-        state.SkipWithError(sqlite3_errmsg(conn));
+    sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < cards; ++i) {
+      const GTDATA packet = NextPacket();
+      const Figure card = Card(packet, well);
+      for (int step = 0; step < 3; ++step) {
+        int rows = 0;
+        run(stmts[step].first, StepValues(step, false, packet, card), &rows);
+        if (rows == 0 && !run(stmts[step].second, StepValues(step, true, packet, card), &rows)) {
+          state.SkipWithError(sqlite3_errmsg(conn));
+        }
       }
     }
+    if (sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(conn));
+    }
   }
+  state.SetItemsProcessed(state.iterations() * cards);
   for (auto& [a, b] : stmts) {
     sqlite3_finalize(a);
     sqlite3_finalize(b);
@@ -318,18 +340,24 @@ void PostgresBaseline(benchmark::State& state) {
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
   };
   const std::string well = "井B" + std::to_string(state.range(0));
+  const int cards = static_cast<int>(std::max<int64_t>(state.range(1), 1));
   for (auto _ : state) {
-    const GTDATA packet = NextPacket();
-    const Figure card = Card(packet, well);
-    for (int step = 0; step < 3; ++step) {
-      int rows = 0;
-      run("l" + std::to_string(step), StepValues(step, false, packet, card), &rows);
-      if (rows == 0 &&
-          !run("i" + std::to_string(step), StepValues(step, true, packet, card), &rows)) {
-        state.SkipWithError(PQerrorMessage(conn));
+    ExecPg(conn, "BEGIN");
+    for (int i = 0; i < cards; ++i) {
+      const GTDATA packet = NextPacket();
+      const Figure card = Card(packet, well);
+      for (int step = 0; step < 3; ++step) {
+        int rows = 0;
+        run("l" + std::to_string(step), StepValues(step, false, packet, card), &rows);
+        if (rows == 0 &&
+            !run("i" + std::to_string(step), StepValues(step, true, packet, card), &rows)) {
+          state.SkipWithError(PQerrorMessage(conn));
+        }
       }
     }
+    if (!ExecPg(conn, "COMMIT")) state.SkipWithError(PQerrorMessage(conn));
   }
+  state.SetItemsProcessed(state.iterations() * cards);
   PQfinish(conn);
 }
 
@@ -340,10 +368,12 @@ void BM_Postgres_LibraryStores(benchmark::State& state) {
 }
 void BM_Postgres_Baseline(benchmark::State& state) { PostgresBaseline(state); }
 
-BENCHMARK(BM_Sqlite_Baseline)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sqlite_LibraryStores)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Postgres_Baseline)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Postgres_LibraryStores)->Arg(0)->Unit(benchmark::kMicrosecond);
+// Args: a well number (each benchmark its own), cards per transaction (0:
+// every card on its own, no batch).
+BENCHMARK(BM_Sqlite_Baseline)->Args({0, 0})->Args({1, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_LibraryStores)->Args({0, 0})->Args({1, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Postgres_Baseline)->Args({0, 0})->Args({1, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Postgres_LibraryStores)->Args({0, 0})->Args({1, 500})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tervolin

@@ -26,6 +26,11 @@ class Iconv {
 
 // One conversion; invalid or incomplete input bytes become '?'.
 std::string Convert(const char* to, const char* from, std::string_view in) {
+  // ASCII reads the same in both (most statements, every number and hex
+  // text): no descriptor needed.
+  bool ascii = true;
+  for (const char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(in);
   const Iconv cd(to, from);
   if (!cd.ok()) return std::string(in);
   std::string out;

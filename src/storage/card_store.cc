@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "platform/message_box.h"
+#include "storage/card_text.h"
 #include "storage/storage.h"
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
@@ -106,9 +107,10 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
   if (!Storable(packet, card.ID)) return CardOutcome::kSkipped;
   if (!CardWritable(card)) return CardOutcome::kRefused;
   LoadSettings();
+  const CString points(card.PointCount >= 1 ? EncodeCard(card) : std::string());
   std::vector<Step> first{{&PacketStore(), PacketRow(packet, card.ID)},
-                          {&FigureStore(), FigureRow(packet, card)}};
-  std::vector<Step> second{{&CurveStore(), CurveRow(packet, card)}};
+                          {&FigureStore(), FigureRow(packet, card, &points)}};
+  std::vector<Step> second{{&CurveStore(), CurveRow(packet, card, &points)}};
   if (OneDatabase()) {
     first.push_back(std::move(second.front()));
     second.clear();

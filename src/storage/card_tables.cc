@@ -20,11 +20,11 @@ namespace {
 // Figure and GTCureData rows are keyed by well and time. The insert writes
 // the padded time while callers have long looked rows up by the unpadded
 // one; either form finds the row.
-StoreRow CardRow(const GTDATA& packet, const Figure& card,
-                 std::vector<CString> (*values)(const Figure&)) {
+StoreRow CardRow(const GTDATA& packet, const Figure& card, const CString* points,
+                 std::vector<CString> (*values)(const Figure&, const CString*)) {
   const bool insertable = card.PointCount >= 1;
   return {{TimeText(packet), PaddedTimeText(packet), card.ID},
-          insertable ? values(card) : std::vector<CString>(),
+          insertable ? values(card, points) : std::vector<CString>(),
           insertable};
 }
 
@@ -36,7 +36,7 @@ CString FormatNumber(float value) {
   return text;
 }
 
-std::vector<CString> FigureInsertValues(const Figure& card) {
+std::vector<CString> FigureInsertValues(const Figure& card, const CString* points) {
   CString count;
   count.Format("%d", card.PointCount > kMaxCardPoints ? kMaxCardPoints : card.PointCount);
   return {card.ID,
@@ -50,12 +50,12 @@ std::vector<CString> FigureInsertValues(const Figure& card) {
           FormatNumber(card.chongci),
           FormatNumber(card.llcl),
           FormatNumber(card.cl),
-          CString(EncodeCard(card))};
+          points != nullptr ? *points : CString(EncodeCard(card))};
 }
 
-std::vector<CString> CurveInsertValues(const Figure& card) {
+std::vector<CString> CurveInsertValues(const Figure& card, const CString* points) {
   return {card.ID, card.RQ, FormatNumber(card.chongcheng), FormatNumber(card.chongci),
-          CString(EncodeCard(card))};
+          points != nullptr ? *points : CString(EncodeCard(card))};
 }
 
 bool CardMeasuresFinite(const Figure& card) {
@@ -92,12 +92,12 @@ const StoreTable& CurveStore() {
   return table;
 }
 
-StoreRow FigureRow(const GTDATA& packet, const Figure& card) {
-  return CardRow(packet, card, &FigureInsertValues);
+StoreRow FigureRow(const GTDATA& packet, const Figure& card, const CString* points) {
+  return CardRow(packet, card, points, &FigureInsertValues);
 }
 
-StoreRow CurveRow(const GTDATA& packet, const Figure& card) {
-  return CardRow(packet, card, &CurveInsertValues);
+StoreRow CurveRow(const GTDATA& packet, const Figure& card, const CString* points) {
+  return CardRow(packet, card, points, &CurveInsertValues);
 }
 
 void Storage::SaveFigure(const GTDATA* packet, const Figure* card) {

@@ -15,11 +15,12 @@ const StoreTable& PacketStore();
 StoreRow PacketRow(const GTDATA& packet, const CString& well);
 
 // Table Figure on pDb and table GTCureData on pDba. A card without points
-// is looked up and never inserted.
+// is looked up and never inserted. points, when given, is the card's text
+// made once for both.
 const StoreTable& FigureStore();
-StoreRow FigureRow(const GTDATA& packet, const Figure& card);
+StoreRow FigureRow(const GTDATA& packet, const Figure& card, const CString* points = nullptr);
 const StoreTable& CurveStore();
-StoreRow CurveRow(const GTDATA& packet, const Figure& card);
+StoreRow CurveRow(const GTDATA& packet, const Figure& card, const CString* points = nullptr);
 
 // Whether a well name and packet time may key rows at all (no well " ",
 // every time byte in range); where not, no store does anything.

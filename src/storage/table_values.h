@@ -13,10 +13,11 @@ namespace tervolin {
 CString FormatNumber(float value);
 
 // ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl, p.
-std::vector<CString> FigureInsertValues(const Figure& card);
+// points, when given, is the card's text already made (EncodeCard).
+std::vector<CString> FigureInsertValues(const Figure& card, const CString* points = nullptr);
 
 // 井号, 测试时间, 冲程, 冲次, 示功图数据.
-std::vector<CString> CurveInsertValues(const Figure& card);
+std::vector<CString> CurveInsertValues(const Figure& card, const CString* points = nullptr);
 
 // Whether the card's measured values are all finite numbers: loads and
 // positions of its points, the load and position ranges, stroke and rate.
