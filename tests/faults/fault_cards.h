@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tervolin/records.h"
+#include "tervolin/store_batch.h"
 #include "testing/card_fixtures.h"
 
 namespace tervolin::testing {
@@ -58,6 +59,23 @@ inline std::string FaultPaddedTime(int day, int index) {
   std::snprintf(text, sizeof text, "2006-03-%02d %02d:%02d:%02d", day, index / 3600 % 24,
                 index / 60 % 60, index % 60);
   return text;
+}
+
+// The word the hosts print for an outcome.
+inline const char* OutcomeWord(tervolin::CardStore outcome) {
+  switch (outcome) {
+    case tervolin::CardStore::kStored:
+      return "stored";
+    case tervolin::CardStore::kAlreadyStored:
+      return "present";
+    case tervolin::CardStore::kSkipped:
+      return "skipped";
+    case tervolin::CardStore::kRefused:
+      return "refused";
+    case tervolin::CardStore::kFailed:
+      break;
+  }
+  return "failed";
 }
 
 }  // namespace tervolin::testing

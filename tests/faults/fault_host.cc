@@ -25,22 +25,6 @@ namespace {
 
 using tervolin::CardStore;
 
-const char* Name(CardStore outcome) {
-  switch (outcome) {
-    case CardStore::kStored:
-      return "stored";
-    case CardStore::kAlreadyStored:
-      return "present";
-    case CardStore::kSkipped:
-      return "skipped";
-    case CardStore::kRefused:
-      return "refused";
-    case CardStore::kFailed:
-      break;
-  }
-  return "failed";
-}
-
 CardStore Store(int day, int index) {
   GTDLY packet = tervolin::testing::FaultPacket(day, index);
   Figure card = tervolin::testing::FaultCard(index);
@@ -74,7 +58,7 @@ int main(int argc, char** argv) {
       for (int i = start; i < start + n; ++i) outcomes[i - start] = Store(day, i);
     }
     for (int i = start; i < start + n; ++i) {
-      std::printf("%d %d %s\n", day, i, Name(outcomes[i - start]));
+      std::printf("%d %d %s\n", day, i, tervolin::testing::OutcomeWord(outcomes[i - start]));
     }
     std::fflush(stdout);
     start += n;

@@ -29,7 +29,7 @@ using ::testing::HasSubstr;
 constexpr int kCards = 40;  // per host
 
 const std::map<int, CardRow>& Reference() {
-  static const std::map<int, CardRow> rows = ReferenceRows(kCards);
+  static const std::map<int, CardRow> rows = ReferenceRows();
   return rows;
 }
 
@@ -53,31 +53,8 @@ class PgFaults : public ::testing::Test {
 };
 
 TEST_F(PgFaults, EightHostsAtOnceStoreEveryCardOnceAndRight) {
-  ASSERT_EQ(Reference().size(), static_cast<size_t>(kCards));
-  struct Case {
-    const char* name;
-    bool same_cards;
-    int batch;
-  };
-  const Case cases[] = {
-      {"8 hosts, same cards", true, 0},
-      {"8 hosts, distinct cards", false, 0},
-      {"8 hosts, same cards, batches of 10", true, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<TestDb> db = MakeDb();
-    ASSERT_NE(db, nullptr);
-    std::vector<HostArgs> hosts;
-    for (int h = 0; h < 8; ++h) hosts.push_back({c.same_cards ? 1 : h + 1, 0, kCards, c.batch});
-    const HostRuns runs = RunHosts(cwd_.path(), hosts, 120);
-    EXPECT_TRUE(runs.all_exited);
-    const Figures f = Tally(std::string("PostgreSQL, ") + c.name, *db, runs, Reference());
-    EXPECT_EQ(f.tried, 8 * kCards);
-    EXPECT_EQ(f.stored, c.same_cards ? kCards : 8 * kCards);
-    EXPECT_EQ(f.failed, 0);
-    EXPECT_EQ(f.wrong + f.half + f.duplicated, 0);
-  }
+  CheckEightHosts("PostgreSQL", kCards, Reference(),
+                  [](const std::filesystem::path&) { return MakeTestDb(Backend::kPostgres); });
 }
 
 TEST_F(PgFaults, LockHeldPastTheStatementTimeOutFailsTheCardWhole) {
@@ -129,7 +106,7 @@ class OwnServer {
 };
 
 TEST_F(PgFaults, ServerKilledAndRestartedDuringAnIngest) {
-  ASSERT_EQ(Reference().size(), static_cast<size_t>(kCards));
+  ASSERT_EQ(Reference().size(), static_cast<size_t>(kFaultShapes));
   const std::string shared = std::getenv("TERVOLIN_PG_INFO") ? std::getenv("TERVOLIN_PG_INFO") : "";
   OwnServer server;
   ASSERT_TRUE(server.ok());

@@ -36,7 +36,7 @@ using ::testing::IsEmpty;
 constexpr int kCards = 40;  // per host
 
 const std::map<int, CardRow>& Reference() {
-  static const std::map<int, CardRow> rows = ReferenceRows(kCards);
+  static const std::map<int, CardRow> rows = ReferenceRows();
   return rows;
 }
 
@@ -61,19 +61,7 @@ class SqliteFaults : public ::testing::Test {
     if (card_out != nullptr) card = *card_out;
     const OwnedFigureList result(GTCL_DLL(&packet, &card).Card);
     if (card_out != nullptr) *card_out = card;
-    switch (LastCardStore().outcome) {
-      case CardStore::kStored:
-        return "stored";
-      case CardStore::kAlreadyStored:
-        return "present";
-      case CardStore::kSkipped:
-        return "skipped";
-      case CardStore::kRefused:
-        return "refused";
-      case CardStore::kFailed:
-        break;
-    }
-    return "failed";
+    return OutcomeWord(LastCardStore().outcome);
   }
 
   ScopedTempCwd cwd_;
@@ -82,39 +70,14 @@ class SqliteFaults : public ::testing::Test {
 };
 
 TEST_F(SqliteFaults, EightHostsAtOnceStoreEveryCardOnceAndRight) {
-  ASSERT_EQ(Reference().size(), static_cast<size_t>(kCards));
-  struct Case {
-    const char* name;
-    bool same_cards;
-    int batch;
-  };
-  const Case cases[] = {
-      {"8 hosts, same cards", true, 0},
-      {"8 hosts, distinct cards", false, 0},
-      {"8 hosts, same cards, batches of 10", true, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // A fresh file in rollback-journal mode, as the schema makes it.
-    const std::filesystem::path dir = cwd_.path() / (c.same_cards ? "same" : "distinct");
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    std::unique_ptr<TestDb> db = MakeTestDb(Backend::kSqlite, "hosts.db");
-    std::filesystem::current_path(cwd_.path());
-    ASSERT_EQ(db->Query("PRAGMA journal_mode")[0][0].value_or(""), "delete");
-    db->Exec(kFaultWellRow);
-    PrepareHostFolder(dir, db->ConnectionText());
-    std::vector<HostArgs> hosts;
-    for (int h = 0; h < 8; ++h) hosts.push_back({c.same_cards ? 1 : h + 1, 0, kCards, c.batch});
-    const HostRuns runs = RunHosts(dir, hosts, 120);
-    EXPECT_TRUE(runs.all_exited);
-    const Figures f = Tally(std::string("SQLite, ") + c.name, *db, runs, Reference());
-    EXPECT_EQ(f.tried, 8 * kCards);
-    EXPECT_EQ(f.stored, c.same_cards ? kCards : 8 * kCards);
-    EXPECT_EQ(f.failed, 0);
-    EXPECT_EQ(f.wrong + f.half + f.duplicated, 0);
-  }
+  // Each case on a fresh file in rollback-journal mode, as the schema makes it.
+  int n = 0;
+  CheckEightHosts("SQLite", kCards, Reference(), [&](const std::filesystem::path& dir) {
+    std::unique_ptr<TestDb> db =
+        MakeTestDb(Backend::kSqlite, (dir / ("hosts" + std::to_string(n++) + ".db")).string());
+    EXPECT_EQ(db->Query("PRAGMA journal_mode")[0][0].value_or(""), "delete");
+    return db;
+  });
 }
 
 TEST_F(SqliteFaults, ConnectWaitsOutABusySwitchToWal) {

@@ -87,7 +87,8 @@ HostRuns RunHosts(const std::filesystem::path& dir, const std::vector<HostArgs>&
   return runs;
 }
 
-std::map<int, CardRow> ReferenceRows(int count) {
+std::map<int, CardRow> ReferenceRows() {
+  const int count = kFaultShapes;
   const ScopedTempCwd cwd;
   std::unique_ptr<TestDb> db = MakeTestDb(Backend::kSqlite, "reference.db");
   db->Exec(kFaultWellRow);
@@ -106,6 +107,41 @@ std::map<int, CardRow> ReferenceRows(int count) {
     EXPECT_GT(rows[i].llcl, 0) << "card " << i << " was analysed on no parameters";
   }
   return rows;
+}
+
+void CheckEightHosts(
+    const std::string& backend, int cards, const std::map<int, CardRow>& reference,
+    const std::function<std::unique_ptr<TestDb>(const std::filesystem::path&)>& make_db) {
+  ASSERT_EQ(reference.size(), static_cast<size_t>(kFaultShapes));
+  struct Case {
+    const char* name;
+    bool same_cards;
+    int batch;
+  };
+  const Case cases[] = {
+      {"8 hosts, same cards", true, 0},
+      {"8 hosts, distinct cards", false, 0},
+      {"8 hosts, same cards, batches of 10", true, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path dir = std::filesystem::current_path() / "hosts";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::unique_ptr<TestDb> db = make_db(dir);
+    ASSERT_NE(db, nullptr);
+    db->Exec(kFaultWellRow);
+    PrepareHostFolder(dir, db->ConnectionText());
+    std::vector<HostArgs> hosts;
+    for (int h = 0; h < 8; ++h) hosts.push_back({c.same_cards ? 1 : h + 1, 0, cards, c.batch});
+    const HostRuns runs = RunHosts(dir, hosts, 120);
+    EXPECT_TRUE(runs.all_exited);
+    const Figures f = Tally(backend + ", " + c.name, *db, runs, reference);
+    EXPECT_EQ(f.tried, 8 * cards);
+    EXPECT_EQ(f.stored, c.same_cards ? cards : 8 * cards);
+    EXPECT_EQ(f.failed, 0);
+    EXPECT_EQ(f.wrong + f.half + f.duplicated, 0);
+  }
 }
 
 Figures Tally(const std::string& fault, TestDb& db, const HostRuns& runs,

@@ -38,14 +38,14 @@ HostRuns RunHosts(const std::filesystem::path& dir, const std::vector<HostArgs>&
 void PrepareHostFolder(const std::filesystem::path& dir, const std::string& connection);
 
 // llcl, cl and p of each card shape (index modulo kFaultShapes), from one
-// host storing cards 0..count-1 alone on a fresh SQLite file: what every
+// host storing one card of each alone on a fresh SQLite file: what every
 // other run must store.
 struct CardRow {
   double llcl = 0, cl = 0;
   std::string p;
   bool operator==(const CardRow&) const = default;
 };
-std::map<int, CardRow> ReferenceRows(int count);
+std::map<int, CardRow> ReferenceRows();
 
 // What a fault did to the cards: one row of the figures table.
 struct Figures {
@@ -61,6 +61,14 @@ struct Figures {
 // prints the figures as "figures | <fault> | ..." and returns them.
 Figures Tally(const std::string& fault, TestDb& db, const HostRuns& runs,
               const std::map<int, CardRow>& reference);
+
+// Eight hosts at once storing the same cards, distinct cards, and the same
+// cards in batches of 10, each case on a database make_db creates (in or
+// for the folder given): every card once, with the reference analysis,
+// none failed. backend names the lines of the figures table.
+void CheckEightHosts(
+    const std::string& backend, int cards, const std::map<int, CardRow>& reference,
+    const std::function<std::unique_ptr<TestDb>(const std::filesystem::path&)>& make_db);
 
 }  // namespace tervolin::testing
 
