@@ -7,13 +7,9 @@
 #include <string_view>
 
 #include "tervolin/cstring.h"
+#include "tervolin/gbk.h"
 
 namespace tervolin {
-
-// Converts; a byte sequence that does not convert is replaced by '?'
-// so no text is ever lost whole.
-std::string Utf8ToGbk(std::string_view utf8);
-std::string GbkToUtf8(std::string_view gbk);
 
 // A library text written in UTF-8 in the source, as the GBK CString the
 // library hands around. Keep the result (e.g. in a function-local static)

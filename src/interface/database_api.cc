@@ -1,0 +1,70 @@
+// tervolin::Database: the public statement API over the storage backends.
+#include "platform/gbk.h"
+#include "storage/db_backend.h"
+#include "storage/db_error.h"
+#include "tervolin/database.h"
+
+namespace tervolin {
+namespace {
+
+Status StatusOf(const DbError& error) {
+  std::string text = GbkToUtf8(ErrorTextOfCode(error.code).str());
+  std::string detail = error.detail;
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  if (!detail.empty()) text += " " + detail;
+  return Status::Database(std::move(text));
+}
+
+}  // namespace
+
+Database::Database(std::unique_ptr<DbBackend> backend, bool postgres)
+    : backend_(std::move(backend)), postgres_(postgres) {}
+
+Database::~Database() = default;
+
+Result<std::unique_ptr<Database>> Database::Open(std::string_view connection_text) {
+  const std::optional<ConnectionInfo> info = ParseConnectionText(connection_text);
+  if (!info) return Status::InvalidArgument("the connection text is not valid");
+  try {
+    std::unique_ptr<DbBackend> backend = OpenBackend(*info);
+    return std::unique_ptr<Database>(
+        new Database(std::move(backend), info->provider == DbProvider::kPostgres));
+  } catch (const DbError& error) {
+    return StatusOf(error);
+  }
+}
+
+Status Database::Execute(std::string_view sql, const std::vector<std::string>& params) {
+  try {
+    backend_->Run(std::string(sql), params, nullptr);
+    return Status::Ok();
+  } catch (const DbError& error) {
+    return StatusOf(error);
+  }
+}
+
+Result<QueryResult> Database::Query(std::string_view sql, const std::vector<std::string>& params) {
+  DbRows rows;
+  try {
+    backend_->Run(std::string(sql), params, &rows);
+  } catch (const DbError& error) {
+    return StatusOf(error);
+  }
+  QueryResult out;
+  out.columns = std::move(rows.columns);
+  out.rows.reserve(rows.rows.size());
+  for (auto& row : rows.rows) {
+    auto& dst = out.rows.emplace_back();
+    dst.reserve(row.size());
+    for (DbValue& v : row) {
+      if (v.kind == DbValue::kNull) {
+        dst.emplace_back();
+      } else {
+        dst.emplace_back(std::move(v.bytes));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tervolin
