@@ -1,0 +1,51 @@
+// The subcommands of `tervolin`, one function each. Every one works on the
+// current directory (the working folder the library reads Setting.ini and
+// GT.cfg from), writes through a Console and returns an ExitCode.
+#ifndef TERVOLIN_APPS_TERVOLIN_COMMANDS_H_
+#define TERVOLIN_APPS_TERVOLIN_COMMANDS_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "statements.h"
+
+namespace tervolin::app {
+
+enum class OutputFormat { kTable, kCsv, kJson };
+
+struct InitOptions {
+  std::string dir = ".";
+  std::optional<std::string> connection;  // PostgreSQL instead of SQLite
+  bool force = false;
+};
+int RunInit(const Console& console, const InitOptions& options);
+
+int RunWellsImport(const Console& console, const std::string& file);
+int RunWellsList(const Console& console);
+
+int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
+int RunWell(const Console& console, const std::string& address);
+
+struct IngestOptions {
+  std::vector<std::string> files;
+  OutputFormat format = OutputFormat::kTable;
+  bool quiet = false;
+  size_t batch = 500;
+};
+int RunIngest(const Console& console, const IngestOptions& options);
+
+struct ExportOptions {
+  CardFilter filter;
+  OutputFormat format = OutputFormat::kCsv;
+  bool points = false;
+};
+int RunExport(const Console& console, const ExportOptions& options);
+
+int RunReanalyze(const Console& console, const CardFilter& filter);
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_TERVOLIN_COMMANDS_H_

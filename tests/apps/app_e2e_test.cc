@@ -1,0 +1,218 @@
+// The tervolin command end to end on a working folder: the road of the
+// cards through init, wells import, ingest, export and reanalyze, and bad
+// input, each with a clear message, the right exit and nothing lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "app_test_env.h"
+#include "tervolin/gbk.h"
+
+namespace tervolin::testing {
+namespace {
+
+using app::CaptureRecord;
+using app::FormatCaptureBinary;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// GT.cfg naming W1..W3 at 1:5..1:7, in the library's GBK.
+std::string ThreeWellsGtCfg() {
+  return Utf8ToGbk("3\r\nW1;1;T;5;使能\r\nW2;1;T;6;使能\r\nW3;1;T;7;使能\r\n");
+}
+
+TEST(Road, InitImportIngestExportReanalyze) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  CommandRun import = field.Run({"wells", "import", "wells.csv"});
+  ASSERT_EQ(import.code, 0) << import.err;
+  EXPECT_EQ(field.Count("SELECT count(*) FROM JingCS"), 2);
+  CommandRun list = field.Run({"wells", "list"});
+  EXPECT_TRUE(Has(list.out, "W2    262 (1:6)")) << list.out;
+
+  // W3 has an address but no parameters yet: its cards are stored unanalysed.
+  field.Write("GT.cfg", ThreeWellsGtCfg());
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105, 0x0106, 0x0107}, 4)));
+  CommandRun first = field.Run({"ingest", "cards.cap"});
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_TRUE(
+      Has(first.out, "12 cards: analysed 8, stored 12, already stored 0, refused 0, failed 0"))
+      << first.out;
+  EXPECT_TRUE(Has(first.out, "W1    2026-12-01 00:00:00    3.00  6.00")) << first.out;
+  EXPECT_TRUE(Has(first.err, "W3 2026-12-01 00:00:00: not analysed")) << first.err;
+  for (const char* table : {"dly", "Figure", "GTCureData"}) {
+    EXPECT_EQ(field.Count(std::string("SELECT count(*) FROM ") + table), 12) << table;
+  }
+  EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE llcl > 0.001"), 8);
+
+  CommandRun again = field.Run({"ingest", "--quiet", "cards.cap"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_TRUE(
+      Has(again.out, "12 cards: analysed 0, stored 0, already stored 12, refused 0, failed 0"))
+      << again.out;
+  for (const char* table : {"dly", "Figure", "GTCureData"}) {
+    EXPECT_EQ(field.Count(std::string("SELECT count(*) FROM ") + table), 12) << table;
+  }
+
+  CommandRun exported = field.Run({"export", "--format", "json", "--points"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  const nlohmann::json cards = nlohmann::json::parse(exported.out)["cards"];
+  ASSERT_EQ(cards.size(), 12u);
+  EXPECT_EQ(cards[0]["well"], "W1");
+  EXPECT_EQ(cards[0]["time"], "2026-12-01 00:00:00");
+  ASSERT_EQ(cards[0]["points"].size(), 200u);
+  // The card as it was captured: 25 kN at the bottom, 55 kN at the top,
+  // positions in metres of the 3 m stroke.
+  EXPECT_NEAR(cards[0]["points"][0][1].get<double>(), 25.0, 0.08);
+  EXPECT_NEAR(cards[0]["points"][100][0].get<double>(), 3.0, 0.001);
+  EXPECT_NEAR(cards[0]["points"][100][1].get<double>(), 55.0, 0.08);
+
+  field.Write("wells.csv", WellsCsv({"W1", "W2", "W3"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  CommandRun reanalyzed = field.Run({"reanalyze"});
+  EXPECT_EQ(reanalyzed.code, 0) << reanalyzed.err;
+  EXPECT_TRUE(Has(reanalyzed.out, "4 cards without an analysis: updated 4")) << reanalyzed.out;
+  EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE llcl > 0.001"), 12);
+
+  CommandRun csv =
+      field.Run({"export", "--well", "W3", "--from", "2026-12-01", "--to", "2026-12-01 00:20"});
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 3) << csv.out;
+}
+
+TEST(BadInput, EachGivesAClearMessageAndLosesNothing) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105, 0x0106}, 3)));
+  ASSERT_EQ(field.Run({"ingest", "cards.cap"}).code, 0);
+  const std::string gt_cfg = [&] {
+    std::ifstream in(field.dir() / "GT.cfg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+
+  // Five cards of day 5, the third damaged in the file.
+  std::vector<CaptureRecord> five;
+  for (int i = 0; i < 5; ++i) five.push_back(CardRecord(0x0105, 5, 8, i));
+  std::string damaged = FormatCaptureBinary(five);
+  const size_t third = 8 + 2 * (4 + 514 + 2 + 400 + 4);
+  damaged[third + 300] ^= 0x11;
+
+  const std::string bad_wells =
+      WellsCsv({"W1", "W9"}).replace(WellsCsv({"W1", "W9"}).find("W9,1,6,1,56"), 11, "W9,1,6,1,5x");
+
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    int code;
+    std::string message;  // in stderr
+    long figures;         // Figure rows after
+  } cases[] = {
+      {"missing capture file", {}, {"ingest", "nothere.cap"}, 1, "cannot read nothere.cap", 6},
+      {"damaged record in the middle",
+       {{"damaged.cap", damaged}},
+       {"ingest", "damaged.cap"},
+       1,
+       "damaged.cap: byte " + std::to_string(third) + ": damaged record",
+       10},
+      {"wells row that does not parse",
+       {{"bad.csv", bad_wells}},
+       {"wells", "import", "bad.csv"},
+       1,
+       "bad.csv:3: column Dp: '5x' is not a number; nothing was imported",
+       10},
+      {"unknown well address",
+       {{"stray.cap", FormatCaptureBinary({CardRecord(0x0999, 6, 0, 0)})}},
+       {"ingest", "stray.cap"},
+       1,
+       "no well has the device address 2457 (9:153) in GT.cfg; not stored",
+       10},
+      {"unreachable server (the password stays out of messages)",
+       {},
+       {"init", "other", "--connection",
+        "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=x;User ID=u;"
+        "Password=s3cret"},
+       1,
+       "cannot reach the database --connection names",
+       10},
+      {"connection text of no known provider",
+       {},
+       {"init", "other", "--connection", "Provider=Oracle;Data Source=x"},
+       1,
+       "the connection text is not valid",
+       10},
+      {"time that is not a real moment",
+       {},
+       {"export", "--from", "2026-02-30"},
+       1,
+       "the time '2026-02-30' is not a real moment",
+       10},
+      {"time that is no time",
+       {},
+       {"reanalyze", "--to", "yesterday"},
+       1,
+       "the time 'yesterday' is not YYYY-MM-DD",
+       10},
+      {"address that is none", {}, {"well", "1:300"}, 1, "the address '1:300' is not", 10},
+      {"unknown option", {}, {"ingest", "--bogus", "cards.cap"}, 2, "--bogus", 10},
+      {"missing working folder",
+       {},
+       {"-C", "nowhere", "wells", "list"},
+       1,
+       "cannot work in nowhere",
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, bytes] : c.files) field.Write(name, bytes);
+    CommandRun run = field.Run(c.args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+    EXPECT_FALSE(Has(run.err + run.out, "s3cret"));
+    EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), c.figures);
+    EXPECT_EQ(field.Count("SELECT count(*) FROM JingCS"), 2);
+  }
+  std::ifstream in(field.dir() / "GT.cfg", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), gt_cfg);
+  EXPECT_FALSE(std::filesystem::exists(field.dir() / "other" / "Setting.ini"));
+}
+
+TEST(Apostrophe, AWellNameWithAnApostropheWorksAndCannotChangeTheStatement) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"O'Neil-7", "W2"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105, 0x0106}, 3)));
+  CommandRun ingest = field.Run({"ingest", "cards.cap"});
+  ASSERT_EQ(ingest.code, 0) << ingest.err;
+  EXPECT_TRUE(Has(ingest.out, "O'Neil-7  2026-12-01 00:00:00")) << ingest.out;
+  const struct {
+    const char* well;
+    size_t cards;
+  } cases[] = {
+      {"O'Neil-7", 3},
+      {"x' OR '1'='1", 0},
+      {"W2' --", 0},
+      {"W2", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.well);
+    CommandRun run = field.Run({"export", "--format", "json", "--well", c.well});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["cards"].size(), c.cards);
+  }
+  EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), 6);
+  CommandRun reanalyze = field.Run({"reanalyze", "--well", "O'Neil-7"});
+  EXPECT_EQ(reanalyze.code, 0) << reanalyze.err;
+}
+
+}  // namespace
+}  // namespace tervolin::testing

@@ -1,0 +1,74 @@
+// End-to-end tests of the tervolin command: a working folder in a
+// temporary directory on SQLite or on a fresh database of the test
+// PostgreSQL server, the command run as a process, the rows checked
+// through tervolin::Database.
+#ifndef TERVOLIN_TESTS_APPS_APP_TEST_ENV_H_
+#define TERVOLIN_TESTS_APPS_APP_TEST_ENV_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "tervolin/database.h"
+
+namespace tervolin::testing {
+
+struct CommandRun {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs the tervolin command in dir with args (each passed as it is).
+CommandRun Tervolin(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// A working folder: made with `tervolin init`, on the backend this test
+// program was built for.
+class TestField {
+ public:
+  TestField();
+  ~TestField();
+  TestField(const TestField&) = delete;
+  TestField& operator=(const TestField&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  bool postgres() const { return !pg_name_.empty(); }
+  // The connection text of the field's database.
+  const std::string& connection() const { return connection_; }
+
+  CommandRun Run(const std::vector<std::string>& args) const { return Tervolin(dir_, args); }
+  // First column of the first row of a query, as a number (-1 on error).
+  long Count(const std::string& sql) const;
+  Database& db() const { return *db_; }
+
+  // Writes a file into the folder.
+  void Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path dir_;
+  std::string pg_name_;
+  std::string pg_admin_;
+  std::string connection_;
+  std::unique_ptr<Database> db_;
+};
+
+// The server details from TERVOLIN_PG_INFO, as a connection text for a
+// database (empty when the variable is not set).
+std::string PgConnectionText(const std::string& database);
+
+// A wells file of wells W1.. with the addresses 1:5, 1:6, ... and the
+// parameters of a 1000 m well; names replace the default ones.
+std::string WellsCsv(const std::vector<std::string>& names);
+
+// A captured card of a full pump (fill 1) or fluid pound (fill < 1) at
+// 2026-12-01 + day, hour:minute.
+app::CaptureRecord CardRecord(uint16_t address, int day, int hour, int minute, float fill = 1);
+
+// count cards of each address, one every 10 minutes.
+std::vector<app::CaptureRecord> Cards(const std::vector<uint16_t>& addresses, int count);
+
+}  // namespace tervolin::testing
+
+#endif  // TERVOLIN_TESTS_APPS_APP_TEST_ENV_H_

@@ -1,0 +1,226 @@
+// The command's pieces that need no database: capture files, statement
+// literals and times, the wells file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "capture.h"
+#include "statements.h"
+#include "wells_csv.h"
+
+namespace tervolin::app {
+namespace {
+
+CaptureRecord Record(uint16_t addr, uint8_t minute, std::vector<uint16_t> words) {
+  CaptureRecord r;
+  std::memset(&r.packet, 0, sizeof r.packet);
+  r.packet.Addr = addr;
+  r.packet.Year = 26;
+  r.packet.Month = 12;
+  r.packet.Day = 1;
+  r.packet.Minute = minute;
+  r.packet.Stroke100 = 300;
+  r.packet.Rate100 = 600;
+  r.packet.Tail = 0xBEEF;
+  r.words = std::move(words);
+  return r;
+}
+
+std::vector<CaptureRecord> FiveRecords() {
+  std::vector<CaptureRecord> records;
+  for (uint8_t i = 0; i < 5; ++i) {
+    records.push_back(Record(0x0101, i, std::vector<uint16_t>(10 + i, 0x4100 + i)));
+  }
+  return records;
+}
+
+bool SameRecord(const CaptureRecord& a, const CaptureRecord& b) {
+  return std::memcmp(&a.packet, &b.packet, sizeof a.packet) == 0 && a.words == b.words;
+}
+
+TEST(Capture, BothFormsGiveTheRecordsBack) {
+  const std::vector<CaptureRecord> records = FiveRecords();
+  for (const std::string& bytes : {FormatCaptureBinary(records), FormatCaptureText(records)}) {
+    const CaptureContents back = ParseCapture(bytes);
+    EXPECT_TRUE(back.problems.empty());
+    ASSERT_EQ(back.records.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+      EXPECT_TRUE(SameRecord(back.records[i], records[i]));
+  }
+}
+
+// Byte offset where record i starts in the binary form of FiveRecords().
+size_t RecordStart(size_t i) {
+  size_t at = 8;
+  for (size_t k = 0; k < i; ++k) at += 4 + 514 + 2 + 2 * (10 + k) + 4;
+  return at;
+}
+
+TEST(Capture, DamagedRecordsAreReportedWhereTheyStartAndSkipped) {
+  const std::string good = FormatCaptureBinary(FiveRecords());
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t position;        // of the problem
+    std::vector<int> kept;  // records read
+  } cases[] = {
+      {"a packet byte of record 3 changed",
+       [&] {
+         std::string b = good;
+         b[RecordStart(2) + 40] ^= 0x55;
+         return b;
+       }(),
+       RecordStart(2),
+       {0, 1, 3, 4}},
+      {"the word count of record 2 changed",
+       [&] {
+         std::string b = good;
+         b[RecordStart(1) + 4 + 514] = 0x7F;
+         return b;
+       }(),
+       RecordStart(1),
+       {0, 2, 3, 4}},
+      {"bytes lost inside record 4",
+       [&] {
+         std::string b = good;
+         b.erase(RecordStart(3) + 100, 7);
+         return b;
+       }(),
+       RecordStart(3),
+       {0, 1, 2, 4}},
+      {"the file cut inside the last record",
+       good.substr(0, good.size() - 9),
+       RecordStart(4),
+       {0, 1, 2, 3}},
+  };
+  const std::vector<CaptureRecord> records = FiveRecords();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CaptureContents back = ParseCapture(c.bytes);
+    ASSERT_EQ(back.problems.size(), 1u);
+    EXPECT_EQ(back.problems[0].position, c.position);
+    EXPECT_FALSE(back.problems[0].line);
+    ASSERT_EQ(back.records.size(), c.kept.size());
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+      EXPECT_TRUE(SameRecord(back.records[i], records[c.kept[i]]));
+    }
+  }
+}
+
+TEST(Capture, TextLinesThatDoNotParseAreReportedByLine) {
+  const std::string one = FormatCaptureText({FiveRecords()[0]});
+  const std::string packet = one.substr(0, 1028);
+  const struct {
+    const char* line;
+    std::string text;
+  } cases[] = {
+      {"short packet", packet.substr(0, 1000) + " 4100"},
+      {"no words", packet},
+      {"not hexadecimal", packet + " 41G0"},
+      {"five digits", packet + " 41000"},
+      {"packet too long", packet + "00 4100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const CaptureContents back = ParseCapture("# hand-written\n\n" + one + c.text + "\n" + one);
+    EXPECT_EQ(back.records.size(), 2u);
+    ASSERT_EQ(back.problems.size(), 1u);
+    EXPECT_TRUE(back.problems[0].line);
+    EXPECT_EQ(back.problems[0].position, 4u);
+  }
+}
+
+TEST(Statements, LiteralsCannotChangeTheStatement) {
+  const struct {
+    std::string text, literal;
+  } cases[] = {
+      {"K-101", "'K-101'"},
+      {"O'Neil-7", "'O''Neil-7'"},
+      {"x' OR '1'='1", "'x'' OR ''1''=''1'"},
+      {"''", "''''''"},
+      {"back\\slash", "'back\\slash'"},
+      {"", "''"},
+  };
+  for (const auto& c : cases) {
+    Result<std::string> quoted = QuoteLiteral(c.text);
+    ASSERT_TRUE(quoted.ok());
+    EXPECT_EQ(*quoted, c.literal);
+  }
+  EXPECT_FALSE(QuoteLiteral(std::string("a\0b", 3)).ok());
+}
+
+TEST(Statements, TimesAreCheckedAndPadded) {
+  const struct {
+    const char* text;
+    bool end_of_day;
+    const char* padded;  // null: refused
+  } cases[] = {
+      {"2026-12-01", false, "2026-12-01 00:00:00"},
+      {"2026-12-01", true, "2026-12-01 23:59:59"},
+      {"2026-12-01 08:05", false, "2026-12-01 08:05:00"},
+      {"2026-12-01T08:05:09", false, "2026-12-01 08:05:09"},
+      {"2024-02-29", false, "2024-02-29 00:00:00"},
+      {"2026-02-29", false, nullptr},
+      {"2026-13-01", false, nullptr},
+      {"1999-12-31", false, nullptr},
+      {"2026-12-01 24:00:00", false, nullptr},
+      {"2026-12-01' OR 1=1 --", false, nullptr},
+      {"2026-1-1", false, nullptr},
+      {"", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<std::string> t = ParseUserTime(c.text, c.end_of_day);
+    if (c.padded == nullptr) {
+      EXPECT_FALSE(t.ok());
+    } else {
+      ASSERT_TRUE(t.ok()) << t.status().message();
+      EXPECT_EQ(*t, c.padded);
+    }
+  }
+  CardFilter backwards{std::nullopt, "2026-12-02", "2026-12-01"};
+  EXPECT_FALSE(FigureConditions(backwards).ok());
+}
+
+const char kHeader[] =
+    "JingM,AddrHigh,AddrLow,gjs,Dp,Dn,Lp,Pwh,Tjkwd,Smd,Tyqmd,Yymd,Bo,Rp,Vw,Rs,U1,Ug,Hd,H,Z,Gcd1,"
+    "Gcd2,Gcd3,Gzj1,Gzj2,Gzj3,n,sl\n";
+const char kValues[] =
+    "1,56,62,1000,0.5,0,1000,0.8,860,1.1,30,0.5,20,50,10,300,1000,0.9,1000,0,0,22,0,0,6,3";
+
+TEST(WellsCsv, RowsThatDoNotParseNameTheirLineAndColumn) {
+  const std::string good1 = std::string("W1,1,5,") + kValues + "\n";
+  const struct {
+    std::string text;
+    const char* message;  // begins the error
+  } cases[] = {
+      {std::string(kHeader) + good1 + "W2,1,6,abc" + (kValues + 1) + "\n",
+       "wells.csv:3: column gjs: 'abc' is not a number"},
+      {std::string(kHeader) + good1 + "W2,1,300," + kValues + "\n", "wells.csv:3: column AddrLow"},
+      {std::string(kHeader) + good1 + "W1,1,6," + kValues + "\n",
+       "wells.csv:3: column JingM: well W1 is already on line 2"},
+      {std::string(kHeader) + good1 + "W2,1,5," + kValues + "\n",
+       "wells.csv:3: column AddrLow: the address 1:5 is already on line 2"},
+      {std::string(kHeader) + "W;2,1,6," + kValues + "\n", "wells.csv:2: column JingM"},
+      {std::string(kHeader) + "W2,1,6," + kValues + ",7\n", "wells.csv:2: 30 fields"},
+      {std::string("JingM,Dpp\n"), "wells.csv:1: column 2: unknown column 'Dpp'"},
+      {std::string(kHeader).replace(0, 6, ""), "wells.csv:1: the header has no column JingM"},
+      {std::string(kHeader) + "\"W2,1,6\n", "wells.csv:2: a quote is never closed"},
+      {std::string(kHeader), "wells.csv: no wells"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<std::vector<WellRow>> rows = ParseWellsCsv(c.text, "wells.csv", "2026-12-01");
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(rows.status().message().rfind(c.message, 0), 0u) << rows.status().message();
+  }
+  Result<std::vector<WellRow>> rows = ParseWellsCsv(
+      std::string(kHeader) + "\"O'Neil, 7\",1,5," + kValues + "\r\n", "w.csv", "2026-12-01");
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  EXPECT_EQ(rows->at(0).name, "O'Neil, 7");
+  EXPECT_EQ(rows->at(0).address, 0x0105);
+  EXPECT_EQ(rows->at(0).date, "2026-12-01");
+}
+
+}  // namespace
+}  // namespace tervolin::app
