@@ -14,22 +14,25 @@ namespace {
 const std::map<std::string, OutputFormat> kFormats = {
     {"table", OutputFormat::kTable}, {"csv", OutputFormat::kCsv}, {"json", OutputFormat::kJson}};
 
-void AddFilter(CLI::App* cmd, CardFilter* filter, std::string* well, std::string* from,
-               std::string* to) {
-  cmd->add_option("--well", *well, "well name");
-  cmd->add_option("--from", *from, "first test time, YYYY-MM-DD[ HH:MM:SS]");
-  cmd->add_option("--to", *to, "last test time, YYYY-MM-DD[ HH:MM:SS]");
-  (void)filter;
-}
+// --well, --from and --to of a command; only what was given selects.
+struct Filter {
+  std::string well, from, to;
+  CLI::App* cmd = nullptr;
 
-CardFilter FilterOf(const CLI::App* cmd, const std::string& well, const std::string& from,
-                    const std::string& to) {
-  CardFilter f;
-  if (cmd->count("--well")) f.well = well;
-  if (cmd->count("--from")) f.from = from;
-  if (cmd->count("--to")) f.to = to;
-  return f;
-}
+  void Add(CLI::App* c) {
+    cmd = c;
+    cmd->add_option("--well", well, "well name");
+    cmd->add_option("--from", from, "first test time, YYYY-MM-DD[ HH:MM:SS]");
+    cmd->add_option("--to", to, "last test time, YYYY-MM-DD[ HH:MM:SS]");
+  }
+  CardFilter Given() const {
+    CardFilter f;
+    if (cmd->count("--well")) f.well = well;
+    if (cmd->count("--from")) f.from = from;
+    if (cmd->count("--to")) f.to = to;
+    return f;
+  }
+};
 
 }  // namespace
 
@@ -39,7 +42,11 @@ int RunCommandLine(int argc, char** argv, const Console& console) {
   std::string folder;
   app.add_option("-C,--folder", folder, "working folder (Setting.ini, GT.cfg); default: here");
 
+  // The job of the subcommand given; set by its callback after parsing.
   std::function<int()> run;
+  auto on = [&run](CLI::App* cmd, std::function<int()> job) {
+    cmd->callback([&run, job] { run = job; });
+  };
 
   InitOptions init;
   CLI::App* init_cmd = app.add_subcommand("init", "make a working folder and its database");
@@ -47,77 +54,82 @@ int RunCommandLine(int argc, char** argv, const Console& console) {
   init_cmd->add_option("--connection", init.connection,
                        "PostgreSQL connection text instead of a SQLite file");
   init_cmd->add_flag("--force", init.force, "overwrite existing files and tables");
-  init_cmd->callback([&] { run = [&] { return RunInit(console, init); }; });
+  on(init_cmd, [&] { return RunInit(console, init); });
 
   CLI::App* wells = app.add_subcommand("wells", "well parameters and addresses");
   wells->require_subcommand(1);
   std::string wells_file;
-  CLI::App* import = wells->add_subcommand("import", "import wells from a CSV file");
-  import->add_option("file", wells_file, "UTF-8 CSV: JingCS columns, AddrHigh, AddrLow")
+  CLI::App* import_cmd = wells->add_subcommand("import", "import wells from a CSV file");
+  import_cmd->add_option("file", wells_file, "UTF-8 CSV: JingCS columns, AddrHigh, AddrLow")
       ->required();
-  import->callback([&] { run = [&] { return RunWellsImport(console, wells_file);
-};
-}  // namespace tervolin::app
-);
-CLI::App* list = wells->add_subcommand("list", "show the wells and their addresses");
-list->callback([&] { run = [&] { return RunWellsList(console); }; });
+  on(import_cmd, [&] { return RunWellsImport(console, wells_file); });
+  CLI::App* list = wells->add_subcommand("list", "show the wells and their addresses");
+  on(list, [&] { return RunWellsList(console); });
 
-std::vector<std::string> words;
-OutputFormat decode_format = OutputFormat::kTable;
-CLI::App* decode = app.add_subcommand("decode", "decode a terminal's compressed words");
-decode->add_option("words", words, "16-bit words in hexadecimal")->required();
-decode->add_option("--format", decode_format, "table, csv or json")
-    ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
-decode->callback([&] { run = [&] { return RunDecode(console, words, decode_format); }; });
+  std::vector<std::string> words;
+  OutputFormat decode_format = OutputFormat::kTable;
+  CLI::App* decode = app.add_subcommand("decode", "decode a terminal's compressed words");
+  decode->add_option("words", words, "16-bit words in hexadecimal")->required();
+  decode->add_option("--format", decode_format, "table, csv or json")
+      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  on(decode, [&] { return RunDecode(console, words, decode_format); });
 
-std::string address;
-CLI::App* well = app.add_subcommand("well", "the well name of a device address");
-well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")->required();
-well->callback([&] { run = [&] { return RunWell(console, address); }; });
+  std::string address;
+  CLI::App* well = app.add_subcommand("well", "the well name of a device address");
+  well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")->required();
+  on(well, [&] { return RunWell(console, address); });
 
-IngestOptions ingest;
-CLI::App* ingest_cmd = app.add_subcommand("ingest", "analyse and store captured cards");
-ingest_cmd->add_option("files", ingest.files, "capture files")->required();
-ingest_cmd->add_option("--format", ingest.format, "table, csv or json")
-    ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
-ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
-ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction")
-    ->check(CLI::Range(1, 100000));
-ingest_cmd->callback([&] { run = [&] { return RunIngest(console, ingest); }; });
+  SimulateOptions sim;
+  CLI::App* simulate = app.add_subcommand("simulate", "make a capture of simulated terminal data");
+  simulate->add_option("--wells", sim.wells, "how many wells (default: all with parameters)");
+  simulate->add_option("--cards-per-day", sim.cards_per_day, "cards per well and day")
+      ->check(CLI::Range(1, 1440));
+  simulate->add_option("--days", sim.days, "days")->check(CLI::Range(1, 3660));
+  simulate->add_option("--seed", sim.seed, "random seed: the same seed gives the same file");
+  simulate->add_option("--start", sim.start, "first day, YYYY-MM-DD");
+  simulate->add_option("-o,--output", sim.output, "capture file to write")->required();
+  simulate->add_flag("--text", sim.text, "write the text form");
+  on(simulate, [&] { return RunSimulate(console, sim); });
 
-ExportOptions exp;
-std::string ew, ef, et;
-CLI::App* export_cmd = app.add_subcommand("export", "stored cards as CSV or JSON");
-AddFilter(export_cmd, &exp.filter, &ew, &ef, &et);
-export_cmd->add_option("--format", exp.format, "csv or json")
-    ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
-export_cmd->add_flag("--points", exp.points, "include each card's points");
-export_cmd->callback([&] {
-  exp.filter = FilterOf(export_cmd, ew, ef, et);
-  run = [&] { return RunExport(console, exp); };
-});
+  IngestOptions ingest;
+  CLI::App* ingest_cmd = app.add_subcommand("ingest", "analyse and store captured cards");
+  ingest_cmd->add_option("files", ingest.files, "capture files")->required();
+  ingest_cmd->add_option("--format", ingest.format, "table, csv or json")
+      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
+  ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction")
+      ->check(CLI::Range(1, 100000));
+  on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
-std::string rw, rf, rt;
-CardFilter reanalyze_filter;
-CLI::App* reanalyze = app.add_subcommand("reanalyze", "analyse cards stored without figures");
-AddFilter(reanalyze, &reanalyze_filter, &rw, &rf, &rt);
-reanalyze->callback([&] {
-  reanalyze_filter = FilterOf(reanalyze, rw, rf, rt);
-  run = [&] { return RunReanalyze(console, reanalyze_filter); };
-});
+  ExportOptions exp;
+  Filter export_filter;
+  CLI::App* export_cmd = app.add_subcommand("export", "stored cards as CSV or JSON");
+  export_filter.Add(export_cmd);
+  export_cmd->add_option("--format", exp.format, "csv or json")
+      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  export_cmd->add_flag("--points", exp.points, "include each card's points");
+  on(export_cmd, [&] {
+    exp.filter = export_filter.Given();
+    return RunExport(console, exp);
+  });
 
-try {
-  app.parse(argc, argv);
-} catch (const CLI::ParseError& e) {
-  const int code = app.exit(e, console.out, console.err);
-  return code == 0 ? kExitOk : kExitUsage;
-}
-if (!folder.empty()) {
-  std::error_code ec;
-  std::filesystem::current_path(folder, ec);
-  if (ec) return console.Fail("cannot work in " + folder + ": " + ec.message());
-}
-return run ? run() : kExitUsage;
+  Filter reanalyze_filter;
+  CLI::App* reanalyze = app.add_subcommand("reanalyze", "analyse cards stored without figures");
+  reanalyze_filter.Add(reanalyze);
+  on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given()); });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, console.out, console.err);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+    if (ec) return console.Fail("cannot work in " + folder + ": " + ec.message());
+  }
+  return run ? run() : kExitUsage;
 }
 
 }  // namespace tervolin::app

@@ -5,6 +5,7 @@
 #define TERVOLIN_APPS_TERVOLIN_COMMANDS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,17 @@ struct ExportOptions {
   bool points = false;
 };
 int RunExport(const Console& console, const ExportOptions& options);
+
+struct SimulateOptions {
+  size_t wells = 0;  // the first wells of GT.cfg; 0: all
+  size_t cards_per_day = 24;
+  size_t days = 7;
+  uint64_t seed = 1;
+  std::string start = "2026-12-01";
+  std::string output;
+  bool text = false;  // the text form instead of the binary one
+};
+int RunSimulate(const Console& console, const SimulateOptions& options);
 
 int RunReanalyze(const Console& console, const CardFilter& filter);
 
