@@ -2,11 +2,15 @@
 // cards through init, wells import, ingest, export and reanalyze, and bad
 // input, each with a clear message, the right exit and nothing lost.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "app_test_env.h"
 #include "tervolin/gbk.h"
@@ -213,6 +217,92 @@ TEST(Apostrophe, AWellNameWithAnApostropheWorksAndCannotChangeTheStatement) {
   CommandRun reanalyze = field.Run({"reanalyze", "--well", "O'Neil-7"});
   EXPECT_EQ(reanalyze.code, 0) << reanalyze.err;
 }
+
+#ifdef TERVOLIN_APP_TEST_POSTGRES
+// A server of the test's own, which it stops in the middle of an ingest.
+class OwnServer {
+ public:
+  OwnServer()
+      : state_(std::filesystem::temp_directory_path() /
+               ("tervolin-outage-" + std::to_string(getpid()))) {
+    started_ = Script(TERVOLIN_PG_SERVER_SH, "start");
+  }
+  ~OwnServer() { Script(TERVOLIN_PG_SERVER_SH, "stop"); }
+  bool started() const { return started_; }
+  std::string info() const { return (state_ / "pg.info").string(); }
+  bool Pause() { return Script(TERVOLIN_PG_PAUSE_SH, "stop"); }
+  bool Resume() { return Script(TERVOLIN_PG_PAUSE_SH, "start"); }
+
+ private:
+  bool Script(const char* script, const char* what) {
+    const std::string command =
+        std::string(script) + " " + what + " '" + state_.string() + "' >/dev/null";
+    return std::system(command.c_str()) == 0;
+  }
+  std::filesystem::path state_;
+  bool started_ = false;
+};
+
+TEST(Outage, TheRestIsReportedFailedAndASecondIngestCompletesTheSet) {
+  OwnServer server;
+  ASSERT_TRUE(server.started());
+  TestField field(server.info());
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2", "W3"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  const int total = 3 * 300;
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105, 0x0106, 0x0107}, 300)));
+
+  CommandRun first;
+  std::thread ingest([&] {
+    first = field.Run({"ingest", "--quiet", "--batch", "50", "cards.cap"});
+  });
+  // Stop the server once some cards are in.
+  auto watcher = Database::Open(field.connection());
+  ASSERT_TRUE(watcher.ok());
+  for (int i = 0; i < 2000; ++i) {
+    Result<QueryResult> rows = (*watcher)->Query("SELECT count(*) FROM Figure");
+    if (rows.ok() && std::atol(rows->rows[0][0]->c_str()) >= 60) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  watcher->reset();
+  EXPECT_TRUE(server.Pause());
+  ingest.join();
+  ASSERT_TRUE(server.Resume());
+
+  EXPECT_EQ(first.code, 1);
+  unsigned long cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0;
+  ASSERT_EQ(std::sscanf(first.out.c_str(),
+                        "%lu cards: analysed %lu, stored %lu, already stored %lu, refused %lu, "
+                        "failed %lu",
+                        &cards, &analysed, &stored, &already, &refused, &failed),
+            6)
+      << first.out;
+  EXPECT_EQ(cards, static_cast<unsigned long>(total));
+  EXPECT_GT(stored, 0u);
+  EXPECT_GT(failed, 0u);
+  EXPECT_EQ(stored + already + failed, static_cast<unsigned long>(total));
+  EXPECT_TRUE(Has(first.err, "未能连接数据库")) << first.err.substr(0, 2000);
+
+  auto db = Database::Open(field.connection());
+  ASSERT_TRUE(db.ok());
+  Result<QueryResult> kept = (*db)->Query("SELECT count(*) FROM Figure");
+  ASSERT_TRUE(kept.ok());
+  // What was printed as stored is what the server kept.
+  EXPECT_EQ(std::stoul(*kept->rows[0][0]), stored);
+
+  CommandRun second = field.Run({"ingest", "--quiet", "cards.cap"});
+  EXPECT_EQ(second.code, 0) << second.err.substr(0, 2000);
+  EXPECT_TRUE(Has(second.out, "stored " + std::to_string(total - stored) + ", already stored " +
+                                  std::to_string(stored) + ", refused 0, failed 0"))
+      << second.out;
+  for (const char* table : {"dly", "Figure", "GTCureData"}) {
+    Result<QueryResult> rows = (*db)->Query(std::string("SELECT count(*) FROM ") + table);
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(std::stol(*rows->rows[0][0]), total) << table;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tervolin::testing

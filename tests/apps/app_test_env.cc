@@ -60,9 +60,10 @@ CommandRun Tervolin(const std::filesystem::path& dir, const std::vector<std::str
   return run;
 }
 
-std::string PgConnectionText(const std::string& database) {
-  const char* path = std::getenv("TERVOLIN_PG_INFO");
-  if (path == nullptr || *path == '\0') return {};
+std::string PgConnectionText(const std::string& database, const std::string& pg_info) {
+  const char* env = std::getenv("TERVOLIN_PG_INFO");
+  const std::string path = !pg_info.empty() ? pg_info : env != nullptr ? env : "";
+  if (path.empty()) return {};
   std::istringstream in(ReadText(path));
   std::string line, host, port, user;
   while (std::getline(in, line)) {
@@ -78,11 +79,11 @@ std::string PgConnectionText(const std::string& database) {
          ";Initial Catalog=" + database + ";User ID=" + user;
 }
 
-TestField::TestField() {
+TestField::TestField(const std::string& pg_info) {
   dir_ = std::filesystem::temp_directory_path() / UniqueName("tervolin-app-");
   std::filesystem::create_directories(dir_);
 #ifdef TERVOLIN_APP_TEST_POSTGRES
-  pg_admin_ = PgConnectionText("postgres");
+  pg_admin_ = PgConnectionText("postgres", pg_info);
   if (pg_admin_.empty()) {
     ADD_FAILURE() << "TERVOLIN_PG_INFO names no server: the PostgreSQL fixture did not start";
     return;
@@ -101,9 +102,10 @@ TestField::TestField() {
       return;
     }
   }
-  connection_ = PgConnectionText(pg_name_);
+  connection_ = PgConnectionText(pg_name_, pg_info);
   CommandRun init = Run({"init", "--connection", connection_});
 #else
+  (void)pg_info;
   connection_ = "Provider=SQLite;Data Source=" + (dir_ / "tervolin.db").string();
   CommandRun init = Run({"init"});
 #endif

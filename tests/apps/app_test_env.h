@@ -28,7 +28,9 @@ CommandRun Tervolin(const std::filesystem::path& dir, const std::vector<std::str
 // program was built for.
 class TestField {
  public:
-  TestField();
+  // pg_info: the server details file of a PostgreSQL server of the test's
+  // own (default: the one TERVOLIN_PG_INFO names).
+  explicit TestField(const std::string& pg_info = {});
   ~TestField();
   TestField(const TestField&) = delete;
   TestField& operator=(const TestField&) = delete;
@@ -54,9 +56,9 @@ class TestField {
   std::unique_ptr<Database> db_;
 };
 
-// The server details from TERVOLIN_PG_INFO, as a connection text for a
-// database (empty when the variable is not set).
-std::string PgConnectionText(const std::string& database);
+// The server details of a pg.info file (default: the one TERVOLIN_PG_INFO
+// names), as a connection text for a database; empty when there is none.
+std::string PgConnectionText(const std::string& database, const std::string& pg_info = {});
 
 // A wells file of wells W1.. with the addresses 1:5, 1:6, ... and the
 // parameters of a 1000 m well; names replace the default ones.
