@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "folder.h"
 #include "statements.h"
+#include "stored_check.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
@@ -25,7 +26,7 @@ struct Pending {
   CaptureRecord record;
   std::string label;  // "FILE record N"
   std::string well;   // UTF-8; empty when the address names no well
-  std::string time;   // padded test time
+  CardKey key;        // well and test time
 };
 
 struct Counts {
@@ -40,44 +41,16 @@ std::string PaddedTime(const GTDATA& p) {
   return text;
 }
 
+std::string PlainTime(const GTDATA& p) {
+  char text[40];
+  std::snprintf(text, sizeof text, "20%02u-%u-%u %u:%u:%u", unsigned{p.Year}, unsigned{p.Month},
+                unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute}, unsigned{p.Second});
+  return text;
+}
+
 bool TimeInRange(const GTDATA& p) {
   return p.Year <= 99 && p.Month <= 12 && p.Day <= 31 && p.Hour <= 23 && p.Minute <= 59 &&
          p.Second <= 59;
-}
-
-std::string Key(const std::string& well, const std::string& time) { return well + '\n' + time; }
-
-struct StoredFigures {
-  float llcl = 0, cl = 0;
-};
-
-// The Figure rows among the given cards: key -> stored productions. Null
-// when the database cannot be asked.
-std::optional<std::map<std::string, StoredFigures>> StoredCards(
-    Database* db, const std::vector<const Pending*>& cards) {
-  std::map<std::string, StoredFigures> found;
-  if (db == nullptr) return std::nullopt;
-  std::map<std::string, std::vector<std::string>> by_well;
-  for (const Pending* p : cards) by_well[p->well].push_back(p->time);
-  for (const auto& [well, times] : by_well) {
-    std::string sql = "SELECT ID, RQ, llcl, cl FROM Figure WHERE ID = ? AND RQ IN (";
-    std::vector<std::string> params = {well};
-    for (size_t i = 0; i < times.size(); ++i) {
-      sql += i == 0 ? "?" : ", ?";
-      params.push_back(times[i]);
-    }
-    sql += ")";
-    Result<QueryResult> rows = db->Query(sql, params);
-    if (!rows.ok()) return std::nullopt;
-    for (const auto& row : rows->rows) {
-      if (!row[0] || !row[1]) continue;
-      StoredFigures f;
-      f.llcl = row[2] ? std::strtof(row[2]->c_str(), nullptr) : 0;
-      f.cl = row[3] ? std::strtof(row[3]->c_str(), nullptr) : 0;
-      found[Key(*row[0], *row[1])] = f;
-    }
-  }
-  return found;
 }
 
 class Ingest {
@@ -117,10 +90,10 @@ class Ingest {
     for (Pending& p : all) {
       const CString name = ReadJinghao(p.record.packet.Addr);
       if (name != " ") p.well = GbkToUtf8(name.str());
-      p.time = PaddedTime(p.record.packet);
+      p.key = {p.well, PaddedTime(p.record.packet), PlainTime(p.record.packet)};
       width = std::max(width, p.well.size());
     }
-    OpenCheck();
+    check_.emplace(*settings);
 
     printer_.emplace(console_.out, options_.format, width);
     Progress progress(console_, all.size(), !options_.quiet);
@@ -137,26 +110,8 @@ class Ingest {
   }
 
  private:
-  void OpenCheck() {
-    Result<FolderSettings> settings = ReadFolderSettings();
-    if (!settings.ok()) return;
-    Result<std::unique_ptr<Database>> db = Database::Open(settings->pDb);
-    if (db.ok()) check_ = std::move(*db);
-  }
-
-  // Asks which cards are stored; one new connection is tried when the
-  // old one fails (a server that came back).
-  std::optional<std::map<std::string, StoredFigures>> Stored(const std::vector<const Pending*>& c) {
-    if (c.empty()) return std::map<std::string, StoredFigures>{};
-    auto found = StoredCards(check_.get(), c);
-    if (found) return found;
-    check_.reset();
-    OpenCheck();
-    return StoredCards(check_.get(), c);
-  }
-
   void RunBatch(Pending* cards, size_t n, BoxCollector& boxes) {
-    std::vector<const Pending*> known;
+    std::vector<CardKey> keys;
     std::vector<std::string> refusal(n);
     for (size_t i = 0; i < n; ++i) {
       const Pending& p = cards[i];
@@ -164,94 +119,97 @@ class Ingest {
         refusal[i] =
             "no well has the device address " + FormatAddress(p.record.packet.Addr) + " in GT.cfg";
       } else if (!TimeInRange(p.record.packet)) {
-        refusal[i] = "the test time " + p.time + " is not a real time";
+        refusal[i] = "the test time " + p.key.padded + " is not a real time";
       } else {
-        known.push_back(&p);
+        keys.push_back(p.key);
       }
     }
-    const auto before = Stored(known);
+    const auto before = check_->Ask(keys);
 
     std::vector<GTDATA> raw(n);
     for (size_t i = 0; i < n; ++i) raw[i] = cards[i].record.packet;
     packets_ = AddData(static_cast<int>(n), packets_, raw.data());
 
     std::vector<CardLine> lines(n);
-    std::vector<bool> tentative(n, false);
+    std::vector<bool> asked(n, false);
     GTDLY* node = packets_;
     for (size_t i = 0; i < n; ++i, node = node->next) {
       Pending& p = cards[i];
+      const std::string name = p.well + " " + p.key.padded;
       ++counts_.cards;
       if (!refusal[i].empty()) {
         lines[i].well = p.well.empty() ? "?" : p.well;
-        lines[i].time = p.time;
+        lines[i].time = p.key.padded;
         lines[i].result = "refused";
         console_.Warn(p.label + ": " + refusal[i] + "; not stored");
-        ++counts_.refused;
         continue;
       }
-      const std::string key = Key(p.well, p.time);
-      const bool seen = done_.count(key) > 0;
-      std::optional<StoredFigures> stored;
+      StoredRows stored;
       if (before) {
-        auto it = before->find(key);
+        auto it = before->find(p.key.id());
         if (it != before->end()) stored = it->second;
       }
       Figure* card = ZipdataCode(p.record.words.data(), static_cast<int>(p.record.words.size()));
-      // A stored card keeps its figures; the stores then only fill in a row
-      // that an earlier, interrupted run left out.
-      if (stored) {
-        card->llcl = stored->llcl;
-        card->cl = stored->cl;
+      // A stored card keeps its figures; the stores then only fill in the
+      // rows an interrupted run left out.
+      if (stored.card) {
+        card->llcl = stored.llcl;
+        card->cl = stored.cl;
       }
       GTResult result = GTCL_DLL(node, card);
-      CardLine& line = lines[i];
-      line = LineOfCard(*result.Card);
-      const bool analysed_now = !stored && result.Card->llcl > kAnalysedMark;
+      lines[i] = LineOfCard(*result.Card);
+      const bool analysed_now = !stored.card && result.Card->llcl > kAnalysedMark;
       FreeFigureList(result.Card);
       FreeFigure(card);
 
       bool failed = false;
       for (const std::string& box : boxes.Take()) {
-        console_.Warn(p.well + " " + p.time + " (" + p.label + "): " + box);
+        console_.Warn(name + " (" + p.label + "): " + box);
         if (box != kCardRefusedByAnalysis) failed = true;
       }
       if (analysed_now) ++counts_.analysed;
-      if (!stored && !analysed_now && !failed) {
-        console_.Warn(p.well + " " + p.time +
-                      ": not analysed (are the well's parameters in "
-                      "JingCS?); stored without figures, `tervolin reanalyze` analyses it later");
+      if (!stored.card && !analysed_now && !failed) {
+        console_.Warn(name +
+                      ": not analysed (are the well's parameters in JingCS?); stored "
+                      "without figures, `tervolin reanalyze` analyses it later");
       }
       if (failed) {
-        line.result = "failed";
-      } else if (stored || seen) {
-        line.result = "already stored";
+        lines[i].result = "failed";
+      } else if (stored.complete() || done_.count(p.key.id())) {
+        lines[i].result = "already stored";
       } else {
-        tentative[i] = true;
+        asked[i] = true;
       }
     }
 
     // What the database holds now decides what counts as stored.
-    std::vector<const Pending*> asked;
+    std::vector<CardKey> now;
     for (size_t i = 0; i < n; ++i) {
-      if (tentative[i]) asked.push_back(&cards[i]);
+      if (asked[i]) now.push_back(cards[i].key);
     }
-    const auto after = Stored(asked);
+    const auto after = check_->Ask(now);
     for (size_t i = 0; i < n; ++i) {
       CardLine& line = lines[i];
-      if (tentative[i]) {
-        const std::string key = Key(cards[i].well, cards[i].time);
-        // Unable to ask: the stores reported nothing, so trust them.
-        if (!after || after->count(key)) {
+      if (asked[i]) {
+        const std::string id = cards[i].key.id();
+        // Unable to ask: the stores reported nothing, so they are trusted.
+        bool complete = !after;
+        if (after) {
+          auto found = after->find(id);
+          complete = found != after->end() && found->second.complete();
+        }
+        if (complete) {
           line.result = "stored";
-          done_.insert(key);
+          done_.insert(id);
         } else {
           line.result = "failed";
-          console_.Warn(cards[i].well + " " + cards[i].time +
-                        ": the database does not hold the card after storing it");
+          console_.Warn(cards[i].well + " " + cards[i].key.padded +
+                        ": the database does not hold all of the card's rows after storing it");
         }
       }
       if (line.result == "stored") ++counts_.stored;
       if (line.result == "already stored") ++counts_.already;
+      if (line.result == "refused") ++counts_.refused;
       if (line.result == "failed") ++counts_.failed;
       if (!options_.quiet) printer_->Print(line);
     }
@@ -291,7 +249,7 @@ class Ingest {
   const IngestOptions& options_;
   Counts counts_;
   std::set<std::string> done_;  // cards this run stored
-  std::unique_ptr<Database> check_;
+  std::optional<StoredCheck> check_;
   std::optional<CardPrinter> printer_;
   GTDLY* packets_ = nullptr;
 };

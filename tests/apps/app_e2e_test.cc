@@ -286,9 +286,10 @@ TEST(Outage, TheRestIsReportedFailedAndASecondIngestCompletesTheSet) {
 
   auto db = Database::Open(field.connection());
   ASSERT_TRUE(db.ok());
-  Result<QueryResult> kept = (*db)->Query("SELECT count(*) FROM Figure");
+  // What was printed as stored is what the server kept whole. The stores
+  // run packet, card, curve: a card caught in the middle has no curve.
+  Result<QueryResult> kept = (*db)->Query("SELECT count(*) FROM GTCureData");
   ASSERT_TRUE(kept.ok());
-  // What was printed as stored is what the server kept.
   EXPECT_EQ(std::stoul(*kept->rows[0][0]), stored);
 
   CommandRun second = field.Run({"ingest", "--quiet", "cards.cap"});
