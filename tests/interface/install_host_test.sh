@@ -2,7 +2,8 @@
 # Installs the built library into a temporary prefix and builds the host of
 # examples/host against it twice: with find_package(Tervolin) and with
 # pkg-config, and the road host on a SQLite database made from the
-# installed schema. All must run and succeed.
+# installed schema, and the installed tervolin command. All must run and
+# succeed.
 # Usage: install_host_test.sh <build-dir> <source-dir> [extra host compiler flags]
 set -euo pipefail
 build=$1 src=$2 flags=${3:-}
@@ -27,4 +28,9 @@ cmake -S "$src/examples/road" -B "$tmp/road" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$tmp/road" >/dev/null
 "$src/examples/road/run.sh" "$tmp/prefix" "$tmp/road/tervolin_road"
+# The installed command finds the installed library by itself.
+if [ -x "$tmp/prefix/bin/tervolin" ]; then
+  "$tmp/prefix/bin/tervolin" init "$tmp/field" >/dev/null
+  "$tmp/prefix/bin/tervolin" -C "$tmp/field" wells list >/dev/null
+fi
 echo "installed package works with find_package and pkg-config"
