@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tervolin/export.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
+#include "tervolin/visibility.h"
 
 namespace tervolin {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tervolin/export.h"
 #include "tervolin/status.h"
+#include "tervolin/visibility.h"
 
 namespace tervolin {
 
@@ -49,6 +49,7 @@ class Database {
 
  private:
   Database(std::unique_ptr<DbBackend> backend, bool postgres);
+  QueryResult QueryRows(std::string_view sql, const std::vector<std::string>& params);
 
   std::unique_ptr<DbBackend> backend_;
   bool postgres_ = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tervolin/export.h"
+#include "tervolin/visibility.h"
 
 namespace tervolin {
 

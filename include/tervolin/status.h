@@ -27,26 +27,17 @@ enum class ErrorCode {
 class Status {
  public:
   Status() = default;  // ok
-  Status(ErrorCode code, std::string message)
-      : code_(code), message_(std::move(message)) {}
+  Status(ErrorCode code, std::string message) : code_(code), message_(std::move(message)) {}
 
   static Status Ok() { return Status(); }
   static Status InvalidArgument(std::string m) {
     return Status(ErrorCode::kInvalidArgument, std::move(m));
   }
-  static Status NotFound(std::string m) {
-    return Status(ErrorCode::kNotFound, std::move(m));
-  }
+  static Status NotFound(std::string m) { return Status(ErrorCode::kNotFound, std::move(m)); }
   static Status Io(std::string m) { return Status(ErrorCode::kIo, std::move(m)); }
-  static Status Database(std::string m) {
-    return Status(ErrorCode::kDatabase, std::move(m));
-  }
-  static Status Busy(std::string m) {
-    return Status(ErrorCode::kBusy, std::move(m));
-  }
-  static Status Internal(std::string m) {
-    return Status(ErrorCode::kInternal, std::move(m));
-  }
+  static Status Database(std::string m) { return Status(ErrorCode::kDatabase, std::move(m)); }
+  static Status Busy(std::string m) { return Status(ErrorCode::kBusy, std::move(m)); }
+  static Status Internal(std::string m) { return Status(ErrorCode::kInternal, std::move(m)); }
 
   bool ok() const { return code_ == ErrorCode::kOk; }
   ErrorCode code() const { return code_; }
@@ -62,7 +53,7 @@ class Status {
 template <typename T>
 class Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
   Result(Status status) : status_(std::move(status)) {  // NOLINT
     if (status_.ok()) status_ = Status::Internal("result without a value");
   }

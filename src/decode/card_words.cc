@@ -1,6 +1,6 @@
-// EncodeWords and EncodeCard: cards into the compressed words ZipdataCode
-// decodes.
-#include "tervolin/card_words.h"
+// WordsOfPoints and WordsOfCard: cards into the compressed words
+// ZipdataCode decodes.
+#include "decode/card_words.h"
 
 #include <cmath>
 #include <string>
@@ -14,7 +14,7 @@ constexpr float kMaxLoad = 4095 * 16;
 
 }  // namespace
 
-Result<std::vector<uint16_t>> EncodeWords(const std::vector<WordPoint>& points) {
+Result<std::vector<uint16_t>> WordsOfPoints(const std::vector<WordPoint>& points) {
   if (points.empty()) return Status::InvalidArgument("a card needs at least one point");
   if (points.size() > static_cast<size_t>(kMaxCardPoints)) {
     return Status::InvalidArgument("a card holds at most " + std::to_string(kMaxCardPoints) +
@@ -40,7 +40,7 @@ Result<std::vector<uint16_t>> EncodeWords(const std::vector<WordPoint>& points) 
   return words;
 }
 
-Result<std::vector<uint16_t>> EncodeCard(const CardPoint* points, int count) {
+Result<std::vector<uint16_t>> WordsOfCard(const CardPoint* points, int count) {
   if (points == nullptr || count < 1)
     return Status::InvalidArgument("a card needs at least one point");
   if (count > kMaxCardPoints) {
@@ -96,7 +96,7 @@ Result<std::vector<uint16_t>> EncodeCard(const CardPoint* points, int count) {
     return Status::InvalidArgument(
         "the points are too unevenly spaced in time for gaps of 1 to 4 ticks");
   }
-  return EncodeWords(best);
+  return WordsOfPoints(best);
 }
 
 }  // namespace tervolin

@@ -1,4 +1,7 @@
-// tervolin::Database: the public statement API over the storage backends.
+// tervolin::Database: the public statement API, a thin boundary over the
+// storage backends. Allocation failures end as errors, never exceptions.
+#include <new>
+
 #include "platform/gbk.h"
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
@@ -23,14 +26,16 @@ Database::Database(std::unique_ptr<DbBackend> backend, bool postgres)
 Database::~Database() = default;
 
 Result<std::unique_ptr<Database>> Database::Open(std::string_view connection_text) {
-  const std::optional<ConnectionInfo> info = ParseConnectionText(connection_text);
-  if (!info) return Status::InvalidArgument("the connection text is not valid");
   try {
+    const std::optional<ConnectionInfo> info = ParseConnectionText(connection_text);
+    if (!info) return Status::InvalidArgument("the connection text is not valid");
     std::unique_ptr<DbBackend> backend = OpenBackend(*info);
     return std::unique_ptr<Database>(
         new Database(std::move(backend), info->provider == DbProvider::kPostgres));
   } catch (const DbError& error) {
     return StatusOf(error);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
   }
 }
 
@@ -40,16 +45,24 @@ Status Database::Execute(std::string_view sql, const std::vector<std::string>& p
     return Status::Ok();
   } catch (const DbError& error) {
     return StatusOf(error);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
   }
 }
 
 Result<QueryResult> Database::Query(std::string_view sql, const std::vector<std::string>& params) {
-  DbRows rows;
   try {
-    backend_->Run(std::string(sql), params, &rows);
+    return QueryRows(sql, params);
   } catch (const DbError& error) {
     return StatusOf(error);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
   }
+}
+
+QueryResult Database::QueryRows(std::string_view sql, const std::vector<std::string>& params) {
+  DbRows rows;
+  backend_->Run(std::string(sql), params, &rows);
   QueryResult out;
   out.columns = std::move(rows.columns);
   out.rows.reserve(rows.rows.size());
