@@ -1,0 +1,230 @@
+// The parts of an ingest, measured one by one on a capture: decoding the
+// words (ZipdataCode), the analysis (GTLYCalc, each card against its well),
+// and the rows of dly, Figure and GTCureData inserted through the backend's
+// C API on one connection with prepared statements, one transaction per
+// 500 cards. scripts/bench-ingest runs it beside `tervolin ingest` on the
+// same capture and sums these parts.
+//
+//   ingest_parts FOLDER CAPTURE    FOLDER: made with `tervolin init` and
+//                                  `wells import`, its tables still empty
+// Prints one line per part, "name seconds", then "sum seconds".
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/gtly.h"
+#include "capture.h"
+#include "platform/gbk.h"
+#include "storage/db_backend.h"
+#include "storage/hex.h"
+#include "storage/storage.h"
+#include "storage/table_values.h"
+#include "storage/texts.h"
+#include "tervolin/exports.h"
+
+namespace tervolin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kBatch = 500;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The three inserts, on one backend's C API.
+class Inserter {
+ public:
+  virtual ~Inserter() = default;
+  virtual bool Exec(const char* sql) = 0;
+  // table 0: dly, 1: Figure, 2: GTCureData; values UTF-8.
+  virtual bool Insert(int table, const std::vector<std::string>& values) = 0;
+};
+
+const char* const kInserts[3][2] = {
+    {"INSERT INTO dly (ID, str, timedata) VALUES (?, ?, ?)",
+     "INSERT INTO dly (ID, str, timedata) VALUES ($1, $2, $3)"},
+    {"INSERT INTO Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, "
+     "cl, p) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     "INSERT INTO Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, "
+     "cl, p) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"},
+    {"INSERT INTO GTCureData (井号, 测试时间, 冲程, 冲次, 示功图数据) VALUES (?, ?, ?, ?, ?)",
+     "INSERT INTO GTCureData (井号, 测试时间, 冲程, 冲次, 示功图数据) VALUES ($1, $2, $3, $4, "
+     "$5)"}};
+
+class SqliteInserter final : public Inserter {
+ public:
+  explicit SqliteInserter(const std::string& file) {
+    sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // As the library's connections run.
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=FULL");
+    for (int t = 0; t < 3; ++t) sqlite3_prepare_v2(db_, kInserts[t][0], -1, &stmt_[t], nullptr);
+  }
+  ~SqliteInserter() override {
+    for (sqlite3_stmt* s : stmt_) sqlite3_finalize(s);
+    sqlite3_close_v2(db_);
+  }
+  bool Exec(const char* sql) override {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  bool Insert(int table, const std::vector<std::string>& values) override {
+    sqlite3_stmt* s = stmt_[table];
+    for (size_t i = 0; i < values.size(); ++i) {
+      sqlite3_bind_text(s, static_cast<int>(i + 1), values[i].data(),
+                        static_cast<int>(values[i].size()), SQLITE_STATIC);
+    }
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    return ok;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_[3] = {};
+};
+
+class PostgresInserter final : public Inserter {
+ public:
+  explicit PostgresInserter(const ConnectionInfo& info) {
+    const char* keys[] = {"host", "port", "dbname", "user", "client_encoding", nullptr};
+    const char* values[] = {info.data_source.c_str(),
+                            info.port.c_str(),
+                            info.catalog.c_str(),
+                            info.user.c_str(),
+                            "UTF8",
+                            nullptr};
+    conn_ = PQconnectdbParams(keys, values, 0);
+    for (int t = 0; t < 3; ++t) {
+      PQclear(PQprepare(conn_, ("i" + std::to_string(t)).c_str(), kInserts[t][1], 0, nullptr));
+    }
+  }
+  ~PostgresInserter() override { PQfinish(conn_); }
+  bool Exec(const char* sql) override {
+    PGresult* r = PQexec(conn_, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+  }
+  bool Insert(int table, const std::vector<std::string>& values) override {
+    std::vector<const char*> params;
+    for (const std::string& v : values) params.push_back(v.c_str());
+    PGresult* r =
+        PQexecPrepared(conn_, ("i" + std::to_string(table)).c_str(),
+                       static_cast<int>(params.size()), params.data(), nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+  }
+
+ private:
+  PGconn* conn_ = nullptr;
+};
+
+std::vector<std::string> Utf8(const std::vector<CString>& values) {
+  std::vector<std::string> out;
+  for (const CString& v : values) out.push_back(GbkToUtf8(v.str()));
+  return out;
+}
+
+int Run(const std::string& folder, const std::string& capture_path) {
+  std::ifstream in(capture_path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::filesystem::current_path(folder);
+
+  auto start = Clock::now();
+  app::CaptureContents capture = app::ParseCapture(bytes.str());
+  std::vector<Figure*> cards;
+  cards.reserve(capture.records.size());
+  for (app::CaptureRecord& r : capture.records) {
+    cards.push_back(ZipdataCode(r.words.data(), static_cast<int>(r.words.size())));
+  }
+  const double decode = Since(start);
+
+  // Each well's parameters once, as the library reads them (not timed).
+  ReadGTP();
+  Storage storage;
+  std::map<uint16_t, std::pair<CString, JingParam>> wells;
+  for (const app::CaptureRecord& r : capture.records) {
+    if (wells.count(r.packet.Addr)) continue;
+    const CString name = ReadJinghao(r.packet.Addr);
+    wells[r.packet.Addr] = {name, storage.ReadJingCS(name)};
+  }
+
+  start = Clock::now();
+  GTLY gtly;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    const GTDATA& p = capture.records[i].packet;
+    Figure& card = *cards[i];
+    const auto& [name, params] = wells[p.Addr];
+    card.ID = name;
+    card.RQ = PaddedTimeText(p);
+    card.chongcheng = static_cast<float>(p.Stroke100 / 100.0);
+    card.chongci = static_cast<float>(p.Rate100 / 100.0);
+    JingParam well = params;
+    well.n = card.chongci;
+    well.sl = card.chongcheng;
+    const GTLYResult result = gtly.GTLYCalc(well, card);
+    card.llcl = result.QTheory;
+    card.cl = result.QActual;
+    card.bx = card.llcl > 0 ? card.cl / card.llcl : 0;
+  }
+  const double analysis = Since(start);
+
+  storage.LoadSettings();
+  const std::optional<ConnectionInfo> info =
+      ParseConnectionText(GbkToUtf8(storage.settings().pDb.str()));
+  if (!info) {
+    std::fprintf(stderr, "Setting.ini names no database\n");
+    return 1;
+  }
+  std::unique_ptr<Inserter> db;
+  if (info->provider == DbProvider::kSqlite) {
+    db = std::make_unique<SqliteInserter>(info->data_source);
+  } else {
+    db = std::make_unique<PostgresInserter>(*info);
+  }
+  start = Clock::now();
+  bool ok = true;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    if (i % kBatch == 0) ok = db->Exec("BEGIN") && ok;
+    const GTDATA& p = capture.records[i].packet;
+    std::string hex;
+    BytesToHex(reinterpret_cast<const uint8_t*>(&p), sizeof p, &hex);
+    ok = db->Insert(0, {GbkToUtf8(cards[i]->ID.str()), hex, TimeText(p).str()}) && ok;
+    ok = db->Insert(1, Utf8(FigureInsertValues(*cards[i]))) && ok;
+    ok = db->Insert(2, Utf8(CurveInsertValues(*cards[i]))) && ok;
+    if (i % kBatch == kBatch - 1 || i + 1 == cards.size()) ok = db->Exec("COMMIT") && ok;
+  }
+  const double insert = Since(start);
+  for (Figure* c : cards) FreeFigure(c);
+  if (!ok) {
+    std::fprintf(stderr, "an insert failed: were the tables empty?\n");
+    return 1;
+  }
+  std::printf("cards %zu\ndecode %.3f\nanalysis %.3f\ninsert %.3f\nsum %.3f\n", cards.size(),
+              decode, analysis, insert, decode + analysis + insert);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tervolin
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: ingest_parts FOLDER CAPTURE\n");
+    return 2;
+  }
+  return tervolin::Run(argv[1], argv[2]);
+}
