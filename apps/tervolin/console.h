@@ -24,6 +24,7 @@ struct Console {
   std::ostream& out;  // results (UTF-8)
   std::ostream& err;  // errors, warnings, progress (UTF-8)
   bool err_is_terminal = false;
+  bool out_is_terminal = false;
 
   // "tervolin: error: <message>"; returns kExitFailed.
   int Fail(const Status& status) const;

@@ -96,13 +96,16 @@ class Ingest {
     check_.emplace(*settings);
 
     printer_.emplace(console_.out, options_.format, width);
-    Progress progress(console_, all.size(), !options_.quiet);
-    BoxCollector boxes;
-    const size_t batch = options_.batch == 0 ? 1 : options_.batch;
-    for (size_t start = 0; start < all.size(); start += batch) {
-      const size_t end = std::min(all.size(), start + batch);
-      RunBatch(&all[start], end - start, boxes);
-      progress.Update(end);
+    {
+      // Not between card lines on the same terminal.
+      Progress progress(console_, all.size(), options_.quiet || !console_.out_is_terminal);
+      progress_ = &progress;
+      BoxCollector boxes;
+      const size_t batch = options_.batch == 0 ? 1 : options_.batch;
+      for (size_t start = 0; start < all.size(); start += batch) {
+        RunBatch(&all[start], std::min(all.size(), start + batch) - start, boxes);
+      }
+      progress_ = nullptr;
     }
     FreePacketList(packets_);
     packets_ = nullptr;
@@ -137,6 +140,7 @@ class Ingest {
       Pending& p = cards[i];
       const std::string name = p.well + " " + p.key.padded;
       ++counts_.cards;
+      progress_->Update(counts_.cards);
       if (!refusal[i].empty()) {
         lines[i].well = p.well.empty() ? "?" : p.well;
         lines[i].time = p.key.padded;
@@ -252,6 +256,7 @@ class Ingest {
   std::optional<StoredCheck> check_;
   std::optional<CardPrinter> printer_;
   GTDLY* packets_ = nullptr;
+  Progress* progress_ = nullptr;  // while the cards run
 };
 
 }  // namespace
