@@ -90,6 +90,64 @@ TEST(Road, InitImportIngestExportReanalyze) {
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 3) << csv.out;
 }
 
+TEST(Simulate, TheSameSeedGivesTheSameFileAndItIngests) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2", "W3"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  auto simulate = [&](const char* seed, const char* file) {
+    CommandRun run = field.Run({"simulate", "--wells", "2", "--days", "2", "--cards-per-day", "3",
+                                "--seed", seed, "-o", file});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::ifstream in(field.dir() / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string a = simulate("5", "a.cap"), b = simulate("5", "b.cap"),
+                    c = simulate("6", "c.cap");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  const app::CaptureContents read = app::ParseCapture(a);
+  ASSERT_EQ(read.records.size(), 2u * 2 * 3);
+  EXPECT_TRUE(read.problems.empty());
+  EXPECT_EQ(read.records[0].words.size(), 200u);
+  EXPECT_EQ(read.records[0].packet.Stroke100, 300);
+
+  CommandRun ingest = field.Run({"ingest", "--format", "json", "a.cap"});
+  EXPECT_EQ(ingest.code, 0) << ingest.err;
+  const nlohmann::json out = nlohmann::json::parse(ingest.out);
+  EXPECT_EQ(out["counts"]["stored"], 12);
+  EXPECT_EQ(out["cards"].size(), 12u);
+  EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE ID = 'W3'"), 0);
+}
+
+TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* out;  // in stdout, or in stderr when the code is not 0
+  } cases[] = {
+      {{"decode", "4ABC", "1234", "0x2100"}, 0, "3 points, load 61.44 .. 439.68 kN"},
+      {{"decode", "--format", "csv", "4010"}, 0, "0,0.000000,2.56"},
+      {{"decode", "4ABCD"}, 1, "'4ABCD' is not a 16-bit hexadecimal word"},
+      {{"well", "1:6"}, 0, "W2"},
+      {{"well", "0x0105"}, 0, "W1"},
+      {{"well", "261"}, 0, "W1"},
+      {{"well", "262x"}, 1, "is not 0..65535"},
+      {{"well", "1:7"}, 1, "no well has the address 263 (1:7)"},
+      {{"init", "--force"}, 0, "initialised"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    CommandRun run = field.Run(c.args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_TRUE(Has(c.code == 0 ? run.out : run.err, c.out)) << run.out << run.err;
+  }
+}
+
 TEST(BadInput, EachGivesAClearMessageAndLosesNothing) {
   TestField field;
   ASSERT_FALSE(HasFailure());
