@@ -113,6 +113,41 @@ int RunCommandLine(int argc, char** argv, const Console& console) {
     return RunExport(console, exp);
   });
 
+  ChartOptions chart;
+  CLI::App* chart_cmd = app.add_subcommand("chart", "draw a stored card");
+  chart_cmd->add_option("--well", chart.well, "well name")->required();
+  chart_cmd->add_option("--time", chart.time, "test time, YYYY-MM-DD HH:MM:SS")->required();
+  chart_cmd->add_option("-o,--output", chart.output, "picture: .png, .svg or .pdf")->required();
+  chart_cmd->add_flag("--classic", chart.classic, "the library's chart (GTVIEW_DLL)");
+  chart_cmd->add_option("--width", chart.width, "width, pixels or points")
+      ->check(CLI::Range(100, 8000));
+  chart_cmd->add_option("--height", chart.height, "height")->check(CLI::Range(100, 8000));
+  on(chart_cmd, [&] { return RunChart(console, chart); });
+
+  Filter report_filter;
+  std::string report_output;
+  CLI::App* report = app.add_subcommand("report", "a table of stored cards (DrawReport_URDLL)");
+  report_filter.Add(report);
+  report->add_option("-o,--output", report_output, "picture: .png, .svg or .pdf")->required();
+  on(report, [&] { return RunReport(console, report_filter.Given(), report_output); });
+
+  PanelOptions panel;
+  CLI::App* panel_cmd =
+      app.add_subcommand("panel", "analyse, store and draw one captured card (drawmsg_DLL)");
+  panel_cmd->add_option("--capture", panel.capture, "capture file")->required();
+  panel_cmd->add_option("--record", panel.record, "record number, from 1")
+      ->check(CLI::Range(1, 100000000));
+  panel_cmd->add_option("-o,--output", panel.output, "picture: .png, .svg or .pdf")->required();
+  on(panel_cmd, [&] { return RunPanel(console, panel); });
+
+  Filter trend_filter;
+  std::string trend_output;
+  CLI::App* trend = app.add_subcommand("trend", "production, efficiency and fillage over time");
+  trend_filter.Add(trend);
+  trend->get_option("--well")->required();
+  trend->add_option("-o,--output", trend_output, "picture: .png, .svg or .pdf")->required();
+  on(trend, [&] { return RunTrend(console, trend_filter.Given(), trend_output); });
+
   Filter reanalyze_filter;
   CLI::App* reanalyze = app.add_subcommand("reanalyze", "analyse cards stored without figures");
   reanalyze_filter.Add(reanalyze);

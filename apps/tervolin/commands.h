@@ -56,6 +56,26 @@ struct SimulateOptions {
 };
 int RunSimulate(const Console& console, const SimulateOptions& options);
 
+struct ChartOptions {
+  std::string well, time, output;
+  int width = 640, height = 480;
+  bool classic = false;  // GTVIEW_DLL's chart instead of the card plot
+};
+int RunChart(const Console& console, const ChartOptions& options);
+
+// One table of the cards; a PDF takes as many pages as they need.
+int RunReport(const Console& console, const CardFilter& filter, const std::string& output);
+
+struct PanelOptions {
+  std::string capture, output;
+  size_t record = 1;  // 1-based, in the capture's readable records
+  int width = 640, height = 480;
+};
+int RunPanel(const Console& console, const PanelOptions& options);
+
+// filter.well is required.
+int RunTrend(const Console& console, const CardFilter& filter, const std::string& output);
+
 int RunReanalyze(const Console& console, const CardFilter& filter);
 
 }  // namespace tervolin::app

@@ -10,8 +10,8 @@
 // SVG and PDF (one page). It starts white; text is black; lines take the
 // selected pen's colour and width (0 draws as 1), dotted pens dash 3 on,
 // 3 off, and lines are not antialiased (crisp, as the host's own surface
-// draws them; it also saves a third of the drawing time). Fonts map tenths of a point at 96 units per inch (10 points are
-// 13.3 units); faces resolve through fontconfig for Simplified Chinese, so
+// draws them; it also saves a third of the drawing time). Fonts map tenths of a point at 96 units
+// per inch (10 points are 13.3 units); faces resolve through fontconfig for Simplified Chinese, so
 // "宋体" finds an installed CJK face; with no font selected, text is a plain
 // sans face 12 units high. GetTextExtent and DrawText measure with the same
 // layout that TextOut and DrawText draw with. Texts are GBK bytes; bytes
@@ -33,8 +33,8 @@
 #include <string>
 
 #include "tervolin/cdc.h"
-#include "tervolin/visibility.h"
 #include "tervolin/status.h"
+#include "tervolin/visibility.h"
 
 namespace tervolin {
 
@@ -50,6 +50,11 @@ class TERVOLIN_EXPORT ImageDC final : public CDC {
 
   // Renders and writes the file. Call once; a second call fails.
   Status Finish();
+
+  // PDF only: ends the current page and starts an empty (white) one of the
+  // same size, where drawing goes on; the pen and font stay selected.
+  // Fails with kInvalidArgument for PNG and SVG, and after Finish.
+  Status NewPage();
 
   ImageFormat format() const;
 

@@ -249,6 +249,19 @@ Status ImageDC::Finish() {
   return st;
 }
 
+Status ImageDC::NewPage() {
+  Impl& d = *impl_;
+  if (d.format != ImageFormat::kPdf) {
+    return Status::InvalidArgument("only a PDF picture has pages: " + d.path);
+  }
+  if (!d.Drawing()) return Status::InvalidArgument("picture already finished: " + d.path);
+  d.Stroke();
+  cairo_show_page(d.cr);
+  cairo_set_source_rgb(d.cr, 1, 1, 1);
+  cairo_paint(d.cr);
+  return Status::Ok();
+}
+
 ImageFormat ImageDC::format() const { return impl_->format; }
 
 CPoint ImageDC::MoveTo(int x, int y) {

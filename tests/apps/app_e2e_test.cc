@@ -120,6 +120,90 @@ TEST(Simulate, TheSameSeedGivesTheSameFileAndItIngests) {
   EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE ID = 'W3'"), 0);
 }
 
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t PdfPages(const std::string& pdf) {
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+       at = pdf.find("/Type /Page", at + 1)) {
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  return pages;
+}
+
+TEST(Pictures, ChartReportPanelAndTrendWriteWholeFiles) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105, 0x0106}, 40)));
+  ASSERT_EQ(field.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* file;
+    const char* magic;
+    size_t pdf_pages;  // 0: not a PDF
+  } cases[] = {
+      {{"chart", "--classic", "--well", "W1", "--time", "2026-12-01 00:10:00", "-o", "c.png"},
+       "c.png",
+       "\x89PNG\r\n",
+       0},
+      {{"chart", "--classic", "--well", "W2", "--time", "2026-12-01 00:10", "-o", "c.svg"},
+       "c.svg",
+       "<?xml",
+       0},
+      {{"report", "--well", "W1", "-o", "r.png"}, "r.png", "\x89PNG\r\n", 0},
+      {{"report", "-o", "r.pdf"}, "r.pdf", "%PDF-", 3},  // 80 cards, 31 a page
+      {{"report", "--well", "W2", "--to", "2026-12-01 00:30", "-o", "r2.pdf"},
+       "r2.pdf",
+       "%PDF-",
+       1},
+      {{"panel", "--capture", "cards.cap", "--record", "3", "-o", "p.png"},
+       "p.png",
+       "\x89PNG\r\n",
+       0},
+      {{"trend", "--well", "W1", "-o", "t.svg"}, "t.svg", "<?xml", 0},
+      {{"trend", "--well", "W1", "--from", "2026-12-01 02:00", "-o", "t.pdf"}, "t.pdf", "%PDF-", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CommandRun run = field.Run(c.args);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string bytes = FileBytes(field.dir() / c.file);
+    EXPECT_EQ(bytes.rfind(c.magic, 0), 0u);
+    EXPECT_GT(bytes.size(), 1000u);
+    if (c.pdf_pages > 0) {
+      EXPECT_EQ(PdfPages(bytes), c.pdf_pages);
+    }
+  }
+  // The panel stored its card as GTCL_DLL would: nothing twice.
+  EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), 80);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"chart", "--well", "W1", "--time", "2026-12-01 00:11:00", "-o", "x.png"},
+       "no stored card of well W1 at 2026-12-01 00:11:00"},
+      {{"chart", "--well", "W1", "--time", "2026-12-01 00:10:00", "-o", "x.bmp"},
+       ".png, .svg or .pdf"},
+      {{"panel", "--capture", "cards.cap", "--record", "81", "-o", "x.png"},
+       "holds 80 readable records, not a record 81"},
+      {{"report", "-o", "nowhere/r.png"}, "nowhere/r.png"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.args[0]);
+    CommandRun run = field.Run(c.args);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(field.dir() / "x.png"));
+  EXPECT_FALSE(std::filesystem::exists(field.dir() / "x.bmp"));
+}
+
 TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
   TestField field;
   ASSERT_FALSE(HasFailure());
