@@ -1,32 +1,28 @@
 // tervolin ingest: every captured card along the road a host takes it
-// (AddData, ZipdataCode, GTCL_DLL), counted by what became of it. Whether a
-// card was stored is asked of the database before and after, not guessed.
+// (AddData, ZipdataCode, GTCL_DLL), counted by what the library says became
+// of it (LastCardStore), in batches of one transaction each (StoreBatch):
+// a card counts as stored once its batch has committed.
 #include <cstdio>
-#include <map>
-#include <set>
 
 #include "capture.h"
 #include "card_output.h"
 #include "commands.h"
 #include "folder.h"
 #include "statements.h"
-#include "stored_check.h"
-#include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
+#include "tervolin/store_batch.h"
 
 namespace tervolin::app {
 namespace {
 
-// The analysis's own message: the card is still stored, with figures.
-constexpr char kCardRefusedByAnalysis[] = "功图参数有误，请重新获得";
 constexpr float kAnalysedMark = 1e-07f;
 
 struct Pending {
   CaptureRecord record;
   std::string label;  // "FILE record N"
   std::string well;   // UTF-8; empty when the address names no well
-  CardKey key;        // well and test time
+  std::string time;   // padded test time
 };
 
 struct Counts {
@@ -38,13 +34,6 @@ std::string PaddedTime(const GTDATA& p) {
   std::snprintf(text, sizeof text, "20%02u-%02u-%02u %02u:%02u:%02u", unsigned{p.Year},
                 unsigned{p.Month}, unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute},
                 unsigned{p.Second});
-  return text;
-}
-
-std::string PlainTime(const GTDATA& p) {
-  char text[40];
-  std::snprintf(text, sizeof text, "20%02u-%u-%u %u:%u:%u", unsigned{p.Year}, unsigned{p.Month},
-                unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute}, unsigned{p.Second});
   return text;
 }
 
@@ -90,10 +79,9 @@ class Ingest {
     for (Pending& p : all) {
       const CString name = ReadJinghao(p.record.packet.Addr);
       if (name != " ") p.well = GbkToUtf8(name.str());
-      p.key = {p.well, PaddedTime(p.record.packet), PlainTime(p.record.packet)};
+      p.time = PaddedTime(p.record.packet);
       width = std::max(width, p.well.size());
     }
-    check_.emplace(*settings);
 
     printer_.emplace(console_.out, options_.format, width);
     {
@@ -113,8 +101,32 @@ class Ingest {
   }
 
  private:
+  // One card through the exports, as a host takes it.
+  struct Attempt {
+    CardLine line;
+    CardStore outcome = CardStore::kFailed;
+    bool analysed = false;
+    std::vector<std::string> boxes;
+  };
+
+  Attempt StoreOne(GTDLY* node, Pending& p, BoxCollector& boxes) {
+    Attempt a;
+    boxes.Take();
+    Figure* card = ZipdataCode(p.record.words.data(), static_cast<int>(p.record.words.size()));
+    GTResult result = GTCL_DLL(node, card);
+    a.line = LineOfCard(*result.Card);
+    a.analysed = result.Card->llcl > kAnalysedMark;
+    FreeFigureList(result.Card);
+    FreeFigure(card);
+    a.outcome = LastCardStore().outcome;
+    a.boxes = boxes.Take();
+    return a;
+  }
+
+  // The cards of one batch: stored in one transaction when the batch
+  // opens, each on its own otherwise; a batch that does not commit is
+  // stored again card by card, so one bad card costs only itself.
   void RunBatch(Pending* cards, size_t n, BoxCollector& boxes) {
-    std::vector<CardKey> keys;
     std::vector<std::string> refusal(n);
     for (size_t i = 0; i < n; ++i) {
       const Pending& p = cards[i];
@@ -122,99 +134,83 @@ class Ingest {
         refusal[i] =
             "no well has the device address " + FormatAddress(p.record.packet.Addr) + " in GT.cfg";
       } else if (!TimeInRange(p.record.packet)) {
-        refusal[i] = "the test time " + p.key.padded + " is not a real time";
-      } else {
-        keys.push_back(p.key);
+        refusal[i] = "the test time " + p.time + " is not a real time";
       }
     }
-    const auto before = check_->Ask(keys);
-
     std::vector<GTDATA> raw(n);
     for (size_t i = 0; i < n; ++i) raw[i] = cards[i].record.packet;
     packets_ = AddData(static_cast<int>(n), packets_, raw.data());
+    std::vector<GTDLY*> nodes;
+    for (GTDLY* node = packets_; node != nullptr; node = node->next) nodes.push_back(node);
 
-    std::vector<CardLine> lines(n);
-    std::vector<bool> asked(n, false);
-    GTDLY* node = packets_;
-    for (size_t i = 0; i < n; ++i, node = node->next) {
-      Pending& p = cards[i];
-      const std::string name = p.well + " " + p.key.padded;
+    StoreBatch batch;
+    bool batched = false;
+    if (options_.batch > 1) {
+      Status begun = batch.Begin();
+      batched = begun.ok();
+      if (!batched && !batch_warned_) {
+        console_.Warn("cannot open a batch (" + begun.message() + "); storing card by card");
+        batch_warned_ = true;
+      }
+    }
+    std::vector<Attempt> attempts(n);
+    for (size_t i = 0; i < n; ++i) {
+      progress_->Update(++done_);
+      if (refusal[i].empty()) attempts[i] = StoreOne(nodes[i], cards[i], boxes);
+    }
+    if (batched) {
+      Status committed = batch.Commit();
+      if (!committed.ok()) {
+        console_.Warn("a batch of " + std::to_string(n) + " cards did not commit (" +
+                      committed.message() + "); storing its cards one by one");
+        for (size_t i = 0; i < n; ++i) {
+          if (refusal[i].empty()) attempts[i] = StoreOne(nodes[i], cards[i], boxes);
+        }
+      }
+    }
+
+    for (size_t i = 0; i < n; ++i) {
+      const Pending& p = cards[i];
       ++counts_.cards;
-      progress_->Update(counts_.cards);
+      CardLine line;
       if (!refusal[i].empty()) {
-        lines[i].well = p.well.empty() ? "?" : p.well;
-        lines[i].time = p.key.padded;
-        lines[i].result = "refused";
+        line.well = p.well.empty() ? "?" : p.well;
+        line.time = p.time;
+        line.result = "refused";
         console_.Warn(p.label + ": " + refusal[i] + "; not stored");
-        continue;
-      }
-      StoredRows stored;
-      if (before) {
-        auto it = before->find(p.key.id());
-        if (it != before->end()) stored = it->second;
-      }
-      Figure* card = ZipdataCode(p.record.words.data(), static_cast<int>(p.record.words.size()));
-      // A stored card keeps its figures; the stores then only fill in the
-      // rows an interrupted run left out.
-      if (stored.card) {
-        card->llcl = stored.llcl;
-        card->cl = stored.cl;
-      }
-      GTResult result = GTCL_DLL(node, card);
-      lines[i] = LineOfCard(*result.Card);
-      const bool analysed_now = !stored.card && result.Card->llcl > kAnalysedMark;
-      FreeFigureList(result.Card);
-      FreeFigure(card);
-
-      bool failed = false;
-      for (const std::string& box : boxes.Take()) {
-        console_.Warn(name + " (" + p.label + "): " + box);
-        if (box != kCardRefusedByAnalysis) failed = true;
-      }
-      if (analysed_now) ++counts_.analysed;
-      if (!stored.card && !analysed_now && !failed) {
-        console_.Warn(name +
-                      ": not analysed (are the well's parameters in JingCS?); stored "
-                      "without figures, `tervolin reanalyze` analyses it later");
-      }
-      if (failed) {
-        lines[i].result = "failed";
-      } else if (stored.complete() || done_.count(p.key.id())) {
-        lines[i].result = "already stored";
+        ++counts_.refused;
       } else {
-        asked[i] = true;
-      }
-    }
-
-    // What the database holds now decides what counts as stored.
-    std::vector<CardKey> now;
-    for (size_t i = 0; i < n; ++i) {
-      if (asked[i]) now.push_back(cards[i].key);
-    }
-    const auto after = check_->Ask(now);
-    for (size_t i = 0; i < n; ++i) {
-      CardLine& line = lines[i];
-      if (asked[i]) {
-        const std::string id = cards[i].key.id();
-        // Unable to ask: the stores reported nothing, so they are trusted.
-        bool complete = !after;
-        if (after) {
-          auto found = after->find(id);
-          complete = found != after->end() && found->second.complete();
+        Attempt& a = attempts[i];
+        line = std::move(a.line);
+        const std::string name = p.well + " " + p.time;
+        for (const std::string& box : a.boxes) console_.Warn(name + " (" + p.label + "): " + box);
+        if (a.analysed) ++counts_.analysed;
+        switch (a.outcome) {
+          case CardStore::kStored:
+            line.result = "stored";
+            ++counts_.stored;
+            break;
+          case CardStore::kAlreadyStored:
+            line.result = "already stored";
+            ++counts_.already;
+            break;
+          case CardStore::kSkipped:
+          case CardStore::kRefused:
+            line.result = "refused";
+            ++counts_.refused;
+            break;
+          case CardStore::kFailed:
+            line.result = "failed";
+            ++counts_.failed;
+            break;
         }
-        if (complete) {
-          line.result = "stored";
-          done_.insert(id);
-        } else {
-          line.result = "failed";
-          console_.Warn(cards[i].well + " " + cards[i].key.padded +
-                        ": the database does not hold all of the card's rows after storing it");
+        const bool kept = a.outcome == CardStore::kStored;
+        if (kept && !a.analysed) {
+          console_.Warn(name +
+                        ": not analysed (are the well's parameters in JingCS?); stored "
+                        "without figures, `tervolin reanalyze` analyses it later");
         }
       }
-      if (line.result == "stored") ++counts_.stored;
-      if (line.result == "already stored") ++counts_.already;
-      if (line.result == "refused") ++counts_.refused;
-      if (line.result == "failed") ++counts_.failed;
       if (!options_.quiet) printer_->Print(line);
     }
   }
@@ -252,8 +248,8 @@ class Ingest {
   const Console& console_;
   const IngestOptions& options_;
   Counts counts_;
-  std::set<std::string> done_;  // cards this run stored
-  std::optional<StoredCheck> check_;
+  size_t done_ = 0;  // cards tried, for the progress line
+  bool batch_warned_ = false;
   std::optional<CardPrinter> printer_;
   GTDLY* packets_ = nullptr;
   Progress* progress_ = nullptr;  // while the cards run

@@ -58,7 +58,7 @@ TEST(Road, InitImportIngestExportReanalyze) {
   CommandRun again = field.Run({"ingest", "--quiet", "cards.cap"});
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_TRUE(
-      Has(again.out, "12 cards: analysed 0, stored 0, already stored 12, refused 0, failed 0"))
+      Has(again.out, "12 cards: analysed 8, stored 0, already stored 12, refused 0, failed 0"))
       << again.out;
   for (const char* table : {"dly", "Figure", "GTCureData"}) {
     EXPECT_EQ(field.Count(std::string("SELECT count(*) FROM ") + table), 12) << table;
@@ -428,11 +428,13 @@ TEST(Outage, TheRestIsReportedFailedAndASecondIngestCompletesTheSet) {
 
   auto db = Database::Open(field.connection());
   ASSERT_TRUE(db.ok());
-  // What was printed as stored is what the server kept whole. The stores
-  // run packet, card, curve: a card caught in the middle has no curve.
-  Result<QueryResult> kept = (*db)->Query("SELECT count(*) FROM GTCureData");
-  ASSERT_TRUE(kept.ok());
-  EXPECT_EQ(std::stoul(*kept->rows[0][0]), stored);
+  // What was printed as stored is what the server kept: batches commit
+  // whole, a card's packet, card and curve together.
+  for (const char* table : {"dly", "Figure", "GTCureData"}) {
+    Result<QueryResult> kept = (*db)->Query(std::string("SELECT count(*) FROM ") + table);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(std::stoul(*kept->rows[0][0]), stored) << table;
+  }
 
   CommandRun second = field.Run({"ingest", "--quiet", "cards.cap"});
   EXPECT_EQ(second.code, 0) << second.err.substr(0, 2000);
