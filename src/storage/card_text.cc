@@ -11,7 +11,12 @@ namespace {
 // a value without a whole part to keep gives 0.
 uint8_t Low8(long double x) {
   if (!std::isfinite(x)) return 0;
-  x = std::fmod(std::trunc(x), 65536.0L);
+  x = std::trunc(x);
+  // Within int64 the low bits come straight from the integer (65536 is a
+  // multiple of 256, so the remainder keeps them); fmod, a hundred times
+  // slower, is for the values beyond.
+  if (std::fabs(x) < 9.0e18L) return static_cast<uint8_t>(static_cast<int64_t>(x) & 0xFF);
+  x = std::fmod(x, 65536.0L);
   return static_cast<uint8_t>(static_cast<int64_t>(x) & 0xFF);
 }
 
