@@ -3,6 +3,7 @@
 // of it (LastCardStore), in batches of one transaction each (StoreBatch):
 // a card counts as stored once its batch has committed.
 #include <cstdio>
+#include <map>
 
 #include "capture.h"
 #include "card_output.h"
@@ -11,7 +12,10 @@
 #include "statements.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
+#include "tervolin/pump_card.h"
+#include "tervolin/pump_card_store.h"
 #include "tervolin/store_batch.h"
+#include "well_params.h"
 
 namespace tervolin::app {
 namespace {
@@ -75,6 +79,10 @@ class Ingest {
     Result<FolderSettings> settings = ReadFolderSettings();
     if (!settings.ok()) return console_.Fail(settings.status());
     ReadGTP();
+    // The wells' parameters for their pump cards, read once.
+    if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+      if (auto params = ReadWellParameters(**db); params.ok()) params_ = std::move(*params);
+    }
     size_t width = 4;
     for (Pending& p : all) {
       const CString name = ReadJinghao(p.record.packet.Addr);
@@ -116,11 +124,35 @@ class Ingest {
     GTResult result = GTCL_DLL(node, card);
     a.line = LineOfCard(*result.Card);
     a.analysed = result.Card->llcl > kAnalysedMark;
-    FreeFigureList(result.Card);
-    FreeFigure(card);
     a.outcome = LastCardStore().outcome;
     a.boxes = boxes.Take();
+    if (a.outcome == CardStore::kStored || a.outcome == CardStore::kAlreadyStored) {
+      AddPumpCard(*result.Card, p, &a);
+    }
+    FreeFigureList(result.Card);
+    FreeFigure(card);
     return a;
+  }
+
+  // The pump card of a stored card, into its line and table PumpCard (in
+  // the same batch). A well without parameters has none.
+  void AddPumpCard(const Figure& card, const Pending& p, Attempt* a) {
+    auto well = params_.find(p.well);
+    if (well == params_.end()) return;
+    Result<PumpCardInput> input = PumpCardInputFromFigure(card, well->second);
+    Result<PumpCardResult> pump =
+        input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
+    if (!pump.ok()) {
+      a->boxes.push_back("no pump card: " + pump.status().message());
+      return;
+    }
+    a->line.fillage = static_cast<float>(pump->fillage);
+    a->line.condition = std::string(PumpConditionName(pump->condition));
+    Status stored = StorePumpCard(PumpCardToRow(*pump, p.well, p.time));
+    if (!stored.ok()) {
+      a->boxes.push_back("pump card not stored: " + stored.message());
+      a->outcome = CardStore::kFailed;
+    }
   }
 
   // The cards of one batch: stored in one transaction when the batch
@@ -248,7 +280,8 @@ class Ingest {
   const Console& console_;
   const IngestOptions& options_;
   Counts counts_;
-  size_t done_ = 0;  // cards tried, for the progress line
+  std::map<std::string, JingParam> params_;  // by well name
+  size_t done_ = 0;                          // cards tried, for the progress line
   bool batch_warned_ = false;
   std::optional<CardPrinter> printer_;
   GTDLY* packets_ = nullptr;

@@ -4,9 +4,11 @@
 // well's address, the test time, stroke and rate. The same seed gives the
 // same file.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <random>
+#include <thread>
 
 #include "capture.h"
 #include "card_model.h"
@@ -24,6 +26,63 @@ const char* PickCondition(std::mt19937_64& rng) {
     if ((x -= c.share) < 0) return c.name;
   }
   return ConditionMix().front().name;
+}
+
+struct Timed {
+  std::time_t at;
+  CaptureRecord record;
+};
+
+struct WellCards {
+  Status status;
+  std::string condition;
+  std::vector<Timed> cards;
+};
+
+WellCards SimulateWell(const FieldWell& well, const SimulateOptions& options, std::time_t origin,
+                       double spacing) {
+  WellCards out;
+  std::mt19937_64 rng(options.seed * 1000003u + well.address.address);
+  out.condition = PickCondition(rng);
+  const double offset = std::uniform_real_distribution<double>(0, spacing)(rng);
+  for (size_t day = 0; day < options.days; ++day) {
+    for (size_t k = 0; k < options.cards_per_day; ++k) {
+      const std::time_t at = origin + static_cast<std::time_t>(day) * 86400 +
+                             static_cast<std::time_t>(std::floor(offset + spacing * k));
+      JingParam p = well.params;
+      // Stroke rate as the motor's speed wanders by about 1 %.
+      p.n = static_cast<float>(p.n * (1 + 0.01 * std::normal_distribution<double>(0, 1)(rng)));
+      Result<std::vector<double>> loads = SimulateLoads(p, out.condition, 200, rng);
+      if (!loads.ok()) {
+        out.status = loads.status();
+        return out;
+      }
+      std::vector<WordPoint> points;
+      for (double n : *loads) points.push_back({static_cast<float>(std::min(n / 10, 65520.0)), 1});
+      Result<std::vector<uint16_t>> words = EncodeWords(points);
+      if (!words.ok()) {
+        out.status = words.status();
+        return out;
+      }
+      Timed t{at, {}};
+      std::tm tm{};
+      gmtime_r(&at, &tm);
+      GTDATA& packet = t.record.packet;
+      packet = GTDATA{};
+      packet.Addr = well.address.address;
+      packet.Year = static_cast<uint8_t>(tm.tm_year + 1900 - 2000);
+      packet.Month = static_cast<uint8_t>(tm.tm_mon + 1);
+      packet.Day = static_cast<uint8_t>(tm.tm_mday);
+      packet.Hour = static_cast<uint8_t>(tm.tm_hour);
+      packet.Minute = static_cast<uint8_t>(tm.tm_min);
+      packet.Second = static_cast<uint8_t>(tm.tm_sec);
+      packet.Stroke100 = static_cast<uint16_t>(std::lround(p.sl * 100));
+      packet.Rate100 = static_cast<uint16_t>(std::lround(p.n * 100));
+      t.record.words = std::move(*words);
+      out.cards.push_back(std::move(t));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -61,53 +120,30 @@ int RunSimulate(const Console& console, const SimulateOptions& options) {
                  std::to_string(options.wells));
   }
 
-  struct Timed {
-    std::time_t at;
-    CaptureRecord record;
-  };
+  // Each well on a thread of its own (the forward model is reentrant), with
+  // a generator of its own, so a well's cards depend on the seed alone.
+  std::vector<WellCards> made(wells.size());
+  const double spacing = 86400.0 / static_cast<double>(options.cards_per_day);
+  const size_t threads =
+      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::min<size_t>(8, wells.size()));
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (size_t w = next++; w < wells.size(); w = next++) {
+        made[w] = SimulateWell(wells[w], options, origin, spacing);
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
   std::vector<Timed> cards;
   std::vector<std::string> conditions;
-  const double spacing = 86400.0 / static_cast<double>(options.cards_per_day);
-  for (const FieldWell& well : wells) {
-    // One generator per well, so a well's cards do not depend on the others.
-    std::mt19937_64 rng(options.seed * 1000003u + well.address.address);
-    const std::string condition = PickCondition(rng);
-    conditions.push_back(well.address.name + " " + condition);
-    const double offset = std::uniform_real_distribution<double>(0, spacing)(rng);
-    for (size_t day = 0; day < options.days; ++day) {
-      for (size_t k = 0; k < options.cards_per_day; ++k) {
-        const std::time_t at = origin + static_cast<std::time_t>(day) * 86400 +
-                               static_cast<std::time_t>(std::floor(offset + spacing * k));
-        JingParam p = well.params;
-        // Stroke rate as the motor's speed wanders by about 1 %.
-        p.n = static_cast<float>(p.n * (1 + 0.01 * std::normal_distribution<double>(0, 1)(rng)));
-        Result<std::vector<double>> loads = SimulateLoads(p, condition, 200, rng);
-        if (!loads.ok()) {
-          return console.Fail("well " + well.address.name + ": " + loads.status().message());
-        }
-        std::vector<WordPoint> points;
-        for (double n : *loads)
-          points.push_back({static_cast<float>(std::min(n / 10, 65520.0)), 1});
-        Result<std::vector<uint16_t>> words = EncodeWords(points);
-        if (!words.ok()) return console.Fail(words.status());
-        Timed t{at, {}};
-        std::tm tm{};
-        gmtime_r(&at, &tm);
-        GTDATA& packet = t.record.packet;
-        packet = GTDATA{};
-        packet.Addr = well.address.address;
-        packet.Year = static_cast<uint8_t>(tm.tm_year + 1900 - 2000);
-        packet.Month = static_cast<uint8_t>(tm.tm_mon + 1);
-        packet.Day = static_cast<uint8_t>(tm.tm_mday);
-        packet.Hour = static_cast<uint8_t>(tm.tm_hour);
-        packet.Minute = static_cast<uint8_t>(tm.tm_min);
-        packet.Second = static_cast<uint8_t>(tm.tm_sec);
-        packet.Stroke100 = static_cast<uint16_t>(std::lround(p.sl * 100));
-        packet.Rate100 = static_cast<uint16_t>(std::lround(p.n * 100));
-        t.record.words = std::move(*words);
-        cards.push_back(std::move(t));
-      }
+  for (size_t w = 0; w < wells.size(); ++w) {
+    if (!made[w].status.ok()) {
+      return console.Fail("well " + wells[w].address.name + ": " + made[w].status.message());
     }
+    conditions.push_back(wells[w].address.name + " " + made[w].condition);
+    for (Timed& t : made[w].cards) cards.push_back(std::move(t));
   }
   // In the order the terminals took them.
   std::stable_sort(cards.begin(), cards.end(), [](const Timed& a, const Timed& b) {

@@ -12,6 +12,7 @@
 #include "storage/store_if_absent.h"
 #include "tervolin/cstring.h"
 #include "tervolin/jing_param.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
 
@@ -82,6 +83,11 @@ class Storage {
   bool batch_open() const { return batch_.has_value(); }
   // The cards SaveResults handled since the batch began.
   const std::vector<CardRecord>& batch_cards() const;
+
+  // Table PumpCard (pDb): one row of a card's pump card, looked up by well
+  // and time and inserted when absent; joins an open batch. Reports
+  // nothing itself: a failure comes back as a Status naming the step.
+  Status SavePumpCard(const PumpCardRow& row);
 
   // The step each Save above ends in, on the loaded settings.
   StoreOutcome StoreIfAbsent(const StoreTable& table, const StoreRow& row);
