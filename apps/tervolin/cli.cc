@@ -148,6 +148,24 @@ int RunCommandLine(int argc, char** argv, const Console& console) {
   trend->add_option("-o,--output", trend_output, "picture: .png, .svg or .pdf")->required();
   on(trend, [&] { return RunTrend(console, trend_filter.Given(), trend_output); });
 
+  PumpCardOptions pc;
+  std::string pc_format = "text";
+  CLI::App* pump_card =
+      app.add_subcommand("pump-card", "the pump card of a surface card in a CSV file");
+  pump_card->add_option("file", pc.file, "CSV: time_s (optional), position_m, load_kN")->required();
+  pump_card->add_option("--well", pc.well, "a well of the folder (its JingCS parameters)");
+  pump_card->add_option("--rods", pc.rods, "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]] in metres");
+  pump_card->add_option("--pump-depth", pc.pump_depth, "m");
+  pump_card->add_option("--plunger", pc.plunger, "plunger diameter, m");
+  pump_card->add_option("--spm", pc.spm, "strokes per minute");
+  pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (default 1000)");
+  pump_card->add_option("--format", pc_format, "text or json")
+      ->check(CLI::IsMember({"text", "json"}));
+  on(pump_card, [&] {
+    pc.json = pc_format == "json";
+    return RunPumpCard(console, pc);
+  });
+
   Filter reanalyze_filter;
   CLI::App* reanalyze = app.add_subcommand("reanalyze", "analyse cards stored without figures");
   reanalyze_filter.Add(reanalyze);

@@ -76,6 +76,16 @@ int RunPanel(const Console& console, const PanelOptions& options);
 // filter.well is required.
 int RunTrend(const Console& console, const CardFilter& filter, const std::string& output);
 
+struct PumpCardOptions {
+  std::string file;
+  std::optional<std::string> well;  // or the rod string, pump and rate below
+  std::optional<std::string> rods;  // "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]]", metres
+  std::optional<double> pump_depth, plunger, spm;
+  double fluid_density = 1000;
+  bool json = false;
+};
+int RunPumpCard(const Console& console, const PumpCardOptions& options);
+
 int RunReanalyze(const Console& console, const CardFilter& filter);
 
 }  // namespace tervolin::app

@@ -2,6 +2,7 @@
 #include "card_output.h"
 #include "commands.h"
 #include "folder.h"
+#include "pump_rows.h"
 #include "read_cards.h"
 
 namespace tervolin::app {
@@ -11,10 +12,15 @@ int RunExport(const Console& console, const ExportOptions& options) {
   if (!settings.ok()) return console.Fail(settings.status());
   Result<FigureList> cards = ReadCards(options.filter);
   if (!cards.ok()) return console.Fail(cards.status());
+  const std::map<std::string, PumpFigures> pump = ReadPumpFigures(options.filter);
   CardPrinter printer(console.out, options.format, 4);
   size_t count = 0;
   for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
     CardLine line = LineOfCard(*c);
+    if (auto p = pump.find(line.well + '\n' + line.time); p != pump.end()) {
+      line.fillage = static_cast<float>(p->second.fillage);
+      line.condition = p->second.condition;
+    }
     line.result = "stored";
     line.with_points = options.points;
     printer.Print(line);
