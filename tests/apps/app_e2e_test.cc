@@ -54,6 +54,9 @@ TEST(Road, InitImportIngestExportReanalyze) {
     EXPECT_EQ(field.Count(std::string("SELECT count(*) FROM ") + table), 12) << table;
   }
   EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE llcl > 0.001"), 8);
+  // W1 and W2 have parameters, so their cards have pump cards.
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 8);
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard WHERE Fillage > 0.9"), 8);
 
   CommandRun again = field.Run({"ingest", "--quiet", "cards.cap"});
   EXPECT_EQ(again.code, 0) << again.err;
@@ -202,6 +205,57 @@ TEST(Pictures, ChartReportPanelAndTrendWriteWholeFiles) {
   }
   EXPECT_FALSE(std::filesystem::exists(field.dir() / "x.png"));
   EXPECT_FALSE(std::filesystem::exists(field.dir() / "x.bmp"));
+}
+
+TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105}, 1)));
+  ASSERT_EQ(field.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
+  CommandRun exported = field.Run({"export", "--format", "json", "--points"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  std::string csv = "position_m,load_kN\n";
+  const nlohmann::json cards = nlohmann::json::parse(exported.out);
+  for (const auto& p : cards["cards"][0]["points"]) {
+    csv += std::to_string(p[0].get<double>()) + "," + std::to_string(p[1].get<double>()) + "\n";
+  }
+  field.Write("card.csv", csv);
+  field.Write("bad.csv", "time_s,position_m,load_kN\n0,0,25\n0.1,x,26\n");
+
+  CommandRun json = field.Run({"pump-card", "card.csv", "--well", "W1", "--format", "json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json out = nlohmann::json::parse(json.out);
+  for (const char* key : {"gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_kN",
+                          "pump_displacement_m3d", "condition", "confidence", "pump_card"}) {
+    EXPECT_TRUE(out.contains(key)) << key;
+  }
+  EXPECT_EQ(out["pump_card"].size(), 200u);
+  EXPECT_GT(out["fillage"].get<double>(), 0.9);  // the test cards are of a full pump
+  CommandRun text = field.Run({"pump-card", "card.csv", "--rods", "1000:0.022", "--pump-depth",
+                               "1000", "--plunger", "0.056", "--spm", "6"});
+  EXPECT_EQ(text.code, 0) << text.err;
+  EXPECT_TRUE(Has(text.out, "condition ")) << text.out;
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"pump-card", "none.csv", "--well", "W1"}, "cannot read none.csv"},
+      {{"pump-card", "bad.csv", "--well", "W1"}, "bad.csv:3: the row is not 3 numbers"},
+      {{"pump-card", "card.csv", "--well", "W9"}, "well W9 has no parameters in JingCS"},
+      {{"pump-card", "card.csv"}, "give --well, or --rods"},
+      {{"pump-card", "card.csv", "--rods", "1000", "--pump-depth", "1000", "--plunger", "0.056",
+        "--spm", "6"},
+       "'1000' is not LENGTH:DIAMETER"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.message);
+    CommandRun run = field.Run(c.args);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+  }
 }
 
 TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
