@@ -2,10 +2,11 @@
 # Installs the built library into a temporary prefix and builds the host of
 # examples/host against it twice: with find_package(Tervolin) and with
 # pkg-config, and the road host on a SQLite database made from the
-# installed schema. All must run and succeed.
-# Usage: install_host_test.sh <build-dir> <source-dir> [extra host compiler flags]
+# installed schema. All must run and succeed. With a Python interpreter
+# given, the installed Python package must import from the prefix too.
+# Usage: install_host_test.sh <build-dir> <source-dir> [extra host compiler flags] [python]
 set -euo pipefail
-build=$1 src=$2 flags=${3:-}
+build=$1 src=$2 flags=${3:-} python=${4:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -27,4 +28,10 @@ cmake -S "$src/examples/road" -B "$tmp/road" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$tmp/road" >/dev/null
 "$src/examples/road/run.sh" "$tmp/prefix" "$tmp/road/tervolin_road"
+if [ -n "$python" ]; then
+  init=$(find "$tmp/prefix" -path '*/tervolin/__init__.py' | head -n 1)
+  test -n "$init"
+  (cd "$tmp" && PYTHONPATH=$(dirname "$(dirname "$init")") "$python" -c \
+    "import tervolin; assert tervolin.decode([0x4ABC]).load[0] == 43968")
+fi
 echo "installed package works with find_package and pkg-config"
