@@ -18,7 +18,7 @@ namespace tervolin {
 
 // Which cards to read. Every value reaches the database as a bound
 // parameter, never as statement text.
-struct StoredCardFilter {
+struct StoredFigureFilter {
   std::optional<std::string> well;  // the well name, exactly
   // Test times, inclusive: "yyyy-mm-dd hh:mm:ss" or a day "yyyy-mm-dd"
   // (from its start for start, to its end for end).
@@ -28,7 +28,7 @@ struct StoredCardFilter {
 
 // A card as the table holds it. card.ID and card.RQ are GBK as in every
 // Figure; well and time are the same texts in UTF-8.
-struct StoredCard {
+struct StoredFigure {
   Figure card;
   std::string well;
   std::string time;
@@ -41,8 +41,8 @@ struct StoredCard {
 // with kDatabase when the database cannot be reached, refuses the query or
 // holds a row that cannot be read (the message names the row); no message
 // repeats the connection text (it may hold a password).
-TERVOLIN_EXPORT Result<std::vector<StoredCard>> ReadStoredCards(std::string_view connection_text,
-                                                                const StoredCardFilter& filter);
+TERVOLIN_EXPORT Result<std::vector<StoredFigure>> ReadStoredCards(std::string_view connection_text,
+                                                                  const StoredFigureFilter& filter);
 
 // The pDb connection text of folder/Setting.ini, with a relative SQLite
 // file taken against folder rather than the current directory. Fails with

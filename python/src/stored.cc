@@ -46,21 +46,21 @@ std::string ConnectionText(py::handle where) {
 
 py::list ReadCards(py::handle where, py::handle well, py::handle start, py::handle end) {
   const std::string connection = ConnectionText(where);
-  StoredCardFilter filter;
+  StoredFigureFilter filter;
   if (!well.is_none()) {
     if (!py::isinstance<py::str>(well)) throw py::value_error("well must be a text");
     filter.well = well.cast<std::string>();
   }
   filter.start = TimeText(start, "start");
   filter.end = TimeText(end, "end");
-  Result<std::vector<StoredCard>> read = Status::Internal("not read");
+  Result<std::vector<StoredFigure>> read = Status::Internal("not read");
   {
     py::gil_scoped_release unlocked;
     read = ReadStoredCards(connection, filter);
   }
-  std::vector<StoredCard> stored = Unwrap(std::move(read));
+  std::vector<StoredFigure> stored = Unwrap(std::move(read));
   py::list cards;
-  for (StoredCard& s : stored) {
+  for (StoredFigure& s : stored) {
     Card c;
     *c.figure = s.card;
     c.well = std::move(s.well);

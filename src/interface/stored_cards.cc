@@ -52,8 +52,8 @@ Result<std::string> WellBound(const std::string& well) {
 
 }  // namespace
 
-Result<std::vector<StoredCard>> ReadStoredCards(std::string_view connection_text,
-                                                const StoredCardFilter& filter) {
+Result<std::vector<StoredFigure>> ReadStoredCards(std::string_view connection_text,
+                                                  const StoredFigureFilter& filter) {
   std::string sql = "SELECT * FROM Figure WHERE 1 = 1";
   std::vector<CString> params;
   if (filter.well) {
@@ -92,10 +92,10 @@ Result<std::vector<StoredCard>> ReadStoredCards(std::string_view connection_text
     conn.TakeHeldBoxes();
     return Status::Database("cannot read table Figure: " + GbkToUtf8(conn.last_error().str()));
   }
-  std::vector<StoredCard> cards;
+  std::vector<StoredFigure> cards;
   std::vector<uint8_t> bytes;
   for (int row = 1; !conn.AtEnd(); ++row, conn.MoveNext()) {
-    auto stored = std::make_unique<StoredCard>();
+    auto stored = std::make_unique<StoredFigure>();
     bool points_ok = false;
     try {
       points_ok = ReadFigureRow(conn, stored->card, &bytes);
