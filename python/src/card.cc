@@ -16,6 +16,13 @@ namespace {
 
 constexpr py::ssize_t kPointStride = sizeof(CardPoint);
 
+float NotNegative(double value, const char* name) {
+  if (!std::isfinite(value) || value < 0) {
+    throw py::value_error(std::string(name) + " must be finite and not negative");
+  }
+  return static_cast<float>(value);
+}
+
 Card MakeCard(py::handle position, py::handle load, double stroke, double spm) {
   const std::vector<double> w = FiniteNumbers(position, "position");
   const std::vector<double> f = FiniteNumbers(load, "load");
@@ -27,9 +34,8 @@ Card MakeCard(py::handle position, py::handle load, double stroke, double spm) {
     throw py::value_error("a card holds at most " + std::to_string(kMaxCardPoints) +
                           " points, not " + std::to_string(w.size()));
   }
-  if (!std::isfinite(stroke) || stroke < 0 || !std::isfinite(spm) || spm < 0) {
-    throw py::value_error("stroke and spm must be finite and not negative");
-  }
+  const float stroke_m = NotNegative(stroke, "stroke");
+  const float rate = NotNegative(spm, "spm");
   Card card;
   Figure& fig = *card.figure;
   fig.PointCount = static_cast<int>(w.size());
@@ -44,8 +50,8 @@ Card MakeCard(py::handle position, py::handle load, double stroke, double spm) {
     fig.MinF = static_cast<float>(*flo);
     fig.MaxF = static_cast<float>(*fhi);
   }
-  fig.chongcheng = static_cast<float>(stroke);
-  fig.chongci = static_cast<float>(spm);
+  fig.chongcheng = stroke_m;
+  fig.chongci = rate;
   return card;
 }
 
@@ -116,10 +122,11 @@ void BindCards(py::module_& m) {
           "min_load", [](const Card& c) { return c.figure->MinF; }, "MinF, hundredths of a kN.")
       .def_property(
           "stroke", [](const Card& c) { return c.figure->chongcheng; },
-          [](Card& c, float v) { c.figure->chongcheng = v; }, "Stroke length, m (chongcheng).")
+          [](Card& c, double v) { c.figure->chongcheng = NotNegative(v, "stroke"); },
+          "Stroke length, m (chongcheng).")
       .def_property(
           "spm", [](const Card& c) { return c.figure->chongci; },
-          [](Card& c, float v) { c.figure->chongci = v; },
+          [](Card& c, double v) { c.figure->chongci = NotNegative(v, "spm"); },
           "Stroke rate, strokes per minute (chongci).")
       .def_property_readonly(
           "theoretical", [](const Card& c) { return c.figure->llcl; },
