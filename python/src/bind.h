@@ -19,6 +19,7 @@ void BindCards(py::module_& m);
 void BindWells(py::module_& m);
 void BindAnalysis(py::module_& m);
 void BindStored(py::module_& m);
+void BindPump(py::module_& m);
 
 // Raises the exception of a failed status: ValueError for bad input,
 // FileNotFoundError, OSError, tervolin.DatabaseError, RuntimeError for

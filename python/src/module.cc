@@ -50,4 +50,5 @@ PYBIND11_MODULE(_tervolin, m) {
   tp::BindWells(m);
   tp::BindAnalysis(m);
   tp::BindStored(m);
+  tp::BindPump(m);
 }

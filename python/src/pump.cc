@@ -1,8 +1,6 @@
 // pump_card, pump_cards and simulate: the pump card API on numpy arrays,
 // SI units throughout (s, m, N, Pa, kg/m3). pump_cards spreads the cards
 // over threads with the GIL released (the pump card API is reentrant).
-#include "tervolin/pump_card.h"
-
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -15,6 +13,7 @@
 #include "arrays.h"
 #include "bind.h"
 #include "card.h"
+#include "tervolin/pump_card.h"
 #include "well.h"
 
 namespace tervolin::python {
@@ -75,8 +74,9 @@ PumpCardResult PumpCard(py::handle time, py::handle position, py::handle load, p
                         double damping, int harmonics, const std::string& method,
                         double wellhead_pressure, double intake_pressure, double modulus,
                         double rod_density) {
-  const WellArgs w{rods,    pump_depth,        plunger,         spm,     fluid_density,
-                   wellhead_pressure, intake_pressure, modulus, rod_density, damping};
+  const WellArgs w{
+      rods,    pump_depth,  plunger, spm, fluid_density, wellhead_pressure, intake_pressure,
+      modulus, rod_density, damping};
   const PumpCardInput in =
       InputOf(time, position, load, w, RodsOf(rods), harmonics, MethodOf(method));
   Result<PumpCardResult> result = Status::Internal("not computed");
@@ -95,8 +95,7 @@ PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& 
   } else if (timing == "equal_steps") {
     how = CardTiming::kEqualSteps;
   } else {
-    throw py::value_error("timing must be \"harmonic\" or \"equal_steps\", not \"" + timing +
-                          "\"");
+    throw py::value_error("timing must be \"harmonic\" or \"equal_steps\", not \"" + timing + "\"");
   }
   PumpCardInput in = Unwrap(PumpCardInputFromFigure(*card.figure, WellOf(well), how));
   in.damping = damping;
@@ -116,8 +115,9 @@ std::vector<PumpCardResult> PumpCards(py::handle cards, py::object rods, double 
                                       double damping, int harmonics, const std::string& method,
                                       double wellhead_pressure, double intake_pressure,
                                       double modulus, double rod_density, int threads) {
-  const WellArgs w{rods,    pump_depth,        plunger,         spm,     fluid_density,
-                   wellhead_pressure, intake_pressure, modulus, rod_density, damping};
+  const WellArgs w{
+      rods,    pump_depth,  plunger, spm, fluid_density, wellhead_pressure, intake_pressure,
+      modulus, rod_density, damping};
   const std::vector<RodSection> rod_sections = RodsOf(rods);
   const PumpCardMethod how = MethodOf(method);
   std::vector<PumpCardInput> inputs;
@@ -139,7 +139,8 @@ std::vector<PumpCardResult> PumpCards(py::handle cards, py::object rods, double 
     py::gil_scoped_release unlocked;
     std::atomic<size_t> next{0};
     auto work = [&] {
-      for (size_t i = next++; i < inputs.size(); i = next++) results[i] = ComputePumpCard(inputs[i]);
+      for (size_t i = next++; i < inputs.size(); i = next++)
+        results[i] = ComputePumpCard(inputs[i]);
     };
     std::vector<std::thread> pool;
     for (size_t t = 1; t < workers; ++t) pool.emplace_back(work);
@@ -217,7 +218,8 @@ SimulatedCard Simulate(py::object rods, double pump_depth, double plunger, doubl
 py::array_t<double> PointsOf(const std::vector<PumpCardPoint>& points, bool loads) {
   py::array_t<double> out(static_cast<py::ssize_t>(points.size()));
   double* data = out.mutable_data();
-  for (size_t i = 0; i < points.size(); ++i) data[i] = loads ? points[i].load_n : points[i].position_m;
+  for (size_t i = 0; i < points.size(); ++i)
+    data[i] = loads ? points[i].load_n : points[i].position_m;
   return out;
 }
 
@@ -287,11 +289,12 @@ void BindPump(py::module_& m) {
                             "A surface card made by the forward model, over one cycle at equal "
                             "time steps from the bottom of the stroke.")
       .def_property_readonly("time", [](const SimulatedCard& c) { return DoubleArray(c.time_s); })
-      .def_property_readonly("position",
-                             [](const SimulatedCard& c) { return DoubleArray(c.position_m); },
-                             "Polished rod position, m.")
-      .def_property_readonly("load", [](const SimulatedCard& c) { return DoubleArray(c.load_n); },
-                             "Polished rod load, N.")
+      .def_property_readonly(
+          "position", [](const SimulatedCard& c) { return DoubleArray(c.position_m); },
+          "Polished rod position, m.")
+      .def_property_readonly(
+          "load", [](const SimulatedCard& c) { return DoubleArray(c.load_n); },
+          "Polished rod load, N.")
       .def_property_readonly(
           "pump_position", [](const SimulatedCard& c) { return PointsOf(c.pump, false); },
           "The simulated plunger's position above its lowest point, m.")
@@ -306,11 +309,11 @@ void BindPump(py::module_& m) {
       "modulus Pa, rod_density kg/m3; damping is the dimensionless factor; method \"gibbs\" or "
       "\"finite_difference\". Raises ValueError with the library's message for unusable input.";
   m.def("pump_card", &PumpCard, py::arg("time"), py::arg("position"), py::arg("load"),
-        py::kw_only(), py::arg("rods"), py::arg("pump_depth"), py::arg("plunger"),
-        py::arg("spm"), py::arg("fluid_density"), py::arg("damping") = 0.1,
-        py::arg("harmonics") = 15, py::arg("method") = "gibbs",
-        py::arg("wellhead_pressure") = 0.0, py::arg("intake_pressure") = 0.0,
-        py::arg("modulus") = kSteelModulusPa, py::arg("rod_density") = kSteelDensityKgM3,
+        py::kw_only(), py::arg("rods"), py::arg("pump_depth"), py::arg("plunger"), py::arg("spm"),
+        py::arg("fluid_density"), py::arg("damping") = 0.1, py::arg("harmonics") = 15,
+        py::arg("method") = "gibbs", py::arg("wellhead_pressure") = 0.0,
+        py::arg("intake_pressure") = 0.0, py::arg("modulus") = kSteelModulusPa,
+        py::arg("rod_density") = kSteelDensityKgM3,
         (std::string("The pump card of a surface card: time (s), polished rod position (m) and "
                      "load (N), one value per point over one cycle. ") +
          kWellDoc)
