@@ -2,11 +2,30 @@
 #include "arrays.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace tervolin::python {
 
 std::vector<double> Numbers(py::handle obj, const char* name) {
+  // The common case read straight from the array's memory: float64, 1-D.
+  if (py::isinstance<py::array>(obj)) {
+    const auto given = py::reinterpret_borrow<py::array>(obj);
+    if (given.ndim() == 1 && given.dtype().kind() == 'f' && given.itemsize() == sizeof(double)) {
+      const auto* base = static_cast<const char*>(given.data());
+      const py::ssize_t stride = given.strides(0);
+      const auto n = static_cast<size_t>(given.shape(0));
+      if (stride == sizeof(double)) {
+        const auto* first = reinterpret_cast<const double*>(base);
+        return std::vector<double>(first, first + n);
+      }
+      std::vector<double> out(n);
+      for (size_t i = 0; i < n; ++i) {
+        std::memcpy(&out[i], base + static_cast<py::ssize_t>(i) * stride, sizeof(double));
+      }
+      return out;
+    }
+  }
   py::array array = py::array::ensure(obj);
   if (!array) {
     throw py::value_error(std::string(name) + " must be a one-dimensional sequence of numbers");

@@ -27,16 +27,26 @@ struct WellArgs {
 };
 
 std::vector<RodSection> RodsOf(py::handle rods) {
+  static const char kShape[] = "rods must be a sequence of (length, diameter) pairs, m";
   if (!py::isinstance<py::sequence>(rods) || py::isinstance<py::str>(rods)) {
-    throw py::value_error("rods must be a sequence of (length, diameter) pairs, m");
+    throw py::value_error(kShape);
   }
   std::vector<RodSection> out;
   for (py::handle section : rods) {
-    const std::vector<double> pair = Numbers(section, "rods");
-    if (pair.size() != 2) {
-      throw py::value_error("rods must be a sequence of (length, diameter) pairs, m");
+    if (!py::isinstance<py::sequence>(section) || py::isinstance<py::str>(section) ||
+        py::len(section) != 2) {
+      throw py::value_error(kShape);
     }
-    out.push_back({pair[0], pair[1]});
+    const auto pair = py::reinterpret_borrow<py::sequence>(section);
+    double values[2];
+    for (int i = 0; i < 2; ++i) {
+      values[i] = PyFloat_AsDouble(pair[static_cast<size_t>(i)].ptr());
+      if (values[i] == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw py::value_error(kShape);
+      }
+    }
+    out.push_back({values[0], values[1]});
   }
   return out;
 }
