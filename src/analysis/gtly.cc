@@ -31,8 +31,12 @@ int Reconcile(GTLYState& s) {
 }
 
 GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
-  state_ = GTLYState{};
-  GTLYState& s = state_;
+  return AnalyseOn(state_, well, card, true);
+}
+
+GTLYResult AnalyseOn(GTLYState& s, const JingParam& well, const Figure& card, bool tell_user) {
+  s = GTLYState{};
+  s.TellUser = tell_user;
 
   const double dp = well.Dp;
   s.QTheory = static_cast<float>(1440.0 * well.sl * well.n * kPi * dp * dp / 4);

@@ -14,6 +14,15 @@ struct GTLYResult {
   float QActual = 0;  // production the card shows, m3/d
 };
 
+// What a refused card is told, UTF-8 (the message box shows it in GBK).
+inline constexpr char kRefusedText[] = "功图参数有误，请重新获得";
+
+// The whole analysis on a state record of the caller's: s starts afresh,
+// refusals shown as a message box or only marked in s.Refused as
+// tell_user says, and holds the working values afterwards. Reentrant for
+// distinct records when tell_user is false.
+GTLYResult AnalyseOn(GTLYState& s, const JingParam& well, const Figure& card, bool tell_user);
+
 // The analysis object: its state record holds the working values of the
 // last analysis (kept for whoever reads them after it).
 class GTLY {

@@ -59,8 +59,12 @@ struct GTLYState {
   float QAvg = 0;
   float QActual = 0;
 
-  // The card was refused in this analysis and the user already told so.
+  // The card was refused in this analysis (and, with TellUser, the user
+  // was told so).
   bool Refused = false;
+  // A refusal shows its message box, as the exports have always done; a
+  // caller that reports refusals itself clears it and reads Refused.
+  bool TellUser = true;
 };
 
 }  // namespace tervolin

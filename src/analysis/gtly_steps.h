@@ -80,7 +80,8 @@ int Reconcile(GTLYState& s);
 // Crank time (s) of position x at n strokes per minute.
 float CrankTime(float x, float n);
 
-// "功图参数有误，请重新获得", once per analysis (Refused).
+// Marks the card refused (Refused) and, with TellUser, shows
+// "功图参数有误，请重新获得" once per analysis.
 void RefuseCard(GTLYState& s);
 
 }  // namespace tervolin

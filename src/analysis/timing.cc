@@ -2,6 +2,7 @@
 // ratios as daily volumes.
 #include <cmath>
 
+#include "analysis/gtly.h"
 #include "analysis/gtly_steps.h"
 #include "platform/gbk.h"
 #include "platform/message_box.h"
@@ -23,7 +24,8 @@ bool InStroke(float x) { return !(static_cast<double>(x) * x > 1.0); }
 void RefuseCard(GTLYState& s) {
   if (s.Refused) return;
   s.Refused = true;
-  static const CString text = Gbk("功图参数有误，请重新获得");
+  if (!s.TellUser) return;
+  static const CString text = Gbk(kRefusedText);
   ShowMessageBox(text);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
 #include "storage/card_text.h"
+#include "storage/figure_row.h"
 #include "storage/hex.h"
 #include "storage/owned_list.h"
 #include "storage/row_reader.h"
@@ -112,6 +113,28 @@ void Storage::SaveCurve(const GTDATA* packet, const Figure* card) {
   StoreIfAbsent(CurveStore(), CurveRow(*packet, *card));
 }
 
+bool ReadFigureRow(const DbConn& conn, Figure& card, std::vector<uint8_t>* bytes) {
+  card.ID = conn.GetText("ID");
+  card.RQ = conn.GetText("RQ");
+  card.MaxF = conn.GetNumber("MaxF");
+  card.MinF = conn.GetNumber("MinF");
+  card.MaxW = conn.GetNumber("MaxW");
+  card.MinW = conn.GetNumber("MinW");
+  int points = LeadingInt(conn.GetText("PointCount").str());
+  if (points < 0) points = 0;
+  if (points > kMaxCardPoints) points = kMaxCardPoints;
+  card.PointCount = points;
+  card.chongcheng = conn.GetNumber("chongcheng");
+  card.chongci = conn.GetNumber("chongci");
+  card.llcl = conn.GetNumber("llcl");
+  card.cl = conn.GetNumber("cl");
+  card.bx = card.llcl > 0 ? card.cl / card.llcl : 0.0f;
+  const CString text = conn.GetText("p");
+  if (!HexToBytes(text.str(), bytes)) return false;
+  DecodeCard(*bytes, points, card.chongcheng, card.Points);
+  return true;
+}
+
 FigureS* Storage::ReadFigures(const CString& statement) {
   LoadSettings();
   FigureList list;
@@ -120,24 +143,7 @@ FigureS* Storage::ReadFigures(const CString& statement) {
   const bool opened =
       ReadHostRows(conn_, settings_.pDb, statement, {&MsgConnectFailed(), true}, [&](DbConn& conn) {
         auto card = std::make_unique<FigureS>();
-        card->ID = conn.GetText("ID");
-        card->RQ = conn.GetText("RQ");
-        card->MaxF = conn.GetNumber("MaxF");
-        card->MinF = conn.GetNumber("MinF");
-        card->MaxW = conn.GetNumber("MaxW");
-        card->MinW = conn.GetNumber("MinW");
-        int points = LeadingInt(conn.GetText("PointCount").str());
-        if (points < 0) points = 0;
-        if (points > kMaxCardPoints) points = kMaxCardPoints;
-        card->PointCount = points;
-        card->chongcheng = conn.GetNumber("chongcheng");
-        card->chongci = conn.GetNumber("chongci");
-        card->llcl = conn.GetNumber("llcl");
-        card->cl = conn.GetNumber("cl");
-        card->bx = card->llcl > 0 ? card->cl / card->llcl : 0.0f;
-        const CString text = conn.GetText("p");
-        if (!HexToBytes(text.str(), &bytes)) return;  // odd length: skipped silently
-        DecodeCard(bytes, points, card->chongcheng, card->Points);
+        if (!ReadFigureRow(conn, *card, &bytes)) return;  // odd length: skipped silently
         *tail = card.release();
         tail = &(*tail)->next;
       });

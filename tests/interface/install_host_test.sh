@@ -3,10 +3,11 @@
 # examples/host against it twice: with find_package(Tervolin) and with
 # pkg-config, and the road host on a SQLite database made from the
 # installed schema, and the installed tervolin command. All must run and
-# succeed.
-# Usage: install_host_test.sh <build-dir> <source-dir> [extra host compiler flags]
+# succeed. With a Python interpreter given, the installed Python package
+# must import from the prefix too.
+# Usage: install_host_test.sh <build-dir> <source-dir> [extra host compiler flags] [python]
 set -euo pipefail
-build=$1 src=$2 flags=${3:-}
+build=$1 src=$2 flags=${3:-} python=${4:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -32,5 +33,11 @@ cmake --build "$tmp/road" >/dev/null
 if [ -x "$tmp/prefix/bin/tervolin" ]; then
   "$tmp/prefix/bin/tervolin" init "$tmp/field" >/dev/null
   "$tmp/prefix/bin/tervolin" -C "$tmp/field" wells list >/dev/null
+fi
+if [ -n "$python" ]; then
+  init=$(find "$tmp/prefix" -path '*/tervolin/__init__.py' | head -n 1)
+  test -n "$init"
+  (cd "$tmp" && PYTHONPATH=$(dirname "$(dirname "$init")") "$python" -c \
+    "import tervolin; assert tervolin.decode([0x4ABC]).load[0] == 43968")
 fi
 echo "installed package works with find_package and pkg-config"

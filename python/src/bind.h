@@ -1,0 +1,37 @@
+// What the parts of the Python module share: each Bind* adds its classes
+// and functions to the module; Raise and Unwrap turn the library's Status
+// into Python exceptions.
+#ifndef TERVOLIN_PYTHON_BIND_H_
+#define TERVOLIN_PYTHON_BIND_H_
+
+#include <pybind11/pybind11.h>
+
+#include <utility>
+
+#include "tervolin/status.h"
+
+namespace tervolin::python {
+
+namespace py = pybind11;
+
+void MakeDatabaseError(py::module_& m);
+void BindCards(py::module_& m);
+void BindWells(py::module_& m);
+void BindAnalysis(py::module_& m);
+void BindStored(py::module_& m);
+void BindPump(py::module_& m);
+
+// Raises the exception of a failed status: ValueError for bad input,
+// FileNotFoundError, OSError, tervolin.DatabaseError, RuntimeError for
+// the rest; the message is the library's.
+[[noreturn]] void Raise(const Status& status);
+
+template <typename T>
+T Unwrap(Result<T> result) {
+  if (!result.ok()) Raise(result.status());
+  return std::move(result).value();
+}
+
+}  // namespace tervolin::python
+
+#endif  // TERVOLIN_PYTHON_BIND_H_

@@ -1,0 +1,148 @@
+// Card and decode: cards from arrays and from a terminal's words.
+#include "card.h"
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "arrays.h"
+#include "bind.h"
+#include "tervolin/exports.h"
+
+namespace tervolin::python {
+namespace {
+
+constexpr py::ssize_t kPointStride = sizeof(CardPoint);
+
+float NotNegative(double value, const char* name) {
+  if (!std::isfinite(value) || value < 0) {
+    throw py::value_error(std::string(name) + " must be finite and not negative");
+  }
+  return static_cast<float>(value);
+}
+
+Card MakeCard(py::handle position, py::handle load, double stroke, double spm) {
+  const std::vector<double> w = FiniteNumbers(position, "position");
+  const std::vector<double> f = FiniteNumbers(load, "load");
+  if (w.size() != f.size()) {
+    throw py::value_error("position and load differ in length (" + std::to_string(w.size()) +
+                          " and " + std::to_string(f.size()) + ")");
+  }
+  if (w.size() > static_cast<size_t>(kMaxCardPoints)) {
+    throw py::value_error("a card holds at most " + std::to_string(kMaxCardPoints) +
+                          " points, not " + std::to_string(w.size()));
+  }
+  const float stroke_m = NotNegative(stroke, "stroke");
+  const float rate = NotNegative(spm, "spm");
+  Card card;
+  Figure& fig = *card.figure;
+  fig.PointCount = static_cast<int>(w.size());
+  for (size_t i = 0; i < w.size(); ++i) {
+    fig.Points[i] = {static_cast<float>(w[i]), static_cast<float>(f[i])};
+  }
+  if (!w.empty()) {
+    const auto [wlo, whi] = std::minmax_element(w.begin(), w.end());
+    const auto [flo, fhi] = std::minmax_element(f.begin(), f.end());
+    fig.MinW = static_cast<float>(*wlo);
+    fig.MaxW = static_cast<float>(*whi);
+    fig.MinF = static_cast<float>(*flo);
+    fig.MaxF = static_cast<float>(*fhi);
+  }
+  fig.chongcheng = stroke_m;
+  fig.chongci = rate;
+  return card;
+}
+
+Card Decode(py::handle words_obj) {
+  const std::vector<double> values = Numbers(words_obj, "words");
+  if (values.size() > static_cast<size_t>(kMaxCardPoints)) {
+    throw py::value_error("a card holds at most " + std::to_string(kMaxCardPoints) +
+                          " words, not " + std::to_string(values.size()));
+  }
+  std::vector<unsigned short> words(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double v = values[i];
+    if (!(v >= 0 && v <= 65535) || v != std::floor(v)) {
+      throw py::value_error("words[" + std::to_string(i) + "] is not a 16-bit word (0..65535)");
+    }
+    words[i] = static_cast<unsigned short>(v);
+  }
+  Figure* decoded = ZipdataCode(words.data(), static_cast<int>(words.size()));
+  Card card;
+  *card.figure = *decoded;
+  FreeFigure(decoded);
+  return card;
+}
+
+py::array_t<float> Positions(py::object self) {
+  const Card& c = self.cast<const Card&>();
+  return FloatView(&c.figure->Points[0].W, c.figure->PointCount, kPointStride, self);
+}
+
+py::array_t<float> Loads(py::object self) {
+  const Card& c = self.cast<const Card&>();
+  return FloatView(&c.figure->Points[0].F, c.figure->PointCount, kPointStride, self);
+}
+
+std::string Repr(const Card& c) {
+  const Figure& f = *c.figure;
+  std::string text = py::str("Card({} points, stroke {:g} m, spm {:g}")
+                         .format(f.PointCount, f.chongcheng, f.chongci)
+                         .cast<std::string>();
+  if (!c.well.empty()) text += ", well " + py::repr(py::str(c.well)).cast<std::string>();
+  if (!c.time.empty()) text += ", " + c.time;
+  return text + ")";
+}
+
+}  // namespace
+
+void BindCards(py::module_& m) {
+  py::class_<Card>(m, "Card",
+                   "A dynamometer card: polished-rod position and load over one pumping cycle, in "
+                   "time order, in the library's units (position as a fraction of the stroke, "
+                   "load in hundredths of a kN), with its stroke, rate and stored analysis.")
+      .def(py::init(&MakeCard), py::arg("position"), py::arg("load"), py::arg("stroke") = 0.0,
+           py::arg("spm") = 0.0,
+           "A card of up to 1024 points; the ranges are taken from the points. Raises "
+           "ValueError for arrays of different lengths, too many points or values that are not "
+           "finite.")
+      .def_property_readonly("position", &Positions,
+                             "Positions, fraction of the stroke (float32, read-only view).")
+      .def_property_readonly("load", &Loads, "Loads, hundredths of a kN (float32, read-only view).")
+      .def("__len__", [](const Card& c) { return c.figure->PointCount; })
+      .def_property_readonly(
+          "max_position", [](const Card& c) { return c.figure->MaxW; }, "MaxW.")
+      .def_property_readonly(
+          "min_position", [](const Card& c) { return c.figure->MinW; }, "MinW.")
+      .def_property_readonly(
+          "max_load", [](const Card& c) { return c.figure->MaxF; }, "MaxF, hundredths of a kN.")
+      .def_property_readonly(
+          "min_load", [](const Card& c) { return c.figure->MinF; }, "MinF, hundredths of a kN.")
+      .def_property(
+          "stroke", [](const Card& c) { return c.figure->chongcheng; },
+          [](Card& c, double v) { c.figure->chongcheng = NotNegative(v, "stroke"); },
+          "Stroke length, m (chongcheng).")
+      .def_property(
+          "spm", [](const Card& c) { return c.figure->chongci; },
+          [](Card& c, double v) { c.figure->chongci = NotNegative(v, "spm"); },
+          "Stroke rate, strokes per minute (chongci).")
+      .def_property_readonly(
+          "theoretical", [](const Card& c) { return c.figure->llcl; },
+          "Stored theoretical production, m3/d (llcl).")
+      .def_property_readonly(
+          "production", [](const Card& c) { return c.figure->cl; }, "Stored production, m3/d (cl).")
+      .def_property_readonly(
+          "efficiency", [](const Card& c) { return c.figure->bx; }, "Stored efficiency (bx).")
+      .def_readonly("well", &Card::well, "Well name (ID).")
+      .def_readonly("time", &Card::time, "Test time \"20yy-mm-dd hh:mm:ss\" (RQ).")
+      .def("__repr__", &Repr);
+
+  m.def("decode", &Decode, py::arg("words"),
+        "Decodes a field terminal's compressed 16-bit words (one per point, at most 1024) into a "
+        "Card, the same numbers as ZipdataCode. Raises ValueError for a value that is not a "
+        "16-bit word.");
+}
+
+}  // namespace tervolin::python

@@ -1,0 +1,370 @@
+// pump_card, pump_cards and simulate: the pump card API on numpy arrays,
+// SI units throughout (s, m, N, Pa, kg/m3). pump_cards spreads the cards
+// over threads with the GIL released (the pump card API is reentrant).
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "arrays.h"
+#include "bind.h"
+#include "card.h"
+#include "tervolin/pump_card.h"
+#include "well.h"
+
+namespace tervolin::python {
+namespace {
+
+// The keywords every pump card call shares: the rod string and the well.
+struct WellArgs {
+  py::object rods;
+  double pump_depth, plunger, spm, fluid_density;
+  double wellhead_pressure, intake_pressure, modulus, rod_density, damping;
+};
+
+std::vector<RodSection> RodsOf(py::handle rods) {
+  static const char kShape[] = "rods must be a sequence of (length, diameter) pairs, m";
+  if (!py::isinstance<py::sequence>(rods) || py::isinstance<py::str>(rods)) {
+    throw py::value_error(kShape);
+  }
+  std::vector<RodSection> out;
+  for (py::handle section : rods) {
+    if (!py::isinstance<py::sequence>(section) || py::isinstance<py::str>(section) ||
+        py::len(section) != 2) {
+      throw py::value_error(kShape);
+    }
+    const auto pair = py::reinterpret_borrow<py::sequence>(section);
+    double values[2];
+    for (int i = 0; i < 2; ++i) {
+      values[i] = PyFloat_AsDouble(pair[static_cast<size_t>(i)].ptr());
+      if (values[i] == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw py::value_error(kShape);
+      }
+    }
+    out.push_back({values[0], values[1]});
+  }
+  return out;
+}
+
+PumpCardMethod MethodOf(const std::string& name) {
+  if (name == "gibbs") return PumpCardMethod::kGibbs;
+  if (name == "finite_difference") return PumpCardMethod::kFiniteDifference;
+  throw py::value_error("method must be \"gibbs\" or \"finite_difference\", not \"" + name + "\"");
+}
+
+// The input of one card; the arrays are read with the GIL held.
+PumpCardInput InputOf(py::handle time, py::handle position, py::handle load, const WellArgs& w,
+                      const std::vector<RodSection>& rods, int harmonics, PumpCardMethod method) {
+  PumpCardInput in;
+  in.time_s = Numbers(time, "time");
+  in.position_m = Numbers(position, "position");
+  in.load_n = Numbers(load, "load");
+  in.rods = rods;
+  in.pump_depth_m = w.pump_depth;
+  in.plunger_diameter_m = w.plunger;
+  in.fluid_density_kg_m3 = w.fluid_density;
+  in.strokes_per_minute = w.spm;
+  in.wellhead_pressure_pa = w.wellhead_pressure;
+  in.intake_pressure_pa = w.intake_pressure;
+  in.modulus_pa = w.modulus;
+  in.rod_density_kg_m3 = w.rod_density;
+  in.damping = w.damping;
+  in.harmonics = harmonics;
+  in.method = method;
+  return in;
+}
+
+PumpCardResult PumpCard(py::handle time, py::handle position, py::handle load, py::object rods,
+                        double pump_depth, double plunger, double spm, double fluid_density,
+                        double damping, int harmonics, const std::string& method,
+                        double wellhead_pressure, double intake_pressure, double modulus,
+                        double rod_density) {
+  const WellArgs w{
+      rods,    pump_depth,  plunger, spm, fluid_density, wellhead_pressure, intake_pressure,
+      modulus, rod_density, damping};
+  const PumpCardInput in =
+      InputOf(time, position, load, w, RodsOf(rods), harmonics, MethodOf(method));
+  Result<PumpCardResult> result = Status::Internal("not computed");
+  {
+    py::gil_scoped_release unlocked;
+    result = ComputePumpCard(in);
+  }
+  return Unwrap(std::move(result));
+}
+
+PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& timing,
+                          double damping, int harmonics, const std::string& method) {
+  CardTiming how;
+  if (timing == "harmonic") {
+    how = CardTiming::kHarmonic;
+  } else if (timing == "equal_steps") {
+    how = CardTiming::kEqualSteps;
+  } else {
+    throw py::value_error("timing must be \"harmonic\" or \"equal_steps\", not \"" + timing + "\"");
+  }
+  PumpCardInput in = Unwrap(PumpCardInputFromFigure(*card.figure, WellOf(well), how));
+  in.damping = damping;
+  in.harmonics = harmonics;
+  in.method = MethodOf(method);
+  Result<PumpCardResult> result = Status::Internal("not computed");
+  {
+    py::gil_scoped_release unlocked;
+    result = ComputePumpCard(in);
+  }
+  return Unwrap(std::move(result));
+}
+
+// Cards are (time, position, load) triples.
+std::vector<PumpCardResult> PumpCards(py::handle cards, py::object rods, double pump_depth,
+                                      double plunger, double spm, double fluid_density,
+                                      double damping, int harmonics, const std::string& method,
+                                      double wellhead_pressure, double intake_pressure,
+                                      double modulus, double rod_density, int threads) {
+  const WellArgs w{
+      rods,    pump_depth,  plunger, spm, fluid_density, wellhead_pressure, intake_pressure,
+      modulus, rod_density, damping};
+  const std::vector<RodSection> rod_sections = RodsOf(rods);
+  const PumpCardMethod how = MethodOf(method);
+  std::vector<PumpCardInput> inputs;
+  for (py::handle card : cards) {
+    const std::string at = "cards[" + std::to_string(inputs.size()) + "]";
+    if (!py::isinstance<py::sequence>(card) || py::len(card) != 3) {
+      throw py::value_error(at + " must be a (time, position, load) triple");
+    }
+    const py::sequence triple = py::reinterpret_borrow<py::sequence>(card);
+    inputs.push_back(InputOf(triple[0], triple[1], triple[2], w, rod_sections, harmonics, how));
+  }
+  if (threads < 0) throw py::value_error("threads must be 0 (one per core) or more");
+  size_t workers = threads > 0 ? static_cast<size_t>(threads)
+                               : std::max(1u, std::thread::hardware_concurrency());
+  workers = std::min(workers, std::max<size_t>(1, inputs.size()));
+
+  std::vector<Result<PumpCardResult>> results(inputs.size(), Status::Internal("not computed"));
+  {
+    py::gil_scoped_release unlocked;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < inputs.size(); i = next++)
+        results[i] = ComputePumpCard(inputs[i]);
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+  }
+  std::vector<PumpCardResult> out;
+  out.reserve(results.size());
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].ok()) {
+      Raise(Status(results[i].status().code(),
+                   "cards[" + std::to_string(i) + "]: " + results[i].status().message()));
+    }
+    out.push_back(std::move(results[i]).value());
+  }
+  return out;
+}
+
+// A model keyword given replaces the typical model's value.
+void Override(py::handle value, double* field) {
+  if (!value.is_none()) *field = value.cast<double>();
+}
+
+SimulatedCard Simulate(py::object rods, double pump_depth, double plunger, double spm,
+                       double fluid_density, double stroke, py::object condition,
+                       double wellhead_pressure, double intake_pressure, double damping,
+                       py::object fill, py::object gas, py::object travelling_valve_leak,
+                       py::object standing_valve_leak, py::object tag_bottom, py::object tag_top,
+                       py::object parted_depth, int points, double load_noise,
+                       double position_noise, uint64_t seed, py::object surface_position,
+                       double modulus, double rod_density) {
+  SimulationInput in;
+  in.rods = RodsOf(rods);
+  in.pump_depth_m = pump_depth;
+  in.plunger_diameter_m = plunger;
+  in.fluid_density_kg_m3 = fluid_density;
+  in.strokes_per_minute = spm;
+  in.stroke_m = stroke;
+  in.wellhead_pressure_pa = wellhead_pressure;
+  in.intake_pressure_pa = intake_pressure;
+  in.modulus_pa = modulus;
+  in.rod_density_kg_m3 = rod_density;
+  in.damping = damping;
+  if (!condition.is_none()) {
+    const std::string name = condition.cast<std::string>();
+    const Result<PumpCondition> named_or = PumpConditionFromName(name);
+    if (!named_or.ok()) throw py::value_error("unknown pump condition \"" + name + "\"");
+    const PumpCondition named = *named_or;
+    double rod_length = 0;
+    for (const RodSection& r : in.rods) rod_length += r.length_m;
+    in.pump = Unwrap(TypicalPumpModel(named, rod_length));
+  }
+  Override(fill, &in.pump.fill);
+  if (!gas.is_none()) in.pump.gas = gas.cast<bool>();
+  Override(travelling_valve_leak, &in.pump.travelling_valve_leak);
+  Override(standing_valve_leak, &in.pump.standing_valve_leak);
+  Override(tag_bottom, &in.pump.tag_bottom_m);
+  Override(tag_top, &in.pump.tag_top_m);
+  Override(parted_depth, &in.pump.parted_depth_m);
+  in.points = points;
+  in.load_noise_n = load_noise;
+  in.position_noise_m = position_noise;
+  in.seed = seed;
+  if (!surface_position.is_none()) {
+    in.surface_position_m = Numbers(surface_position, "surface_position");
+  }
+  Result<SimulatedCard> card = Status::Internal("not simulated");
+  {
+    py::gil_scoped_release unlocked;
+    card = SimulateSurfaceCard(in);
+  }
+  return Unwrap(std::move(card));
+}
+
+py::array_t<double> PointsOf(const std::vector<PumpCardPoint>& points, bool loads) {
+  py::array_t<double> out(static_cast<py::ssize_t>(points.size()));
+  double* data = out.mutable_data();
+  for (size_t i = 0; i < points.size(); ++i)
+    data[i] = loads ? points[i].load_n : points[i].position_m;
+  return out;
+}
+
+void BindFeatures(py::module_& m) {
+  py::class_<PumpCardFeatures> f(m, "PumpCardFeatures",
+                                 "The measurements the diagnosis decides from: travels as shares "
+                                 "of the gross stroke, loads in N.");
+  const struct {
+    const char* name;
+    double PumpCardFeatures::*member;
+  } fields[] = {
+      {"upstroke_load_n", &PumpCardFeatures::upstroke_load_n},
+      {"downstroke_load_n", &PumpCardFeatures::downstroke_load_n},
+      {"expected_fluid_load_n", &PumpCardFeatures::expected_fluid_load_n},
+      {"fluid_load_ratio", &PumpCardFeatures::fluid_load_ratio},
+      {"drop_travel", &PumpCardFeatures::drop_travel},
+      {"drop_onset", &PumpCardFeatures::drop_onset},
+      {"pickup_travel", &PumpCardFeatures::pickup_travel},
+      {"early_release", &PumpCardFeatures::early_release},
+      {"early_pickup", &PumpCardFeatures::early_pickup},
+      {"bottom_spike", &PumpCardFeatures::bottom_spike},
+      {"top_spike", &PumpCardFeatures::top_spike},
+      {"area_ratio", &PumpCardFeatures::area_ratio},
+      {"mean_load_ratio", &PumpCardFeatures::mean_load_ratio},
+  };
+  for (const auto& field : fields) f.def_readonly(field.name, field.member);
+  f.def("to_dict", [fields](const PumpCardFeatures& v) {
+    py::dict d;
+    for (const auto& field : fields) d[field.name] = v.*field.member;
+    return d;
+  });
+}
+
+}  // namespace
+
+void BindPump(py::module_& m) {
+  BindFeatures(m);
+  py::class_<PumpCardResult>(m, "PumpCard",
+                             "The pump (downhole) card of a surface card and what is read from "
+                             "it; every figure is finite.")
+      .def_property_readonly(
+          "position", [](const PumpCardResult& r) { return PointsOf(r.points, false); },
+          "Plunger position above its lowest point, m (one per surface point).")
+      .def_property_readonly(
+          "load", [](const PumpCardResult& r) { return PointsOf(r.points, true); },
+          "Load the plunger puts on the rods, N.")
+      .def_readonly("gross_stroke_m", &PumpCardResult::gross_stroke_m)
+      .def_readonly("net_stroke_m", &PumpCardResult::net_stroke_m)
+      .def_readonly("fillage", &PumpCardResult::fillage, "net / gross stroke, 0..1.")
+      .def_readonly("fluid_load_n", &PumpCardResult::fluid_load_n)
+      .def_readonly("displacement_m3_per_day", &PumpCardResult::displacement_m3_per_day)
+      .def_property_readonly(
+          "condition",
+          [](const PumpCardResult& r) { return std::string(PumpConditionName(r.condition)); },
+          "The pump's condition by its stable name, e.g. \"fluid_pound\".")
+      .def_readonly("confidence", &PumpCardResult::confidence, "Of the condition, 0..1.")
+      .def_readonly("features", &PumpCardResult::features)
+      .def_readonly("harmonics_used", &PumpCardResult::harmonics_used)
+      .def("__repr__", [](const PumpCardResult& r) {
+        return py::str("PumpCard({} points, {}, fillage {:.3f}, gross stroke {:.3f} m)")
+            .format(r.points.size(), std::string(PumpConditionName(r.condition)), r.fillage,
+                    r.gross_stroke_m)
+            .cast<std::string>();
+      });
+
+  py::class_<SimulatedCard>(m, "SimulatedCard",
+                            "A surface card made by the forward model, over one cycle at equal "
+                            "time steps from the bottom of the stroke.")
+      .def_property_readonly("time", [](const SimulatedCard& c) { return DoubleArray(c.time_s); })
+      .def_property_readonly(
+          "position", [](const SimulatedCard& c) { return DoubleArray(c.position_m); },
+          "Polished rod position, m.")
+      .def_property_readonly(
+          "load", [](const SimulatedCard& c) { return DoubleArray(c.load_n); },
+          "Polished rod load, N.")
+      .def_property_readonly(
+          "pump_position", [](const SimulatedCard& c) { return PointsOf(c.pump, false); },
+          "The simulated plunger's position above its lowest point, m.")
+      .def_property_readonly(
+          "pump_load", [](const SimulatedCard& c) { return PointsOf(c.pump, true); },
+          "The simulated plunger's load, N.")
+      .def_readonly("expected_fluid_load_n", &SimulatedCard::expected_fluid_load_n);
+
+  const char* kWellDoc =
+      "rods is a sequence of (length, diameter) pairs in m from the surface down; pump_depth "
+      "and plunger (diameter) in m, spm strokes per minute, fluid_density kg/m3, pressures Pa, "
+      "modulus Pa, rod_density kg/m3; damping is the dimensionless factor; method \"gibbs\" or "
+      "\"finite_difference\". Raises ValueError with the library's message for unusable input.";
+  m.def("pump_card", &PumpCard, py::arg("time"), py::arg("position"), py::arg("load"),
+        py::kw_only(), py::arg("rods"), py::arg("pump_depth"), py::arg("plunger"), py::arg("spm"),
+        py::arg("fluid_density"), py::arg("damping") = 0.1, py::arg("harmonics") = 15,
+        py::arg("method") = "gibbs", py::arg("wellhead_pressure") = 0.0,
+        py::arg("intake_pressure") = 0.0, py::arg("modulus") = kSteelModulusPa,
+        py::arg("rod_density") = kSteelDensityKgM3,
+        (std::string("The pump card of a surface card: time (s), polished rod position (m) and "
+                     "load (N), one value per point over one cycle. ") +
+         kWellDoc)
+            .c_str());
+  m.def("pump_card_of", &PumpCardOf, py::arg("card"), py::arg("well"), py::kw_only(),
+        py::arg("timing") = "harmonic", py::arg("damping") = 0.1, py::arg("harmonics") = 15,
+        py::arg("method") = "gibbs",
+        "The pump card of a Card (positions as fractions of the stroke, loads in hundredths of "
+        "a kN) against its Well (or a dict of its fields): the rod string from gjs, Gcd1..3 and "
+        "Gzj1..3, pump depth Lp, plunger Dp, fluid of Yymd and Smd mixed by Vw, wellhead "
+        "pressure Pwh; stroke and rate the card's, or the well's where the card has 0. timing "
+        "\"harmonic\" takes each point's time from the decoder's position rule, "
+        "\"equal_steps\" spaces the points equally in time.");
+  m.def("pump_cards", &PumpCards, py::arg("cards"), py::kw_only(), py::arg("rods"),
+        py::arg("pump_depth"), py::arg("plunger"), py::arg("spm"), py::arg("fluid_density"),
+        py::arg("damping") = 0.1, py::arg("harmonics") = 15, py::arg("method") = "gibbs",
+        py::arg("wellhead_pressure") = 0.0, py::arg("intake_pressure") = 0.0,
+        py::arg("modulus") = kSteelModulusPa, py::arg("rod_density") = kSteelDensityKgM3,
+        py::arg("threads") = 0,
+        (std::string("The pump cards of many surface cards of one well, each a (time, position, "
+                     "load) triple, computed on `threads` threads (0: one per core) with the GIL "
+                     "released; the same results as pump_card one by one, in order. A card that "
+                     "fails raises for all, its index in the message. ") +
+         kWellDoc)
+            .c_str());
+  m.def("simulate", &Simulate, py::kw_only(), py::arg("rods"), py::arg("pump_depth"),
+        py::arg("plunger"), py::arg("spm"), py::arg("fluid_density"), py::arg("stroke"),
+        py::arg("condition") = py::none(), py::arg("wellhead_pressure") = 0.0,
+        py::arg("intake_pressure") = 0.0, py::arg("damping") = 0.1, py::arg("fill") = py::none(),
+        py::arg("gas") = py::none(), py::arg("travelling_valve_leak") = py::none(),
+        py::arg("standing_valve_leak") = py::none(), py::arg("tag_bottom") = py::none(),
+        py::arg("tag_top") = py::none(), py::arg("parted_depth") = py::none(),
+        py::arg("points") = 200, py::arg("load_noise") = 0.0, py::arg("position_noise") = 0.0,
+        py::arg("seed") = 1, py::arg("surface_position") = py::none(),
+        py::arg("modulus") = kSteelModulusPa, py::arg("rod_density") = kSteelDensityKgM3,
+        "A surface card from the forward model for a rod string and a pump: stroke is the "
+        "polished rod stroke (m) of a harmonic motion, or surface_position gives the motion at "
+        "equal time steps. condition names a typical pump (\"full\", \"fluid_pound\", "
+        "\"gas_interference\", ...); fill, gas, the valve leaks (shares of the swept volume per "
+        "cycle), tag_bottom and tag_top (m) and parted_depth (m) set or override the pump's "
+        "model. load_noise (N) and position_noise (m) add measurement noise from seed.");
+}
+
+}  // namespace tervolin::python

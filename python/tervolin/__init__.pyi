@@ -1,0 +1,169 @@
+"""Type hints of the tervolin module (the extension tervolin._tervolin)."""
+import datetime
+import os
+from typing import Mapping, Sequence, Union
+
+import numpy as np
+import numpy.typing as npt
+
+# One-dimensional real numbers: an array of any integer or floating dtype
+# (strided views too), a list or a tuple.
+Numbers = Union[npt.ArrayLike, Sequence[float]]
+TimeBound = Union[str, datetime.datetime, datetime.date, None]
+
+class DatabaseError(RuntimeError):
+    """The database could not be reached, refused a read or holds a row that cannot be read."""
+
+class Card:
+    """A dynamometer card: position as a fraction of the stroke and load in
+    hundredths of a kN, in time order, with stroke, rate and stored analysis."""
+
+    def __init__(self, position: Numbers, load: Numbers, stroke: float = 0.0,
+                 spm: float = 0.0) -> None: ...
+    @property
+    def position(self) -> npt.NDArray[np.float32]: ...
+    @property
+    def load(self) -> npt.NDArray[np.float32]: ...
+    def __len__(self) -> int: ...
+    @property
+    def max_position(self) -> float: ...
+    @property
+    def min_position(self) -> float: ...
+    @property
+    def max_load(self) -> float: ...
+    @property
+    def min_load(self) -> float: ...
+    stroke: float  # m
+    spm: float  # strokes per minute
+    @property
+    def theoretical(self) -> float: ...
+    @property
+    def production(self) -> float: ...
+    @property
+    def efficiency(self) -> float: ...
+    @property
+    def well(self) -> str: ...
+    @property
+    def time(self) -> str: ...
+
+class Well:
+    """The 26 parameters of a well (JingParam), SI units."""
+
+    gjs: int
+    Dp: float
+    Dn: float
+    Lp: float
+    Pwh: float
+    Tjkwd: float
+    Smd: float
+    Tyqmd: float
+    Yymd: float
+    Bo: float
+    Rp: float
+    Vw: float
+    Rs: float
+    U1: float
+    Ug: float
+    Hd: float
+    H: float
+    Z: float
+    Gcd1: float
+    Gcd2: float
+    Gcd3: float
+    Gzj1: float
+    Gzj2: float
+    Gzj3: float
+    n: float
+    sl: float
+    def __init__(self, fields: Mapping[str, float] = ..., **kwargs: float) -> None: ...
+    def to_dict(self) -> dict[str, float]: ...
+
+class Analysis:
+    @property
+    def theoretical_m3_per_day(self) -> float: ...
+    @property
+    def production_m3_per_day(self) -> float: ...
+    @property
+    def efficiency(self) -> float: ...
+    @property
+    def refused(self) -> bool: ...
+    @property
+    def refusal(self) -> str: ...
+
+def decode(words: Numbers) -> Card: ...
+def analyse(card: Card, well: Union[Well, Mapping[str, float]]) -> Analysis: ...
+def read_cards(connection_or_folder: Union[str, "os.PathLike[str]"], well: str | None = None,
+               start: TimeBound = None, end: TimeBound = None) -> list[Card]: ...
+
+class PumpCardFeatures:
+    """The measurements the diagnosis decides from (travels as shares of the gross stroke, N)."""
+
+    upstroke_load_n: float
+    downstroke_load_n: float
+    expected_fluid_load_n: float
+    fluid_load_ratio: float
+    drop_travel: float
+    drop_onset: float
+    pickup_travel: float
+    early_release: float
+    early_pickup: float
+    bottom_spike: float
+    top_spike: float
+    area_ratio: float
+    mean_load_ratio: float
+    def to_dict(self) -> dict[str, float]: ...
+
+class PumpCard:
+    """The pump (downhole) card and what is read from it, SI units."""
+
+    @property
+    def position(self) -> npt.NDArray[np.float64]: ...  # m above the plunger's lowest point
+    @property
+    def load(self) -> npt.NDArray[np.float64]: ...  # N
+    gross_stroke_m: float
+    net_stroke_m: float
+    fillage: float
+    fluid_load_n: float
+    displacement_m3_per_day: float
+    condition: str  # "full", "fluid_pound", "gas_interference", ...
+    confidence: float
+    features: PumpCardFeatures
+    harmonics_used: int
+
+class SimulatedCard:
+    @property
+    def time(self) -> npt.NDArray[np.float64]: ...  # s
+    @property
+    def position(self) -> npt.NDArray[np.float64]: ...  # m
+    @property
+    def load(self) -> npt.NDArray[np.float64]: ...  # N
+    @property
+    def pump_position(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def pump_load(self) -> npt.NDArray[np.float64]: ...
+    expected_fluid_load_n: float
+
+Rods = Sequence[tuple[float, float]]  # (length m, diameter m), from the surface down
+
+def pump_card(time: Numbers, position: Numbers, load: Numbers, *, rods: Rods, pump_depth: float,
+              plunger: float, spm: float, fluid_density: float, damping: float = 0.1,
+              harmonics: int = 15, method: str = "gibbs", wellhead_pressure: float = 0.0,
+              intake_pressure: float = 0.0, modulus: float = 2.1e11,
+              rod_density: float = 7850.0) -> PumpCard: ...
+def pump_card_of(card: Card, well: Union[Well, Mapping[str, float]], *, timing: str = "harmonic",
+                 damping: float = 0.1, harmonics: int = 15, method: str = "gibbs") -> PumpCard: ...
+def pump_cards(cards: Sequence[tuple[Numbers, Numbers, Numbers]], *, rods: Rods,
+               pump_depth: float, plunger: float, spm: float, fluid_density: float,
+               damping: float = 0.1, harmonics: int = 15, method: str = "gibbs",
+               wellhead_pressure: float = 0.0, intake_pressure: float = 0.0,
+               modulus: float = 2.1e11, rod_density: float = 7850.0,
+               threads: int = 0) -> list[PumpCard]: ...
+def simulate(*, rods: Rods, pump_depth: float, plunger: float, spm: float, fluid_density: float,
+             stroke: float, condition: str | None = None, wellhead_pressure: float = 0.0,
+             intake_pressure: float = 0.0, damping: float = 0.1, fill: float | None = None,
+             gas: bool | None = None, travelling_valve_leak: float | None = None,
+             standing_valve_leak: float | None = None, tag_bottom: float | None = None,
+             tag_top: float | None = None, parted_depth: float | None = None, points: int = 200,
+             load_noise: float = 0.0, position_noise: float = 0.0, seed: int = 1,
+             surface_position: Numbers | None = None, modulus: float = 2.1e11,
+             rod_density: float = 7850.0) -> SimulatedCard: ...
