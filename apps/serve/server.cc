@@ -20,6 +20,10 @@
 namespace tervolin::serve {
 namespace {
 
+// Every path, newlines included ('.' would stop at one): the Viewer
+// routes and checks everything itself.
+constexpr char kAnyPath[] = R"([\s\S]*)";
+
 // When the request on this thread began; zero when no handler ran.
 thread_local std::chrono::steady_clock::time_point t_started;
 
@@ -65,7 +69,7 @@ HttpServer::HttpServer(Viewer& viewer, std::ostream& log)
     t_started = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server_->Get(".*", [&viewer](const httplib::Request& req, httplib::Response& res) {
+  server_->Get(kAnyPath, [&viewer](const httplib::Request& req, httplib::Response& res) {
     Reply reply = viewer.Get(req.target);
     res.status = reply.status;
     res.set_header("Cache-Control", reply.cache ? "max-age=300" : "no-store");
@@ -77,11 +81,11 @@ HttpServer::HttpServer(Viewer& viewer, std::ostream& log)
     res.set_header("Allow", "GET, HEAD");
     res.set_content("the viewer is read-only\n", "text/plain; charset=utf-8");
   };
-  server_->Post(".*", refuse);
-  server_->Put(".*", refuse);
-  server_->Patch(".*", refuse);
-  server_->Delete(".*", refuse);
-  server_->Options(".*", refuse);
+  server_->Post(kAnyPath, refuse);
+  server_->Put(kAnyPath, refuse);
+  server_->Patch(kAnyPath, refuse);
+  server_->Delete(kAnyPath, refuse);
+  server_->Options(kAnyPath, refuse);
   server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) {
       res.set_content("HTTP " + std::to_string(res.status) + "\n", "text/plain; charset=utf-8");
