@@ -11,13 +11,25 @@ namespace {
 
 struct Range {
   double lo = 0, hi = 1;
+  int divisions = 4;
 };
 
-// A range from lo to hi widened to round steps, never empty.
+// A range from lo to hi with a little room, cut into at most seven
+// divisions of 1, 2, 2.5 or 5 x 10^k so that the scale reads well; never
+// empty. A bound at
+// zero (positions) stays at zero.
 Range Rounded(double lo, double hi) {
   if (!(hi > lo)) hi = lo + 1;
-  const double step = std::pow(10.0, std::floor(std::log10((hi - lo) / 4)));
-  return {std::floor(lo / step) * step, std::ceil(hi / step) * step};
+  const double room = (hi - lo) * 0.04;
+  if (lo != 0) lo -= room;
+  hi += room;
+  const double unit = std::pow(10.0, std::floor(std::log10((hi - lo) / 4)));
+  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0}) {
+    const double step = unit * m, first = std::floor(lo / step) * step;
+    const int n = static_cast<int>(std::ceil((hi - first) / step - 1e-9));
+    if (n <= 7) return {first, first + n * step, std::max(n, 1)};
+  }
+  return {lo, hi, 4};
 }
 
 }  // namespace
@@ -45,16 +57,19 @@ std::string CardSvg(const std::string& well, const CardDetail& card) {
                     "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
   svg += "<text x=\"" + Fixed(kLeft, 0) + "\" y=\"22\" font-size=\"14\">" + HtmlEscape(well) +
          " \xC2\xB7 " + HtmlEscape(card.figures.time) + "</text>";
-  for (int i = 0; i <= 4; ++i) {
-    const double vx = x.lo + (x.hi - x.lo) * i / 4, vy = y.lo + (y.hi - y.lo) * i / 4;
-    svg += "<line x1=\"" + Fixed(sx(vx), 1) + "\" y1=\"" + Fixed(kTop, 1) + "\" x2=\"" +
-           Fixed(sx(vx), 1) + "\" y2=\"" + Fixed(kTop + kH, 1) + "\" stroke=\"#e4e4e4\"/>";
-    svg += "<line x1=\"" + Fixed(kLeft, 1) + "\" y1=\"" + Fixed(sy(vy), 1) + "\" x2=\"" +
-           Fixed(kLeft + kW, 1) + "\" y2=\"" + Fixed(sy(vy), 1) + "\" stroke=\"#e4e4e4\"/>";
-    svg += "<text x=\"" + Fixed(sx(vx), 1) + "\" y=\"" + Fixed(kTop + kH + 16, 1) +
-           "\" text-anchor=\"middle\">" + Fixed(vx, 2) + "</text>";
-    svg += "<text x=\"" + Fixed(kLeft - 6, 1) + "\" y=\"" + Fixed(sy(vy) + 4, 1) +
-           "\" text-anchor=\"end\">" + Fixed(vy, 1) + "</text>";
+  for (int i = 0; i <= x.divisions; ++i) {
+    const double v = x.lo + (x.hi - x.lo) * i / x.divisions;
+    svg += "<line x1=\"" + Fixed(sx(v), 1) + "\" y1=\"" + Fixed(kTop, 1) + "\" x2=\"" +
+           Fixed(sx(v), 1) + "\" y2=\"" + Fixed(kTop + kH, 1) + "\" stroke=\"#e4e4e4\"/>";
+    svg += "<text x=\"" + Fixed(sx(v), 1) + "\" y=\"" + Fixed(kTop + kH + 16, 1) +
+           "\" text-anchor=\"middle\">" + Fixed(v, 2) + "</text>";
+  }
+  for (int i = 0; i <= y.divisions; ++i) {
+    const double v = y.lo + (y.hi - y.lo) * i / y.divisions;
+    svg += "<line x1=\"" + Fixed(kLeft, 1) + "\" y1=\"" + Fixed(sy(v), 1) + "\" x2=\"" +
+           Fixed(kLeft + kW, 1) + "\" y2=\"" + Fixed(sy(v), 1) + "\" stroke=\"#e4e4e4\"/>";
+    svg += "<text x=\"" + Fixed(kLeft - 6, 1) + "\" y=\"" + Fixed(sy(v) + 4, 1) +
+           "\" text-anchor=\"end\">" + Fixed(v, 1) + "</text>";
   }
   svg += "<rect x=\"" + Fixed(kLeft, 1) + "\" y=\"" + Fixed(kTop, 1) + "\" width=\"" +
          Fixed(kW, 1) + "\" height=\"" + Fixed(kH, 1) + "\" fill=\"none\" stroke=\"#555\"/>";

@@ -18,6 +18,23 @@
   const seconds = (time) => Date.parse(time.replace(" ", "T") + "Z") / 1000;
   const inPath = (time) => time.replace(" ", "T");
   const utc = (ts) => uPlot.tzDate(new Date(ts * 1000), "Etc/UTC");
+  // Card times are the field's own clock: shown as stored, 24-hour.
+  const two = (n) => String(n).padStart(2, "0");
+  const stamp = (ts, withDay) => {
+    const d = new Date(ts * 1000);
+    const day = `${two(d.getUTCMonth() + 1)}-${two(d.getUTCDate())}`;
+    const time = `${two(d.getUTCHours())}:${two(d.getUTCMinutes())}`;
+    return withDay ? `${day} ${time}` : time;
+  };
+  // Hours on the axis; the day below the first and wherever a new day begins.
+  const timeAxis = {
+    values: (u, splits) => splits.map((ts, i) => {
+      const day = (t) => new Date(t * 1000).getUTCDate();
+      const first = i === 0 || day(splits[i - 1]) !== day(ts);
+      return first ? stamp(ts, false) + "\n" + stamp(ts, true).slice(0, 5) : stamp(ts, false);
+    }),
+  };
+  const timeSeries = { label: "time", value: (u, ts) => (ts === null ? "--" : stamp(ts, true)) };
   const width = (box) => Math.max(320, box.clientWidth - 12);
 
   function fmt(value, digits) {
@@ -98,8 +115,8 @@
       cursor: { points: { size: 10 } },
       legend: { show: true },
       scales: { x: { time: true } },
-      axes: [{}, { label: key === "efficiency" ? "efficiency, %" : "production, m³/d", size: 60 }],
-      series: [{}, ...Object.entries(colours).map(([cond, colour]) => ({
+      axes: [timeAxis, { label: key === "efficiency" ? "efficiency, %" : "production, m³/d", size: 60 }],
+      series: [timeSeries, ...Object.entries(colours).map(([cond, colour]) => ({
         label: cond.replace("_", " "), stroke: colour, fill: colour, paths: () => null,
         points: { show: true, size: 7, fill: colour, stroke: colour },
       }))],
@@ -136,12 +153,12 @@
     new uPlot({
       width: width(box), height: 240, tzDate: utc,
       scales: { x: { time: true }, m3d: {}, pct: { range: [0, 110] } },
-      axes: [{}, { scale: "m3d", label: "m³/d", size: 60 },
+      axes: [timeAxis, { scale: "m3d", label: "m³/d", size: 60 },
              { scale: "pct", label: "%", side: 1, grid: { show: false } }],
-      series: [{},
-        { label: "production, m³/d", scale: "m3d", stroke: "#1f77b4", width: 1.5 },
-        { label: "theoretical, m³/d", scale: "m3d", stroke: "#9aa3ad", width: 1, dash: [4, 3] },
-        { label: "efficiency, %", scale: "pct", stroke: "#2f9e44", width: 1.5 }],
+      series: [timeSeries,
+        { label: "production, m³/d", scale: "m3d", stroke: "#1f77b4", width: 1.5, points: { show: false } },
+        { label: "theoretical, m³/d", scale: "m3d", stroke: "#9aa3ad", width: 1, dash: [4, 3], points: { show: false } },
+        { label: "efficiency, %", scale: "pct", stroke: "#2f9e44", width: 1.5, points: { show: false } }],
     }, [xs, cards.map((c) => c.production_m3d), cards.map((c) => c.theoretical_m3d),
         cards.map((c) => (c.efficiency === null ? null : c.efficiency * 100))], box);
   }
