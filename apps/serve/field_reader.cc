@@ -2,6 +2,9 @@
 // Figure by name, so summary statements name their values as those
 // columns: '' AS p and 0 AS PointCount skip decoding points nobody shows,
 // and the wells statement carries the 24-hour count in PointCount.
+// The wells statement walks the (ID, RQ) index from well to well (a
+// recursive step per well) instead of grouping every card: a few
+// milliseconds per thousand wells rather than a scan of all cards.
 #include "field_reader.h"
 
 #include <algorithm>
@@ -87,14 +90,16 @@ Result<FieldSummary> FieldReader::Wells() {
   if (*newest) {
     field.newest = FromGbk(newest->get()->RQ.str());
     const std::string since = SqlLiteral(AddDays(field.newest, -1));
-    Result<FigureList> rows = Run(
-        "SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, "
-        "f.MinW AS MinW, COALESCE(c.n, 0) AS PointCount, f.chongcheng AS chongcheng, "
-        "f.chongci AS chongci, f.llcl AS llcl, f.cl AS cl, '' AS p FROM Figure f "
-        "JOIN (SELECT ID, MAX(RQ) AS last FROM Figure GROUP BY ID) m "
-        "ON f.ID = m.ID AND f.RQ = m.last "
-        "LEFT JOIN (SELECT ID, COUNT(*) AS n FROM Figure WHERE RQ > " +
-        since + " GROUP BY ID) c ON c.ID = f.ID ORDER BY f.ID LIMIT " + std::to_string(kMaxWells));
+    Result<FigureList> rows =
+        Run("WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
+            "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) "
+            "SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, "
+            "f.MinW AS MinW, (SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > " +
+            since +
+            ") AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, f.llcl AS llcl, "
+            "f.cl AS cl, '' AS p FROM w JOIN Figure f ON f.ID = w.ID AND "
+            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " +
+            std::to_string(kMaxWells));
     if (!rows.ok()) return rows.status();
     for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
       WellSummary well;

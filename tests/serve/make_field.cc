@@ -2,10 +2,15 @@
 // the library as a host makes one: GT.cfg, JingCS rows, Setting.ini, and
 // cards analysed and stored by GTCL_DLL.
 //   serve_make_field DIR [--postgres] [--days D] [--per-day K]
+//                        [--wells N --direct]
 // DIR must exist. With --postgres the database is a fresh one on the test
 // server TERVOLIN_PG_INFO names (the throwaway cluster goes with it).
 // The wells include names that need escaping, a well without parameters
 // (its cards stay unanalysed) and a well of GT.cfg without cards.
+// For the benchmark, --wells N makes N ordinary wells F-0001.. instead,
+// and --direct (SQLite) stores only each well's first card through the
+// library and copies it to the other times with one SQL statement, with
+// productions varied, so that a big field takes seconds to make.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -39,7 +44,7 @@ struct Well {
   float fill;
 };
 
-const Well kWells[] = {
+const Well kFixtureWells[] = {
     {"北12-34", 1, 5, true, true, 0.95f},
     {"O'Brien", 1, 6, true, true, 0.6f},
     {"<script>alert(1)</script>", 1, 7, true, true, 0.8f},
@@ -99,8 +104,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DIR [--postgres] [--days D] [--per-day K]\n", argv[0]);
     return 2;
   }
-  bool postgres = false;
-  int days = 3, per_day = 24;
+  bool postgres = false, direct = false;
+  int days = 3, per_day = 24, many = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--postgres") {
@@ -109,9 +114,33 @@ int main(int argc, char** argv) {
       days = std::atoi(argv[++i]);
     } else if (arg == "--per-day" && i + 1 < argc) {
       per_day = std::atoi(argv[++i]);
+    } else if (arg == "--wells" && i + 1 < argc) {
+      many = std::atoi(argv[++i]);
+    } else if (arg == "--direct") {
+      direct = true;
     } else {
       std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
       return 2;
+    }
+  }
+  if (days < 1 || per_day < 1 || per_day > 1440 || many < 0 || many > 60000 ||
+      (direct && postgres)) {
+    std::fprintf(stderr, "bad arguments\n");
+    return 2;
+  }
+  std::vector<Well> kWells(std::begin(kFixtureWells), std::end(kFixtureWells));
+  std::vector<std::string> names;
+  if (many > 0) {
+    kWells.clear();
+    names.reserve(static_cast<size_t>(many));
+    for (int i = 1; i <= many; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F-%04d", i);
+      names.push_back(name);
+    }
+    for (int i = 0; i < many; ++i) {
+      kWells.push_back({names[static_cast<size_t>(i)].c_str(), 1 + i / 250, i % 250, true, true,
+                        0.5f + 0.5f * static_cast<float>(i % 11) / 10});
     }
   }
   if (chdir(argv[1]) != 0) {
@@ -155,7 +184,7 @@ int main(int argc, char** argv) {
   }
   tervolin::testing::WriteFileBytes(
       "Setting.ini", "[DbConnection]\r\npDb=" + connection + "\r\npDba=" + connection + "\r\n");
-  std::string cfg = std::to_string(std::size(kWells)) + "\n";
+  std::string cfg = std::to_string(kWells.size()) + "\n";
   for (const Well& w : kWells) {
     cfg += ToGbk(std::string(w.name) + ";" + std::to_string(w.high) + ";T;" +
                  std::to_string(w.low) + ";使能\n");
@@ -168,7 +197,7 @@ int main(int argc, char** argv) {
   const int step = 24 * 60 / per_day;
   for (const Well& w : kWells) {
     if (!w.cards) continue;
-    for (int k = 0; k < days * per_day; ++k) {
+    for (int k = 0; k < (direct ? 1 : days * per_day); ++k) {
       const int minutes = k * step;
       GTDLY packet{};
       packet.Addr = static_cast<uint16_t>(w.high << 8 | w.low);
@@ -186,6 +215,19 @@ int main(int argc, char** argv) {
       if (result.Card != nullptr) ++stored;
       FreeFigureList(result.Card);
     }
+  }
+  if (direct) {
+    // Slot 0 holds the stored card; slots 1.. are its copies.
+    const std::string copy =
+        "WITH RECURSIVE slot(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM slot WHERE k < " +
+        std::to_string(days * per_day - 1) +
+        ") INSERT INTO Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, "
+        "llcl, cl, p) SELECT ID, strftime('%Y-%m-%d %H:%M:%S', RQ, '+' || (k * " +
+        std::to_string(step) +
+        ") || ' minutes'), MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, "
+        "round(cl * (0.9 + 0.05 * ((k * 7) % 5)), 2), p FROM Figure, slot";
+    if (!ExecSqlite("tervolin.db", "BEGIN; " + copy + "; COMMIT; ANALYZE")) return 1;
+    stored *= days * per_day;
   }
   std::printf("%s\n%d cards\n", connection.c_str(), stored);
   return 0;
