@@ -1,7 +1,10 @@
-// The JSON documents.
+// The JSON documents, written as text: every text goes through
+// nlohmann-json's encoder, numbers through Number. Building a json object
+// per card cost more than reading the cards.
 #include "api.h"
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "attention.h"
@@ -9,68 +12,90 @@
 namespace tervolin::serve {
 namespace {
 
-using nlohmann::json;
-
-// Figures come from single-precision fields: rounded, so 28.69 reads as
-// 28.69 and not as its double widening.
-double R(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
+// A JSON string of text. Texts from the database may hold bytes that are
+// not UTF-8 (a GBK text that did not convert): they are replaced rather
+// than refused.
+std::string Text(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-json FiguresJson(const CardFigures& c) {
-  json j = {{"time", c.time},
-            {"stroke_m", R(c.stroke_m, 3)},
-            {"rate_spm", R(c.rate_spm, 3)},
-            {"max_load_kn", R(c.max_load_kn, 3)},
-            {"min_load_kn", R(c.min_load_kn, 3)},
-            {"theoretical_m3d", R(c.theoretical_m3d, 3)},
-            {"production_m3d", R(c.production_m3d, 3)},
-            {"analysed", c.analysed}};
-  j["efficiency"] = c.analysed ? json(R(c.efficiency, 4)) : json(nullptr);
-  return j;
+// A JSON number with at most `decimals` places, trailing zeros dropped
+// (the figures come from single-precision fields: 28.69 reads as 28.69,
+// not as its double widening); null when not finite.
+std::string Number(double value, int decimals) {
+  if (!std::isfinite(value)) return "null";
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  if (n <= 0 || n >= static_cast<int>(sizeof text)) return "null";
+  while (n > 1 && text[n - 1] == '0') --n;
+  if (text[n - 1] == '.') --n;
+  std::string out(text, static_cast<size_t>(n));
+  return out == "-0" ? "0" : out;
 }
 
-// Texts from the database may hold bytes that are not UTF-8 (a GBK text
-// that did not convert): they are replaced rather than refused.
-std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+void AppendFigures(std::string& out, const CardFigures& c) {
+  out += "{\"analysed\":";
+  out += c.analysed ? "true" : "false";
+  out += ",\"efficiency\":" + (c.analysed ? Number(c.efficiency, 4) : std::string("null"));
+  out += ",\"max_load_kn\":" + Number(c.max_load_kn, 3);
+  out += ",\"min_load_kn\":" + Number(c.min_load_kn, 3);
+  out += ",\"production_m3d\":" + Number(c.production_m3d, 3);
+  out += ",\"rate_spm\":" + Number(c.rate_spm, 3);
+  out += ",\"stroke_m\":" + Number(c.stroke_m, 3);
+  out += ",\"theoretical_m3d\":" + Number(c.theoretical_m3d, 3);
+  out += ",\"time\":" + Text(c.time);
+}
 
 }  // namespace
 
 std::string WellsJson(const FieldSummary& field) {
-  json wells = json::array();
+  std::string out = "{\"count\":" + std::to_string(field.wells.size()) +
+                    ",\"newest\":" + Text(field.newest) + ",\"wells\":[";
+  bool first = true;
   for (const WellSummary& w : field.wells) {
     const Condition condition = ConditionOf(w);
-    json j = {{"name", w.name},
-              {"address", w.address},
-              {"condition", condition.name},
-              {"severity", condition.severity},
-              {"cards_24h", w.cards_24h}};
-    j["last"] = w.last ? FiguresJson(*w.last) : json(nullptr);
-    wells.push_back(std::move(j));
+    out += first ? "" : ",";
+    first = false;
+    out += "{\"address\":" + Text(w.address) + ",\"cards_24h\":" + std::to_string(w.cards_24h) +
+           ",\"condition\":" + Text(condition.name) + ",\"last\":";
+    if (w.last) {
+      AppendFigures(out, *w.last);
+      out += "}";
+    } else {
+      out += "null";
+    }
+    out +=
+        ",\"name\":" + Text(w.name) + ",\"severity\":" + std::to_string(condition.severity) + "}";
   }
-  return Dump({{"newest", field.newest}, {"count", field.wells.size()}, {"wells", wells}});
+  return out + "]}";
 }
 
 std::string CardsJson(const std::string& well, const Period& period,
                       const std::vector<CardFigures>& cards, bool truncated) {
-  json list = json::array();
-  for (const CardFigures& c : cards) list.push_back(FiguresJson(c));
-  return Dump({{"well", well},
-               {"from", period.from},
-               {"to", period.to},
-               {"count", cards.size()},
-               {"truncated", truncated},
-               {"cards", list}});
+  std::string out = "{\"cards\":[";
+  out.reserve(cards.size() * 200 + 200);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    if (i > 0) out += ",";
+    AppendFigures(out, cards[i]);
+    out += "}";
+  }
+  out += "],\"count\":" + std::to_string(cards.size()) + ",\"from\":" + Text(period.from) +
+         ",\"to\":" + Text(period.to) + ",\"truncated\":" + (truncated ? "true" : "false") +
+         ",\"well\":" + Text(well) + "}";
+  return out;
 }
 
 std::string CardJson(const std::string& well, const CardDetail& card) {
-  json j = FiguresJson(card.figures);
-  j["well"] = well;
-  json surface = json::array();
-  for (const CardPoint2& p : card.surface) surface.push_back({R(p.position_m, 4), R(p.load_kn, 3)});
-  j["surface"] = std::move(surface);
-  return Dump(j);
+  std::string out;
+  AppendFigures(out, card.figures);
+  out += ",\"surface\":[";
+  for (size_t i = 0; i < card.surface.size(); ++i) {
+    if (i > 0) out += ",";
+    out += "[" + Number(card.surface[i].position_m, 4) + "," + Number(card.surface[i].load_kn, 3) +
+           "]";
+  }
+  out += "],\"well\":" + Text(well) + "}";
+  return out;
 }
 
 }  // namespace tervolin::serve

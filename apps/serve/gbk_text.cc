@@ -40,13 +40,24 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   return out;
 }
 
+// ASCII reads the same in both: most texts (every time, many names) are
+// ASCII, and opening a converter costs more than the text.
+bool Ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> ToGbk(std::string_view utf8) {
+  if (Ascii(utf8)) return std::string(utf8);
   return Convert("GBK", "UTF-8", utf8, nullptr);
 }
 
 std::string FromGbk(std::string_view gbk) {
+  if (Ascii(gbk)) return std::string(gbk);
   return Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD").value_or(std::string());
 }
 

@@ -113,6 +113,18 @@ std::string WellPage(const WellView& view) {
       "<option value=\"efficiency\">efficiency</option></select></label>"
       "<div id=\"timeline\" class=\"chart\"></div></section>";
   body += "<section><h2>Trends</h2><div id=\"trends\" class=\"chart\"></div></section></main>";
+  // The cards go along as JSON, so the page needs no second read. A '<'
+  // can only stand inside a JSON string, where \u003c means the same and
+  // cannot end the script element.
+  std::string data;
+  for (char c : view.cards_json) {
+    if (c == '<') {
+      data += "\\u003c";
+    } else {
+      data += c;
+    }
+  }
+  body += "<script type=\"application/json\" id=\"cards-data\">" + data + "</script>";
   body +=
       "<script src=\"/static/uPlot.iife.min.js\"></script>"
       "<script src=\"/static/well.js\"></script>";

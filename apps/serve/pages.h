@@ -22,6 +22,7 @@ struct WellView {
   std::vector<CardFigures> cards;
   bool truncated = false;
   const CardFigures* selected = nullptr;  // one of cards, or null
+  std::string cards_json;                 // CardsJson of the same cards, for the page script
 };
 std::string WellPage(const WellView& view);
 

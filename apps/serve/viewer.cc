@@ -97,6 +97,7 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
       reader_.Cards(well, view.period.from, view.period.to, &view.truncated);
   if (!cards.ok()) return ErrorReply(cards.status());
   view.cards = std::move(*cards);
+  view.cards_json = CardsJson(well, view.period, view.cards, view.truncated);
   for (const CardFigures& c : view.cards) {
     if (c.time == wanted) view.selected = &c;
   }

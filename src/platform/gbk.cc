@@ -60,9 +60,22 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
   return out;
 }
 
+// ASCII is the same bytes in both, and most texts (column names, times,
+// numbers) are ASCII: opening a converter costs far more than the text.
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
-std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+std::string Utf8ToGbk(std::string_view utf8) {
+  return IsAscii(utf8) ? std::string(utf8) : Convert("GBK", "UTF-8", utf8);
+}
+std::string GbkToUtf8(std::string_view gbk) {
+  return IsAscii(gbk) ? std::string(gbk) : Convert("UTF-8", "GBK", gbk);
+}
 
 }  // namespace tervolin

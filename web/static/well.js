@@ -1,6 +1,8 @@
 // The well page: the timeline of every card of the period (one dot per
 // card, coloured by condition; a click selects that card), the trends,
 // and the selected card drawn over the reference card kept in this browser.
+// The period's cards come with the page (#cards-data); a card's points
+// are fetched when it is selected.
 "use strict";
 (function () {
   const main = document.getElementById("well");
@@ -183,10 +185,7 @@
   };
 
   (async () => {
-    const query = "?from=" + encodeURIComponent(main.dataset.from) + "&to=" + encodeURIComponent(main.dataset.to);
-    const response = await fetch(api + query);
-    if (!response.ok) return;
-    cards = (await response.json()).cards;
+    cards = JSON.parse(document.getElementById("cards-data").textContent).cards;
     drawTimeline();
     drawTrends();
     if (main.dataset.selected) await select(main.dataset.selected);

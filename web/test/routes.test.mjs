@@ -24,6 +24,8 @@ const routes = [
   ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "北12-34").cards_24h === 24],
   ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.name)) === JSON.stringify(attentionOrder(j.wells))],
   [`/wells/${enc(script)}`, 200, "text/html", "<h1>&lt;script&gt;alert(1)&lt;/script&gt;</h1>"],
+  // The cards travel in the page as JSON; no '<' of a name can end that script element.
+  [`/wells/${enc(script)}`, 200, "text/html", (t) => !t.includes(script) && t.includes('"well":"\\u003cscript>alert(1)\\u003c/script>"')],
   [`/wells/${enc("O'Brien")}`, 200, "text/html", 'data-well="O&#39;Brien"'],
   [`/wells/${enc("北12-34")}`, 200, "text/html", "2026-12-03 23:00:00"],
   [`/wells/W-04?from=2026-12-02&to=2026-12-02&card=2026-12-02T05:00:00`, 200, "text/html", 'data-selected="2026-12-02 05:00:00"'],
