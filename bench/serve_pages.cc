@@ -19,12 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "card_svg.h"
+#include "card_image.h"
 #include "field_reader.h"
 #include "pages.h"
 #include "request_values.h"
 #include "server.h"
 #include "static_files.h"
+#include "tervolin/exports.h"
 #include "viewer.h"
 
 namespace {
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
 
   const std::string page_path = tervolin::serve::WellPath(well);
   const std::string api_path = "/api" + page_path + "/cards";
-  const std::string image_path = tervolin::serve::CardImagePath(well, latest, "svg");
+  const std::string image_path = tervolin::serve::CardImagePath(well, latest, "png");
   const std::string fields =
       "ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl";
 
@@ -155,9 +156,11 @@ int main(int argc, char** argv) {
   const double image_sql = MedianMs(runs, [&] {
     Rows(db, "SELECT * FROM Figure WHERE ID = " + q_well + " AND RQ = " + SqlLiteral(latest));
   });
-  auto detail = reader.Card(well, latest);
-  if (!detail.ok()) return 1;
-  const double drawing = MedianMs(runs, [&] { (void)tervolin::serve::CardSvg(well, *detail); });
+  tervolin::serve::FigureList record(ReadDataBaseF(
+      CString("SELECT * FROM Figure WHERE ID = " + q_well + " AND RQ = " + SqlLiteral(latest))));
+  if (!record) return 1;
+  const double drawing =
+      MedianMs(runs, [&] { (void)tervolin::serve::DrawCardImage(record.get(), "png"); });
 
   server.Stop();
   serving.join();
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
   line("wells page", wells_page, wells_sql, 0);
   line("well page, a week", well_page, well_sql, 0);
   line("a week's cards (JSON API)", well_api, well_sql, 0);
-  line("card image (.svg)", image_page, image_sql, drawing);
+  line("card image (.png)", image_page, image_sql, drawing);
   std::printf("\n(every card grouped by well, for comparison: %.2f ms)\n", grouped_sql);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 
+#include "card_image.h"
 #include "gbk_text.h"
 #include "request_values.h"
 #include "tervolin/exports.h"
@@ -149,8 +150,7 @@ Result<std::string> FieldReader::LatestTime(const std::string& well) {
   return FromGbk(rows->get()->RQ.str());
 }
 
-Result<FigureList> FieldReader::CardRecord(const std::string& well, const std::string& time) {
-  std::lock_guard lock(mu_);
+Result<FigureList> FieldReader::Record(const std::string& well, const std::string& time) {
   Result<FigureList> rows = Run("SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) +
                                 " AND RQ = " + SqlLiteral(time) + " LIMIT 1");
   if (!rows.ok()) return rows.status();
@@ -158,8 +158,17 @@ Result<FigureList> FieldReader::CardRecord(const std::string& well, const std::s
   return rows;
 }
 
+Result<std::string> FieldReader::CardImage(const std::string& well, const std::string& time,
+                                           const std::string& ext) {
+  std::lock_guard lock(mu_);
+  Result<FigureList> rows = Record(well, time);
+  if (!rows.ok()) return rows.status();
+  return DrawCardImage(rows->get(), ext);
+}
+
 Result<CardDetail> FieldReader::Card(const std::string& well, const std::string& time) {
-  Result<FigureList> rows = CardRecord(well, time);
+  std::lock_guard lock(mu_);
+  Result<FigureList> rows = Record(well, time);
   if (!rows.ok()) return rows.status();
   const Figure& card = *rows->get();
   CardDetail detail;

@@ -82,13 +82,16 @@ class FieldReader {
   // One card with its points; kNotFound when there is none.
   Result<CardDetail> Card(const std::string& well, const std::string& time);
 
-  // The same card as the library's record, for drawing.
-  Result<FigureList> CardRecord(const std::string& well, const std::string& time);
+  // The card's picture as the library draws it ("png" or "svg").
+  Result<std::string> CardImage(const std::string& well, const std::string& time,
+                                const std::string& ext);
 
  private:
   // Runs a UTF-8 statement through ReadDataBaseF; a message box of the
   // library (other than "no rows") makes it a kDatabase failure.
   Result<FigureList> Run(const std::string& statement);
+  // The card as the library's record; the lock must be held.
+  Result<FigureList> Record(const std::string& well, const std::string& time);
 
   std::mutex mu_;
   std::vector<std::string> boxes_;

@@ -95,9 +95,9 @@ std::string WellPage(const WellView& view) {
           "</span></form>";
   body += "<section class=\"selected\"><div class=\"plot\">";
   if (view.selected) {
-    body += "<img id=\"card-image\" width=\"640\" height=\"400\" alt=\"card of " + name + " at " +
+    body += "<img id=\"card-image\" width=\"641\" height=\"481\" alt=\"card of " + name + " at " +
             HtmlEscape(view.selected->time) + "\" src=\"" +
-            HtmlEscape(CardImagePath(view.well, view.selected->time, "svg")) + "\">";
+            HtmlEscape(CardImagePath(view.well, view.selected->time, "png")) + "\">";
   } else {
     body += "<p class=\"note\">No card in this period.</p>";
   }

@@ -3,7 +3,6 @@
 
 #include "api.h"
 #include "attention.h"
-#include "card_svg.h"
 #include "gbk_text.h"
 #include "pages.h"
 
@@ -133,14 +132,14 @@ Reply Viewer::CardPoints(const std::string& well, const std::string& time) {
 Reply Viewer::CardImage(const std::string& well, const std::string& file) {
   const size_t dot = file.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : file.substr(dot + 1);
-  if (ext != "svg") return TextReply(404, "card images are .svg");
+  if (ext != "png" && ext != "svg") return TextReply(404, "card images are .png or .svg");
   Result<std::string> time = ParseCardTime(file.substr(0, dot));
   if (!time.ok()) return ErrorReply(time.status());
-  Result<CardDetail> card = reader_.Card(well, *time);
-  if (!card.ok()) return ErrorReply(card.status());
+  Result<std::string> image = reader_.CardImage(well, *time, ext);
+  if (!image.ok()) return ErrorReply(image.status());
   Reply reply;
-  reply.content_type = "image/svg+xml";
-  reply.body = CardSvg(well, *card);
+  reply.content_type = ext == "png" ? "image/png" : "image/svg+xml";
+  reply.body = std::move(*image);
   return reply;
 }
 

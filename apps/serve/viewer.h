@@ -4,7 +4,7 @@
 //
 //   /, /wells                         the wells page
 //   /wells/{well}[?from=&to=&card=]   a well's page
-//   /wells/{well}/cards/{time}.svg    a card's plot (.png with the image surface)
+//   /wells/{well}/cards/{time}.png    a card's chart as the library draws it (.svg too)
 //   /api/wells                        JSON
 //   /api/wells/{well}/cards[?from=&to=]
 //   /api/wells/{well}/cards/{time}

@@ -90,7 +90,7 @@
     selected = await response.json();
     main.dataset.selected = selected.time;
     if (image) {
-      image.src = "/wells/" + encodeURIComponent(well) + "/cards/" + inPath(selected.time) + ".svg";
+      image.src = "/wells/" + encodeURIComponent(well) + "/cards/" + inPath(selected.time) + ".png";
       image.alt = "card of " + well + " at " + selected.time;
     }
     showFigures(selected);

@@ -34,8 +34,9 @@ const routes = [
   [`/api/wells/W-04/cards?from=2026-12-02+12:00:00`, 200, "application/json", (j) => j.to === "2026-12-09 12:00:00" && j.count === 36],
   [`/api/wells/${enc(script)}/cards/2026-12-03T23:00:00`, 200, "application/json", (j) => j.well === script && j.surface.length === 200 && j.surface[0].length === 2],
   [`/api/wells/W-04/cards/2026-12-03%2023:00:00`, 200, "application/json", (j) => j.analysed && j.efficiency > 0],
-  [`/wells/W-04/cards/2026-12-03T23:00:00.svg`, 200, "image/svg+xml", "<polygon"],
-  [`/wells/${enc(script)}/cards/2026-12-03T23:00:00.svg`, 200, "image/svg+xml", "&lt;script&gt;"],
+  [`/wells/W-04/cards/2026-12-03T23:00:00.png`, 200, "image/png", "\x89PNG"],
+  [`/wells/${enc(script)}/cards/2026-12-03T23:00:00.png`, 200, "image/png", "\x89PNG"],
+  [`/wells/${enc("北12-34")}/cards/2026-12-03T23:00:00.svg`, 200, "image/svg+xml", "<svg"],
   ["/static/viewer.css", 200, "text/css", "body"],
   ["/static/uPlot.iife.min.js", 200, "text/javascript", "uPlot"],
   ["/static/uPlot-LICENSE.txt", 200, "text/plain", "MIT"],
@@ -46,7 +47,7 @@ const routes = [
 test("routes answer with their status, type and content", async () => {
   for (const [path, status, type, expect] of routes) {
     const response = await fetch(viewer.url + path);
-    const text = await response.text();
+    const text = Buffer.from(await response.arrayBuffer()).toString(type === "image/png" ? "latin1" : "utf8");
     assert.equal(response.status, status, `${path}: ${text.slice(0, 200)}`);
     assert.ok(response.headers.get("content-type").startsWith(type), `${path}: ${response.headers.get("content-type")}`);
     if (typeof expect === "string") assert.ok(text.includes(expect), `${path} lacks ${expect}`);
