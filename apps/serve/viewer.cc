@@ -71,20 +71,25 @@ Reply Viewer::Get(std::string_view target) {
   return TextReply(404, "no such page");
 }
 
-Reply Viewer::WellPage(const std::string& well, std::string_view target) {
-  Result<std::map<std::string, std::string>> query = ParseQuery(target);
-  if (!query.ok()) return ErrorReply(query.status());
-  WellView view;
-  view.well = well;
-  const std::string from = Value(*query, "from"), to = Value(*query, "to");
+Result<Period> Viewer::PeriodOf(const std::string& well,
+                                const std::map<std::string, std::string>& query) {
+  const std::string from = Value(query, "from"), to = Value(query, "to");
   std::string latest;
   if (from.empty() && to.empty()) {
     Result<std::string> newest = reader_.LatestTime(well);
-    if (!newest.ok()) return ErrorReply(newest.status());
+    if (!newest.ok()) return newest.status();
     latest = *newest;
   }
-  Result<Period> period = ResolvePeriod(from, to, latest);
+  return ResolvePeriod(from, to, latest);
+}
+
+Reply Viewer::WellPage(const std::string& well, std::string_view target) {
+  Result<std::map<std::string, std::string>> query = ParseQuery(target);
+  if (!query.ok()) return ErrorReply(query.status());
+  Result<Period> period = PeriodOf(well, *query);
   if (!period.ok()) return ErrorReply(period.status());
+  WellView view;
+  view.well = well;
   view.period = *period;
   std::string wanted;
   if (const std::string card = Value(*query, "card"); !card.empty()) {
@@ -107,14 +112,7 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
 Reply Viewer::CardList(const std::string& well, std::string_view target) {
   Result<std::map<std::string, std::string>> query = ParseQuery(target);
   if (!query.ok()) return ErrorReply(query.status());
-  const std::string from = Value(*query, "from"), to = Value(*query, "to");
-  std::string latest;
-  if (from.empty() && to.empty()) {
-    Result<std::string> newest = reader_.LatestTime(well);
-    if (!newest.ok()) return ErrorReply(newest.status());
-    latest = *newest;
-  }
-  Result<Period> period = ResolvePeriod(from, to, latest);
+  Result<Period> period = PeriodOf(well, *query);
   if (!period.ok()) return ErrorReply(period.status());
   bool truncated = false;
   Result<std::vector<CardFigures>> cards =

@@ -15,10 +15,13 @@
 #ifndef TERVOLIN_APPS_SERVE_VIEWER_H_
 #define TERVOLIN_APPS_SERVE_VIEWER_H_
 
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "field_reader.h"
 #include "reply.h"
+#include "request_values.h"
 #include "static_files.h"
 
 namespace tervolin::serve {
@@ -31,6 +34,9 @@ class Viewer {
   Reply Get(std::string_view target);
 
  private:
+  // The period a request's from and to ask for (the last week of the
+  // well's cards when neither is given).
+  Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
   Reply WellPage(const std::string& well, std::string_view target);
   Reply CardList(const std::string& well, std::string_view target);
   Reply CardImage(const std::string& well, const std::string& file);
