@@ -91,8 +91,11 @@ std::string CardJson(const std::string& well, const CardDetail& card) {
   out += ",\"surface\":[";
   for (size_t i = 0; i < card.surface.size(); ++i) {
     if (i > 0) out += ",";
-    out += "[" + Number(card.surface[i].position_m, 4) + "," + Number(card.surface[i].load_kn, 3) +
-           "]";
+    out += '[';
+    out += Number(card.surface[i].position_m, 4);
+    out += ',';
+    out += Number(card.surface[i].load_kn, 3);
+    out += ']';
   }
   out += "],\"well\":" + Text(well) + "}";
   return out;
