@@ -19,7 +19,11 @@ export async function startViewer() {
   const args = [dir];
   if (process.env.TERVOLIN_FIELD_BACKEND === "postgres") args.push("--postgres");
   execFileSync(need("TERVOLIN_MAKE_FIELD_BIN"), args, { stdio: ["ignore", "pipe", "inherit"] });
-  const child = spawn(need("TERVOLIN_SERVE_BIN"), ["--port", "0"], { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
+  // Under timeout(1), so that the server ends by itself even when this
+  // process is killed before it could stop it; timeout passes SIGINT on.
+  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_SERVE_BIN"), "--port", "0"],
+                      { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
+  process.on("exit", () => child.kill("SIGINT"));
   let log = "";
   child.stderr.on("data", (d) => (log += d));
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve(code ?? signal)));
