@@ -76,6 +76,9 @@ class FieldReader {
   Result<std::vector<CardFigures>> Cards(const std::string& well, const std::string& from,
                                          const std::string& to, bool* truncated);
 
+  // Whether GT.cfg names the well.
+  bool HasAddress(const std::string& well) const { return addresses_.count(well) != 0; }
+
   // The newest card time of a well; kNotFound when it has none.
   Result<std::string> LatestTime(const std::string& well);
 

@@ -1,6 +1,8 @@
 // Viewer's routing and the checks each route makes before it reads.
 #include "viewer.h"
 
+#include <ctime>
+
 #include "api.h"
 #include "attention.h"
 #include "gbk_text.h"
@@ -28,6 +30,17 @@ Status CheckWell(const std::string& name) {
   if (!ok.ok()) return ok;
   if (!ToGbk(name)) return Status::NotFound("no well of that name");
   return Status::Ok();
+}
+
+// The current UTC time as a card time (clamped into the years cards hold).
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
+  const std::string out = text;
+  return out > "2099-12-31 23:59:59" ? "2099-12-31 23:59:59" : out;
 }
 
 std::string Value(const std::map<std::string, std::string>& query, const char* key) {
@@ -77,8 +90,13 @@ Result<Period> Viewer::PeriodOf(const std::string& well,
   std::string latest;
   if (from.empty() && to.empty()) {
     Result<std::string> newest = reader_.LatestTime(well);
-    if (!newest.ok()) return newest.status();
-    latest = *newest;
+    if (newest.ok()) {
+      latest = *newest;
+    } else if (newest.status().code() == ErrorCode::kNotFound && reader_.HasAddress(well)) {
+      latest = NowText();  // a well of GT.cfg without cards: an empty week
+    } else {
+      return newest.status();
+    }
   }
   return ResolvePeriod(from, to, latest);
 }

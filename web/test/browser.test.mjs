@@ -84,5 +84,10 @@ test("the wells page, a well's page, its card and timeline", async () => {
   assert.equal(await page.textContent('#figures dd[data-key="time"]'), api.cards[pick].time);
   if (docs) await page.screenshot({ path: join(docs, "well.png"), fullPage: true });
 
+  // A well of GT.cfg without cards: an empty page that still works.
+  await page.goto(`${viewer.url}/wells/${encodeURIComponent("W-07 silent")}`);
+  await page.waitForSelector("#well[data-ready='1']");
+  assert.equal(await page.getAttribute("#timeline", "data-count"), "0");
+
   assert.deepEqual(errors, []);
 });

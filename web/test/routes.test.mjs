@@ -28,6 +28,8 @@ const routes = [
   [`/wells/${enc(script)}`, 200, "text/html", (t) => !t.includes(script) && t.includes('"well":"\\u003cscript>alert(1)\\u003c/script>"')],
   [`/wells/${enc("O'Brien")}`, 200, "text/html", 'data-well="O&#39;Brien"'],
   [`/wells/${enc("北12-34")}`, 200, "text/html", "2026-12-03 23:00:00"],
+  // A well of GT.cfg without cards has a page, with nothing to show.
+  [`/wells/${enc("W-07 silent")}`, 200, "text/html", "No card in this period."],
   [`/wells/W-04?from=2026-12-02&to=2026-12-02&card=2026-12-02T05:00:00`, 200, "text/html", 'data-selected="2026-12-02 05:00:00"'],
   [`/api/wells/${enc("O'Brien")}/cards`, 200, "application/json", (j) => j.count === 72 && j.from === "2026-11-26 23:00:00" && j.cards[0].time === "2026-12-01 00:00:00"],
   [`/api/wells/W-04/cards?from=2026-12-02&to=2026-12-02`, 200, "application/json", (j) => j.count === 24 && !j.truncated],
