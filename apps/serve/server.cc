@@ -181,6 +181,12 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
       out << "Stopped." << std::endl;
     }
   }
+  // A second stop signal (Ctrl-C pressed twice, or sent to the process
+  // and its group) may be pending: it was meant for this server, not for
+  // the caller once the mask is restored.
+  const timespec now{0, 0};
+  while (sigtimedwait(&stop_signals, nullptr, &now) > 0) {
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return code;
 }
