@@ -43,7 +43,8 @@ struct FieldSummary {
   std::string newest;  // time of the field's newest card, empty without cards
 };
 
-struct CardPoint2 {
+// One point of a card for plotting: polished rod position and load.
+struct PlotPoint {
   double position_m = 0;
   double load_kn = 0;
 };
@@ -51,7 +52,7 @@ struct CardPoint2 {
 // One card with its points.
 struct CardDetail {
   CardFigures figures;
-  std::vector<CardPoint2> surface;
+  std::vector<PlotPoint> surface;
 };
 
 struct FigureListFree {

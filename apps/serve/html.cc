@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "reply.h"
-
 namespace tervolin::serve {
 
 std::string HtmlEscape(std::string_view text) {
@@ -55,25 +53,6 @@ std::string Page(std::string_view title, std::string_view head, std::string_view
   page += body;
   page += "</body></html>\n";
   return page;
-}
-
-Reply TextReply(int status, std::string message) {
-  Reply reply;
-  reply.status = status;
-  reply.content_type = "text/plain; charset=utf-8";
-  reply.body = std::move(message) + "\n";
-  return reply;
-}
-
-Reply ErrorReply(const Status& status) {
-  switch (status.code()) {
-    case ErrorCode::kInvalidArgument:
-      return TextReply(400, status.message());
-    case ErrorCode::kNotFound:
-      return TextReply(404, status.message());
-    default:
-      return TextReply(500, status.message());
-  }
 }
 
 }  // namespace tervolin::serve

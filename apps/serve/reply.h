@@ -15,7 +15,7 @@ struct Reply {
   bool cache = false;  // static files: may be cached by the browser
 };
 
-// A short plain-text answer, e.g. Text(400, "bad well name").
+// A short plain-text answer, e.g. TextReply(400, "bad well name").
 Reply TextReply(int status, std::string message);
 // The answer for a failed Status: 400 for bad input, 404 for what does
 // not exist, 500 for the database, each with the status's message.
