@@ -221,6 +221,14 @@ std::string AddDays(const std::string& padded_time, int days) {
   return text;
 }
 
+std::string UtcNow(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char text[64];
+  return std::strftime(text, sizeof text, format, &t) > 0 ? text : "";
+}
+
 std::string SqlLiteral(std::string_view text) {
   std::string out = "'";
   for (char c : text) {

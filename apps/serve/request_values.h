@@ -65,6 +65,9 @@ Result<std::string> ParseCardTime(std::string_view text, bool allow_date = false
 // The time `days` days (may be negative) from a padded card time.
 std::string AddDays(const std::string& padded_time, int days);
 
+// The current UTC time in a strftime format.
+std::string UtcNow(const char* format);
+
 // A SQL text literal: in single quotes, each quote doubled. Safe for
 // SQLite and for PostgreSQL with standard_conforming_strings (a backslash
 // is an ordinary character in both). The text must hold no NUL byte

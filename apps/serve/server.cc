@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "field_reader.h"
+#include "request_values.h"
 #include "static_files.h"
 #include "viewer.h"
 
@@ -26,15 +27,6 @@ constexpr char kAnyPath[] = R"([\s\S]*)";
 
 // When the request on this thread began; zero when no handler ran.
 thread_local std::chrono::steady_clock::time_point t_started;
-
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  gmtime_r(&now, &t);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
-  return text;
-}
 
 // A request target as logged: control characters and blanks escaped, at
 // most 200 bytes, so a line stays one line.
@@ -107,8 +99,9 @@ HttpServer::HttpServer(Viewer& viewer, std::ostream& log)
       t_started = {};
     }
     std::lock_guard lock(*log_mutex);
-    log << UtcNow() << ' ' << req.remote_addr << ' ' << req.method << ' ' << Printable(req.target)
-        << ' ' << res.status << ' ' << res.body.size() << " B " << ms << " ms" << std::endl;
+    log << UtcNow("%Y-%m-%dT%H:%M:%SZ") << ' ' << req.remote_addr << ' ' << req.method << ' '
+        << Printable(req.target) << ' ' << res.status << ' ' << res.body.size() << " B " << ms
+        << " ms" << std::endl;
   });
 }
 

@@ -1,7 +1,6 @@
 // Viewer's routing and the checks each route makes before it reads.
 #include "viewer.h"
 
-#include <ctime>
 
 #include "api.h"
 #include "attention.h"
@@ -34,12 +33,7 @@ Status CheckWell(const std::string& name) {
 
 // The current UTC time as a card time (clamped into the years cards hold).
 std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  gmtime_r(&now, &t);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
-  const std::string out = text;
+  const std::string out = UtcNow("%Y-%m-%d %H:%M:%S");
   return out > "2099-12-31 23:59:59" ? "2099-12-31 23:59:59" : out;
 }
 
