@@ -63,6 +63,9 @@ CREATE TABLE IF NOT EXISTS Figure (
   p          TEXT,           -- card text: loads, then positions
   UNIQUE (ID, RQ)
 );
+-- A well's cards by time use the unique index; the field's newest card
+-- and the cards of the last day (the web viewer's wells page) use this.
+CREATE INDEX IF NOT EXISTS Figure_RQ ON Figure (RQ);
 
 -- Card curves (may live in a database of their own, pDba).
 CREATE TABLE IF NOT EXISTS GTCureData (

@@ -1,0 +1,110 @@
+// FieldReader: what the viewer shows, read through the library's
+// ReadDataBaseF from the working folder's database (Setting.ini), with
+// statements built from checked, quoted values only. The exports are
+// called one at a time, so every read holds one lock.
+#ifndef TERVOLIN_APPS_SERVE_FIELD_READER_H_
+#define TERVOLIN_APPS_SERVE_FIELD_READER_H_
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tervolin/records.h"
+#include "tervolin/status.h"
+
+namespace tervolin::serve {
+
+// The figures of one stored card (texts UTF-8).
+struct CardFigures {
+  std::string time;  // "YYYY-MM-DD HH:MM:SS"
+  double stroke_m = 0;
+  double rate_spm = 0;
+  double theoretical_m3d = 0;  // llcl
+  double production_m3d = 0;   // cl
+  double efficiency = 0;       // cl / llcl, 0 when not analysed
+  double max_load_kn = 0;
+  double min_load_kn = 0;
+  bool analysed = false;  // llcl above the analysed mark
+};
+
+// One row of the wells page.
+struct WellSummary {
+  std::string name;
+  std::string address;  // "HIGH:LOW" from GT.cfg, empty when it has none
+  std::optional<CardFigures> last;
+  int cards_24h = 0;  // cards in the 24 h up to the field's newest card
+};
+
+struct FieldSummary {
+  std::vector<WellSummary> wells;
+  std::string newest;  // time of the field's newest card, empty without cards
+};
+
+// One point of a card for plotting: polished rod position and load.
+struct PlotPoint {
+  double position_m = 0;
+  double load_kn = 0;
+};
+
+// One card with its points.
+struct CardDetail {
+  CardFigures figures;
+  std::vector<PlotPoint> surface;
+};
+
+struct FigureListFree {
+  void operator()(FigureS* list) const;
+};
+using FigureList = std::unique_ptr<FigureS, FigureListFree>;
+
+class FieldReader {
+ public:
+  // Loads GT.cfg of the current directory for the addresses.
+  FieldReader();
+  ~FieldReader();
+  FieldReader(const FieldReader&) = delete;
+  FieldReader& operator=(const FieldReader&) = delete;
+
+  // Every well with cards, with its newest card, plus the wells of GT.cfg
+  // that have none; at most kMaxWells.
+  Result<FieldSummary> Wells();
+
+  // The cards of a well with from <= time <= to (padded times), in time
+  // order, at most kMaxCardsPerList; *truncated says whether more exist.
+  Result<std::vector<CardFigures>> Cards(const std::string& well, const std::string& from,
+                                         const std::string& to, bool* truncated);
+
+  // Whether GT.cfg names the well.
+  bool HasAddress(const std::string& well) const { return addresses_.count(well) != 0; }
+
+  // The newest card time of a well; kNotFound when it has none.
+  Result<std::string> LatestTime(const std::string& well);
+
+  // One card with its points; kNotFound when there is none.
+  Result<CardDetail> Card(const std::string& well, const std::string& time);
+
+  // The card's picture as the library draws it ("png" or "svg").
+  Result<std::string> CardImage(const std::string& well, const std::string& time,
+                                const std::string& ext);
+
+ private:
+  // Runs a UTF-8 statement through ReadDataBaseF; a message box of the
+  // library (other than "no rows") makes it a kDatabase failure.
+  Result<FigureList> Run(const std::string& statement);
+  // The card as the library's record; the lock must be held.
+  Result<FigureList> Record(const std::string& well, const std::string& time);
+
+  std::mutex mu_;
+  std::vector<std::string> boxes_;
+  std::map<std::string, std::string> addresses_;  // well name -> "HIGH:LOW"
+};
+
+// Figures of a card record (texts converted from GBK).
+CardFigures FiguresOf(const Figure& card);
+
+}  // namespace tervolin::serve
+
+#endif  // TERVOLIN_APPS_SERVE_FIELD_READER_H_

@@ -1,0 +1,25 @@
+// TextReply and ErrorReply.
+#include "reply.h"
+
+namespace tervolin::serve {
+
+Reply TextReply(int status, std::string message) {
+  Reply reply;
+  reply.status = status;
+  reply.content_type = "text/plain; charset=utf-8";
+  reply.body = std::move(message) + "\n";
+  return reply;
+}
+
+Reply ErrorReply(const Status& status) {
+  switch (status.code()) {
+    case ErrorCode::kInvalidArgument:
+      return TextReply(400, status.message());
+    case ErrorCode::kNotFound:
+      return TextReply(404, status.message());
+    default:
+      return TextReply(500, status.message());
+  }
+}
+
+}  // namespace tervolin::serve

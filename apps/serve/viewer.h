@@ -1,0 +1,51 @@
+// Viewer: every route of the web viewer as a function of the request
+// target, so that routing and checks are the same whatever serves them.
+// Read-only: no route changes the database.
+//
+//   /, /wells                         the wells page
+//   /wells/{well}[?from=&to=&card=]   a well's page
+//   /wells/{well}/cards/{time}.png    a card's chart as the library draws it (.svg too)
+//   /api/wells                        JSON
+//   /api/wells/{well}/cards[?from=&to=]
+//   /api/wells/{well}/cards/{time}
+//   /static/{file}                    stylesheet, scripts, uPlot
+//
+// Path segments are percent-decoded and checked; a time in a path is
+// "YYYY-MM-DDTHH:MM:SS" (or with a blank).
+#ifndef TERVOLIN_APPS_SERVE_VIEWER_H_
+#define TERVOLIN_APPS_SERVE_VIEWER_H_
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "field_reader.h"
+#include "reply.h"
+#include "request_values.h"
+#include "static_files.h"
+
+namespace tervolin::serve {
+
+class Viewer {
+ public:
+  Viewer(FieldReader& reader, StaticFiles files) : reader_(reader), files_(std::move(files)) {}
+
+  // The answer to GET target (path and query, as sent).
+  Reply Get(std::string_view target);
+
+ private:
+  // The period a request's from and to ask for (the last week of the
+  // well's cards when neither is given).
+  Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
+  Reply WellPage(const std::string& well, std::string_view target);
+  Reply CardList(const std::string& well, std::string_view target);
+  Reply CardImage(const std::string& well, const std::string& file);
+  Reply CardPoints(const std::string& well, const std::string& time);
+
+  FieldReader& reader_;
+  StaticFiles files_;
+};
+
+}  // namespace tervolin::serve
+
+#endif  // TERVOLIN_APPS_SERVE_VIEWER_H_

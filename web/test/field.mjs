@@ -1,0 +1,85 @@
+// A viewer under test: a working folder made by serve_make_field (SQLite,
+// or PostgreSQL when TERVOLIN_FIELD_BACKEND=postgres) and tervolin-serve
+// running in it on a free loopback port. stop() sends SIGINT, as Ctrl-C
+// does, and resolves with the exit code.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import net from "node:net";
+
+function need(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (the test runs from CTest)`);
+  return value;
+}
+
+export async function startViewer() {
+  const dir = mkdtempSync(join(tmpdir(), "tervolin-serve-"));
+  const args = [dir];
+  if (process.env.TERVOLIN_FIELD_BACKEND === "postgres") args.push("--postgres");
+  execFileSync(need("TERVOLIN_MAKE_FIELD_BIN"), args, { stdio: ["ignore", "pipe", "inherit"] });
+  // Under timeout(1), so that the server ends by itself even when this
+  // process is killed before it could stop it; timeout passes SIGINT on.
+  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_SERVE_BIN"), "--port", "0"],
+                      { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
+  process.on("exit", () => child.kill("SIGINT"));
+  let log = "";
+  child.stderr.on("data", (d) => (log += d));
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve(code ?? signal)));
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    const timer = setTimeout(() => reject(new Error("the viewer did not start: " + out + log)), 15000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) {
+        clearTimeout(timer);
+        resolve(`http://127.0.0.1:${m[1]}`);
+      }
+    });
+    child.on("exit", () => reject(new Error("the viewer ended: " + out + log)));
+  });
+  return {
+    url,
+    dir,
+    log: () => log,
+    async stop() {
+      child.kill("SIGINT");
+      const code = await exited;
+      rmSync(dir, { recursive: true, force: true });
+      return code;
+    },
+  };
+}
+
+// Sends raw bytes and resolves with the status code of the answer (0 when
+// the server closed without one).
+export function rawRequest(url, bytes) {
+  const { hostname, port } = new URL(url);
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), hostname);
+    let answer = "";
+    socket.setTimeout(10000, () => socket.destroy(new Error("no answer")));
+    socket.on("connect", () => socket.write(bytes));
+    socket.on("data", (d) => {
+      answer += d;
+      const m = answer.match(/^HTTP\/1\.[01] (\d{3})/);
+      if (m && answer.includes("\r\n\r\n")) {
+        socket.destroy();
+        resolve(Number(m[1]));
+      }
+    });
+    socket.on("close", () => resolve(0));
+    socket.on("error", reject);
+  });
+}
+
+// Wells in the order they need attention: most severe condition first,
+// then the lowest efficiency, then by name.
+export function attentionOrder(wells) {
+  const eff = (w) => (w.last && w.last.efficiency !== null ? w.last.efficiency : -1);
+  return [...wells]
+    .sort((a, b) => b.severity - a.severity || eff(a) - eff(b) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
+    .map((w) => w.name);
+}

@@ -1,0 +1,117 @@
+// The viewer's routes as tables, on the backend TERVOLIN_FIELD_BACKEND
+// names: what each answers (status, content type, what it must contain),
+// what bad requests get, and that the server goes on answering after
+// them and stops cleanly on SIGINT.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startViewer, rawRequest, attentionOrder } from "./field.mjs";
+
+let viewer;
+before(async () => (viewer = await startViewer()));
+after(async () => viewer && (await viewer.stop()));
+
+const script = "<script>alert(1)</script>";
+const enc = encodeURIComponent;
+
+// [path, status, content type, what the text holds (string) or the JSON satisfies (function)]
+const routes = [
+  ["/", 200, "text/html", "&lt;script&gt;alert(1)&lt;/script&gt;"],
+  ["/wells", 200, "text/html", "O&#39;Brien"],
+  ["/", 200, "text/html", (t) => !t.includes(script)],
+  ["/api/wells", 200, "application/json", (j) => j.count === 7 && j.wells.some((w) => w.name === script)],
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-07 silent").condition === "no_cards"],
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-06 no parameters").condition === "not_analysed"],
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "北12-34").cards_24h === 24],
+  ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.name)) === JSON.stringify(attentionOrder(j.wells))],
+  [`/wells/${enc(script)}`, 200, "text/html", "<h1>&lt;script&gt;alert(1)&lt;/script&gt;</h1>"],
+  // The cards travel in the page as JSON; no '<' of a name can end that script element.
+  [`/wells/${enc(script)}`, 200, "text/html", (t) => !t.includes(script) && t.includes('"well":"\\u003cscript>alert(1)\\u003c/script>"')],
+  [`/wells/${enc("O'Brien")}`, 200, "text/html", 'data-well="O&#39;Brien"'],
+  [`/wells/${enc("北12-34")}`, 200, "text/html", "2026-12-03 23:00:00"],
+  // A well of GT.cfg without cards has a page, with nothing to show.
+  [`/wells/${enc("W-07 silent")}`, 200, "text/html", "No card in this period."],
+  [`/wells/W-04?from=2026-12-02&to=2026-12-02&card=2026-12-02T05:00:00`, 200, "text/html", 'data-selected="2026-12-02 05:00:00"'],
+  [`/api/wells/${enc("O'Brien")}/cards`, 200, "application/json", (j) => j.count === 72 && j.from === "2026-11-26 23:00:00" && j.cards[0].time === "2026-12-01 00:00:00"],
+  [`/api/wells/W-04/cards?from=2026-12-02&to=2026-12-02`, 200, "application/json", (j) => j.count === 24 && !j.truncated],
+  [`/api/wells/W-04/cards?from=2026-12-02+12:00:00`, 200, "application/json", (j) => j.to === "2026-12-09 12:00:00" && j.count === 36],
+  [`/api/wells/${enc(script)}/cards/2026-12-03T23:00:00`, 200, "application/json", (j) => j.well === script && j.surface.length === 200 && j.surface[0].length === 2],
+  [`/api/wells/W-04/cards/2026-12-03%2023:00:00`, 200, "application/json", (j) => j.analysed && j.efficiency > 0],
+  [`/wells/W-04/cards/2026-12-03T23:00:00.png`, 200, "image/png", "\x89PNG"],
+  [`/wells/${enc(script)}/cards/2026-12-03T23:00:00.png`, 200, "image/png", "\x89PNG"],
+  [`/wells/${enc("北12-34")}/cards/2026-12-03T23:00:00.svg`, 200, "image/svg+xml", "<svg"],
+  ["/static/viewer.css", 200, "text/css", "body"],
+  ["/static/uPlot.iife.min.js", 200, "text/javascript", "uPlot"],
+  ["/static/uPlot-LICENSE.txt", 200, "text/plain", "MIT"],
+  // A quote cannot change the statement: the name is a literal that matches nothing.
+  [`/api/wells/${enc("x' OR '1'='1")}/cards?from=2026-12-01&to=2026-12-03`, 200, "application/json", (j) => j.count === 0],
+];
+
+test("routes answer with their status, type and content", async () => {
+  for (const [path, status, type, expect] of routes) {
+    const response = await fetch(viewer.url + path);
+    const text = Buffer.from(await response.arrayBuffer()).toString(type === "image/png" ? "latin1" : "utf8");
+    assert.equal(response.status, status, `${path}: ${text.slice(0, 200)}`);
+    assert.ok(response.headers.get("content-type").startsWith(type), `${path}: ${response.headers.get("content-type")}`);
+    if (typeof expect === "string") assert.ok(text.includes(expect), `${path} lacks ${expect}`);
+    else assert.ok(expect(type === "application/json" ? JSON.parse(text) : text), `${path}: ${text.slice(0, 300)}`);
+  }
+});
+
+// [what, raw request, status]
+const long = "x".repeat(200);
+const bad = [
+  ["broken escape", "GET /wells/%ZZ HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["NUL in a name", "GET /wells/a%00b HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["not UTF-8", "GET /wells/%FF%FE HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["control character", "GET /api/wells/a%0Ab/cards HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["empty well name", "GET /wells//cards HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["name too long", `GET /wells/${long} HTTP/1.1\r\nHost: a\r\n\r\n`, 400],
+  ["not a time", "GET /api/wells/W-04/cards/yesterday HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["no such day", "GET /api/wells/W-04/cards?from=2026-02-30 HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["period too long", "GET /api/wells/W-04/cards?from=2026-01-01&to=2026-12-31 HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["period backwards", "GET /wells/W-04?from=2026-12-03&to=2026-12-01 HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["bad card choice", "GET /wells/W-04?card=soon HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["broken query escape", "GET /api/wells/W-04/cards?from=%G1 HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["image time", "GET /wells/W-04/cards/2026-12-03.svg HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["image type", "GET /wells/W-04/cards/2026-12-03T23:00:00.exe HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["no card then", "GET /api/wells/W-04/cards/2026-12-03T23:00:01 HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["unknown well", "GET /wells/nobody HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["dot-dot path", "GET /static/../Setting.ini HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["escaped dot-dot", "GET /static/%2E%2E%2FSetting.ini HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["hidden file", "GET /static/.gitignore HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["database file", "GET /static/tervolin.db HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["unknown page", "GET /admin HTTP/1.1\r\nHost: a\r\n\r\n", 404],
+  ["a write", "POST /api/wells HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\n{}", 405],
+  ["a delete", "DELETE /wells/W-04 HTTP/1.1\r\nHost: a\r\n\r\n", 405],
+  ["garbage request line", "GARBAGE\r\n\r\n", 400],
+  ["huge target", `GET /wells/${"y".repeat(9000)} HTTP/1.1\r\nHost: a\r\n\r\n`, 414],
+];
+
+test("bad requests get a 4xx with a short message, and the server goes on", async () => {
+  for (const [what, bytes, status] of bad) {
+    assert.equal(await rawRequest(viewer.url, bytes), status, what);
+  }
+  const response = await fetch(viewer.url + "/api/wells");
+  assert.equal(response.status, 200);
+  assert.equal((await response.json()).count, 7);
+  const message = await (await fetch(viewer.url + "/api/wells/W-04/cards?from=2026-01-01&to=2026-12-31")).text();
+  assert.match(message, /longer than 31 days/);
+});
+
+test("one log line per request", async () => {
+  await (await fetch(viewer.url + "/api/wells?probe=1")).text();
+  await (await fetch(viewer.url + "/wells/a%0Ab?probe=2")).text();
+  await new Promise((r) => setTimeout(r, 100));
+  const lines = viewer.log().split("\n");
+  const probe = lines.filter((l) => l.includes("probe=1"));
+  assert.equal(probe.length, 1);
+  assert.match(probe[0], /^\S+Z 127\.0\.0\.1 GET \/api\/wells\?probe=1 200 \d+ B [\d.]+ ms$/);
+  // What the client sent stays on its line.
+  assert.equal(lines.filter((l) => l.includes("probe=2")).length, 1);
+});
+
+test("SIGINT stops the server cleanly", async () => {
+  const code = await viewer.stop();
+  viewer = null;
+  assert.equal(code, 0);
+});
