@@ -177,26 +177,39 @@ class Ingest {
 
     StoreBatch batch;
     bool batched = false;
-    if (options_.batch > 1) {
+    if (!unreachable_ && options_.batch > 1) {
       Status begun = batch.Begin();
       batched = begun.ok();
-      if (!batched && !batch_warned_) {
-        console_.Warn("cannot open a batch (" + begun.message() + "); storing card by card");
-        batch_warned_ = true;
-      }
+      // Begin waits out a database that is starting; one that still cannot
+      // be reached would cost every card its own wait.
+      if (!batched) Unreachable(begun.message());
     }
     std::vector<Attempt> attempts(n);
     for (size_t i = 0; i < n; ++i) {
       progress_->Update(++done_);
-      if (refusal[i].empty()) attempts[i] = StoreOne(nodes[i], cards[i], boxes);
+      if (!refusal[i].empty()) continue;
+      if (unreachable_) {
+        attempts[i].outcome = CardStore::kFailed;
+        continue;
+      }
+      attempts[i] = StoreOne(nodes[i], cards[i], boxes);
+      if (!batched && attempts[i].outcome == CardStore::kFailed && !Reachable()) break;
     }
     if (batched) {
       Status committed = batch.Commit();
       if (!committed.ok()) {
         console_.Warn("a batch of " + std::to_string(n) + " cards did not commit (" +
                       committed.message() + "); storing its cards one by one");
+        Reachable();
         for (size_t i = 0; i < n; ++i) {
-          if (refusal[i].empty()) attempts[i] = StoreOne(nodes[i], cards[i], boxes);
+          if (!refusal[i].empty()) continue;
+          if (unreachable_) {
+            attempts[i] = Attempt{};
+            attempts[i].outcome = CardStore::kFailed;
+            continue;
+          }
+          attempts[i] = StoreOne(nodes[i], cards[i], boxes);
+          if (attempts[i].outcome == CardStore::kFailed) Reachable();
         }
       }
     }
@@ -214,6 +227,7 @@ class Ingest {
       } else {
         Attempt& a = attempts[i];
         line = std::move(a.line);
+        if (line.well.empty()) line.well = p.well, line.time = p.time;  // not tried
         const std::string name = p.well + " " + p.time;
         for (const std::string& box : a.boxes) console_.Warn(name + " (" + p.label + "): " + box);
         if (a.analysed) ++counts_.analysed;
@@ -245,6 +259,28 @@ class Ingest {
       }
       if (!options_.quiet) printer_->Print(line);
     }
+  }
+
+  // Whether the database can be reached (an empty batch begun and rolled
+  // back); when it cannot, the cards not yet tried are not tried.
+  bool Reachable() {
+    if (unreachable_) return false;
+    StoreBatch probe;
+    Status begun = probe.Begin();
+    if (begun.ok()) {
+      probe.Rollback();
+      return true;
+    }
+    Unreachable(begun.message());
+    return false;
+  }
+
+  void Unreachable(const std::string& why) {
+    if (unreachable_) return;
+    unreachable_ = true;
+    console_.Warn("the database cannot be reached (" + why +
+                  "); the cards not stored yet are not tried and count as failed: run the same "
+                  "ingest again when it is back");
   }
 
   int Finish(bool file_missing) {
@@ -282,7 +318,7 @@ class Ingest {
   Counts counts_;
   std::map<std::string, JingParam> params_;  // by well name
   size_t done_ = 0;                          // cards tried, for the progress line
-  bool batch_warned_ = false;
+  bool unreachable_ = false;                 // stop trying: every card would wait out the time-out
   std::optional<CardPrinter> printer_;
   GTDLY* packets_ = nullptr;
   Progress* progress_ = nullptr;  // while the cards run

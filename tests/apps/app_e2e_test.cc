@@ -478,7 +478,7 @@ TEST(Outage, TheRestIsReportedFailedAndASecondIngestCompletesTheSet) {
   EXPECT_GT(stored, 0u);
   EXPECT_GT(failed, 0u);
   EXPECT_EQ(stored + already + failed, static_cast<unsigned long>(total));
-  EXPECT_TRUE(Has(first.err, "未能连接数据库")) << first.err.substr(0, 2000);
+  EXPECT_TRUE(Has(first.err, "the database cannot be reached")) << first.err.substr(0, 2000);
 
   auto db = Database::Open(field.connection());
   ASSERT_TRUE(db.ok());

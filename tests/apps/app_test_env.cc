@@ -47,7 +47,11 @@ std::string UniqueName(const char* prefix) {
 
 CommandRun Tervolin(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   const std::filesystem::path out = dir / ".out", err = dir / ".err";
-  std::string command = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(TERVOLIN_APP_BIN);
+  // A sanitizer build's command keeps fontconfig's caches for its life,
+  // which are not leaks of ours (tests/lsan.supp).
+  std::string command = "cd " + ShellQuote(dir.string()) +
+                        " && LSAN_OPTIONS=suppressions=" + ShellQuote(TERVOLIN_LSAN_SUPP) + " " +
+                        ShellQuote(TERVOLIN_APP_BIN);
   for (const std::string& a : args) command += " " + ShellQuote(a);
   command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string()) + " </dev/null";
   const int status = std::system(command.c_str());
