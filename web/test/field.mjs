@@ -1,5 +1,5 @@
 // A viewer under test: a working folder made by serve_make_field (SQLite,
-// or PostgreSQL when TERVOLIN_FIELD_BACKEND=postgres) and tervolin-serve
+// or PostgreSQL when TERVOLIN_FIELD_BACKEND=postgres) and `tervolin serve`
 // running in it on a free loopback port. stop() sends SIGINT, as Ctrl-C
 // does, and resolves with the exit code.
 import { spawn, execFileSync } from "node:child_process";
@@ -21,7 +21,7 @@ export async function startViewer() {
   execFileSync(need("TERVOLIN_MAKE_FIELD_BIN"), args, { stdio: ["ignore", "pipe", "inherit"] });
   // Under timeout(1), so that the server ends by itself even when this
   // process is killed before it could stop it; timeout passes SIGINT on.
-  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_SERVE_BIN"), "--port", "0"],
+  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0"],
                       { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
   process.on("exit", () => child.kill("SIGINT"));
   let log = "";
