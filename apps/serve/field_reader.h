@@ -28,6 +28,9 @@ struct CardFigures {
   double max_load_kn = 0;
   double min_load_kn = 0;
   bool analysed = false;  // llcl above the analysed mark
+  // From table PumpCard, when ingest stored the card's pump card.
+  std::optional<double> fillage;  // 0..1
+  std::string pump_condition;     // a stable name of tervolin/pump_card.h
 };
 
 // One row of the wells page.

@@ -1,7 +1,6 @@
 // Viewer's routing and the checks each route makes before it reads.
 #include "viewer.h"
 
-
 #include "api.h"
 #include "attention.h"
 #include "gbk_text.h"

@@ -76,9 +76,9 @@ export function rawRequest(url, bytes) {
 }
 
 // Wells in the order they need attention: most severe condition first,
-// then the lowest efficiency, then by name.
+// then the lowest fillage (wells without one after), then by name.
 export function attentionOrder(wells) {
-  const eff = (w) => (w.last && w.last.efficiency !== null ? w.last.efficiency : -1);
+  const eff = (w) => (w.last && w.last.fillage !== null ? w.last.fillage : 2);
   return [...wells]
     .sort((a, b) => b.severity - a.severity || eff(a) - eff(b) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
     .map((w) => w.name);
