@@ -11,11 +11,13 @@
 #include <set>
 
 #include "card_image.h"
+#include "folder.h"
 #include "gbk_text.h"
 #include "pump_rows.h"
 #include "request_values.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
+#include "tervolin/pump_card_plot.h"
 
 namespace tervolin::serve {
 namespace {
@@ -179,11 +181,22 @@ Result<FigureList> FieldReader::Record(const std::string& well, const std::strin
 }
 
 Result<std::string> FieldReader::CardImage(const std::string& well, const std::string& time,
-                                           const std::string& ext) {
+                                           const std::string& ext, bool classic) {
   std::lock_guard lock(mu_);
   Result<FigureList> rows = Record(well, time);
   if (!rows.ok()) return rows.status();
-  return DrawCardImage(rows->get(), ext);
+  if (!classic) {
+    Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+    if (!db.ok()) return db.status();
+    Result<app::CardPumpCard> card = app::PumpCardOfCard(**db, *rows->get(), well);
+    if (card.ok()) {
+      return DrawCardImage(
+          [&](ImageDC& dc, CRect rect) { DrawPumpCardPlot(&dc, rect, card->input, card->pump); },
+          ext);
+    }
+  }
+  FigureS* list = rows->get();
+  return DrawCardImage([list](ImageDC& dc, CRect rect) { GTVIEW_DLL(&dc, rect, list); }, ext);
 }
 
 Result<CardDetail> FieldReader::Card(const std::string& well, const std::string& time) {
