@@ -138,7 +138,8 @@
       width: width(timelineBox), height: 220, tzDate: utc,
       cursor: { points: { size: 10 } },
       legend: { show: true },
-      scales: { x: { time: true } },
+      // Shares in percent on a fixed scale, so a steady 100 % sits at the top.
+      scales: { x: { time: true }, y: key === "production_m3d" ? {} : { range: [0, 110] } },
       axes: [timeAxis, { label: axisLabels[key], size: 60 }],
       series: [timeSeries, ...shown.map(([cond, severity]) => ({
         label: cond.replaceAll("_", " "), stroke: colourOf(severity), fill: colourOf(severity),
