@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
 
   const std::string page_path = tervolin::serve::WellPath(well);
   const std::string api_path = "/api" + page_path + "/cards";
-  const std::string image_path = tervolin::serve::CardImagePath(well, latest, "png");
+  // The classic chart (GTVIEW_DLL), the drawing timed alone below.
+  const std::string image_path = tervolin::serve::CardImagePath(well, latest, "png") + "?classic=1";
   const std::string fields =
       "ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl";
 
@@ -159,8 +160,10 @@ int main(int argc, char** argv) {
   tervolin::serve::FigureList record(ReadDataBaseF(
       CString("SELECT * FROM Figure WHERE ID = " + q_well + " AND RQ = " + SqlLiteral(latest))));
   if (!record) return 1;
-  const double drawing =
-      MedianMs(runs, [&] { (void)tervolin::serve::DrawCardImage(record.get(), "png"); });
+  const double drawing = MedianMs(runs, [&] {
+    (void)tervolin::serve::DrawCardImage(
+        [&](tervolin::ImageDC& dc, CRect rect) { GTVIEW_DLL(&dc, rect, record.get()); }, "png");
+  });
 
   server.Stop();
   serving.join();

@@ -36,11 +36,15 @@ std::string Number(double value, int decimals) {
 void AppendFigures(std::string& out, const CardFigures& c) {
   out += "{\"analysed\":";
   out += c.analysed ? "true" : "false";
+  const Condition condition = ConditionOf(c);
+  out += ",\"condition\":" + Text(condition.name);
   out += ",\"efficiency\":" + (c.analysed ? Number(c.efficiency, 4) : std::string("null"));
+  out += ",\"fillage\":" + (c.fillage ? Number(*c.fillage, 4) : std::string("null"));
   out += ",\"max_load_kn\":" + Number(c.max_load_kn, 3);
   out += ",\"min_load_kn\":" + Number(c.min_load_kn, 3);
   out += ",\"production_m3d\":" + Number(c.production_m3d, 3);
   out += ",\"rate_spm\":" + Number(c.rate_spm, 3);
+  out += ",\"severity\":" + std::to_string(condition.severity);
   out += ",\"stroke_m\":" + Number(c.stroke_m, 3);
   out += ",\"theoretical_m3d\":" + Number(c.theoretical_m3d, 3);
   out += ",\"time\":" + Text(c.time);

@@ -8,12 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "tervolin/cdc.h"
-#include "tervolin/image_dc.h"
-
 namespace tervolin::serve {
 
-Result<std::string> DrawCardImage(FigureS* list, const std::string& ext) {
+Result<std::string> DrawCardImage(const std::function<void(ImageDC&, CRect)>& draw,
+                                  const std::string& ext) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   const std::filesystem::path path =
@@ -25,7 +23,7 @@ Result<std::string> DrawCardImage(FigureS* list, const std::string& ext) {
   Result<std::unique_ptr<ImageDC>> dc =
       ImageDC::Create(path.string(), kCardImageWidth + 1, kCardImageHeight + 1);
   if (!dc.ok()) return dc.status();
-  GTVIEW_DLL(dc->get(), CRect(0, 0, kCardImageWidth, kCardImageHeight), list);
+  draw(**dc, CRect(0, 0, kCardImageWidth, kCardImageHeight));
   const Status written = (*dc)->Finish();
   if (!written.ok()) return written;
   std::ifstream in(path, std::ios::binary);

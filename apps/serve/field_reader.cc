@@ -11,10 +11,13 @@
 #include <set>
 
 #include "card_image.h"
+#include "folder.h"
 #include "gbk_text.h"
+#include "pump_rows.h"
 #include "request_values.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
+#include "tervolin/pump_card_plot.h"
 
 namespace tervolin::serve {
 namespace {
@@ -28,6 +31,14 @@ constexpr float kAnalysedMark = 1e-07f;
 constexpr char kFiguresOnly[] =
     "SELECT ID, RQ, MaxF, MinF, MaxW, MinW, 0 AS PointCount, chongcheng, chongci, llcl, cl, "
     "'' AS p FROM Figure";
+
+void AddPumpFigures(const std::map<std::string, app::PumpFigures>& pump, const std::string& well,
+                    CardFigures& card) {
+  const auto found = pump.find(well + '\n' + card.time);
+  if (found == pump.end()) return;
+  card.fillage = found->second.fillage;
+  card.pump_condition = found->second.condition;
+}
 
 }  // namespace
 
@@ -102,10 +113,18 @@ Result<FieldSummary> FieldReader::Wells() {
             "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " +
             std::to_string(kMaxWells));
     if (!rows.ok()) return rows.status();
+    std::string oldest_last = field.newest;
+    for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
+      oldest_last = std::min(oldest_last, FromGbk(card->RQ.str()));
+    }
+    // One read of PumpCard from the oldest of the newest cards on.
+    const std::map<std::string, app::PumpFigures> pump =
+        app::ReadPumpFigures(app::CardFilter{std::nullopt, oldest_last, std::nullopt});
     for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
       WellSummary well;
       well.name = FromGbk(card->ID.str());
       well.last = FiguresOf(*card);
+      AddPumpFigures(pump, well.name, *well.last);
       well.cards_24h = card->PointCount;
       const auto address = addresses_.find(well.name);
       if (address != addresses_.end()) well.address = address->second;
@@ -131,12 +150,15 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
   if (!rows.ok()) return rows.status();
   std::vector<CardFigures> cards;
   *truncated = false;
+  const std::map<std::string, app::PumpFigures> pump =
+      app::ReadPumpFigures(app::CardFilter{well, from, to});
   for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
     if (cards.size() == kMaxCardsPerList) {
       *truncated = true;
       break;
     }
     cards.push_back(FiguresOf(*card));
+    AddPumpFigures(pump, well, cards.back());
   }
   return cards;
 }
@@ -159,11 +181,22 @@ Result<FigureList> FieldReader::Record(const std::string& well, const std::strin
 }
 
 Result<std::string> FieldReader::CardImage(const std::string& well, const std::string& time,
-                                           const std::string& ext) {
+                                           const std::string& ext, bool classic) {
   std::lock_guard lock(mu_);
   Result<FigureList> rows = Record(well, time);
   if (!rows.ok()) return rows.status();
-  return DrawCardImage(rows->get(), ext);
+  if (!classic) {
+    Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+    if (!db.ok()) return db.status();
+    Result<app::CardPumpCard> card = app::PumpCardOfCard(**db, *rows->get(), well);
+    if (card.ok()) {
+      return DrawCardImage(
+          [&](ImageDC& dc, CRect rect) { DrawPumpCardPlot(&dc, rect, card->input, card->pump); },
+          ext);
+    }
+  }
+  FigureS* list = rows->get();
+  return DrawCardImage([list](ImageDC& dc, CRect rect) { GTVIEW_DLL(&dc, rect, list); }, ext);
 }
 
 Result<CardDetail> FieldReader::Card(const std::string& well, const std::string& time) {
@@ -173,6 +206,7 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
   const Figure& card = *rows->get();
   CardDetail detail;
   detail.figures = FiguresOf(card);
+  AddPumpFigures(app::ReadPumpFigures(app::CardFilter{well, time, time}), well, detail.figures);
   const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
   detail.surface.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {

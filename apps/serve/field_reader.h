@@ -28,6 +28,9 @@ struct CardFigures {
   double max_load_kn = 0;
   double min_load_kn = 0;
   bool analysed = false;  // llcl above the analysed mark
+  // From table PumpCard, when ingest stored the card's pump card.
+  std::optional<double> fillage;  // 0..1
+  std::string pump_condition;     // a stable name of tervolin/pump_card.h
 };
 
 // One row of the wells page.
@@ -86,9 +89,11 @@ class FieldReader {
   // One card with its points; kNotFound when there is none.
   Result<CardDetail> Card(const std::string& well, const std::string& time);
 
-  // The card's picture as the library draws it ("png" or "svg").
+  // The card's picture ("png" or "svg"): its surface and pump card, or
+  // GTVIEW_DLL's chart when classic is set or the well has no parameters
+  // for a pump card.
   Result<std::string> CardImage(const std::string& well, const std::string& time,
-                                const std::string& ext);
+                                const std::string& ext, bool classic);
 
  private:
   // Runs a UTF-8 statement through ReadDataBaseF; a message box of the

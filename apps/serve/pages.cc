@@ -14,6 +14,12 @@ std::string Cell(const std::string& text, const char* cls = nullptr) {
 
 std::string Percent(double share) { return Fixed(share * 100, 1) + " %"; }
 
+std::string ConditionBadge(const Condition& condition) {
+  return "<span class=\"condition sev" + std::to_string(condition.severity) +
+         "\" data-condition=\"" + HtmlEscape(condition.name) + "\">" + HtmlEscape(condition.label) +
+         "</span>";
+}
+
 // Rows of figures of a card, as a definition list the page script updates.
 std::string FiguresBlock(const CardFigures* card) {
   auto row = [](const char* key, const char* label, const std::string& value) {
@@ -31,6 +37,8 @@ std::string FiguresBlock(const CardFigures* card) {
   out +=
       row("production_m3d", "Production, m\xC2\xB3/d", has ? Fixed(card->production_m3d, 2) : "");
   out += row("efficiency", "Efficiency", has && card->analysed ? Percent(card->efficiency) : "");
+  out += row("fillage", "Fillage", has && card->fillage ? Percent(*card->fillage) : "");
+  out += row("condition", "Condition", has ? ConditionBadge(ConditionOf(*card)) : "");
   out += "</dl>";
   return out;
 }
@@ -60,7 +68,8 @@ std::string WellsPage(const FieldSummary& field) {
       "<table id=\"wells\" data-count=\"" +
       std::to_string(field.wells.size()) +
       "\"><thead><tr><th>Well</th><th>Address</th><th>Last card</th><th>Condition</th>"
-      "<th class=\"num\">Production, m\xC2\xB3/d</th><th class=\"num\">Efficiency</th>"
+      "<th class=\"num\">Fillage</th><th class=\"num\">Production, m\xC2\xB3/d</th><th "
+      "class=\"num\">Efficiency</th>"
       "<th class=\"num\">Cards 24 h</th></tr></thead><tbody>";
   for (const WellSummary& well : field.wells) {
     const Condition condition = ConditionOf(well);
@@ -70,8 +79,8 @@ std::string WellsPage(const FieldSummary& field) {
     body += "<td><a href=\"" + link + "\">" + HtmlEscape(well.name) + "</a></td>";
     body += Cell(HtmlEscape(well.address));
     body += Cell(well.last ? HtmlEscape(well.last->time) : "");
-    body += "<td><span class=\"condition sev" + std::to_string(condition.severity) + "\">" +
-            HtmlEscape(condition.label) + "</span></td>";
+    body += Cell(ConditionBadge(condition));
+    body += Cell(well.last && well.last->fillage ? Percent(*well.last->fillage) : "", "num");
     body += Cell(well.last ? Fixed(well.last->production_m3d, 2) : "", "num");
     body += Cell(well.last && well.last->analysed ? Percent(well.last->efficiency) : "", "num");
     body += Cell(std::to_string(well.cards_24h), "num");
@@ -109,6 +118,7 @@ std::string WellPage(const WellView& view) {
           "the reference card\"></canvas></div></section>";
   body +=
       "<section><h2>Timeline</h2><label class=\"note\">Dots show <select id=\"timeline-value\">"
+      "<option value=\"fillage\">fillage</option>"
       "<option value=\"production_m3d\">production</option>"
       "<option value=\"efficiency\">efficiency</option></select></label>"
       "<div id=\"timeline\" class=\"chart\"></div></section>";

@@ -1,7 +1,6 @@
 // Viewer's routing and the checks each route makes before it reads.
 #include "viewer.h"
 
-
 #include "api.h"
 #include "attention.h"
 #include "gbk_text.h"
@@ -73,7 +72,7 @@ Reply Viewer::Get(std::string_view target) {
       if (!time.ok()) return ErrorReply(time.status());
       return CardPoints(well, *time);
     }
-    return CardImage(well, p[at + 3]);
+    return CardImage(well, p[at + 3], target);
   }
   return TextReply(404, "no such page");
 }
@@ -139,13 +138,19 @@ Reply Viewer::CardPoints(const std::string& well, const std::string& time) {
   return Json(CardJson(well, *card));
 }
 
-Reply Viewer::CardImage(const std::string& well, const std::string& file) {
+Reply Viewer::CardImage(const std::string& well, const std::string& file, std::string_view target) {
+  Result<std::map<std::string, std::string>> query = ParseQuery(target);
+  if (!query.ok()) return ErrorReply(query.status());
+  const std::string classic = Value(*query, "classic");
+  if (classic != "" && classic != "0" && classic != "1") {
+    return TextReply(400, "classic is 0 or 1");
+  }
   const size_t dot = file.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : file.substr(dot + 1);
   if (ext != "png" && ext != "svg") return TextReply(404, "card images are .png or .svg");
   Result<std::string> time = ParseCardTime(file.substr(0, dot));
   if (!time.ok()) return ErrorReply(time.status());
-  Result<std::string> image = reader_.CardImage(well, *time, ext);
+  Result<std::string> image = reader_.CardImage(well, *time, ext, classic == "1");
   if (!image.ok()) return ErrorReply(image.status());
   Reply reply;
   reply.content_type = ext == "png" ? "image/png" : "image/svg+xml";

@@ -39,7 +39,7 @@ class Viewer {
   Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
   Reply WellPage(const std::string& well, std::string_view target);
   Reply CardList(const std::string& well, std::string_view target);
-  Reply CardImage(const std::string& well, const std::string& file);
+  Reply CardImage(const std::string& well, const std::string& file, std::string_view target);
   Reply CardPoints(const std::string& well, const std::string& time);
 
   FieldReader& reader_;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "commands.h"
+#include "serve_command.h"
 
 namespace tervolin::app {
 namespace {
@@ -170,6 +171,8 @@ int RunCommandLine(int argc, char** argv, const Console& console) {
   CLI::App* reanalyze = app.add_subcommand("reanalyze", "analyse cards stored without figures");
   reanalyze_filter.Add(reanalyze);
   on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given()); });
+
+  tervolin::serve::AddServeCommand(app, &run);
 
   try {
     app.parse(argc, argv);

@@ -43,32 +43,6 @@ std::time_t TimeOf(const std::string& padded) {
   return timegm(&tm);
 }
 
-// The PumpCard row of a card, as a result.
-Result<PumpCardResult> StoredPumpCard(Database& db, const std::string& well,
-                                      const std::string& time) {
-  Result<QueryResult> rows = db.Query(
-      "SELECT GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, Confidence, "
-      "PointCount, p FROM PumpCard WHERE ID = ? AND RQ = ?",
-      {well, time});
-  if (!rows.ok()) return rows.status();
-  if (rows->rows.empty()) return Status::NotFound("no PumpCard row");
-  const auto& r = rows->rows[0];
-  auto num = [&](size_t i) { return r[i] ? std::strtod(r[i]->c_str(), nullptr) : 0.0; };
-  PumpCardRow row;
-  row.well_name = well;
-  row.test_time = time;
-  row.gross_stroke_m = num(0);
-  row.net_stroke_m = num(1);
-  row.fillage = num(2);
-  row.fluid_load_kn = num(3);
-  row.displacement_m3_per_day = num(4);
-  row.condition = r[5] ? *r[5] : "";
-  row.confidence = num(6);
-  row.point_count = static_cast<int>(num(7));
-  row.points_hex = r[8] ? *r[8] : "";
-  return PumpCardFromRow(row);
-}
-
 }  // namespace
 
 int RunChart(const Console& console, const ChartOptions& options) {
@@ -89,24 +63,14 @@ int RunChart(const Console& console, const ChartOptions& options) {
     // The surface card and its pump card, from the well's parameters.
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
     if (!db.ok()) return console.Fail(db.status());
-    Result<std::map<std::string, JingParam>> params = ReadWellParameters(**db);
-    if (!params.ok()) return console.Fail(params.status());
-    auto well = params->find(options.well);
-    if (well == params->end()) {
-      return console.Fail("well " + options.well +
-                          " has no parameters in JingCS for its pump card; --classic draws the "
-                          "card alone");
+    Result<CardPumpCard> card = PumpCardOfCard(**db, *cards->get(), options.well);
+    if (!card.ok() && card.status().code() == ErrorCode::kNotFound) {
+      return console.Fail(card.status().message() + "; --classic draws the card alone");
     }
-    Result<PumpCardInput> input = PumpCardInputFromFigure(*cards->get(), well->second);
-    if (!input.ok()) return console.Fail("no pump card: " + input.status().message());
-    // The pump card ingest stored (computed from the card as decoded, before
-    // its positions were rounded to millimetres for the table), else anew.
-    Result<PumpCardResult> pump =
-        StoredPumpCard(**db, options.well, GbkToUtf8(cards->get()->RQ.str()));
-    if (!pump.ok()) pump = ComputePumpCard(*input);
-    if (!pump.ok()) return console.Fail("no pump card: " + pump.status().message());
-    written = WritePicture(options.output, options.width + 1, options.height + 1,
-                           [&](ImageDC& dc) { DrawPumpCardPlot(&dc, rect, *input, *pump); });
+    if (!card.ok()) return console.Fail(card.status().message());
+    written = WritePicture(options.output, options.width + 1, options.height + 1, [&](ImageDC& dc) {
+      DrawPumpCardPlot(&dc, rect, card->input, card->pump);
+    });
   }
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << options.output << "\n";

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "statements.h"
+#include "tervolin/database.h"
+#include "tervolin/pump_card.h"
+#include "tervolin/records.h"
 
 namespace tervolin::app {
 
@@ -18,6 +21,18 @@ struct PumpFigures {
 // By well + '\n' + padded time, for the cards the filter selects. Empty
 // when the folder's database cannot be read (the cards are shown without).
 std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter);
+
+// A stored card's surface card and its pump card, for DrawPumpCardPlot.
+struct CardPumpCard {
+  PumpCardInput input;
+  PumpCardResult pump;
+};
+
+// The pump card ingest stored in PumpCard for the card (computed from the
+// card as decoded, before its positions were rounded to millimetres for
+// the table), else computed anew; the surface card from the well's
+// parameters in JingCS. kNotFound when the well has none.
+Result<CardPumpCard> PumpCardOfCard(Database& db, const Figure& card, const std::string& well);
 
 }  // namespace tervolin::app
 

@@ -12,7 +12,10 @@
   const timelineBox = document.getElementById("timeline");
   const valueChoice = document.getElementById("timeline-value");
   const referenceKey = "tervolin.reference." + well;
-  const colours = { analysed: "#1f77b4", not_analysed: "#9aa3ad" };
+  // Dot colours by the severity the server gives each condition (as in the stylesheet).
+  const severityColours = ["#2f9e44", "#868e96", "#f08c00", "#e8590c", "#c92a2a"];
+  const colourOf = (severity) => severityColours[Math.min(Math.max(severity, 0), 4)];
+  const percent = (share) => (share === null || share === undefined ? null : share * 100);
   let cards = [];
   let selected = null; // {time, surface, ...} of the shown card
   let timeline = null;
@@ -49,8 +52,19 @@
       max_load_kn: fmt(card.max_load_kn, 2), min_load_kn: fmt(card.min_load_kn, 2),
       theoretical_m3d: fmt(card.theoretical_m3d, 2), production_m3d: fmt(card.production_m3d, 2),
       efficiency: card.efficiency === null ? "" : fmt(card.efficiency * 100, 1) + " %",
+      fillage: card.fillage === null ? "" : fmt(card.fillage * 100, 1) + " %",
     };
-    for (const dd of document.querySelectorAll("#figures dd")) dd.textContent = values[dd.dataset.key] ?? "";
+    for (const dd of document.querySelectorAll("#figures dd")) {
+      if (dd.dataset.key === "condition") {
+        const badge = document.createElement("span");
+        badge.className = "condition sev" + card.severity;
+        badge.dataset.condition = card.condition;
+        badge.textContent = card.condition.replaceAll("_", " ");
+        dd.replaceChildren(badge);
+      } else {
+        dd.textContent = values[dd.dataset.key] ?? "";
+      }
+    }
   }
 
   function reference() {
@@ -101,26 +115,36 @@
     if (timeline) timeline.redraw(false);
   }
 
-  // One series per condition, so each colour is a series of its own.
-  function timelineData(key) {
+  // The conditions of the period's cards, most severe first: one series
+  // each, so each colour is a series of its own.
+  function conditions() {
+    const severity = new Map(cards.map((c) => [c.condition, c.severity]));
+    return [...severity].sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
+  }
+
+  function timelineData(key, shown) {
     const xs = cards.map((c) => seconds(c.time));
-    const value = (c) => (key === "efficiency" ? (c.efficiency === null ? null : c.efficiency * 100) : c[key]);
-    const series = Object.keys(colours).map((cond) =>
-      cards.map((c) => ((c.analysed ? "analysed" : "not_analysed") === cond ? value(c) : null)));
+    const value = (c) => (key === "production_m3d" ? c[key] : percent(c[key]));
+    const series = shown.map(([cond]) => cards.map((c) => (c.condition === cond ? value(c) : null)));
     return [xs, ...series];
   }
 
+  const axisLabels = { fillage: "fillage, %", efficiency: "efficiency, %", production_m3d: "production, m³/d" };
+
   function drawTimeline() {
     const key = valueChoice.value;
+    const shown = conditions();
     const opts = {
       width: width(timelineBox), height: 220, tzDate: utc,
       cursor: { points: { size: 10 } },
       legend: { show: true },
-      scales: { x: { time: true } },
-      axes: [timeAxis, { label: key === "efficiency" ? "efficiency, %" : "production, m³/d", size: 60 }],
-      series: [timeSeries, ...Object.entries(colours).map(([cond, colour]) => ({
-        label: cond.replace("_", " "), stroke: colour, fill: colour, paths: () => null,
-        points: { show: true, size: 7, fill: colour, stroke: colour },
+      // Shares in percent on a fixed scale, so a steady 100 % sits at the top.
+      scales: { x: { time: true }, y: key === "production_m3d" ? {} : { range: [0, 110] } },
+      axes: [timeAxis, { label: axisLabels[key], size: 60 }],
+      series: [timeSeries, ...shown.map(([cond, severity]) => ({
+        label: cond.replaceAll("_", " "), stroke: colourOf(severity), fill: colourOf(severity),
+        paths: () => null,
+        points: { show: true, size: 7, fill: colourOf(severity), stroke: colourOf(severity) },
       }))],
       hooks: {
         draw: [(u) => {
@@ -140,7 +164,7 @@
       },
     };
     timelineBox.textContent = "";
-    timeline = new uPlot(opts, timelineData(key), timelineBox);
+    timeline = new uPlot(opts, timelineData(key, shown), timelineBox);
     timeline.over.addEventListener("click", () => {
       const i = timeline.cursor.idx;
       if (i !== null && i !== undefined && cards[i]) select(cards[i].time);
@@ -160,9 +184,10 @@
       series: [timeSeries,
         { label: "production, m³/d", scale: "m3d", stroke: "#1f77b4", width: 1.5, points: { show: false } },
         { label: "theoretical, m³/d", scale: "m3d", stroke: "#9aa3ad", width: 1, dash: [4, 3], points: { show: false } },
-        { label: "efficiency, %", scale: "pct", stroke: "#2f9e44", width: 1.5, points: { show: false } }],
+        { label: "efficiency, %", scale: "pct", stroke: "#2f9e44", width: 1.5, points: { show: false } },
+        { label: "fillage, %", scale: "pct", stroke: "#ae3ec9", width: 1.5, points: { show: false } }],
     }, [xs, cards.map((c) => c.production_m3d), cards.map((c) => c.theoretical_m3d),
-        cards.map((c) => (c.efficiency === null ? null : c.efficiency * 100))], box);
+        cards.map((c) => percent(c.efficiency)), cards.map((c) => percent(c.fillage))], box);
   }
 
   document.getElementById("keep-reference").addEventListener("click", () => {

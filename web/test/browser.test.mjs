@@ -1,7 +1,8 @@
 // The viewer in headless Chromium (Debian's, found on PATH; no browser is
 // downloaded): the wells page in attention order, a click opens a well,
 // its card image loads, the timeline holds every card of the period, a
-// click on a dot selects that card, and no page logs an error. Writes
+// click on a dot selects that card, and no page logs an error; on a field
+// the tervolin command made, the pump-card figures show. That field gives
 // docs/wells.png and docs/well.png (TERVOLIN_DOCS_DIR) for the README.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -45,10 +46,6 @@ test("the wells page, a well's page, its card and timeline", async () => {
   assert.deepEqual(names, attentionOrder(wells.wells));
   // A name is text: no script of a well name ran or became an element.
   assert.equal(await page.locator("#wells script").count(), 0);
-  if (docs) {
-    mkdirSync(docs, { recursive: true });
-    await page.screenshot({ path: join(docs, "wells.png"), fullPage: true });
-  }
 
   // The filter keeps the matching rows only.
   await page.fill("#filter", "brien");
@@ -82,7 +79,6 @@ test("the wells page, a well's page, its card and timeline", async () => {
   await page.waitForFunction(() => document.getElementById("card-image").complete);
   assert.match(await page.textContent("#reference-label"), new RegExp(before));
   assert.equal(await page.textContent('#figures dd[data-key="time"]'), api.cards[pick].time);
-  if (docs) await page.screenshot({ path: join(docs, "well.png"), fullPage: true });
 
   // A well of GT.cfg without cards: an empty page that still works.
   await page.goto(`${viewer.url}/wells/${encodeURIComponent("W-07 silent")}`);
@@ -90,4 +86,46 @@ test("the wells page, a well's page, its card and timeline", async () => {
   assert.equal(await page.getAttribute("#timeline", "data-count"), "0");
 
   assert.deepEqual(errors, []);
+});
+
+// Clicks dot i of the timeline and waits for its card to be shown.
+async function clickDot(i) {
+  const before = await page.getAttribute("#well", "data-selected");
+  const dot = await page.evaluate((k) => window.tervolinViewer.dotPosition(k), i);
+  await page.mouse.move(dot.x, dot.y);
+  await page.mouse.click(dot.x, dot.y);
+  await page.waitForFunction((t) => document.getElementById("well").dataset.selected !== t, before);
+  await page.waitForFunction(() => document.getElementById("card-image").complete);
+}
+
+test("pump-card figures on a field the tervolin command made", async () => {
+  const made = await startViewer({ byCommand: true });
+  try {
+    const wells = await (await fetch(made.url + "/api/wells")).json();
+    await page.goto(made.url + "/");
+    assert.deepEqual(await page.$$eval("#wells tbody tr", (rows) => rows.map((r) => r.dataset.name)),
+                     attentionOrder(wells.wells));
+    const top = wells.wells[0];
+    assert.equal(await page.getAttribute("#wells tbody tr:first-child .condition", "data-condition"), top.condition);
+    if (docs) {
+      mkdirSync(docs, { recursive: true });
+      await page.screenshot({ path: join(docs, "wells.png"), fullPage: true });
+    }
+
+    await Promise.all([page.waitForURL(/\/wells\//), page.click(`#wells tr[data-name="${top.name}"] td:nth-child(3)`)]);
+    await page.waitForSelector("#well[data-ready='1']");
+    assert.ok(await page.$eval("#card-image", (img) => img.complete && img.naturalWidth) > 0);
+    const api = await (await fetch(`${made.url}/api/wells/${encodeURIComponent(top.name)}/cards`)).json();
+    assert.equal(Number(await page.getAttribute("#timeline", "data-count")), api.count);
+    await page.click("#keep-reference");
+    const pick = 3;
+    await clickDot(pick);
+    assert.equal(await page.getAttribute("#well", "data-selected"), api.cards[pick].time);
+    assert.equal(await page.textContent('#figures dd[data-key="fillage"]'), (api.cards[pick].fillage * 100).toFixed(1) + " %");
+    assert.equal(await page.getAttribute('#figures dd[data-key="condition"] .condition', "data-condition"), api.cards[pick].condition);
+    if (docs) await page.screenshot({ path: join(docs, "well.png"), fullPage: true });
+    assert.deepEqual(errors, []);
+  } finally {
+    await made.stop();
+  }
 });

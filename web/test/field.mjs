@@ -1,7 +1,10 @@
 // A viewer under test: a working folder made by serve_make_field (SQLite,
-// or PostgreSQL when TERVOLIN_FIELD_BACKEND=postgres) and tervolin-serve
-// running in it on a free loopback port. stop() sends SIGINT, as Ctrl-C
-// does, and resolves with the exit code.
+// or PostgreSQL when TERVOLIN_FIELD_BACKEND=postgres), or with
+// { byCommand: true } by the tervolin command as a user makes one (init,
+// wells import of the sample field, a simulated day, ingest: cards with
+// their pump cards; SQLite), and `tervolin serve` running in it on a free loopback
+// port. stop() sends SIGINT, as Ctrl-C does, and resolves with the exit
+// code.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -14,14 +17,26 @@ function need(name) {
   return value;
 }
 
-export async function startViewer() {
+function makeFieldByCommand(dir) {
+  const run = (...args) => execFileSync(need("TERVOLIN_BIN"), ["-C", dir, ...args], { stdio: ["ignore", "pipe", "inherit"] });
+  run("init");
+  run("wells", "import", need("TERVOLIN_SAMPLE_WELLS"));
+  run("simulate", "--days", "1", "--cards-per-day", "24", "--seed", "7", "-o", "day.cap");
+  run("ingest", "--quiet", "day.cap");
+}
+
+export async function startViewer({ byCommand = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "tervolin-serve-"));
-  const args = [dir];
-  if (process.env.TERVOLIN_FIELD_BACKEND === "postgres") args.push("--postgres");
-  execFileSync(need("TERVOLIN_MAKE_FIELD_BIN"), args, { stdio: ["ignore", "pipe", "inherit"] });
+  if (byCommand) {
+    makeFieldByCommand(dir);
+  } else {
+    const args = [dir];
+    if (process.env.TERVOLIN_FIELD_BACKEND === "postgres") args.push("--postgres");
+    execFileSync(need("TERVOLIN_MAKE_FIELD_BIN"), args, { stdio: ["ignore", "pipe", "inherit"] });
+  }
   // Under timeout(1), so that the server ends by itself even when this
   // process is killed before it could stop it; timeout passes SIGINT on.
-  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_SERVE_BIN"), "--port", "0"],
+  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0"],
                       { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
   process.on("exit", () => child.kill("SIGINT"));
   let log = "";
@@ -76,9 +91,9 @@ export function rawRequest(url, bytes) {
 }
 
 // Wells in the order they need attention: most severe condition first,
-// then the lowest efficiency, then by name.
+// then the lowest fillage (wells without one after), then by name.
 export function attentionOrder(wells) {
-  const eff = (w) => (w.last && w.last.efficiency !== null ? w.last.efficiency : -1);
+  const eff = (w) => (w.last && w.last.fillage !== null ? w.last.fillage : 2);
   return [...wells]
     .sort((a, b) => b.severity - a.severity || eff(a) - eff(b) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
     .map((w) => w.name);

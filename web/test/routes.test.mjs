@@ -46,14 +46,52 @@ const routes = [
   [`/api/wells/${enc("x' OR '1'='1")}/cards?from=2026-12-01&to=2026-12-03`, 200, "application/json", (j) => j.count === 0],
 ];
 
-test("routes answer with their status, type and content", async () => {
-  for (const [path, status, type, expect] of routes) {
-    const response = await fetch(viewer.url + path);
+async function checkRoutes(url, table) {
+  const bodies = {};
+  for (const [path, status, type, expect] of table) {
+    const response = await fetch(url + path);
     const text = Buffer.from(await response.arrayBuffer()).toString(type === "image/png" ? "latin1" : "utf8");
+    bodies[path] = text;
     assert.equal(response.status, status, `${path}: ${text.slice(0, 200)}`);
     assert.ok(response.headers.get("content-type").startsWith(type), `${path}: ${response.headers.get("content-type")}`);
     if (typeof expect === "string") assert.ok(text.includes(expect), `${path} lacks ${expect}`);
     else assert.ok(expect(type === "application/json" ? JSON.parse(text) : text), `${path}: ${text.slice(0, 300)}`);
+  }
+  return bodies;
+}
+
+test("routes answer with their status, type and content", async () => {
+  await checkRoutes(viewer.url, routes);
+});
+
+// The pump conditions' stable names (tervolin/pump_card.h).
+const pumpConditions = ["full", "fluid_pound", "gas_interference", "gas_lock", "travelling_valve_leak",
+  "standing_valve_leak", "hitting_down", "hitting_up", "rod_part", "unknown"];
+const pumpFigures = (c) => pumpConditions.includes(c.condition) && c.fillage >= 0 && c.fillage <= 1.05 && c.severity >= 0;
+
+// A field made by the command as a user makes one: ingest stored a pump
+// card with every card, so every figure carries its fillage and condition.
+test("pump-card figures on a field the tervolin command made", { skip: process.env.TERVOLIN_FIELD_BACKEND === "postgres" && "SQLite only" }, async () => {
+  const made = await startViewer({ byCommand: true });
+  try {
+    const wells = await (await fetch(made.url + "/api/wells")).json();
+    const well = wells.wells[0].name, time = wells.wells[0].last.time.replace(" ", "T");
+    const image = `/wells/${enc(well)}/cards/${time}.png`;
+    const bodies = await checkRoutes(made.url, [
+      ["/api/wells", 200, "application/json", (j) => j.count === 20 && j.wells.every((w) => pumpFigures(w.last) && w.condition === w.last.condition)],
+      ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.name)) === JSON.stringify(attentionOrder(j.wells))],
+      ["/", 200, "text/html", `<th class="num">Fillage</th>`],
+      ["/", 200, "text/html", `data-condition="${wells.wells[0].condition}"`],
+      [`/api/wells/${enc(well)}/cards`, 200, "application/json", (j) => j.count === 24 && j.cards.every(pumpFigures)],
+      [`/api/wells/${enc(well)}/cards/${time}`, 200, "application/json", (j) => pumpFigures(j) && j.surface.length > 0],
+      [`/wells/${enc(well)}?card=${time}`, 200, "text/html", 'data-key="fillage"'],
+      [image, 200, "image/png", "\x89PNG"],
+      [image + "?classic=1", 200, "image/png", "\x89PNG"],
+    ]);
+    // The pump card plot by default, the library's classic chart on request.
+    assert.notEqual(bodies[image], bodies[image + "?classic=1"]);
+  } finally {
+    assert.equal(await made.stop(), 0);
   }
 });
 
@@ -73,6 +111,7 @@ const bad = [
   ["bad card choice", "GET /wells/W-04?card=soon HTTP/1.1\r\nHost: a\r\n\r\n", 400],
   ["broken query escape", "GET /api/wells/W-04/cards?from=%G1 HTTP/1.1\r\nHost: a\r\n\r\n", 400],
   ["image time", "GET /wells/W-04/cards/2026-12-03.svg HTTP/1.1\r\nHost: a\r\n\r\n", 400],
+  ["image option", "GET /wells/W-04/cards/2026-12-03T23:00:00.png?classic=yes HTTP/1.1\r\nHost: a\r\n\r\n", 400],
   ["image type", "GET /wells/W-04/cards/2026-12-03T23:00:00.exe HTTP/1.1\r\nHost: a\r\n\r\n", 404],
   ["no card then", "GET /api/wells/W-04/cards/2026-12-03T23:00:01 HTTP/1.1\r\nHost: a\r\n\r\n", 404],
   ["unknown well", "GET /wells/nobody HTTP/1.1\r\nHost: a\r\n\r\n", 404],
