@@ -4,31 +4,19 @@
 #include <cstdio>
 #include <ctime>
 
+#include "statements.h"
+
 namespace tervolin::serve {
 namespace {
+
+using app::DaysInMonth;
+using app::ReadNumber;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out) {
-  if (at + digits > s.size()) return false;
-  int v = 0;
-  for (size_t i = at; i < at + digits; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  *out = v;
-  return true;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 // Length of the UTF-8 sequence starting at s[i], or 0 when it is not a
@@ -230,13 +218,9 @@ std::string UtcNow(const char* format) {
 }
 
 std::string SqlLiteral(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
+  // Callers have checked the text, so it holds no NUL and quoting succeeds.
+  Result<std::string> literal = app::QuoteLiteral(text);
+  return literal.ok() ? std::move(*literal) : std::string("''");
 }
 
 }  // namespace tervolin::serve

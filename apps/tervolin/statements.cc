@@ -4,7 +4,6 @@
 #include <cstdio>
 
 namespace tervolin::app {
-namespace {
 
 bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out) {
   if (at + digits > s.size()) return false;
@@ -22,8 +21,6 @@ int DaysInMonth(int year, int month) {
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
-
-}  // namespace
 
 Result<std::string> QuoteLiteral(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
@@ -68,7 +65,7 @@ Result<std::string> ParseUserTime(std::string_view text, bool end_of_day) {
       minute > 59 || second > 59) {
     return Status::InvalidArgument("the time '" + shown + "' is not a real moment");
   }
-  char out[32];
+  char out[64];  // room for any int, though each field is checked to two or four digits
   std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
                 second);
   return std::string(out);

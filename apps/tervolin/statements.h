@@ -12,6 +12,13 @@
 
 namespace tervolin::app {
 
+// The decimal number of exactly `digits` digits at s[at], into *out;
+// false when s is too short or a character is not a digit.
+bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out);
+
+// Days of a month (1..12) of a year of the Gregorian calendar.
+int DaysInMonth(int year, int month);
+
 // A SQL text literal of text: in single quotes, each quote doubled. Safe
 // for SQLite and for PostgreSQL with standard_conforming_strings (on by
 // default since 9.1): a backslash is an ordinary character in both. Text
