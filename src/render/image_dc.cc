@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -259,6 +260,20 @@ Status ImageDC::NewPage() {
   cairo_show_page(d.cr);
   cairo_set_source_rgb(d.cr, 1, 1, 1);
   cairo_paint(d.cr);
+  return Status::Ok();
+}
+
+Status ImageDC::SetTransform(double scale, double dx, double dy) {
+  Impl& d = *impl_;
+  if (!(std::isfinite(scale) && scale > 0 && std::isfinite(dx) && std::isfinite(dy))) {
+    return Status::InvalidArgument("a picture's scale must be above 0 and its offset finite");
+  }
+  if (!d.Drawing()) return Status::InvalidArgument("picture already finished: " + d.path);
+  d.Stroke();  // lines so far keep the transform they were drawn with
+  cairo_identity_matrix(d.cr);
+  cairo_translate(d.cr, dx, dy);
+  cairo_scale(d.cr, scale, scale);
+  pango_cairo_update_layout(d.cr, d.layout);
   return Status::Ok();
 }
 
