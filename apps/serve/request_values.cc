@@ -1,10 +1,10 @@
 // Percent-decoding, name and time checks, literals.
-#include "request_values.h"
+#include "serve/request_values.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "statements.h"
+#include "field/statements.h"
 
 namespace tervolin::serve {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "capture.h"
-#include "statements.h"
-#include "wells_csv.h"
+#include "cli/capture.h"
+#include "field/statements.h"
+#include "field/wells_csv.h"
 
 namespace tervolin::app {
 namespace {
