@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "field/statements.h"
+#include "field/card_filter.h"
 
 namespace tervolin::app {
 

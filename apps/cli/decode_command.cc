@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "field/folder.h"
+#include "field/address_text.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 

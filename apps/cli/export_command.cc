@@ -2,7 +2,7 @@
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/read_cards.h"
-#include "field/folder.h"
+#include "field/folder_settings.h"
 #include "field/pump_rows.h"
 
 namespace tervolin::app {

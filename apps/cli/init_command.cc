@@ -3,7 +3,9 @@
 
 #include "cli/commands.h"
 #include "cli/schema.h"
-#include "field/folder.h"
+#include "field/address_table.h"
+#include "field/folder_settings.h"
+#include "field/whole_file.h"
 #include "tervolin/database.h"
 
 namespace tervolin::app {

@@ -9,8 +9,9 @@
 
 #include "cli/commands.h"
 #include "field/csv.h"
-#include "field/folder.h"
+#include "field/folder_settings.h"
 #include "field/well_params.h"
+#include "field/whole_file.h"
 #include "tervolin/pump_card.h"
 
 namespace tervolin::app {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/console.h"
-#include "field/statements.h"
+#include "field/card_filter.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
 

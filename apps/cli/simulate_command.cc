@@ -13,8 +13,11 @@
 #include "cli/capture.h"
 #include "cli/card_model.h"
 #include "cli/commands.h"
-#include "field/folder.h"
+#include "field/address_table.h"
+#include "field/folder_settings.h"
+#include "field/user_time.h"
 #include "field/well_params.h"
+#include "field/whole_file.h"
 #include "tervolin/card_words.h"
 
 namespace tervolin::app {

@@ -4,8 +4,11 @@
 #include <map>
 
 #include "cli/commands.h"
-#include "field/folder.h"
+#include "field/address_table.h"
+#include "field/address_text.h"
+#include "field/folder_settings.h"
 #include "field/wells_csv.h"
+#include "field/whole_file.h"
 #include "tervolin/database.h"
 
 namespace tervolin::app {

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
-#include "field/folder.h"
+#include "field/card_filter.h"
+#include "field/folder_settings.h"
+#include "field/user_time.h"
 #include "field/well_params.h"
 #include "tervolin/gbk.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "field/statements.h"
+#include "field/card_filter.h"
 #include "tervolin/database.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"

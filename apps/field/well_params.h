@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "field/folder.h"
+#include "field/address_table.h"
 #include "tervolin/database.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/status.h"

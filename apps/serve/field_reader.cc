@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <set>
 
-#include "field/folder.h"
+#include "field/card_filter.h"
+#include "field/folder_settings.h"
 #include "field/pump_rows.h"
 #include "serve/card_image.h"
 #include "serve/gbk_text.h"

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "field/statements.h"
+#include "field/calendar.h"
+#include "field/digits.h"
+#include "field/sql_literal.h"
 
 namespace tervolin::serve {
 namespace {

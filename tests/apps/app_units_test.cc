@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "cli/capture.h"
-#include "field/statements.h"
+#include "field/card_filter.h"
+#include "field/sql_literal.h"
+#include "field/user_time.h"
 #include "field/wells_csv.h"
 
 namespace tervolin::app {
