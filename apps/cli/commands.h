@@ -63,8 +63,12 @@ struct ChartOptions {
 };
 int RunChart(const Console& console, const ChartOptions& options);
 
-// One table of the cards; a PDF takes as many pages as they need.
-int RunReport(const Console& console, const CardFilter& filter, const std::string& output);
+// The page size of a PDF report, landscape.
+enum class Paper { kA4, kLetter };
+
+// One table of the cards; a PDF takes as many pages of paper as they need.
+int RunReport(const Console& console, const CardFilter& filter, const std::string& output,
+              Paper paper = Paper::kA4);
 
 struct PanelOptions {
   std::string capture, output;

@@ -101,11 +101,13 @@ class Ingest {
       const size_t batch = options_.batch == 0 ? 1 : options_.batch;
       for (size_t start = 0; start < all.size(); start += batch) {
         RunBatch(&all[start], std::min(all.size(), start + batch) - start, boxes);
+        if (console_.OutputClosed()) break;  // `| head`: what is stored is committed
       }
       progress_ = nullptr;
     }
     FreePacketList(packets_);
     packets_ = nullptr;
+    if (console_.closed_by_reader) return kExitFailed;  // not every card was tried
     return Finish(file_missing);
   }
 

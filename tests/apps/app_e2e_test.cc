@@ -159,7 +159,8 @@ TEST(Pictures, ChartReportPanelAndTrendWriteWholeFiles) {
        "<?xml",
        0},
       {{"report", "--well", "W1", "-o", "r.png"}, "r.png", "\x89PNG\r\n", 0},
-      {{"report", "-o", "r.pdf"}, "r.pdf", "%PDF-", 3},  // 80 cards, 31 a page
+      {{"report", "-o", "r.pdf"}, "r.pdf", "%PDF-", 4},  // 80 cards, 26 an A4 page
+      {{"report", "--paper", "letter", "-o", "r3.pdf"}, "r3.pdf", "%PDF-", 3},  // 29 a page
       {{"report", "--well", "W2", "--to", "2026-12-01 00:30", "-o", "r2.pdf"},
        "r2.pdf",
        "%PDF-",
@@ -270,11 +271,11 @@ TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
   } cases[] = {
       {{"decode", "4ABC", "1234", "0x2100"}, 0, "3 points, load 61.44 .. 439.68 kN"},
       {{"decode", "--format", "csv", "4010"}, 0, "0,0.000000,2.56"},
-      {{"decode", "4ABCD"}, 1, "'4ABCD' is not a 16-bit hexadecimal word"},
+      {{"decode", "4ABCD"}, 2, "'4ABCD' is not a 16-bit hexadecimal word"},
       {{"well", "1:6"}, 0, "W2"},
       {{"well", "0x0105"}, 0, "W1"},
       {{"well", "261"}, 0, "W1"},
-      {{"well", "262x"}, 1, "is not 0..65535"},
+      {{"well", "262x"}, 2, "is not 0..65535"},
       {{"well", "1:7"}, 1, "no well has the address 263 (1:7)"},
       {{"init", "--force"}, 0, "initialised"},
   };
@@ -352,16 +353,16 @@ TEST(BadInput, EachGivesAClearMessageAndLosesNothing) {
       {"time that is not a real moment",
        {},
        {"export", "--from", "2026-02-30"},
-       1,
+       2,
        "the time '2026-02-30' is not a real moment",
        10},
       {"time that is no time",
        {},
        {"reanalyze", "--to", "yesterday"},
-       1,
+       2,
        "the time 'yesterday' is not YYYY-MM-DD",
        10},
-      {"address that is none", {}, {"well", "1:300"}, 1, "the address '1:300' is not", 10},
+      {"address that is none", {}, {"well", "1:300"}, 2, "the address '1:300' is not", 10},
       {"unknown option", {}, {"ingest", "--bogus", "cards.cap"}, 2, "--bogus", 10},
       {"missing working folder",
        {},
