@@ -149,8 +149,7 @@ class Ingest {
       a->boxes.push_back("no pump card: " + pump.status().message());
       return;
     }
-    a->line.fillage = static_cast<float>(pump->fillage);
-    a->line.condition = std::string(PumpConditionName(pump->condition));
+    a->line.pump = FiguresOf(*pump);
     Status stored = StorePumpCard(PumpCardToRow(*pump, p.well, p.time));
     if (!stored.ok()) {
       a->boxes.push_back("pump card not stored: " + stored.message());

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "field/csv.h"
 #include "field/folder_settings.h"
+#include "field/vocabulary.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
 #include "tervolin/pump_card.h"
@@ -135,16 +136,21 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   if (!pump.ok()) return console.Fail(pump.status());
   const std::string condition(PumpConditionName(pump->condition));
   if (options.json) {
+    using namespace vocab;  // NOLINT: the names and decimals of every figure
     nlohmann::json points = nlohmann::json::array();
-    for (const PumpCardPoint& p : pump->points) points.push_back({p.position_m, p.load_n / 1000});
-    const nlohmann::json out = {{"gross_stroke_m", pump->gross_stroke_m},
-                                {"net_stroke_m", pump->net_stroke_m},
-                                {"fillage", pump->fillage},
-                                {"fluid_load_kN", pump->fluid_load_n / 1000},
-                                {"pump_displacement_m3d", pump->displacement_m3_per_day},
-                                {"condition", condition},
-                                {"confidence", pump->confidence},
-                                {"pump_card", points}};
+    for (const PumpCardPoint& p : pump->points) {
+      points.push_back({{kPosition, Rounded(p.position_m, kLengthDecimals)},
+                        {kLoad, Rounded(p.load_n / 1000, kLoadDecimals)}});
+    }
+    const nlohmann::json out = {
+        {kGrossStroke, Rounded(pump->gross_stroke_m, kLengthDecimals)},
+        {kNetStroke, Rounded(pump->net_stroke_m, kLengthDecimals)},
+        {kFillage, Rounded(pump->fillage, kShareDecimals)},
+        {kFluidLoad, Rounded(pump->fluid_load_n / 1000, kLoadDecimals)},
+        {kDisplacement, Rounded(pump->displacement_m3_per_day, kVolumeDecimals)},
+        {kCondition, condition},
+        {kConfidence, Rounded(pump->confidence, kShareDecimals)},
+        {"pump_card", points}};
     console.out << out.dump(2) << "\n";
   } else {
     char text[512];

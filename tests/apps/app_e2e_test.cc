@@ -76,9 +76,9 @@ TEST(Road, InitImportIngestExportReanalyze) {
   ASSERT_EQ(cards[0]["points"].size(), 200u);
   // The card as it was captured: 25 kN at the bottom, 55 kN at the top,
   // positions in metres of the 3 m stroke.
-  EXPECT_NEAR(cards[0]["points"][0][1].get<double>(), 25.0, 0.08);
-  EXPECT_NEAR(cards[0]["points"][100][0].get<double>(), 3.0, 0.001);
-  EXPECT_NEAR(cards[0]["points"][100][1].get<double>(), 55.0, 0.08);
+  EXPECT_NEAR(cards[0]["points"][0]["load_kN"].get<double>(), 25.0, 0.08);
+  EXPECT_NEAR(cards[0]["points"][100]["position_m"].get<double>(), 3.0, 0.001);
+  EXPECT_NEAR(cards[0]["points"][100]["load_kN"].get<double>(), 55.0, 0.08);
 
   field.Write("wells.csv", WellsCsv({"W1", "W2", "W3"}));
   ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
@@ -220,7 +220,8 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
   std::string csv = "position_m,load_kN\n";
   const nlohmann::json cards = nlohmann::json::parse(exported.out);
   for (const auto& p : cards["cards"][0]["points"]) {
-    csv += std::to_string(p[0].get<double>()) + "," + std::to_string(p[1].get<double>()) + "\n";
+    csv += std::to_string(p["position_m"].get<double>()) + "," +
+           std::to_string(p["load_kN"].get<double>()) + "\n";
   }
   field.Write("card.csv", csv);
   field.Write("bad.csv", "time_s,position_m,load_kN\n0,0,25\n0.1,x,26\n");
@@ -229,7 +230,7 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
   ASSERT_EQ(json.code, 0) << json.err;
   const nlohmann::json out = nlohmann::json::parse(json.out);
   for (const char* key : {"gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_kN",
-                          "pump_displacement_m3d", "condition", "confidence", "pump_card"}) {
+                          "displacement_m3_per_day", "condition", "confidence", "pump_card"}) {
     EXPECT_TRUE(out.contains(key)) << key;
   }
   EXPECT_EQ(out["pump_card"].size(), 200u);
