@@ -106,18 +106,9 @@ py::object TimeOf(const Card& c) {
   }
 }
 
-// A single-precision figure as the shortest decimal that reads back as the
-// same float: 1.73, not 1.7300000190734863.
-double Shortest(float value) {
-  char text[32];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  const double out = std::strtod(text, nullptr);
-  return out == 0 ? 0.0 : out;
-}
-
+// The figures rounded as the command's JSON rounds them (0.1 mm, 0.01 per
+// minute, 0.001 m3/d, 0.0001 of a share, 1 N): a single-precision 1.73
+// reads 1.73, not 1.7300000190734863.
 double Rounded(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
   const double r = std::round(value * scale) / scale;
@@ -130,11 +121,11 @@ py::dict CardDict(const Card& c) {
   py::dict d;
   d["well"] = c.well;
   d["time"] = c.time.empty() ? py::object(py::none()) : py::object(py::str(c.time));
-  d["stroke_m"] = Shortest(f.chongcheng);
-  d["rate_spm"] = Shortest(f.chongci);
-  d["theoretical_m3_per_day"] = Shortest(f.llcl);
-  d["production_m3_per_day"] = Shortest(f.cl);
-  d["efficiency"] = Shortest(f.bx);
+  d["stroke_m"] = Rounded(f.chongcheng, 4);
+  d["rate_spm"] = Rounded(f.chongci, 2);
+  d["theoretical_m3_per_day"] = Rounded(f.llcl, 3);
+  d["production_m3_per_day"] = Rounded(f.cl, 3);
+  d["efficiency"] = Rounded(f.bx, 4);
   d["max_load_kN"] = Rounded(f.MaxF / 100.0, 3);
   d["min_load_kN"] = Rounded(f.MinF / 100.0, 3);
   py::list points;
