@@ -204,7 +204,7 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   std::string trend_output;
   CLI::App* trend = app.add_subcommand("trend", "production, efficiency and fillage over time");
   trend_filter.Add(trend);
-  trend->get_option("--well")->required();
+  trend->get_option("--well")->required()->description("well name");
   trend->add_option("-o,--output", trend_output, "picture: .png, .svg or .pdf")->required();
   on(trend, [&] { return RunTrend(console, trend_filter.Given(), trend_output); });
 
