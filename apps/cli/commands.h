@@ -89,6 +89,9 @@ struct PumpCardOptions {
   bool json = false;
 };
 int RunPumpCard(const Console& console, const PumpCardOptions& options);
+// Why text is not a --rods value ("LEN:DIAM[,...]", 1 to 3 sections);
+// empty when it is one.
+std::string RodsProblem(const std::string& text);
 
 int RunReanalyze(const Console& console, const CardFilter& filter);
 

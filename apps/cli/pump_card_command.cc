@@ -87,6 +87,14 @@ Status ReadSurfaceCard(const std::string& file, PumpCardInput* in) {
 
 }  // namespace
 
+std::string RodsProblem(const std::string& text) {
+  const Result<std::vector<RodSection>> rods = ParseRods(text);
+  if (rods.ok()) return {};
+  std::string message = rods.status().message();
+  const std::string prefix = "--rods: ";
+  return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+}
+
 int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   PumpCardInput in;
   if (options.well) {
@@ -112,7 +120,8 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     in.wellhead_pressure_pa = w.Pwh;
   } else {
     if (!options.rods || !options.pump_depth || !options.plunger || !options.spm) {
-      return console.Fail("give --well, or --rods, --pump-depth, --plunger and --spm");
+      console.Fail("give --well, or --rods, --pump-depth, --plunger and --spm");
+      return kExitUsage;
     }
     Result<std::vector<RodSection>> rods = ParseRods(*options.rods);
     if (!rods.ok()) return console.Fail(rods.status());

@@ -242,20 +242,21 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
 
   const struct {
     std::vector<std::string> args;
+    int code;
     const char* message;
   } bad[] = {
-      {{"pump-card", "none.csv", "--well", "W1"}, "cannot read none.csv"},
-      {{"pump-card", "bad.csv", "--well", "W1"}, "bad.csv:3: the row is not 3 numbers"},
-      {{"pump-card", "card.csv", "--well", "W9"}, "well W9 has no parameters in JingCS"},
-      {{"pump-card", "card.csv"}, "give --well, or --rods"},
+      {{"pump-card", "none.csv", "--well", "W1"}, 1, "cannot read none.csv"},
+      {{"pump-card", "bad.csv", "--well", "W1"}, 1, "bad.csv:3: the row is not 3 numbers"},
+      {{"pump-card", "card.csv", "--well", "W9"}, 1, "well W9 has no parameters in JingCS"},
+      {{"pump-card", "card.csv"}, 2, "give --well, or --rods"},
       {{"pump-card", "card.csv", "--rods", "1000", "--pump-depth", "1000", "--plunger", "0.056",
         "--spm", "6"},
-       "'1000' is not LENGTH:DIAMETER"},
+       2, "--rods: '1000' is not LENGTH:DIAMETER"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.message);
     CommandRun run = field.Run(c.args);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, c.code);
     EXPECT_TRUE(Has(run.err, c.message)) << run.err;
   }
 }
