@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cctype>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -131,7 +132,7 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
       ->check(WholeNumberCheck(1, 1440));
   simulate->add_option("--days", sim.days, "days, 1..3660")->check(WholeNumberCheck(1, 3660));
   simulate->add_option("--seed", sim.seed, "random seed: the same seed gives the same file")
-      ->check(WholeNumberCheck(0, 9223372036854775807LL));
+      ->check(WholeNumberCheck(0, std::numeric_limits<long long>::max()));
   simulate->add_option("--start", sim.start, "first day, YYYY-MM-DD (from 00:00)")
       ->check(UserTimeCheck());
   simulate->add_option("-o,--output", sim.output, "capture file to write")->required();

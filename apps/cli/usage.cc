@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "field/address_text.h"
 #include "field/user_time.h"
@@ -167,7 +168,7 @@ std::string UsageMessage(CLI::App& app, const CLI::ParseError& error) {
   std::string what = error.what();
   const std::string extras = "The following argument";
   if (what.rfind(extras, 0) == 0) {
-    what = "unexpected " + what.substr(what.find(':') + 2);
+    what = "unexpected argument " + Quoted(what.substr(what.find(':') + 2));
   }
   return PathOf(level) + ": " + what + " (" + PathOf(level) + " --help tells more)";
 }
@@ -211,6 +212,9 @@ CLI::Validator WholeNumberCheck(long long lo, long long hi) {
         char* end = nullptr;
         const long long v = std::strtoll(text.c_str(), &end, 10);
         if (!text.empty() && *end == '\0' && errno == 0 && v >= lo && v <= hi) return {};
+        if (hi == std::numeric_limits<long long>::max()) {
+          return Quoted(text) + " is not a whole number of at least " + std::to_string(lo);
+        }
         return Quoted(text) + " is not a whole number from " + std::to_string(lo) + " to " +
                std::to_string(hi);
       },
