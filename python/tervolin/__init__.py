@@ -81,9 +81,13 @@ def _shortened(name, call, method=False):
 
 # pybind11's own message for a call it cannot match lists every value
 # given (a card's arrays: thousands of characters) and never names the
-# keyword that was misspelt.
-for _name in ("decode", "analyse", "read_cards", "pump_card", "pump_card_of", "pump_cards",
-              "simulate"):
-    globals()[_name] = _shortened(_name, getattr(_tervolin, _name))
-Card.__init__ = _shortened("Card", _tervolin.Card.__init__, method=True)
-del _name
+# keyword that was misspelt: every function and constructor of the
+# extension answers through _shortened instead.
+for _name, _value in vars(_tervolin).items():
+    if _name.startswith("_"):
+        continue
+    if type(_value).__name__ == "builtin_function_or_method":
+        globals()[_name] = _shortened(_name, _value)
+    elif isinstance(_value, type) and "__init__" in vars(_value):
+        _value.__init__ = _shortened(_name, vars(_value)["__init__"], method=True)
+del _name, _value
