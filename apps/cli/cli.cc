@@ -59,7 +59,7 @@ void AddFormat(CLI::App* cmd, OutputFormat* format, const std::string& fallback)
       ->transform(CLI::Validator(
           [](std::string& text) -> std::string {
             const auto found = kFormats.find(Lower(text));
-            if (found == kFormats.end()) return "'" + text.substr(0, 40) + "' is not table, csv or json";
+            if (found == kFormats.end()) return NotOneOf(text, {"table", "csv", "json"});
             text = std::to_string(static_cast<int>(found->second));
             return {};
           },

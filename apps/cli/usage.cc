@@ -102,6 +102,12 @@ std::string Quoted(const std::string& text) { return "'" + text.substr(0, 40) + 
 
 }  // namespace
 
+std::string NotOneOf(const std::string& text, const std::vector<std::string>& names) {
+  const std::string meant = Closest(text, names);
+  return Quoted(text) + " is not " + Listed(names) +
+         (meant.empty() ? "" : "; did you mean " + meant + "?");
+}
+
 std::string Closest(const std::string& word, const std::vector<std::string>& candidates) {
   std::string best;
   size_t best_distance = std::string::npos;
@@ -238,7 +244,7 @@ CLI::Validator OneOfCheck(std::vector<std::string> names) {
         for (const std::string& n : names) {
           if (Lower(text) == n) return {};
         }
-        return Quoted(text) + " is not " + Listed(names);
+        return NotOneOf(text, names);
       },
       "");
 }

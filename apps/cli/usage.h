@@ -16,6 +16,9 @@ namespace tervolin::app {
 // counts one), when it is close enough to have been meant; else empty.
 std::string Closest(const std::string& word, const std::vector<std::string>& candidates);
 
+// "'jsn' is not table, csv or json; did you mean json?"
+std::string NotOneOf(const std::string& text, const std::vector<std::string>& names);
+
 // The first word of argv that names no command or option where it stands,
 // as an error message ("unknown command 'chrat'; did you mean 'chart'?"),
 // or a command that needs one of its own and has none. Empty when every

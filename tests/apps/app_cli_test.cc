@@ -68,6 +68,8 @@ TEST(CommandLine, EachMistakeGetsItsCodeAndOneClearMessage) {
       {{"export", "--fromm", "2026-12-01"}, 2, "unknown option --fromm of tervolin export; did "
                                                "you mean --from?"},
       {{"export", "--format", "xml"}, 2, "--format: 'xml' is not table, csv or json"},
+      {{"ingest", "--format", "jsn", "cards.cap"}, 2, "'jsn' is not table, csv or json; did you "
+                                                      "mean json?"},
       {{"chart", "--well", "W1", "--time", "2026-12-01 25:00", "-o", "x.png"}, 2,
        "--time: the time '2026-12-01 25:00'"},
       {{"chart", "--well", "W1", "--time", "2026-12-01", "--width", "80x", "-o", "x.png"}, 2,
