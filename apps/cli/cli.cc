@@ -199,6 +199,10 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   panel_cmd->add_option("--record", panel.record, "record number in the capture, from 1")
       ->check(WholeNumberCheck(1, 100000000));
   panel_cmd->add_option("-o,--output", panel.output, "picture: .png, .svg or .pdf")->required();
+  panel_cmd->add_option("--width", panel.width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
+      ->check(WholeNumberCheck(100, 8000));
+  panel_cmd->add_option("--height", panel.height, "height, pixels or points, 100..8000")
+      ->check(WholeNumberCheck(100, 8000));
   on(panel_cmd, [&] { return RunPanel(console, panel); });
 
   Filter trend_filter;

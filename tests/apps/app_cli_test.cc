@@ -197,6 +197,8 @@ TEST(Pictures, ExactlyTheSizeAskedAndSayingWhatTheyShow) {
        "card of 2026-12-01 00:00:00 (the first of 6 cards from 2026-12-01)"},
       {{"panel", "--capture", "cards.cap", "--record", "2", "-o", "p.png"}, "p.png", 640, 480,
        "wrote p.png"},
+      {{"panel", "--capture", "cards.cap", "--width", "1000", "--height", "700", "-o", "q.png"},
+       "q.png", 1000, 700, "wrote q.png"},
   };
   for (const auto& c : pngs) {
     SCOPED_TRACE(c.file);
