@@ -1,5 +1,5 @@
 // AnswerPool.
-#include "answer_pool.h"
+#include "serve/answer_pool.h"
 
 namespace tervolin::serve {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "reply.h"
+#include "serve/reply.h"
 
 namespace tervolin::serve {
 

@@ -1,5 +1,5 @@
 // AcceptsGzip, Compressible and Gzip.
-#include "compression.h"
+#include "serve/compression.h"
 
 #include <zlib.h>
 

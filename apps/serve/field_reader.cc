@@ -5,17 +5,17 @@
 // milliseconds per thousand wells rather than a scan of all cards; the
 // pump figures of those newest cards come by the same walk through
 // PumpCard's (ID, RQ) key, so a well silent for days costs nothing.
-#include "field_reader.h"
+#include "serve/field_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 
-#include "card_image.h"
-#include "folder.h"
-#include "gbk_text.h"
-#include "pump_rows.h"
-#include "request_values.h"
+#include "field/folder_settings.h"
+#include "field/pump_rows.h"
+#include "serve/card_image.h"
+#include "serve/gbk_text.h"
+#include "serve/request_values.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
 #include "tervolin/pump_card_plot.h"

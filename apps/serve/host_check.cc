@@ -1,5 +1,5 @@
 // HostName and HostCheck.
-#include "host_check.h"
+#include "serve/host_check.h"
 
 #include <arpa/inet.h>
 

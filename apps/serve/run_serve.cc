@@ -8,11 +8,11 @@
 #include <atomic>
 #include <thread>
 
-#include "field_reader.h"
-#include "host_check.h"
-#include "server.h"
-#include "static_files.h"
-#include "viewer.h"
+#include "serve/field_reader.h"
+#include "serve/host_check.h"
+#include "serve/server.h"
+#include "serve/static_files.h"
+#include "serve/viewer.h"
 
 namespace tervolin::serve {
 

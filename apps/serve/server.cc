@@ -4,7 +4,7 @@
 // costs a buffer, never a worker. A request read whole is checked here
 // (header count, target length, Host, method), then the connection is
 // suspended while the AnswerPool makes the reply, and resumed to send it.
-#include "server.h"
+#include "serve/server.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -20,11 +20,11 @@
 #include <mutex>
 #include <thread>
 
-#include "answer_pool.h"
-#include "compression.h"
-#include "host_check.h"
-#include "request_values.h"
-#include "viewer.h"
+#include "serve/answer_pool.h"
+#include "serve/compression.h"
+#include "serve/host_check.h"
+#include "serve/request_values.h"
+#include "serve/viewer.h"
 
 namespace tervolin::serve {
 namespace {

@@ -1,12 +1,12 @@
 // StaticFiles.
-#include "static_files.h"
+#include "serve/static_files.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "compression.h"
+#include "serve/compression.h"
 
 namespace tervolin::serve {
 namespace {
