@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +36,9 @@ namespace {
 constexpr char kContentSecurityPolicy[] =
     "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; "
     "frame-ancestors 'none'; form-action 'self'";
+
+// The most of a GET's body read (and dropped) rather than refused.
+constexpr unsigned long long kMaxBody = 64 * 1024;
 
 // A reply smaller than this is sent as it is.
 constexpr size_t kGzipFrom = 1024;
@@ -164,6 +168,10 @@ struct HttpServer::Impl {
     }
     const std::string_view m(method);
     if (m != "GET" && m != "HEAD") return TextReply(405, "the viewer is read-only");
+    const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
+    if (length != nullptr && std::strtoull(length, nullptr, 10) > kMaxBody) {
+      return TextReply(413, "no page takes a body");
+    }
     if (stopping) return TextReply(503, "the viewer is stopping");
     return std::nullopt;
   }

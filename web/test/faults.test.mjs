@@ -5,8 +5,8 @@
 // 127.0.0.1 only, bounded in count and time. SQLite (serve_make_field).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
+import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import net from "node:net";
 import { startViewer, rawRequest } from "./field.mjs";
@@ -95,6 +95,64 @@ test("misdirected, oversized and body-less requests are answered at once", async
     figures(what, `${bytes.length} B`, `${status} in ${ms.toFixed(1)} ms (bound 1000)`);
     assert.ok(ms < 1000, `${what}: ${ms} ms`);
   }
+});
+
+// Sends raw bytes and resolves with the status and headers of the answer.
+function rawAnswer(url, bytes) {
+  const { port } = new URL(url);
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), "127.0.0.1");
+    let answer = "";
+    socket.setTimeout(10000, () => socket.destroy(new Error("no answer")));
+    socket.on("connect", () => socket.write(bytes));
+    socket.on("data", (d) => {
+      answer += d.toString("latin1");
+      const end = answer.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      socket.destroy();
+      const [line, ...rest] = answer.slice(0, end).split("\r\n");
+      const headers = Object.fromEntries(rest.map((h) => [h.slice(0, h.indexOf(":")).toLowerCase(), h.slice(h.indexOf(":") + 1).trim()]));
+      resolve({ status: Number(line.split(" ")[1]), headers });
+    });
+    socket.on("error", reject);
+  });
+}
+
+const get = (path, headers = "") => `GET ${path} HTTP/1.1\r\nHost: 127.0.0.1\r\n${headers}\r\n`;
+
+test("answers carry compression, caching and the content policy", async () => {
+  const css = await rawAnswer(viewer.url, get("/static/viewer.css"));
+  const hashed = "/static/" + css.headers.etag.replaceAll('"', "");
+  // [request, status, header, expected: text, RegExp, or undefined for absent]
+  const answers = [
+    [get("/", "Accept-Encoding: gzip, br\r\n"), 200, "content-encoding", "gzip"],
+    [get("/", "Accept-Encoding: gzip;q=0\r\n"), 200, "content-encoding", undefined],
+    [get("/"), 200, "content-encoding", undefined],
+    [get("/"), 200, "content-security-policy", /^default-src 'self';.*frame-ancestors 'none'/],
+    [get("/"), 200, "cache-control", "no-store"],
+    [get("/api/wells", "Accept-Encoding: *\r\n"), 200, "content-encoding", "gzip"],
+    [get("/static/viewer.css"), 200, "etag", /^"viewer\.[0-9a-f]{16}\.css"$/],
+    [get("/static/viewer.css"), 200, "cache-control", "no-cache"],
+    [get("/static/viewer.css", `If-None-Match: ${css.headers.etag}\r\n`), 304, "etag", css.headers.etag],
+    [get(hashed), 200, "cache-control", "public, max-age=31536000, immutable"],
+    [get(hashed, "Accept-Encoding: gzip\r\n"), 200, "vary", "Accept-Encoding"],
+    [get("/static/viewer.0000000000000000.css"), 404, "content-security-policy", /default-src/],
+    ["GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n", 413, "connection", "close"],
+  ];
+  for (const [request, status, name, expected] of answers) {
+    const { status: got, headers } = await rawAnswer(viewer.url, request);
+    const what = `${request.split("\r\n").slice(0, 3).join(" | ")}: ${name}`;
+    assert.equal(got, status, what);
+    if (expected === undefined) assert.equal(headers[name], undefined, what);
+    else if (expected instanceof RegExp) assert.match(headers[name] ?? "", expected, what);
+    else assert.equal(headers[name], expected, what);
+  }
+});
+
+test("--bind without an address is refused with a message", () => {
+  const run = spawnSync(process.env.TERVOLIN_BIN, ["serve", "--bind", "", "--port", "0"], { encoding: "utf8", timeout: 10000 });
+  assert.equal(run.status, 1);
+  assert.match(run.stderr, /--bind needs an address/);
 });
 
 test("--allow-host names a host the browser may use", async () => {
@@ -198,9 +256,7 @@ test("GT.cfg is read again when it changes", async () => {
     row[0] = "K-999";
     row[2] = "9";
     row[3] = "99";
-    const { writeFileSync } = await import("node:fs");
     writeFileSync(csv, sample[0] + "\n" + row.join(",") + "\n");
-    const { execFileSync } = await import("node:child_process");
     execFileSync(process.env.TERVOLIN_BIN, ["-C", made.dir, "wells", "import", csv], { stdio: "ignore" });
     const wells = await (await fetch(made.url + "/api/wells")).json();
     assert.ok(wells.wells.some((w) => w.name === "K-999"), "the new well is not listed");
