@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "field/folder_settings.h"
+#include "field/pump_rows.h"
 #include "serve/card_image.h"
 #include "serve/field_reader.h"
 #include "serve/pages.h"
@@ -31,6 +33,7 @@
 #include "serve/static_files.h"
 #include "serve/viewer.h"
 #include "tervolin/exports.h"
+#include "tervolin/pump_card_plot.h"
 
 namespace {
 
@@ -50,6 +53,26 @@ double MedianMs(int runs, const std::function<void()>& job) {
   }
   std::sort(ms.begin(), ms.end());
   return ms[ms.size() / 2];
+}
+
+// Medians of two jobs run in turn, so that a change of the machine's load
+// falls on both alike.
+std::pair<double, double> MedianPair(int runs, const std::function<void()>& a,
+                                     const std::function<void()>& b) {
+  a();
+  b();
+  std::vector<double> ma, mb;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    a();
+    ma.push_back(Since(start));
+    start = std::chrono::steady_clock::now();
+    b();
+    mb.push_back(Since(start));
+  }
+  std::sort(ma.begin(), ma.end());
+  std::sort(mb.begin(), mb.end());
+  return {ma[ma.size() / 2], mb[mb.size() / 2]};
 }
 
 struct Spread {
@@ -141,6 +164,7 @@ int main(int argc, char** argv) {
     }
   };
   httplib::Client client("127.0.0.1", *port);
+  client.set_keep_alive(true);  // as a browser does
   auto get = [&](const std::string& path) { get_with(client, path); };
 
   // The rows each page shows, in the statements' best form.
@@ -174,17 +198,31 @@ int main(int argc, char** argv) {
     double page, sql, draw;
   };
   std::vector<Line> lines;
-  lines.push_back({"wells page", MedianMs(runs, [&] { get("/"); }), MedianMs(runs, wells_sql), 0});
-  lines.push_back(
-      {"wells JSON (/api/wells)", MedianMs(runs, [&] { get("/api/wells"); }), lines[0].sql, 0});
+  auto line = [&](const std::string& what, const std::function<void()>& page,
+                  const std::function<void()>& sql) {
+    const auto [p, q] = MedianPair(runs, page, sql);
+    lines.push_back({what, p, q, 0});
+  };
+  line("wells page", [&] { get("/"); }, wells_sql);
+  line("wells JSON (/api/wells)", [&] { get("/api/wells"); }, wells_sql);
   const std::string page_path = tervolin::serve::WellPath(well);
-  const double week = MedianMs(runs, [&] { week_sql(well); });
+  const auto own_week = [&] { week_sql(well); };
+  own_week();
   const int shown_rows = week_rows;
-  lines.push_back({"well page, a week", MedianMs(runs, [&] { get(page_path); }), week, 0});
-  lines.push_back({"a week's cards (JSON API)",
-                   MedianMs(runs, [&] { get("/api" + page_path + "/cards"); }), week, 0});
-  lines.push_back({"silent well's page", MedianMs(runs, [&] { get(tervolin::serve::WellPath(silent)); }),
-                   MedianMs(runs, [&] { week_sql(silent); }), 0});
+  line("well page, a week", [&] { get(page_path); }, own_week);
+  line("a week's cards (JSON API)", [&] { get("/api" + page_path + "/cards"); }, own_week);
+  // Where a well page's time goes: its reads, and the whole answer
+  // without HTTP.
+  const std::string week_from = tervolin::serve::AddDays(latest, -7);
+  line("  its reads (FieldReader)", [&] {
+        bool truncated = false;
+        (void)reader.LatestTime(well);
+        (void)reader.Cards(well, week_from, latest, &truncated);
+      }, own_week);
+  line("  its answer without HTTP", [&] { (void)viewer.Get(page_path); }, own_week);
+  line("a static file (2.8 KB)", [&] { get("/static/viewer.css"); }, [] {});
+  line("silent well's page", [&] { get(tervolin::serve::WellPath(silent)); },
+       [&] { week_sql(silent); });
 
   // Every well page against its own rows: 50 wells across the field.
   double worst = 0;
@@ -192,8 +230,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= 1000; i += 20) {
     char name[16];
     std::snprintf(name, sizeof name, "F-%04d", i);
-    const double page = MedianMs(3, [&] { get(tervolin::serve::WellPath(name)); });
-    const double sql = MedianMs(3, [&] { week_sql(name); });
+    const auto [page, sql] = MedianPair(5, [&] { get(tervolin::serve::WellPath(name)); },
+                                        [&] { week_sql(name); });
     if (page / sql > worst) {
       worst = page / sql;
       worst_well = name;
@@ -202,10 +240,6 @@ int main(int argc, char** argv) {
 
   // Pictures: the default (surface and pump card), the classic chart.
   const std::string picture = tervolin::serve::CardImagePath(well, latest, "png");
-  const double record_sql = MedianMs(runs, [&] {
-    Rows(db, "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " +
-                 SqlLiteral(latest));
-  });
   tervolin::serve::FigureList record(ReadDataBaseF(CString(
       "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " + SqlLiteral(latest))));
   if (!record) return 1;
@@ -213,10 +247,24 @@ int main(int argc, char** argv) {
     (void)tervolin::serve::DrawCardImage(
         [&](tervolin::ImageDC& dc, CRect rect) { GTVIEW_DLL(&dc, rect, record.get()); }, "png");
   });
-  lines.push_back({"card picture (default)", MedianMs(runs, [&] { get(picture); }), record_sql, 0});
-  lines.push_back(
-      {"card picture (classic)", MedianMs(runs, [&] { get(picture + "?classic=1"); }), record_sql,
-       drawing});
+  const std::string record_statement =
+      "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " + SqlLiteral(latest);
+  auto folder_db = tervolin::app::OpenFolderDatabase();
+  if (!folder_db.ok()) return 1;
+  auto pump = tervolin::app::PumpCardOfCard(**folder_db, *record, well);
+  if (!pump.ok()) return 1;
+  const double pump_drawing = MedianMs(runs, [&] {
+    (void)tervolin::serve::DrawCardImage(
+        [&](tervolin::ImageDC& dc, CRect rect) {
+          tervolin::DrawPumpCardPlot(&dc, rect, pump->input, pump->pump);
+        },
+        "png");
+  });
+  line("card picture (default)", [&] { get(picture); }, [&] { Rows(db, record_statement); });
+  lines.back().draw = pump_drawing;
+  line("card picture (classic)", [&] { get(picture + "?classic=1"); },
+       [&] { Rows(db, record_statement); });
+  lines.back().draw = drawing;
 
   // Five users open the wells page again and again while a sixth opens
   // card pictures of different wells.
@@ -227,6 +275,7 @@ int main(int argc, char** argv) {
   for (int u = 0; u < 5; ++u) {
     users.emplace_back([&] {
       httplib::Client own("127.0.0.1", *port);
+      own.set_keep_alive(true);
       for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         get_with(own, "/");
@@ -239,6 +288,7 @@ int main(int argc, char** argv) {
   }
   users.emplace_back([&] {
     httplib::Client own("127.0.0.1", *port);
+    own.set_keep_alive(true);
     for (int i = 1; users_left > 0; i = i % 999 + 1) {
       char name[16];
       std::snprintf(name, sizeof name, "F-%04d", i);

@@ -8,11 +8,13 @@
 #include "serve/field_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <set>
 
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_params.h"
 #include "serve/card_image.h"
 #include "serve/gbk_text.h"
 #include "serve/request_values.h"
@@ -23,9 +25,6 @@
 
 namespace tervolin::serve {
 namespace {
-
-// The summary columns of a card, in the order CardOfRow reads them.
-constexpr char kFigureColumns[] = "ID, RQ, MaxF, MinF, chongcheng, chongci, llcl, cl";
 
 // The recursive walk over the wells of table Figure, as "w(ID)".
 constexpr char kEveryWell[] =
@@ -40,7 +39,7 @@ float Float(const Row& row, size_t i) {
   return i < row.size() && row[i] ? std::strtof(row[i]->c_str(), nullptr) : 0.0f;
 }
 
-// A summary row (kFigureColumns) as the figures of a card, through the
+// A summary row (ID, RQ, MaxF, MinF, chongcheng, chongci, llcl, cl) as the figures of a card, through the
 // same float record the library reads.
 CardFigures CardOfRow(const Row& row) {
   Figure card;
@@ -69,6 +68,14 @@ std::map<std::string, app::PumpFigures> PumpRows(const Result<QueryResult>& rows
     out[*row[0] + '\n' + *row[1]] = f;
   }
   return out;
+}
+
+// Whether a statement failed for want of table PumpCard (SQLite names it,
+// PostgreSQL folds it to lower case).
+bool MissingPumpCard(const Status& status) {
+  std::string m = status.message();
+  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return m.find("pumpcard") != std::string::npos;
 }
 
 void AddPumpFigures(const std::map<std::string, app::PumpFigures>& pump, const std::string& well,
@@ -119,6 +126,7 @@ std::map<std::string, std::string> FieldReader::Addresses() {
   gt_loaded_ = true;
   gt_stamp_ = stamp;
   addresses_.clear();
+  parameters_.reset();
   if (!stamp) return addresses_;
   std::lock_guard legacy(legacy_mu_);
   ReadGTP();
@@ -132,6 +140,58 @@ std::map<std::string, std::string> FieldReader::Addresses() {
   }
   boxes_.clear();
   return addresses_;
+}
+
+Result<JingParam> FieldReader::WellParameters(const std::string& well) {
+  Addresses();  // a changed GT.cfg drops the parameters read before
+  std::lock_guard lock(gt_mu_);
+  if (!parameters_) {
+    Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+    if (!db.ok()) return Status::Database(db.status().message());
+    Result<std::map<std::string, JingParam>> read = app::ReadWellParameters(**db);
+    if (!read.ok()) return Status::Database(read.status().message());
+    parameters_ = std::move(*read);
+  }
+  const auto found = parameters_->find(well);
+  if (found == parameters_->end()) {
+    return Status::NotFound("well " + well + " has no parameters in JingCS for its pump card");
+  }
+  return found->second;
+}
+
+Result<std::pair<PumpCardInput, PumpCardResult>> FieldReader::PumpCardOf(const std::string& well,
+                                                                         const Figure& card) {
+  Result<JingParam> params = WellParameters(well);
+  if (!params.ok()) return params.status();
+  Result<PumpCardInput> input = PumpCardInputFromFigure(card, *params);
+  if (!input.ok()) return Status::InvalidArgument("no pump card: " + input.status().message());
+  const std::string time = FromGbk(card.RQ.str());
+  Result<QueryResult> rows = Query(
+      "SELECT GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, Confidence, "
+      "PointCount, p FROM PumpCard WHERE ID = ? AND RQ = ?",
+      {well, time});
+  Result<PumpCardResult> pump = Status::NotFound("no PumpCard row");
+  if (rows.ok() && !rows->rows.empty()) {
+    const Row& r = rows->rows[0];
+    auto num = [&](size_t i) { return i < r.size() && r[i] ? std::strtod(r[i]->c_str(), nullptr) : 0.0; };
+    PumpCardRow row;
+    row.well_name = well;
+    row.test_time = time;
+    row.gross_stroke_m = num(0);
+    row.net_stroke_m = num(1);
+    row.fillage = num(2);
+    row.fluid_load_kn = num(3);
+    row.displacement_m3_per_day = num(4);
+    row.condition = Text(r, 5);
+    row.confidence = num(6);
+    row.point_count = static_cast<int>(num(7));
+    row.points_hex = Text(r, 8);
+    pump = PumpCardFromRow(row);
+  }
+  // Not stored (a card ingested before PumpCard existed): computed anew.
+  if (!pump.ok()) pump = ComputePumpCard(*input);
+  if (!pump.ok()) return Status::InvalidArgument("no pump card: " + pump.status().message());
+  return std::make_pair(std::move(*input), std::move(*pump));
 }
 
 bool FieldReader::HasAddress(const std::string& well) { return Addresses().count(well) != 0; }
@@ -206,16 +266,21 @@ Result<FieldSummary> FieldReader::Wells() {
 Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
                                                     const std::string& from, const std::string& to,
                                                     bool* truncated) {
-  const std::string& id = well;
+  // With the pump figures joined in; a database made before table
+  // PumpCard has the cards alone.
+  const std::string tail = " WHERE f.ID = ? AND f.RQ >= ? AND f.RQ <= ? ORDER BY f.RQ LIMIT " +
+                           std::to_string(kMaxCardsPerList + 1);
   Result<QueryResult> rows =
-      Query(std::string("SELECT ") + kFigureColumns +
-                " FROM Figure WHERE ID = ? AND RQ >= ? AND RQ <= ? ORDER BY RQ LIMIT " +
-                std::to_string(kMaxCardsPerList + 1),
-            {id, from, to});
+      Query("SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, p.Fillage, "
+            "p.Condition FROM Figure f LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ" +
+                tail,
+            {well, from, to});
+  if (!rows.ok() && MissingPumpCard(rows.status())) {
+    rows = Query("SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl FROM "
+                 "Figure f" + tail,
+                 {well, from, to});
+  }
   if (!rows.ok()) return rows.status();
-  const std::map<std::string, app::PumpFigures> pump = PumpRows(
-      Query("SELECT ID, RQ, Fillage, Condition FROM PumpCard WHERE ID = ? AND RQ >= ? AND RQ <= ?",
-            {id, from, to}));
   std::vector<CardFigures> cards;
   *truncated = false;
   for (const Row& row : rows->rows) {
@@ -224,7 +289,10 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
       break;
     }
     cards.push_back(CardOfRow(row));
-    AddPumpFigures(pump, well, cards.back());
+    if (row.size() > 9 && row[8]) {
+      cards.back().fillage = std::strtod(row[8]->c_str(), nullptr);
+      cards.back().pump_condition = Text(row, 9);
+    }
   }
   return cards;
 }
@@ -255,14 +323,16 @@ Result<std::string> FieldReader::CardImage(const std::string& well, const std::s
   Result<Figure> card = Record(well, time);
   if (!card.ok()) return card.status();
   if (!classic) {
-    Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
-    if (!db.ok()) return Status::Database(db.status().message());
-    Result<app::CardPumpCard> pump = app::PumpCardOfCard(**db, *card, well);
+    Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, *card);
     if (pump.ok()) {
       return DrawCardImage(
-          [&](ImageDC& dc, CRect rect) { DrawPumpCardPlot(&dc, rect, pump->input, pump->pump); },
+          [&](ImageDC& dc, CRect rect) {
+            DrawPumpCardPlot(&dc, rect, pump->first, pump->second);
+          },
           ext);
     }
+    // A database failure is one; a well without parameters gets the chart.
+    if (pump.status().code() == ErrorCode::kDatabase) return pump.status();
   }
   FigureS node(*card);
   std::lock_guard lock(legacy_mu_);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "tervolin/database.h"
+#include "tervolin/jing_param.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
 
@@ -108,6 +110,13 @@ class FieldReader {
   Result<Figure> Record(const std::string& well, const std::string& time);
   // GT.cfg's wells, read again when the file changed.
   std::map<std::string, std::string> Addresses();
+  // A well's parameters from JingCS, read again when GT.cfg changed
+  // (`wells import` writes both); kNotFound for a well without.
+  Result<JingParam> WellParameters(const std::string& well);
+  // The card's surface card and its stored pump card (else one computed
+  // anew), as DrawPumpCardPlot takes them.
+  Result<std::pair<PumpCardInput, PumpCardResult>> PumpCardOf(const std::string& well,
+                                                               const Figure& card);
 
   std::mutex legacy_mu_;  // the legacy exports: GT.cfg and the classic chart
   std::vector<std::string> boxes_;
@@ -117,6 +126,7 @@ class FieldReader {
   bool gt_loaded_ = false;
   std::optional<std::pair<std::filesystem::file_time_type, uintmax_t>> gt_stamp_;
   std::map<std::string, std::string> addresses_;  // well name -> "HIGH:LOW"
+  std::optional<std::map<std::string, JingParam>> parameters_;  // by well, once read
 };
 
 // Figures of a card record (texts converted from GBK).
