@@ -106,7 +106,9 @@ CardFigures FiguresOf(const Figure& card) {
 
 FieldReader::FieldReader() {
   std::lock_guard lock(legacy_mu_);
-  SetMessageBoxHandler([this](const CString& text) { boxes_.push_back(FromGbk(text.str())); });
+  // The legacy exports it still calls (GT.cfg, the classic chart) may
+  // show a box; a server has no one to close it, so it is dropped.
+  SetMessageBoxHandler([](const CString&) {});
 }
 
 FieldReader::~FieldReader() {
@@ -138,7 +140,6 @@ std::map<std::string, std::string> FieldReader::Addresses() {
                          std::to_string(a >> 8) + ":" + std::to_string(a & 0xFF));
     }
   }
-  boxes_.clear();
   return addresses_;
 }
 
@@ -336,10 +337,7 @@ Result<std::string> FieldReader::CardImage(const std::string& well, const std::s
   }
   FigureS node(*card);
   std::lock_guard lock(legacy_mu_);
-  Result<std::string> image =
-      DrawCardImage([&node](ImageDC& dc, CRect rect) { GTVIEW_DLL(&dc, rect, &node); }, ext);
-  boxes_.clear();
-  return image;
+  return DrawCardImage([&node](ImageDC& dc, CRect rect) { GTVIEW_DLL(&dc, rect, &node); }, ext);
 }
 
 Result<CardDetail> FieldReader::Card(const std::string& well, const std::string& time) {

@@ -119,7 +119,6 @@ class FieldReader {
                                                                const Figure& card);
 
   std::mutex legacy_mu_;  // the legacy exports: GT.cfg and the classic chart
-  std::vector<std::string> boxes_;
   std::mutex pool_mu_;
   std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
   std::mutex gt_mu_;
