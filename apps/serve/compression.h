@@ -10,7 +10,7 @@
 namespace tervolin::serve {
 
 // Level for pages made per request: fast, most of the gain on HTML/JSON.
-constexpr int kPageGzipLevel = 1;
+constexpr int kPageGzipLevel = 3;
 // Level for the static files, compressed once at start.
 constexpr int kStaticGzipLevel = 9;
 
