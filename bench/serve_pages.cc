@@ -6,6 +6,7 @@
 // page with five users asking at once and a card picture asked meanwhile
 // (median, p95, max). Usage (scripts/bench-serve makes the field):
 //   serve_pages FIELD_DIR [RUNS]
+// SERVE_WORKERS=N sets the server's worker count (default as `serve`).
 // It links the shared library (through tervolin_serve), so it is not one
 // of the Google Benchmark programs, which link the static objects.
 #include <httplib.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -150,7 +152,9 @@ int main(int argc, char** argv) {
   if (!files.ok()) return 1;
   tervolin::serve::Viewer viewer(reader, std::move(*files));
   std::ofstream quiet("/dev/null");
-  tervolin::serve::HttpServer server(viewer, quiet);
+  tervolin::serve::ServerLimits limits;
+  if (const char* w = std::getenv("SERVE_WORKERS")) limits.workers = std::atoi(w);
+  tervolin::serve::HttpServer server(viewer, quiet, limits);
   auto port = server.Bind("127.0.0.1", 0);
   if (!port.ok()) return 1;
   std::thread serving([&] { server.Listen(); });
