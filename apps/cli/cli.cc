@@ -248,6 +248,19 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given()); });
 
   if (more) more(app, &run);
+  // The viewer's --bind is a value like the others: an empty one is a
+  // wrong command line, found before the field folder is looked for.
+  for (CLI::App* serve : app.get_subcommands([](CLI::App* c) { return c->get_name() == "serve"; })) {
+    if (CLI::Option* bind = serve->get_option_no_throw("--bind")) {
+      bind->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text.empty() ? "needs an address (127.0.0.1 for this machine only, 0.0.0.0 "
+                                  "for every interface)"
+                                : std::string();
+          },
+          ""));
+    }
+  }
 
   if (const std::optional<std::string> unknown = UnknownWords(app, argc, argv)) {
     console.err << "tervolin: error: " << *unknown << "\n";
