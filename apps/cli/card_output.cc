@@ -43,10 +43,10 @@ double PositionM(const CardPoint& p, float stroke) { return static_cast<double>(
 double LoadKn(const CardPoint& p) { return p.F / 100.0; }
 
 // The CSV columns of a card's figures, in order.
-constexpr const char* kCsvColumns[] = {kWell,       kTime,        kStroke,    kRate,
+constexpr const char* kCsvColumns[] = {kWell,        kTime,       kStroke,     kRate,
                                        kTheoretical, kProduction, kEfficiency, kMaxLoad,
-                                       kMinLoad,    kFillage,     kCondition, kConfidence,
-                                       kGrossStroke, kNetStroke,  kFluidLoad, kDisplacement};
+                                       kMinLoad,     kFillage,    kCondition,  kConfidence,
+                                       kGrossStroke, kNetStroke,  kFluidLoad,  kDisplacement};
 
 }  // namespace
 
@@ -138,9 +138,8 @@ void CardPrinter::Print(const CardLine& c) {
          << RoundedText(c.efficiency, kShareDecimals) << ","
          << RoundedText(c.max_load / 100.0, kLoadDecimals) << ","
          << RoundedText(c.min_load / 100.0, kLoadDecimals) << ","
-         << pump(&PumpFigures::fillage, kShareDecimals) << ","
-         << (p ? CsvField(p->condition) : "") << ","
-         << pump(&PumpFigures::confidence, kShareDecimals) << ","
+         << pump(&PumpFigures::fillage, kShareDecimals) << "," << (p ? CsvField(p->condition) : "")
+         << "," << pump(&PumpFigures::confidence, kShareDecimals) << ","
          << pump(&PumpFigures::gross_stroke_m, kLengthDecimals) << ","
          << pump(&PumpFigures::net_stroke_m, kLengthDecimals) << ","
          << pump(&PumpFigures::fluid_load_kn, kLoadDecimals) << ","
@@ -154,8 +153,7 @@ void CardPrinter::Print(const CardLine& c) {
     out_ << Pad("well", well_width_, false)
          << "  time                 stroke  rate   theory    prod.  effic.  fill  condition"
          << (with_result_ ? "          result" : "") << "\n";
-    out_ << Pad("", well_width_, false)
-         << "                          m   /min    m3/d     m3/d\n";
+    out_ << Pad("", well_width_, false) << "                          m   /min    m3/d     m3/d\n";
     header_done_ = true;
   }
   const std::string fillage = p ? Fixed(p->fillage, 2) : "-";

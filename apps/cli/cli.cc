@@ -3,8 +3,8 @@
 #include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -75,8 +75,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   // Every option's default in its help line; the ones without a value say
   // in their text what happens when they are left out.
   app.option_defaults()->always_capture_default();
-  app.set_version_flag("--version", std::string("tervolin ") + TERVOLIN_VERSION +
-                                        " (libtervolin " + LibraryVersion() + ")");
+  app.set_version_flag("--version", std::string("tervolin ") + TERVOLIN_VERSION + " (libtervolin " +
+                                        LibraryVersion() + ")");
   std::string folder;
   app.add_option("-C,--folder", folder, "working folder (Setting.ini, GT.cfg); default: here");
 
@@ -133,7 +133,9 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   simulate->add_option("--days", sim.days, "days, 1..3660")->check(WholeNumberCheck(1, 3660));
   simulate->add_option("--seed", sim.seed, "random seed: the same seed gives the same file")
       ->check(WholeNumberCheck(0, std::numeric_limits<long long>::max()));
-  simulate->add_option("--start", sim.start, "first day, YYYY-MM-DD (from 00:00)")
+  simulate
+      ->add_option("--start", sim.start,
+                   "first moment, YYYY-MM-DD[ HH:MM[:SS]] (a day: from 00:00)")
       ->check(UserTimeCheck());
   simulate->add_option("-o,--output", sim.output, "capture file to write")->required();
   simulate->add_flag("--text", sim.text, "write the text form");
@@ -153,8 +155,7 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   CLI::App* export_cmd = app.add_subcommand("export", "stored cards as CSV or JSON");
   export_filter.Add(export_cmd);
   AddFormat(export_cmd, &exp.format, "csv");
-  export_cmd->add_flag("--points", exp.points,
-                       "include each card's points (position_m, load_kN)");
+  export_cmd->add_flag("--points", exp.points, "include each card's points (position_m, load_kN)");
   on(export_cmd, [&] {
     exp.filter = export_filter.Given();
     return RunExport(console, exp);
@@ -171,7 +172,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
       ->check(UserTimeCheck());
   chart_cmd->add_option("-o,--output", chart.output, "picture: .png, .svg or .pdf")->required();
   chart_cmd->add_flag("--classic", chart.classic, "the library's chart (GTVIEW_DLL)");
-  chart_cmd->add_option("--width", chart.width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
+  chart_cmd
+      ->add_option("--width", chart.width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
       ->check(WholeNumberCheck(100, 8000));
   chart_cmd->add_option("--height", chart.height, "height, pixels or points, 100..8000")
       ->check(WholeNumberCheck(100, 8000));
@@ -181,8 +183,9 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   std::string report_output;
   CLI::App* report = app.add_subcommand("report", "a table of stored cards (DrawReport_URDLL)");
   report_filter.Add(report);
-  report->add_option("-o,--output", report_output,
-                     "picture: .png, .svg or .pdf (a PDF has A4 or Letter pages)")
+  report
+      ->add_option("-o,--output", report_output,
+                   "picture: .png, .svg or .pdf (a PDF has A4 or Letter pages)")
       ->required();
   std::string paper = "a4";
   report->add_option("--paper", paper, "PDF page size, a4 or letter (landscape)")
@@ -199,7 +202,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   panel_cmd->add_option("--record", panel.record, "record number in the capture, from 1")
       ->check(WholeNumberCheck(1, 100000000));
   panel_cmd->add_option("-o,--output", panel.output, "picture: .png, .svg or .pdf")->required();
-  panel_cmd->add_option("--width", panel.width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
+  panel_cmd
+      ->add_option("--width", panel.width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
       ->check(WholeNumberCheck(100, 8000));
   panel_cmd->add_option("--height", panel.height, "height, pixels or points, 100..8000")
       ->check(WholeNumberCheck(100, 8000));
@@ -223,20 +227,21 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
                    "points are equally spaced over one stroke)")
       ->required();
   pump_card->add_option("--well", pc.well, "a well of the folder (its JingCS parameters)");
-  pump_card->add_option("--rods", pc.rods,
-                        "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top")
+  pump_card
+      ->add_option("--rods", pc.rods,
+                   "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top")
       ->check(CLI::Validator([](std::string& text) { return RodsProblem(text); }, "RODS"));
   pump_card->add_option("--pump-depth", pc.pump_depth, "pump depth, m (with --rods)")
       ->check(PositiveNumberCheck());
   pump_card->add_option("--plunger", pc.plunger, "plunger diameter, m (with --rods)")
       ->check(PositiveNumberCheck());
-  pump_card->add_option("--spm", pc.spm,
-                        "strokes per minute (with --rods; with --well: instead of the well's)")
+  pump_card
+      ->add_option("--spm", pc.spm,
+                   "strokes per minute (with --rods; with --well: instead of the well's)")
       ->check(PositiveNumberCheck());
   pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (with --rods)")
       ->check(PositiveNumberCheck());
-  pump_card->add_option("--format", pc_format, "text or json")
-      ->check(OneOfCheck({"text", "json"}));
+  pump_card->add_option("--format", pc_format, "text or json")->check(OneOfCheck({"text", "json"}));
   on(pump_card, [&] {
     pc.json = Lower(pc_format) == "json";
     return RunPumpCard(console, pc);
@@ -250,7 +255,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   if (more) more(app, &run);
   // The viewer's --bind is a value like the others: an empty one is a
   // wrong command line, found before the field folder is looked for.
-  for (CLI::App* serve : app.get_subcommands([](CLI::App* c) { return c->get_name() == "serve"; })) {
+  for (CLI::App* serve :
+       app.get_subcommands([](CLI::App* c) { return c->get_name() == "serve"; })) {
     if (CLI::Option* bind = serve->get_option_no_throw("--bind")) {
       bind->check(CLI::Validator(
           [](std::string& text) -> std::string {

@@ -100,7 +100,8 @@ int RunChart(const Console& console, const ChartOptions& options) {
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << options.output << ": well " << options.well << ", card of "
               << drawn_time;
-  if (matched > 1) console.out << " (the first of " << matched << " cards from " << options.time << ")";
+  if (matched > 1)
+    console.out << " (the first of " << matched << " cards from " << options.time << ")";
   console.out << "\n";
   return kExitOk;
 }
@@ -123,24 +124,23 @@ int RunReport(const Console& console, const CardFilter& filter, const std::strin
   const int page_height = paper == Paper::kLetter ? 612 : 595;
   constexpr double kMargin = 36;
   const double scale = (page_width - 2 * kMargin) / 901;
-  const size_t page_rows =
-      static_cast<size_t>(((page_height - 2 * kMargin) / scale - 81) / 20);
+  const size_t page_rows = static_cast<size_t>(((page_height - 2 * kMargin) / scale - 81) / 20);
   const size_t rows = pdf ? page_rows : nodes.size();
   const int height = 80 + 20 * static_cast<int>(rows);
   size_t pages = 0;
-  Status written = WritePicture(output, pdf ? page_width : 901, pdf ? page_height : height + 1,
-                                [&](ImageDC& dc) {
-    if (pdf) (void)dc.SetTransform(scale, kMargin, kMargin);  // finite, above 0: cannot fail
-    for (size_t first = 0; first < nodes.size(); first += rows) {
-      if (pages++ > 0) dc.NewPage();
-      // The page's cards as a list of their own for the export.
-      const size_t last = std::min(nodes.size(), first + rows);
-      FigureS* rest = last > first ? nodes[last - 1]->next : nullptr;
-      if (last > first) nodes[last - 1]->next = nullptr;
-      DrawReport_URDLL(&dc, CRect(0, 0, 900, height), last > first ? nodes[first] : nullptr);
-      if (last > first) nodes[last - 1]->next = rest;
-    }
-  });
+  Status written = WritePicture(
+      output, pdf ? page_width : 901, pdf ? page_height : height + 1, [&](ImageDC& dc) {
+        if (pdf) (void)dc.SetTransform(scale, kMargin, kMargin);  // finite, above 0: cannot fail
+        for (size_t first = 0; first < nodes.size(); first += rows) {
+          if (pages++ > 0) dc.NewPage();
+          // The page's cards as a list of their own for the export.
+          const size_t last = std::min(nodes.size(), first + rows);
+          FigureS* rest = last > first ? nodes[last - 1]->next : nullptr;
+          if (last > first) nodes[last - 1]->next = nullptr;
+          DrawReport_URDLL(&dc, CRect(0, 0, 900, height), last > first ? nodes[first] : nullptr);
+          if (last > first) nodes[last - 1]->next = rest;
+        }
+      });
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << output << " (" << nodes.size() << " cards"
               << (pdf ? ", " + std::to_string(pages) + " pages" : std::string()) << ")\n";
@@ -166,10 +166,9 @@ int RunPanel(const Console& console, const PanelOptions& options) {
   GTDLY* packet = AddData(1, nullptr, &record.packet);
   Figure* card = ZipdataCode(record.words.data(), static_cast<int>(record.words.size()));
   Report_s* report = nullptr;
-  Status written =
-      WritePicture(options.output, options.width, options.height, [&](ImageDC& dc) {
-        report = drawmsg_DLL(&dc, packet, CRect(0, 0, options.width - 1, options.height - 1), card);
-      });
+  Status written = WritePicture(options.output, options.width, options.height, [&](ImageDC& dc) {
+    report = drawmsg_DLL(&dc, packet, CRect(0, 0, options.width - 1, options.height - 1), card);
+  });
   FreeFigure(card);
   FreePacketList(packet);
   for (const std::string& box : boxes.Take()) console.Warn(box);

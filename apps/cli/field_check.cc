@@ -17,7 +17,8 @@ Status CheckFieldFolder(CLI::App& app, const std::string& folder, bool uses_well
   const std::string where =
       folder.empty() ? "the current folder (" + std::filesystem::current_path(ec).string() + ")"
                      : folder;
-  return Status::NotFound(where + " is not a field folder: it has no Setting.ini (tervolin init "
+  return Status::NotFound(where +
+                          " is not a field folder: it has no Setting.ini (tervolin init "
                           "makes one; -C DIR works in another folder)");
 }
 

@@ -131,9 +131,9 @@ std::optional<std::string> UnknownWords(CLI::App& app, int argc, const char* con
       const std::string name = word.substr(0, word.find('='));
       // Help and the version, whatever else was typed.
       if (name == "-h" || name == "--help" || name == "--version") return std::nullopt;
-      const CLI::Option* opt = OptionNamed(level, name.size() > 2 && name[1] != '-'
-                                                      ? name.substr(0, 2)  // -ofile
-                                                      : name);
+      const CLI::Option* opt =
+          OptionNamed(level, name.size() > 2 && name[1] != '-' ? name.substr(0, 2)  // -ofile
+                                                               : name);
       if (opt == nullptr) {
         const std::string meant = Closest(name, OptionNames(level));
         return "unknown option " + name + " of " + PathOf(level) +

@@ -95,8 +95,8 @@ py::array_t<float> Loads(py::object self) {
 py::object TimeOf(const Card& c) {
   int y, mo, d, h, mi, sec;
   char tail;
-  if (std::sscanf(c.time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec,
-                  &tail) != 6) {
+  if (std::sscanf(c.time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) !=
+      6) {
     return py::none();
   }
   try {
@@ -161,8 +161,8 @@ Card CardFromState(const py::tuple& t) {
   Figure& f = *c.figure;
   f.PointCount = static_cast<int>(points.size() / sizeof(CardPoint));
   std::memcpy(f.Points, points.data(), points.size());
-  float* const fields[] = {&f.MinW, &f.MaxW, &f.MinF, &f.MaxF, &f.chongcheng,
-                           &f.chongci, &f.llcl, &f.cl, &f.bx};
+  float* const fields[] = {&f.MinW,    &f.MaxW, &f.MinF, &f.MaxF, &f.chongcheng,
+                           &f.chongci, &f.llcl, &f.cl,   &f.bx};
   for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = t[i + 1].cast<float>();
   c.well = t[10].cast<std::string>();
   c.time = t[11].cast<std::string>();

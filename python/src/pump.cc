@@ -5,9 +5,9 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cctype>
 #include <atomic>
+#include <cctype>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -134,7 +134,8 @@ PumpCardInput InputOf(py::handle time, py::handle position, py::handle load, con
     for (size_t i = 0; i < in.position_m.size(); ++i)
       in.time_s.push_back(period * static_cast<double>(i) / n);
   } else {
-    throw py::value_error("spm must be above 0 (without times the points are spaced over 60 / spm s)");
+    throw py::value_error(
+        "spm must be above 0 (without times the points are spaced over 60 / spm s)");
   }
   in.rods = rods;
   in.pump_depth_m = w.pump_depth;
@@ -194,7 +195,8 @@ PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& 
 // The rate of each of count cards: one number for all, or one per card.
 std::vector<double> RatesOf(py::handle spm, size_t count) {
   if (py::isinstance<py::float_>(spm) || py::isinstance<py::int_>(spm)) {
-    if (py::isinstance<py::bool_>(spm)) throw py::value_error("spm must be a number or one per card");
+    if (py::isinstance<py::bool_>(spm))
+      throw py::value_error("spm must be a number or one per card");
     return std::vector<double>(count, spm.cast<double>());
   }
   std::vector<double> rates = FiniteNumbers(spm, "spm");
@@ -211,9 +213,8 @@ std::vector<PumpCardResult> PumpCards(py::handle cards, py::object rods, double 
                                       double damping, int harmonics, const std::string& method,
                                       double wellhead_pressure, double intake_pressure,
                                       double modulus, double rod_density, int threads) {
-  WellArgs w{
-      rods,    pump_depth,  plunger, 0, fluid_density, wellhead_pressure, intake_pressure,
-      modulus, rod_density, damping};
+  WellArgs w{rods,    pump_depth,  plunger, 0, fluid_density, wellhead_pressure, intake_pressure,
+             modulus, rod_density, damping};
   const std::vector<RodSection> rod_sections = RodsOf(rods);
   const PumpCardMethod how = MethodOf(method);
   const py::list given(py::reinterpret_borrow<py::object>(cards));
@@ -442,8 +443,8 @@ PumpCardResult PumpCardFromState(const py::dict& d) {
 void BindPump(py::module_& m) {
   BindFeatures(m);
   py::list conditions;
-  for (int c = static_cast<int>(PumpCondition::kFull); c <= static_cast<int>(PumpCondition::kUnknown);
-       ++c) {
+  for (int c = static_cast<int>(PumpCondition::kFull);
+       c <= static_cast<int>(PumpCondition::kUnknown); ++c) {
     conditions.append(std::string(PumpConditionName(static_cast<PumpCondition>(c))));
   }
   m.attr("CONDITIONS") = py::tuple(conditions);

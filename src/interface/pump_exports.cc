@@ -8,8 +8,8 @@
 
 #include "pump/api.h"
 #include "render/pump_card_chart.h"
-#include "tervolin/pump_card.h"
 #include "tervolin/gbk.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/pump_card_plot.h"
 
 namespace tervolin {
@@ -78,8 +78,8 @@ void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface,
   DrawPumpCardPlot(dc, rect, surface, pump, PumpCardPlotOptions());
 }
 
-void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface,
-                      const PumpCardResult& pump, const PumpCardPlotOptions& options) {
+void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface, const PumpCardResult& pump,
+                      const PumpCardPlotOptions& options) {
   if (dc == nullptr) return;
   try {
     DrawPumpCardChart(*dc, rect, surface, pump, CString(Utf8ToGbk(options.heading)));

@@ -39,8 +39,8 @@ unsigned BigEndian32(const std::string& b, size_t at) {
 
 // What no message may show: the parser's own words.
 void ExpectNoParserInternals(const CommandRun& run) {
-  for (const char* internal : {"FAILED", "->", "Run with --help", "A subcommand is required",
-                               "The following argument"}) {
+  for (const char* internal :
+       {"FAILED", "->", "Run with --help", "A subcommand is required", "The following argument"}) {
     EXPECT_FALSE(Has(run.err, internal)) << run.err;
   }
 }
@@ -60,19 +60,27 @@ TEST(CommandLine, EachMistakeGetsItsCodeAndOneClearMessage) {
   } cases[] = {
       {{"chrat", "--well", "W1"}, 2, "unknown command 'chrat'; did you mean 'chart'?"},
       {{"exprot"}, 2, "did you mean 'export'?"},
-      {{"wells", "improt", "wells.csv"}, 2, "unknown command 'improt' of tervolin wells; did you "
-                                            "mean 'import'?"},
+      {{"wells", "improt", "wells.csv"},
+       2,
+       "unknown command 'improt' of tervolin wells; did you "
+       "mean 'import'?"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'; the commands are init, wells"},
       {{}, 2, "tervolin needs a command: init, wells"},
       {{"wells"}, 2, "tervolin wells needs a command: import or list"},
-      {{"export", "--fromm", "2026-12-01"}, 2, "unknown option --fromm of tervolin export; did "
-                                               "you mean --from?"},
+      {{"export", "--fromm", "2026-12-01"},
+       2,
+       "unknown option --fromm of tervolin export; did "
+       "you mean --from?"},
       {{"export", "--format", "xml"}, 2, "--format: 'xml' is not table, csv or json"},
-      {{"ingest", "--format", "jsn", "cards.cap"}, 2, "'jsn' is not table, csv or json; did you "
-                                                      "mean json?"},
-      {{"chart", "--well", "W1", "--time", "2026-12-01 25:00", "-o", "x.png"}, 2,
+      {{"ingest", "--format", "jsn", "cards.cap"},
+       2,
+       "'jsn' is not table, csv or json; did you "
+       "mean json?"},
+      {{"chart", "--well", "W1", "--time", "2026-12-01 25:00", "-o", "x.png"},
+       2,
        "--time: the time '2026-12-01 25:00'"},
-      {{"chart", "--well", "W1", "--time", "2026-12-01", "--width", "80x", "-o", "x.png"}, 2,
+      {{"chart", "--well", "W1", "--time", "2026-12-01", "--width", "80x", "-o", "x.png"},
+       2,
        "--width: '80x' is not a whole number from 100 to 8000"},
       {{"simulate", "--days", "0", "-o", "x.cap"}, 2, "--days: '0' is not a whole number"},
       {{"decode", "12G4"}, 2, "'12G4' is not a 16-bit hexadecimal word"},
@@ -81,9 +89,12 @@ TEST(CommandLine, EachMistakeGetsItsCodeAndOneClearMessage) {
       {{"ingest"}, 2, "tervolin ingest: files is required"},
       {{"trend", "--well", "K-999", "-o", "t.png"}, 1, "no stored card matches well K-999"},
       {{"report", "--well", "K-999", "-o", "r.png"}, 1, "no stored card matches well K-999"},
-      {{"report", "--from", "2030-01-01", "-o", "r.pdf"}, 1, "no stored card matches from "
-                                                             "2030-01-01"},
-      {{"panel", "--capture", "stray.cap", "-o", "p.png"}, 1,
+      {{"report", "--from", "2030-01-01", "-o", "r.pdf"},
+       1,
+       "no stored card matches from "
+       "2030-01-01"},
+      {{"panel", "--capture", "stray.cap", "-o", "p.png"},
+       1,
        "stray.cap record 1: no well has the device address 2457 (9:153) in GT.cfg"},
       {{"ingest", "--bogus", "cards.cap"}, 2, "unknown option --bogus"},
   };
@@ -188,17 +199,28 @@ TEST(Pictures, ExactlyTheSizeAskedAndSayingWhatTheyShow) {
     unsigned width, height;
     const char* says;  // in stdout
   } pngs[] = {
-      {{"chart", "--well", "W1", "--time", "2026-12-01 00:10", "--width", "800", "--height",
-        "500", "-o", "c.png"},
-       "c.png", 800, 500, "wrote c.png: well W1, card of 2026-12-01 00:10:00\n"},
+      {{"chart", "--well", "W1", "--time", "2026-12-01 00:10", "--width", "800", "--height", "500",
+        "-o", "c.png"},
+       "c.png",
+       800,
+       500,
+       "wrote c.png: well W1, card of 2026-12-01 00:10:00\n"},
       {{"chart", "--classic", "--well", "W1", "--time", "2026-12-01", "--width", "640", "-o",
         "k.png"},
-       "k.png", 640, 480,
+       "k.png",
+       640,
+       480,
        "card of 2026-12-01 00:00:00 (the first of 6 cards from 2026-12-01)"},
-      {{"panel", "--capture", "cards.cap", "--record", "2", "-o", "p.png"}, "p.png", 640, 480,
+      {{"panel", "--capture", "cards.cap", "--record", "2", "-o", "p.png"},
+       "p.png",
+       640,
+       480,
        "wrote p.png"},
       {{"panel", "--capture", "cards.cap", "--width", "1000", "--height", "700", "-o", "q.png"},
-       "q.png", 1000, 700, "wrote q.png"},
+       "q.png",
+       1000,
+       700,
+       "wrote q.png"},
   };
   for (const auto& c : pngs) {
     SCOPED_TRACE(c.file);

@@ -251,7 +251,8 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
       {{"pump-card", "card.csv"}, 2, "give --well, or --rods"},
       {{"pump-card", "card.csv", "--rods", "1000", "--pump-depth", "1000", "--plunger", "0.056",
         "--spm", "6"},
-       2, "--rods: '1000' is not LENGTH:DIAMETER"},
+       2,
+       "--rods: '1000' is not LENGTH:DIAMETER"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.message);

@@ -255,8 +255,8 @@ TEST(Trend, LinesBreakOverGapsAndEveryCardIsMarked) {
     }
     ++(op.pen->Width() == 2 ? joins : mark_lines);
   }
-  EXPECT_EQ(joins, 9 + 9);            // none across the gap
-  EXPECT_EQ(mark_lines, 20 * 4);      // a square on each card
+  EXPECT_EQ(joins, 9 + 9);        // none across the gap
+  EXPECT_EQ(mark_lines, 20 * 4);  // a square on each card
   EXPECT_NE(texts.find("2026-12-02\n"), std::string::npos) << texts;
   EXPECT_NE(texts.find("local time"), std::string::npos) << texts;
   EXPECT_EQ(GapStep({}), 0);

@@ -241,8 +241,10 @@ TEST(ImageDC, TransformScalesAndMovesTheDrawing) {
   ASSERT_TRUE(dc.ok()) << dc.status().message();
   const CString text("load 56.64 kN");
   const CSize plain = (*dc)->GetTextExtent(text);
-  for (const auto& [scale, dx, dy] : {std::tuple{0.0, 0.0, 0.0}, {-1.0, 0.0, 0.0},
-                                      {std::nan(""), 0.0, 0.0}, {1.0, HUGE_VAL, 0.0}}) {
+  for (const auto& [scale, dx, dy] : {std::tuple{0.0, 0.0, 0.0},
+                                      {-1.0, 0.0, 0.0},
+                                      {std::nan(""), 0.0, 0.0},
+                                      {1.0, HUGE_VAL, 0.0}}) {
     EXPECT_EQ((*dc)->SetTransform(scale, dx, dy).code(), ErrorCode::kInvalidArgument);
   }
   ASSERT_TRUE((*dc)->SetTransform(0.5, 20, 40).ok());
@@ -258,7 +260,7 @@ TEST(ImageDC, TransformScalesAndMovesTheDrawing) {
   ASSERT_TRUE((*dc)->Finish().ok());
   EXPECT_FALSE((*dc)->SetTransform(1, 0, 0).ok());
   const Ink line = CountInk("scaled.png", 20, 88, 120, 93);
-  EXPECT_GE(line.dark, 180);  // 100 wide, 2 high
+  EXPECT_GE(line.dark, 180);                          // 100 wide, 2 high
   EXPECT_EQ(CountInk("scaled.png").dark, line.dark);  // and nowhere else
 }
 
