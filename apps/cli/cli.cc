@@ -215,7 +215,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   trend_filter.Add(trend);
   trend->get_option("--well")->required()->description("well name");
   trend->add_option("-o,--output", trend_output, "picture: .png, .svg or .pdf")->required();
-  on(trend, [&] { return RunTrend(console, trend_filter.Given(), trend_output); });
+  int trend_width = 900, trend_height = 600;
+  trend->add_option("--width", trend_width, "width, pixels (PNG) or points (SVG, PDF), 300..8000")
+      ->check(WholeNumberCheck(300, 8000));
+  trend->add_option("--height", trend_height, "height, pixels or points, 300..8000")
+      ->check(WholeNumberCheck(300, 8000));
+  on(trend, [&] {
+    return RunTrend(console, trend_filter.Given(), trend_output, trend_width, trend_height);
+  });
 
   PumpCardOptions pc;
   std::string pc_format = "text";

@@ -77,8 +77,9 @@ struct PanelOptions {
 };
 int RunPanel(const Console& console, const PanelOptions& options);
 
-// filter.well is required.
-int RunTrend(const Console& console, const CardFilter& filter, const std::string& output);
+// filter.well is required; the picture is width x height.
+int RunTrend(const Console& console, const CardFilter& filter, const std::string& output,
+             int width = 900, int height = 600);
 
 struct PumpCardOptions {
   std::string file;

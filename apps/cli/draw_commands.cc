@@ -191,7 +191,8 @@ int RunPanel(const Console& console, const PanelOptions& options) {
   return kExitOk;
 }
 
-int RunTrend(const Console& console, const CardFilter& filter, const std::string& output) {
+int RunTrend(const Console& console, const CardFilter& filter, const std::string& output, int width,
+             int height) {
   Result<FigureList> cards = ReadCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
   if (!*cards) return console.Fail("no stored card matches " + Described(filter));
@@ -212,8 +213,9 @@ int RunTrend(const Console& console, const CardFilter& filter, const std::string
   const std::string title = "well " + *filter.well + ": " + std::to_string(points.size()) +
                             " cards, " + GbkToUtf8(cards->get()->RQ.str()) + " to " +
                             GbkToUtf8(LastOf(cards->get())->RQ.str());
-  Status written = WritePicture(
-      output, 900, 600, [&](ImageDC& dc) { DrawTrend(dc, CRect(0, 0, 900, 600), title, points); });
+  Status written = WritePicture(output, width, height, [&](ImageDC& dc) {
+    DrawTrend(dc, CRect(0, 0, width, height), title, points);
+  });
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << output << " (" << points.size() << " cards)\n";
   return kExitOk;
