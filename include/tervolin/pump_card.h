@@ -82,6 +82,9 @@ struct PumpCardInput {
 
 // How the point times of a Figure are found.
 enum class CardTiming {
+  // The decoder's whole ticks when the positions follow its rule, else
+  // equal steps (measured positions, as controllers sample them).
+  kAuto,
   kHarmonic,    // the decoder's rule: position = (1 - cos 2 pi t / T) / 2
   kEqualSteps,  // points equally spaced in time
 };
@@ -94,10 +97,17 @@ enum class CardTiming {
 // Stroke length and rate are the card's (chongcheng, chongci), or the
 // well's (sl, n) where the card has 0. With kHarmonic each point's time
 // inverts the decoder's position rule, on the upstroke or the downstroke
-// as the order of the points says (times never go back). Fails with
-// kInvalidArgument naming the first unusable field.
+// as the order of the points says (times never go back). Positions are
+// taken as rounded to a millimetre of travel, as table Figure holds them:
+// near the turning points, where the rule is too flat to time a point by
+// its rounded position, the times come from the decoder's whole ticks when
+// the other points fall on them (1..4 ticks per point), else are spaced
+// evenly between their neighbours'. So a card read back from the tables
+// gets the times it had when it was decoded. With kAuto, a card whose
+// positions do not fall on the decoder's ticks is taken at equal steps.
+// Fails with kInvalidArgument naming the first unusable field.
 TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromFigure(
-    const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kHarmonic);
+    const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kAuto);
 
 // ---------------------------------------------------------------------------
 // Result

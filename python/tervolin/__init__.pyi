@@ -150,7 +150,7 @@ def pump_card(time: Numbers, position: Numbers, load: Numbers, *, rods: Rods, pu
               harmonics: int = 15, method: str = "gibbs", wellhead_pressure: float = 0.0,
               intake_pressure: float = 0.0, modulus: float = 2.1e11,
               rod_density: float = 7850.0) -> PumpCard: ...
-def pump_card_of(card: Card, well: Union[Well, Mapping[str, float]], *, timing: str = "harmonic",
+def pump_card_of(card: Card, well: Union[Well, Mapping[str, float]], *, timing: str = "auto",
                  damping: float = 0.1, harmonics: int = 15, method: str = "gibbs") -> PumpCard: ...
 def pump_cards(cards: Sequence[tuple[Numbers, Numbers, Numbers]], *, rods: Rods,
                pump_depth: float, plunger: float, spm: float, fluid_density: float,
