@@ -163,7 +163,9 @@ struct PumpCardFeatures {
 
 // The pump card and what is read from it. Every figure is finite.
 struct PumpCardResult {
-  std::vector<PumpCardPoint> points;   // one per surface point, same order
+  // One per surface point in time order: the input's order, or for a
+  // reversed card (below) the input's reversed.
+  std::vector<PumpCardPoint> points;
   double gross_stroke_m = 0;           // plunger travel, highest - lowest position
   double net_stroke_m = 0;             // travel with the travelling valve open (0: nothing pumped)
   double fillage = 0;                  // net / gross, 0..1
@@ -173,6 +175,11 @@ struct PumpCardResult {
   double confidence = 0;  // of the condition, 0..1
   PumpCardFeatures features;
   int harmonics_used = 0;  // Fourier terms of the surface card taken
+
+  // Orientation. The surface card ran counter-clockwise (position against
+  // load), as a card written in reverse time order does: it was read
+  // backwards, in its physical order.
+  bool reversed = false;
 };
 
 // Computes the pump card of a surface card and everything read from it.
@@ -181,6 +188,8 @@ struct PumpCardResult {
 // decrease or span a period or more, a length, diameter, density, rate or
 // modulus that is zero or negative, more than kMaxRodSections sections, a
 // rod string that does not reach the pump); the message names the field.
+// A surface card that runs counter-clockwise is read in reverse order
+// (result.reversed).
 TERVOLIN_EXPORT Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);
 
 // The diagnosis alone, for a pump card already computed (its points,

@@ -291,6 +291,9 @@ void BindPump(py::module_& m) {
       .def_readonly("confidence", &PumpCardResult::confidence, "Of the condition, 0..1.")
       .def_readonly("features", &PumpCardResult::features)
       .def_readonly("harmonics_used", &PumpCardResult::harmonics_used)
+      .def_readonly("reversed", &PumpCardResult::reversed,
+                    "The surface card ran counter-clockwise (written in reverse time order) "
+                    "and was read backwards; position and load are in its physical order.")
       .def("__repr__", [](const PumpCardResult& r) {
         return py::str("PumpCard({} points, {}, fillage {:.3f}, gross stroke {:.3f} m)")
             .format(r.points.size(), std::string(PumpConditionName(r.condition)), r.fillage,

@@ -129,6 +129,7 @@ class PumpCard:
     confidence: float
     features: PumpCardFeatures
     harmonics_used: int
+    reversed: bool
 
 class SimulatedCard:
     @property
