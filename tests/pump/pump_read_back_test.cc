@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pump_fixtures.h"
+#include "tervolin/card_import.h"
 #include "tervolin/card_words.h"
 #include "tervolin/exports.h"
 #include "tervolin/pump_card.h"
@@ -167,6 +168,66 @@ TEST_F(PumpReadBack, DecodedFieldCards) {
     if (c.stroke_m < 0.2 || c.F.size() > 1024) continue;
     ++tried;
     same += ExpectSameAfterReadBack(DecodedCard(c), WellFor(c), c.folder + "/" + c.name, false);
+  }
+  EXPECT_GE(same * 50, tried * 49) << same << " of " << tried << " kept their condition";
+}
+
+// Imported cards: what the import stores is what comes back, for a
+// simulated export and for the field exports (skipped when absent).
+TEST_F(PumpReadBack, ImportedCards) {
+  SimulationInput sim_well = OneSectionWell();
+  sim_well.load_noise_n = 300;
+  std::string export_text = "well|time|spm|positions_in|loads_lbf\n";
+  for (PumpCondition c : {PumpCondition::kFull, PumpCondition::kFluidPound,
+                          PumpCondition::kGasInterference, PumpCondition::kHittingDown}) {
+    sim_well.pump = TypicalPumpModel(c, RodLength(sim_well)).value();
+    const SimulatedCard sim = SimulateSurfaceCard(sim_well).value();
+    std::string p, l;
+    char v[32];
+    for (size_t k = 0; k < sim.position_m.size(); ++k) {
+      std::snprintf(v, sizeof v, "%s%.2f", k ? "," : "", sim.position_m[k] / 0.0254);
+      p += v;
+      std::snprintf(v, sizeof v, "%s%.0f", k ? "," : "", sim.load_n[k] / 4.4482216152605);
+      l += v;
+    }
+    export_text += "W1|2026-01-01 00:00|6|" + p + "|" + l + "\n";
+  }
+  const Result<CardImport> simulated = ReadCardExport(export_text, {});
+  ASSERT_TRUE(simulated.ok()) << simulated.status().message();
+  ASSERT_EQ(simulated->cards.size(), 4u);
+  for (const ImportedCard& card : simulated->cards) {
+    ExpectSameAfterReadBack(FigureOfImportedCard(card).value(), WellOfSimulation(),
+                            "simulated export " + card.where);
+  }
+
+  const std::optional<std::filesystem::path> dir = RealCardsDir();
+  if (!dir) GTEST_SKIP() << "no real-card folder";
+  const struct {
+    const char* file;
+    std::optional<PositionUnit> position;
+    std::optional<LoadUnit> load;
+  } exports[] = {
+      {"la0024/ExportedDynaCards_2020-9-28.csv", PositionUnit::kInch, LoadUnit::kPoundForce},
+      {"la0024/ExportedDynaCards_2020-10-2.csv", PositionUnit::kInch, LoadUnit::kPoundForce},
+      {"wells107/cards_long.csv", std::nullopt, std::nullopt},  // units in the header
+  };
+  int tried = 0, same = 0;
+  for (const auto& e : exports) {
+    CardImportOptions o;
+    o.position_unit = e.position;
+    o.load_unit = e.load;
+    const Result<CardImport> r = ReadCardExport(ReadFileBytes(*dir / e.file), o);
+    ASSERT_TRUE(r.ok()) << e.file << ": " << r.status().message();
+    EXPECT_GT(r->cards.size(), 30u) << e.file;
+    for (const ImportedCard& card : r->cards) {
+      JingParam well = ExampleWell(card.strokes_per_minute > 0
+                                       ? static_cast<float>(card.strokes_per_minute)
+                                       : 6.0f,
+                                   static_cast<float>(card.stroke_m));
+      ++tried;
+      same += ExpectSameAfterReadBack(FigureOfImportedCard(card).value(), well,
+                                      std::string(e.file) + " " + card.where, false);
+    }
   }
   EXPECT_GE(same * 50, tried * 49) << same << " of " << tried << " kept their condition";
 }
