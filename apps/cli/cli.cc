@@ -61,9 +61,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   wells->require_subcommand(1);
   std::string wells_file;
   CLI::App* import_cmd = wells->add_subcommand("import", "import wells from a CSV file");
-  import_cmd->add_option("file", wells_file, "UTF-8 CSV: JingCS columns, AddrHigh, AddrLow")
+  import_cmd->add_option("file", wells_file, "UTF-8 CSV: JingCS columns, AddrHigh, AddrLow (`tervolin wells template`)")
       ->required();
   on(import_cmd, [&] { return RunWellsImport(console, wells_file); });
+  std::string template_file;
+  CLI::App* template_cmd = wells->add_subcommand(
+      "template", "write a wells file to fill in: every column with its unit and meaning");
+  template_cmd->add_option("-o,--output", template_file, "file to write (default: stdout)");
+  on(template_cmd, [&] { return RunWellsTemplate(console, template_file); });
   CLI::App* list = wells->add_subcommand("list", "show the wells and their addresses");
   on(list, [&] { return RunWellsList(console); });
 
