@@ -1,7 +1,7 @@
 """Type hints of the tervolin module (the extension tervolin._tervolin)."""
 import datetime
 import os
-from typing import Mapping, Sequence, Union
+from typing import Literal, Mapping, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -92,8 +92,19 @@ class Analysis:
 
 def decode(words: Numbers) -> Card: ...
 def analyse(card: Card, well: Union[Well, Mapping[str, float]]) -> Analysis: ...
+@overload
 def read_cards(connection_or_folder: Union[str, "os.PathLike[str]"], well: str | None = None,
-               start: TimeBound = None, end: TimeBound = None) -> list[Card]: ...
+               start: TimeBound = None, end: TimeBound = None, *,
+               pump_cards: Literal[False] = False) -> list[Card]: ...
+@overload
+def read_cards(connection_or_folder: Union[str, "os.PathLike[str]"], well: str | None = None,
+               start: TimeBound = None, end: TimeBound = None, *,
+               pump_cards: Literal[True]) -> list[tuple[Card, "PumpCard | None"]]: ...
+def import_cards(path: Union[str, "os.PathLike[str]"], *, position_unit: str | None = None,
+                 load_unit: str | None = None, shape: str = "auto",
+                 columns: Mapping[str, str] | None = None, well: str | None = None,
+                 time: str | None = None, spm: float = 0.0) -> list[Card]: ...
+def store_cards(folder: Union[str, "os.PathLike[str]"], cards: list[Card]) -> dict[str, int]: ...
 
 class PumpCardFeatures:
     """The measurements the diagnosis decides from (travels as shares of the gross stroke, N)."""
