@@ -3,7 +3,8 @@
 sample field's wells (../field/wells.csv), one file per export shape:
 
   controller_week.csv  one card per row (pipe-delimited, positions and loads
-                       as lists), well K-104 over a week, inches and
+                       as lists), well K-104 over the week after
+                       the tour's simulated one, inches and
                        pounds-force with no units in the header, as a
                        controller writes them
   points.csv           one point per row, keyed by well and time, three
@@ -62,7 +63,7 @@ def main():
                 condition = "fluid_pound" if day >= 3 else "full"
                 spm, _, p, l = simulate(field["K-104"], condition, 100 * day + hour)
                 out.write("K-104|2026-12-%02dT%02d:00:00.0000000Z|Current|%g|%.1f|%s|%s\n" % (
-                    1 + day, hour, spm, max(p) / IN, ",".join("%.1f" % (x / IN) for x in p),
+                    8 + day, hour, spm, max(p) / IN, ",".join("%.1f" % (x / IN) for x in p),
                     ",".join("%.0f" % (x / LBF) for x in l)))
     with open(os.path.join(HERE, "points.csv"), "w", newline="") as out:
         out.write("well,time,point,position_mm,load_kgf\n")
