@@ -190,6 +190,45 @@ TEST(CardImportShapes, ColumnsNamedByTheCallerAndShapeForced) {
   EXPECT_EQ(ReadCardExport(text, o).status().message(), "no column \"Tempo\" for spm in the header");
 }
 
+// The card times exports write, as the tables write them; the ones they
+// cannot hold are refused.
+TEST(CardImportShapes, CardTimes) {
+  const struct {
+    const char* written;
+    const char* stored;  // empty: refused
+  } times[] = {
+      {"2020-10-04T14:45:49.0000000Z", "2020-10-04 14:45:49"},
+      {"2020-10-04 14:45:49+03:00", "2020-10-04 14:45:49"},
+      {"2023-11-18 01:30", "2023-11-18 01:30:00"},
+      {"2023/11/18 1:30:05", "2023-11-18 01:30:05"},
+      {"18.11.2023 01:30", "2023-11-18 01:30:00"},
+      {"2024-02-29", "2024-02-29 00:00:00"},
+      {"2023-02-29 00:00", ""},
+      {"2026-13-01 00:00", ""},
+      {"2026-01-01 24:00", ""},
+      {"1999-12-31 23:59", ""},
+      {"yesterday", ""},
+      {"11/18/2023 01:30", ""},  // month or day first cannot be told
+  };
+  const Plain c = PlainCard();
+  CardImportOptions o;
+  o.position_unit = PositionUnit::kMetre, o.load_unit = LoadUnit::kKilonewton;
+  for (const auto& t : times) {
+    const Result<CardImport> r = ReadCardExport("well|time|positions|loads\nW1|" +
+                                                    std::string(t.written) + "|" +
+                                                    Join(c.position_m, 1, ",") + "|" +
+                                                    Join(c.load_kn, 1, ",") + "\n",
+                                                o);
+    ASSERT_TRUE(r.ok()) << t.written;
+    if (*t.stored) {
+      ASSERT_EQ(r->cards.size(), 1u) << t.written;
+      EXPECT_EQ(r->cards[0].time, t.stored) << t.written;
+    } else {
+      EXPECT_TRUE(r->cards.empty()) << t.written;
+    }
+  }
+}
+
 // A whole file refused names the option; a card refused says why, with
 // the unit it was likely in.
 TEST(CardImportRefusals, MessagesSayWhatToDo) {
