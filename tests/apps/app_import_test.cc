@@ -121,6 +121,30 @@ TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
     EXPECT_NEAR(points[k][0].get<double>(), full.position_m[k] - low, 0.0013 + 0.001) << k;
     EXPECT_NEAR(points[k][1].get<double>(), full.load_n[k] / 1000, 0.003 + 0.005) << k;
   }
+
+  // pump-card reads a card written backwards in its physical order and
+  // says so.
+  std::string forward = "position_m,load_kN\n", backward = forward;
+  const size_t n = pound.position_m.size();
+  for (size_t k = 0; k < n; ++k) {
+    forward += std::to_string(pound.position_m[k]) + "," +
+               std::to_string(pound.load_n[k] / 1000) + "\n";
+    backward += std::to_string(pound.position_m[n - 1 - k]) + "," +
+                std::to_string(pound.load_n[n - 1 - k] / 1000) + "\n";
+  }
+  field.Write("forward.csv", forward);
+  field.Write("backward.csv", backward);
+  CommandRun ahead = field.Run({"pump-card", "forward.csv", "--well", "W1", "--format", "json"});
+  CommandRun back = field.Run({"pump-card", "backward.csv", "--well", "W1", "--format", "json"});
+  ASSERT_EQ(ahead.code, 0) << ahead.err;
+  ASSERT_EQ(back.code, 0) << back.err;
+  const nlohmann::json a = nlohmann::json::parse(ahead.out), b = nlohmann::json::parse(back.out);
+  EXPECT_FALSE(a["reversed"].get<bool>());
+  EXPECT_TRUE(b["reversed"].get<bool>());
+  EXPECT_EQ(a["condition"], b["condition"]);
+  EXPECT_NEAR(a["fillage"].get<double>(), b["fillage"].get<double>(), 0.02);
+  CommandRun text = field.Run({"pump-card", "backward.csv", "--well", "W1"});
+  EXPECT_TRUE(Has(text.out, "counter-clockwise")) << text.out;
 }
 
 }  // namespace
