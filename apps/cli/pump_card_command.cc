@@ -159,6 +159,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
         {kDisplacement, Rounded(pump->displacement_m3_per_day, kVolumeDecimals)},
         {kCondition, condition},
         {kConfidence, Rounded(pump->confidence, kShareDecimals)},
+        {"reversed", pump->reversed},
         {"pump_card", points}};
     console.out << out.dump(2) << "\n";
   } else {
@@ -170,6 +171,10 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                   pump->fluid_load_n / 1000, pump->displacement_m3_per_day, condition.c_str(),
                   pump->confidence);
     console.out << text;
+    if (pump->reversed) {
+      console.out << "the card runs counter-clockwise (written in reverse time order); it was "
+                     "read backwards\n";
+    }
   }
   return kExitOk;
 }

@@ -173,12 +173,15 @@ PumpCardResult PumpCard(py::handle time, py::handle position, py::handle load, p
 PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& timing,
                           double damping, int harmonics, const std::string& method) {
   CardTiming how;
-  if (timing == "harmonic") {
+  if (timing == "auto") {
+    how = CardTiming::kAuto;
+  } else if (timing == "harmonic") {
     how = CardTiming::kHarmonic;
   } else if (timing == "equal_steps") {
     how = CardTiming::kEqualSteps;
   } else {
-    throw py::value_error("timing must be \"harmonic\" or \"equal_steps\", not \"" + timing + "\"");
+    throw py::value_error("timing must be \"auto\", \"harmonic\" or \"equal_steps\", not \"" +
+                          timing + "\"");
   }
   PumpCardInput in = Unwrap(PumpCardInputFromFigure(*card.figure, WellOf(well), how));
   in.damping = damping;
@@ -392,6 +395,7 @@ py::dict PumpCardDict(const PumpCardResult& r) {
   d["displacement_m3_per_day"] = Rounded(r.displacement_m3_per_day, 3);
   d["condition"] = std::string(PumpConditionName(r.condition));
   d["confidence"] = Rounded(r.confidence, 4);
+  d["reversed"] = r.reversed;
   py::list points;
   for (const PumpCardPoint& p : r.points) {
     py::dict point;
@@ -417,6 +421,7 @@ py::dict PumpCardState(const PumpCardResult& r) {
   d["confidence"] = r.confidence;
   d["features"] = FeaturesDict(r.features);
   d["harmonics_used"] = r.harmonics_used;
+  d["reversed"] = r.reversed;
   return d;
 }
 
@@ -435,6 +440,7 @@ PumpCardResult PumpCardFromState(const py::dict& d) {
   r.confidence = d["confidence"].cast<double>();
   r.features = FeaturesOf(d["features"].cast<py::dict>());
   r.harmonics_used = d["harmonics_used"].cast<int>();
+  r.reversed = d.contains("reversed") && d["reversed"].cast<bool>();
   return r;
 }
 
@@ -473,6 +479,9 @@ void BindPump(py::module_& m) {
       .def_readonly("confidence", &PumpCardResult::confidence, "Of the condition, 0..1.")
       .def_readonly("features", &PumpCardResult::features)
       .def_readonly("harmonics_used", &PumpCardResult::harmonics_used)
+      .def_readonly("reversed", &PumpCardResult::reversed,
+                    "The surface card ran counter-clockwise (written in reverse time order) "
+                    "and was read backwards; position and load are in its physical order.")
       .def("to_dict", &PumpCardDict,
            "The figures and the points under the names and in the units of the command's JSON "
            "(m, kN, m3/d; pump_card a list of {position_m, load_kN}), rounded to 0.1 mm and 1 N.")
@@ -519,14 +528,16 @@ void BindPump(py::module_& m) {
          kWellDoc)
             .c_str());
   m.def("pump_card_of", &PumpCardOf, py::arg("card"), py::arg("well"), py::kw_only(),
-        py::arg("timing") = "harmonic", py::arg("damping") = 0.1, py::arg("harmonics") = 15,
+        py::arg("timing") = "auto", py::arg("damping") = 0.1, py::arg("harmonics") = 15,
         py::arg("method") = "gibbs",
         "The pump card of a Card (positions as fractions of the stroke, loads in hundredths of "
         "a kN) against its Well (or a dict of its fields): the rod string from gjs, Gcd1..3 and "
         "Gzj1..3, pump depth Lp, plunger Dp, fluid of Yymd and Smd mixed by Vw, wellhead "
         "pressure Pwh; stroke and rate the card's, or the well's where the card has 0. timing "
-        "\"harmonic\" takes each point's time from the decoder's position rule, "
-        "\"equal_steps\" spaces the points equally in time.");
+        "\"harmonic\" takes each point's time from the decoder's position rule (robust to "
+        "positions rounded to a millimetre, as read_cards gives them), \"equal_steps\" spaces "
+        "the points equally in time, \"auto\" takes the decoder's rule when the positions "
+        "follow it and equal steps otherwise (measured positions).");
   m.def("pump_cards", &PumpCards, py::arg("cards"), py::kw_only(), py::arg("rods"),
         py::arg("pump_depth"), py::arg("plunger"), py::arg("spm"), py::arg("fluid_density"),
         py::arg("damping") = 0.1, py::arg("harmonics") = 15, py::arg("method") = "gibbs",

@@ -88,7 +88,8 @@ def test_pump_card_and_card_pickle_whole():
     np.testing.assert_array_equal(back.load, pc.load)
     np.testing.assert_array_equal(back.position, pc.position)
     for name in ("gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_n",
-                 "displacement_m3_per_day", "condition", "confidence", "harmonics_used"):
+                 "displacement_m3_per_day", "condition", "confidence", "harmonics_used",
+                 "reversed"):
         assert getattr(back, name) == getattr(pc, name), name
     assert back.features.to_dict() == pc.features.to_dict()
     card = pickle.loads(pickle.dumps(CARD))
@@ -102,7 +103,8 @@ def test_to_dict_speaks_the_commands_vocabulary():
     pc = tervolin.pump_card(SIM.time, SIM.position, SIM.load, **WELL, intake_pressure=1e6)
     d = pc.to_dict()
     assert set(d) == {"gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_kN",
-                      "displacement_m3_per_day", "condition", "confidence", "pump_card"}
+                      "displacement_m3_per_day", "condition", "confidence", "reversed",
+                      "pump_card"}
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_n / 1000, abs=5e-4)
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_kN, abs=5e-4)
     assert d["pump_card"][7] == {"position_m": pytest.approx(pc.position[7], abs=5e-5),
