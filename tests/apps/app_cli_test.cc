@@ -132,6 +132,7 @@ TEST(CommandLine, EveryCommandOfAFieldSaysWhenThereIsNone) {
   const std::vector<std::vector<std::string>> commands = {
       {"wells", "list"},
       {"wells", "import", "wells.csv"},
+      {"import", "cards.csv"},
       {"well", "1:5"},
       {"simulate", "-o", "x.cap"},
       {"ingest", "x.cap"},
@@ -156,6 +157,7 @@ TEST(CommandLine, EveryCommandOfAFieldSaysWhenThereIsNone) {
   EXPECT_TRUE(Has(other.err, "cannot work in elsewhere")) << other.err;
   // What needs no field works without one.
   EXPECT_EQ(Tervolin(empty, {"decode", "4ABC"}).code, 0);
+  EXPECT_EQ(Tervolin(empty, {"wells", "template"}).code, 0);
   std::filesystem::remove_all(empty);
 }
 
