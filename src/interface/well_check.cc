@@ -119,17 +119,18 @@ Status Check(const Field& f, double value, WellUnits units) {
   const std::string shown = WithUnit(Number(value), given.name);
   if (value < 0) return Status::InvalidArgument(label + " = " + shown + " is negative");
   const double lo = f.lo / given.in_base, hi = f.hi / given.in_base;
-  const std::string range = WithUnit(Number(lo) + " to " + Number(hi), given.name);
   if (value == 0) {
     if (!f.needed) return Status::Ok();
-    return Status::InvalidArgument(label + " is 0: the analysis needs it (" + range + ")");
+    return Status::InvalidArgument(label + " is 0: the analysis needs it (" +
+                                   WithUnit(Number(lo) + " to " + Number(hi), given.name) + ")");
   }
   if (std::string_view(f.name) == "gjs" && value != std::floor(value)) {
     return Status::InvalidArgument(label + " = " + shown + " is not a whole number");
   }
   const double base = value * given.in_base;
   if (base >= f.lo && base <= f.hi) return Status::Ok();
-  std::string message = label + " = " + shown + " is not plausible: it lies between " + range;
+  std::string message = label + " = " + shown + " is not plausible: it lies between " +
+                        WithUnit(Number(lo) + " and " + Number(hi), given.name);
   for (const Unit& u : f.kind->units) {
     if (std::string_view(u.name) == given.name) continue;
     const double in_base = value * u.in_base;
