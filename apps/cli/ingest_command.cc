@@ -12,6 +12,7 @@
 #include "field/folder_settings.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
+#include "tervolin/card_time.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
@@ -40,11 +41,6 @@ std::string PaddedTime(const GTDATA& p) {
                 unsigned{p.Month}, unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute},
                 unsigned{p.Second});
   return text;
-}
-
-bool TimeInRange(const GTDATA& p) {
-  return p.Year <= 99 && p.Month <= 12 && p.Day <= 31 && p.Hour <= 23 && p.Minute <= 59 &&
-         p.Second <= 59;
 }
 
 class Ingest {
@@ -166,8 +162,12 @@ class Ingest {
       if (p.well.empty()) {
         refusal[i] =
             "no well has the device address " + FormatAddress(p.record.packet.Addr) + " in GT.cfg";
-      } else if (!TimeInRange(p.record.packet)) {
-        refusal[i] = "the test time " + p.time + " is not a real time";
+      } else if (Status real = CheckTestTime(TestTimeOf(p.record.packet)); !real.ok()) {
+        refusal[i] = "the test time " + real.message();
+      } else if (IsAheadOfClock(TestTimeOf(p.record.packet), std::time(nullptr))) {
+        console_.Warn(p.label + ": the test time " + p.time +
+                      " is more than a day after this host's clock; stored, but never taken "
+                      "as the field's newest card");
       }
     }
     std::vector<GTDATA> raw(n);

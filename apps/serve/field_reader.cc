@@ -8,6 +8,7 @@
 #include "serve/field_reader.h"
 
 #include <algorithm>
+#include <ctime>
 #include <set>
 
 #include "field/card_filter.h"
@@ -39,6 +40,19 @@ void AddPumpFigures(const std::map<std::string, app::PumpFigures>& pump, const s
   if (found == pump.end()) return;
   card.fillage = found->second.fillage;
   card.pump_condition = found->second.condition;
+}
+
+// A day after this host's local clock: a card stored with a later time (a
+// terminal whose clock ran wrong; ingest warns of it) is kept but is no
+// well's newest card and not within anyone's last 24 hours.
+std::string Horizon() {
+  const std::time_t later = std::time(nullptr) + 86400;
+  std::tm local{};
+  char text[32] = "2099-12-31 23:59:59";
+  if (localtime_r(&later, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  }
+  return text;
 }
 
 }  // namespace
@@ -96,8 +110,10 @@ Result<FigureList> FieldReader::Run(const std::string& statement) {
 Result<FieldSummary> FieldReader::Wells() {
   std::lock_guard lock(mu_);
   FieldSummary field;
+  const std::string horizon = SqlLiteral(Horizon());
   Result<FigureList> newest =
-      Run(std::string(kFiguresOnly) + " WHERE RQ = (SELECT MAX(RQ) FROM Figure) LIMIT 1");
+      Run(std::string(kFiguresOnly) + " WHERE RQ = (SELECT MAX(RQ) FROM Figure WHERE RQ <= " +
+          horizon + ") LIMIT 1");
   if (!newest.ok()) return newest.status();
   std::set<std::string> seen;
   if (*newest) {
@@ -108,10 +124,11 @@ Result<FieldSummary> FieldReader::Wells() {
             "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) "
             "SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, "
             "f.MinW AS MinW, (SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > " +
-            since +
+            since + " AND c.RQ <= " + horizon +
             ") AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, f.llcl AS llcl, "
             "f.cl AS cl, '' AS p FROM w JOIN Figure f ON f.ID = w.ID AND "
-            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " +
+            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= " +
+            horizon + ") ORDER BY f.ID LIMIT " +
             std::to_string(kMaxWells));
     if (!rows.ok()) return rows.status();
     std::string oldest_last = field.newest;
@@ -167,6 +184,7 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
 Result<std::string> FieldReader::LatestTime(const std::string& well) {
   std::lock_guard lock(mu_);
   Result<FigureList> rows = Run(std::string(kFiguresOnly) + " WHERE ID = " + SqlLiteral(well) +
+                                " AND RQ <= " + SqlLiteral(Horizon()) +
                                 " ORDER BY RQ DESC LIMIT 1");
   if (!rows.ok()) return rows.status();
   if (!*rows) return Status::NotFound("no card of this well");
