@@ -1,6 +1,7 @@
 // ParseWellsCsv: the wells file, checked whole before anything is written.
 #include "field/wells_csv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 
 #include "field/csv.h"
 #include "tervolin/gbk.h"
+#include "tervolin/jing_param.h"
+#include "tervolin/well_check.h"
 
 namespace tervolin::app {
 namespace {
@@ -50,6 +53,18 @@ std::string NameProblem(const std::string& name) {
     return "the well name holds a character that GBK, the library's code page, cannot hold";
   }
   return {};
+}
+
+// value into the field of column (a parameter column, in JingParam's order).
+void SetTableValue(JingParam& w, const std::string& column, double value) {
+  const std::vector<std::string>& columns = ParameterColumns();
+  const size_t at = static_cast<size_t>(std::find(columns.begin(), columns.end(), column) -
+                                        columns.begin());
+  if (at == 0) {
+    w.gjs = static_cast<int32_t>(value);
+  } else if (at < columns.size()) {
+    (&w.Dp)[at - 1] = static_cast<float>(value);
+  }
 }
 
 }  // namespace
@@ -133,6 +148,7 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
                                  std::to_string(addresses[well.address]));
     }
 
+    JingParam raw;  // the row's numbers as written, for the checks
     for (const std::string& column : ParameterColumns()) {
       const std::string value = field(column);
       double v = 0;
@@ -140,8 +156,16 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
       if (column == "gjs" && (v != std::floor(v) || v < 1 || v > 3)) {
         return fail(column, "'" + value + "': a rod string has 1, 2 or 3 sections");
       }
-      if (v < 0) return fail(column, "'" + value + "' is negative");
+      // Plausible in the table's units (mm, MPa), with the likely unit named.
+      if (Status s = CheckWellField(column, v, WellUnits::kTable); !s.ok()) {
+        return fail(column, s.message());
+      }
+      SetTableValue(raw, column, v);
       well.values.push_back(value);
+    }
+    if (Status s = CheckWellPlausible(raw, WellUnits::kTable); !s.ok()) {
+      return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": well " +
+                                     well.name + ": " + s.message());
     }
     names[well.name] = row.line;
     addresses[well.address] = row.line;

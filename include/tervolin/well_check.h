@@ -28,7 +28,8 @@ enum class WellUnits { kRecord, kTable };
 TERVOLIN_EXPORT Status CheckWellField(std::string_view name, double value,
                                       WellUnits units = WellUnits::kRecord);
 
-// Every field of the record, and what only the whole tells: each rod
+// Every field of the record (holding its numbers in `units`: with kTable,
+// Dp = 56 is 56 mm), and what only the whole tells: each rod
 // section up to gjs has a length and a diameter (those beyond are not
 // read by the analysis), water needs its density, and the rod string
 // reaches the pump (its length within 20 % of Lp). n and sl may be 0 (the

@@ -25,7 +25,7 @@ struct Kind {
 };
 
 constexpr Unit kDiameterUnits[] = {{"mm", 0.001}, {"m", 1}, {"in", 0.0254}, {"cm", 0.01}};
-constexpr Unit kLengthUnits[] = {{"m", 1}, {"ft", 0.3048}, {"km", 1000}, {"mm", 0.001}};
+constexpr Unit kLengthUnits[] = {{"m", 1}, {"ft", 0.3048}, {"mm", 0.001}};
 constexpr Unit kStrokeUnits[] = {{"m", 1}, {"in", 0.0254}, {"ft", 0.3048}, {"cm", 0.01},
                                  {"mm", 0.001}};
 constexpr Unit kPressureUnits[] = {

@@ -36,7 +36,7 @@ TEST(WellCheckTest, FieldsOutOfTheirRangeAreNamedWithTheLikelyUnit) {
       {"Gzj1", 22, WellUnits::kRecord, "is it in mm?"},
       {"Lp", 0, WellUnits::kRecord, "Lp (pump depth) is 0: the analysis needs it (30 to 5000 m)"},
       {"Lp", 0.5, WellUnits::kRecord, "not plausible"},
-      {"Lp", 1.2, WellUnits::kRecord, "is it in km?"},
+      {"Lp", 1831000, WellUnits::kRecord, "is it in mm?"},
       {"Lp", 1e300, WellUnits::kRecord, "beyond the range of a 32-bit float"},
       {"Pwh", 500000, WellUnits::kTable, "is it in Pa?"},
       {"Pwh", 0.5, WellUnits::kRecord, "is it in MPa?"},
