@@ -6,13 +6,13 @@
 #include <map>
 
 #include "cli/capture.h"
+#include "cli/card_checks.h"
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "field/address_text.h"
 #include "field/folder_settings.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
-#include "tervolin/card_time.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
@@ -162,12 +162,14 @@ class Ingest {
       if (p.well.empty()) {
         refusal[i] =
             "no well has the device address " + FormatAddress(p.record.packet.Addr) + " in GT.cfg";
-      } else if (Status real = CheckTestTime(TestTimeOf(p.record.packet)); !real.ok()) {
-        refusal[i] = "the test time " + real.message();
-      } else if (IsAheadOfClock(TestTimeOf(p.record.packet), std::time(nullptr))) {
-        console_.Warn(p.label + ": the test time " + p.time +
-                      " is more than a day after this host's clock; stored, but never taken "
-                      "as the field's newest card");
+      } else {
+        const auto well = params_.find(p.well);
+        CardCheck check = CheckCapturedCard(
+            p.record.packet, well == params_.end() ? nullptr : &well->second, std::time(nullptr));
+        refusal[i] = std::move(check.refusal);
+        for (const std::string& note : check.notes) {
+          console_.Warn(p.label + " (" + p.time + "): " + note);
+        }
       }
     }
     std::vector<GTDATA> raw(n);
@@ -252,7 +254,7 @@ class Ingest {
             break;
         }
         const bool kept = a.outcome == CardStore::kStored;
-        if (kept && !a.analysed) {
+        if (kept && !a.analysed && HasMotion(p.record.packet)) {
           console_.Warn(name +
                         ": not analysed (are the well's parameters in JingCS?); stored "
                         "without figures, `tervolin reanalyze` analyses it later");

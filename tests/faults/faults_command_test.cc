@@ -243,13 +243,62 @@ TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
       f.wrong += static_cast<int>(kept);
     }
   }
-  EXPECT_TRUE(Has(run.err, "2099-12-31 08:00:00 is more than a day after this host's clock"))
+  EXPECT_TRUE(Has(run.err, "(2099-12-31 08:00:00): the test time is more than a day after"))
       << run.err;
   EXPECT_TRUE(Has(run.out, "7 cards: analysed 3, stored 3, already stored 0, refused 4"))
       << run.out;
   EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
   CountCards(&f);
   Print("command: impossible test times", f);
+}
+
+TEST_F(CommandFaults, ImpossibleStrokesAndWellsAreNamedNotBlamedOnMissingParameters) {
+  struct Row {
+    const char* name;
+    uint16_t address, stroke100, rate100;
+    bool stored;
+    const char* expected;  // in the warnings
+  };
+  // W2's parameters put its pump at 5 m: its cards would give negative
+  // productions.
+  ASSERT_TRUE(field_.db().Execute("UPDATE JingCS SET Lp = 5 WHERE JingM = 'W2'").ok());
+  const Row rows[] = {
+      {"no stroke", 0x0105, 0, 600, true, "the card has no stroke length (0 m); stored without"},
+      {"no rate", 0x0105, 300, 0, true, "the card has no stroke rate (0 per minute)"},
+      {"the largest stroke and rate", 0x0105, 65535, 65535, false,
+       "sl (stroke length) = 655.35 m is not plausible"},
+      {"a pump at 5 m", 0x0106, 300, 600, false, "Lp (pump depth) = 5 m is not plausible"},
+  };
+  std::vector<app::CaptureRecord> records;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    app::CaptureRecord c = CardRecord(rows[i].address, 5, 8, static_cast<int>(i));
+    c.packet.Stroke100 = rows[i].stroke100;
+    c.packet.Rate100 = rows[i].rate100;
+    records.push_back(c);
+  }
+  field_.Write("motion.cap", app::FormatCaptureBinary(records));
+  const CommandRun run = field_.Run({"ingest", "motion.cap"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_FALSE(Has(run.err, "JingCS")) << run.err;  // nothing blames missing parameters
+  Figures f;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    char padded[32];
+    std::snprintf(padded, sizeof padded, "2026-12-06 08:%02zu:00", i);
+    ++f.tried;
+    const long kept =
+        field_.Count(std::string("SELECT count(*) FROM Figure WHERE RQ = '") + padded + "'");
+    EXPECT_EQ(kept, r.stored ? 1 : 0);
+    EXPECT_TRUE(Has(run.err, r.expected)) << run.err;
+    f.taken += static_cast<int>(kept);
+    f.failed += r.stored ? 0 : 1;
+    f.wrong += kept != (r.stored ? 1 : 0) ? 1 : 0;
+  }
+  // What is stored carries no production it cannot have.
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE cl < 0 OR cl > 10000"), 0);
+  CountCards(&f);
+  Print("command: impossible strokes and wells", f);
 }
 
 TEST_F(CommandFaults, ImplausibleWellsAreRefusedWithTheLikelyUnit) {
