@@ -22,7 +22,8 @@ struct CardAnalysis {
   float production_m3_per_day = 0;   // cl: the production the card shows
   float efficiency = 0;              // bx: production / theoretical, 0 when theoretical <= 0
   // The analysis could not use the card (fewer than 73 points, or corners
-  // that put a crank position outside the stroke), or the card has no or an
+  // that put a crank position outside the stroke), or a point is not a
+  // finite number, or the card has no or an
   // impossible stroke length or rate, or it gives a production below 0 or
   // well above what the pump displaces; production and efficiency are then
   // 0.

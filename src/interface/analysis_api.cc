@@ -1,4 +1,5 @@
 // Analyse: the analysis entry's figures on a state record of the call's own.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,15 @@ Result<CardAnalysis> Analyse(const Figure& card, const JingParam& well) {
   if (card.PointCount < 0 || card.PointCount > kMaxCardPoints) {
     return Status::InvalidArgument("PointCount " + std::to_string(card.PointCount) +
                                    " lies outside 0.." + std::to_string(kMaxCardPoints));
+  }
+  // The entry refuses such a card before it analyses; so does this.
+  for (int i = 0; i < card.PointCount; ++i) {
+    if (!std::isfinite(card.Points[i].W) || !std::isfinite(card.Points[i].F)) {
+      CardAnalysis refused;
+      refused.refused = true;
+      refused.refusal = "point " + std::to_string(i + 1) + " of the card is not a finite number";
+      return refused;
+    }
   }
   // As the entry leaves them: card and well carry the same rate and stroke
   // (the analysis reads the stroke from the card).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,7 @@ TEST(AnalyseApiTest, ImpossibleProductionAndMissingStrokeAreRefusedWithTheirCaus
       {"no stroke", 1000, 0, 6, "the card has no stroke length (0 m)"},
       {"no rate", 1000, 3, 0, "the card has no stroke rate (0 per minute)"},
       {"the largest packet figures", 1000, 655.35f, 655.35f, "sl (stroke length) = 655.35 m"},
+      {"a load not finite", 1000, 3, 6, "point 8 of the card is not a finite number"},
   };
   for (const Row& r : rows) {
     JingParam well = ExampleWell(r.rate, r.stroke);
@@ -183,6 +185,9 @@ TEST(AnalyseApiTest, ImpossibleProductionAndMissingStrokeAreRefusedWithTheirCaus
     Figure card = MakeCard(200);
     card.chongcheng = r.stroke;
     card.chongci = r.rate;
+    if (std::string(r.name) == "a load not finite") {
+      card.Points[7].F = -std::numeric_limits<float>::infinity();
+    }
     const Result<CardAnalysis> a = Analyse(card, well);
     ASSERT_TRUE(a.ok()) << r.name;
     EXPECT_TRUE(a->refused) << r.name << ": production " << a->production_m3_per_day;
