@@ -12,6 +12,10 @@ bool HasMotion(const GTDATA& packet) { return packet.Stroke100 > 0 && packet.Rat
 CardCheck CheckCapturedCard(const GTDATA& packet, const JingParam* well, std::time_t now) {
   CardCheck check;
   const TestTime time = TestTimeOf(packet);
+  if (packet.Year > 99) {  // the tables hold 20yy
+    check.refusal = "the test time's year " + std::to_string(time.year) + " lies beyond 2099";
+    return check;
+  }
   if (Status real = CheckTestTime(time); !real.ok()) {
     check.refusal = "the test time " + real.message();
     return check;

@@ -207,11 +207,17 @@ TEST_F(CommandFaults, AStdoutThatCannotBeWrittenIsAFailureAndNothingIsLost) {
 TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
   struct Row {
     int year, month, day;
-    bool real;
+    const char* refusal;  // empty: a real moment, stored
   };
   const Row rows[] = {
-      {26, 2, 31, false}, {26, 0, 0, false}, {26, 4, 31, false}, {26, 2, 29, false},
-      {99, 12, 31, true},  {24, 2, 29, true},  {26, 11, 30, true},
+      {26, 2, 31, "2026-02-31 is not a day: February 2026 has 28 days"},
+      {26, 0, 0, "2026-00-00 is not a day: there is no month 0"},
+      {26, 4, 31, "2026-04-31 is not a day: April 2026 has 30 days"},
+      {26, 2, 29, "2026-02-29 is not a day"},
+      {100, 1, 1, "the test time's year 2100 lies beyond 2099"},
+      {99, 12, 31, ""},
+      {24, 2, 29, ""},
+      {26, 11, 30, ""},
   };
   std::vector<app::CaptureRecord> records;
   for (const Row& r : rows) {
@@ -227,25 +233,25 @@ TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
   EXPECT_EQ(run.code, 1);
   Figures f;
   for (const Row& r : rows) {
-    char padded[32];
-    std::snprintf(padded, sizeof padded, "20%02d-%02d-%02d 08:00:00", r.year, r.month, r.day);
+    char padded[64];
+    std::snprintf(padded, sizeof padded, "%d-%02d-%02d 08:00:00", 2000 + r.year, r.month, r.day);
     SCOPED_TRACE(padded);
+    const bool real = *r.refusal == 0;
     ++f.tried;
     const long kept =
         field_.Count(std::string("SELECT count(*) FROM Figure WHERE RQ = '") + padded + "'");
-    EXPECT_EQ(kept, r.real ? 1 : 0);
+    EXPECT_EQ(kept, real ? 1 : 0);
     f.taken += static_cast<int>(kept);
-    if (!r.real) {
-      char date[16];
-      std::snprintf(date, sizeof date, "20%02d-%02d-%02d", r.year, r.month, r.day);
-      EXPECT_TRUE(Has(run.err, std::string("the test time ") + date + " is not a day")) << run.err;
-      f.failed += Has(run.err, date) ? 1 : 0;
+    if (!real) {
+      EXPECT_TRUE(Has(run.err, r.refusal)) << run.err;
+      f.failed += Has(run.err, r.refusal) ? 1 : 0;
       f.wrong += static_cast<int>(kept);
     }
   }
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE RQ >= '2100'"), 0);
   EXPECT_TRUE(Has(run.err, "(2099-12-31 08:00:00): the test time is more than a day after"))
       << run.err;
-  EXPECT_TRUE(Has(run.out, "7 cards: analysed 3, stored 3, already stored 0, refused 4"))
+  EXPECT_TRUE(Has(run.out, "8 cards: analysed 3, stored 3, already stored 0, refused 5"))
       << run.out;
   EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
   CountCards(&f);
@@ -284,7 +290,7 @@ TEST_F(CommandFaults, ImpossibleStrokesAndWellsAreNamedNotBlamedOnMissingParamet
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];
     SCOPED_TRACE(r.name);
-    char padded[32];
+    char padded[64];
     std::snprintf(padded, sizeof padded, "2026-12-06 08:%02zu:00", i);
     ++f.tried;
     const long kept =
