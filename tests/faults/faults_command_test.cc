@@ -7,11 +7,18 @@
 // 1 with a message), wrong (harm done: a file written outside its target,
 // a device replaced, a bad input taken, a failure that exits 0), and the
 // database's half-stored and duplicated cards.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +26,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app_test_env.h"
 #include "cli/capture.h"
@@ -256,6 +266,71 @@ TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
   EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
   CountCards(&f);
   Print("command: impossible test times", f);
+}
+
+// GET path from the viewer on 127.0.0.1:port; the reply's body.
+std::string HttpGet(int port, const std::string& path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
+    }
+  }
+  ::close(fd);
+  const size_t body = reply.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : reply.substr(body + 4);
+}
+
+TEST_F(CommandFaults, ACardDatedAheadOfTheClockIsNoWellsNewest) {
+  // W1 sends one card dated 2099; W2's day of cards must keep its count.
+  app::CaptureRecord ahead = CardRecord(0x0105, 0, 9, 0);
+  ahead.packet.Year = 99;
+  field_.Write("ahead.cap", app::FormatCaptureBinary({ahead}));
+  const CommandRun run = field_.Run({"ingest", "ahead.cap"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE RQ LIKE '2099%'"), 1);
+
+  const fs::path log = field_.dir() / "serve.out";
+  const pid_t server = ::fork();
+  if (server == 0) {
+    if (::chdir(field_.dir().c_str()) != 0) _exit(127);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl(TERVOLIN_APP_BIN, "tervolin", "serve", "--port", "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int port = 0;
+  for (int i = 0; i < 100 && port == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = Contents(log);
+    const size_t at = text.find("http://127.0.0.1:");
+    if (at != std::string::npos) port = std::atoi(text.c_str() + at + 17);
+  }
+  const std::string body = port != 0 ? HttpGet(port, "/api/wells") : std::string();
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  ASSERT_NE(port, 0) << Contents(log);
+  const nlohmann::json wells = nlohmann::json::parse(body, nullptr, false);
+  ASSERT_TRUE(wells.is_object()) << body;
+  Figures f;
+  f.tried = 1;
+  EXPECT_EQ(wells["newest"], "2026-12-01 00:50:00");
+  for (const auto& w : wells["wells"]) {
+    SCOPED_TRACE(w["name"].get<std::string>());
+    EXPECT_EQ(w["cards_24h"], 6);  // a day of cards, the 2099 one not among them
+    if (w["cards_24h"] != 6) ++f.wrong;
+  }
+  f.taken = f.wrong == 0 ? 1 : 0;
+  CountCards(&f);
+  Print("command: a card dated 2099 among a field's", f);
 }
 
 TEST_F(CommandFaults, ImpossibleStrokesAndWellsAreNamedNotBlamedOnMissingParameters) {
