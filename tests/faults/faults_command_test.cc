@@ -264,8 +264,17 @@ TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
   EXPECT_TRUE(Has(run.out, "8 cards: analysed 3, stored 3, already stored 0, refused 5"))
       << run.out;
   EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
+  // panel stores the card it draws: not this one.
+  const CommandRun panel =
+      field_.Run({"panel", "--capture", "times.cap", "--record", "1", "-o", "panel.png"});
+  ++f.tried;
+  EXPECT_EQ(panel.code, 1);
+  EXPECT_TRUE(Has(panel.err, "2026-02-31 is not a day")) << panel.err;
+  f.failed += panel.code == 1 ? 1 : 0;
+  f.wrong += fs::exists(field_.dir() / "panel.png") ? 1 : 0;
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
   CountCards(&f);
-  Print("command: impossible test times", f);
+  Print("command: impossible test times (ingest and panel)", f);
 }
 
 // GET path from the viewer on 127.0.0.1:port; the reply's body.
