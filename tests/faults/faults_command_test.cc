@@ -385,10 +385,23 @@ TEST_F(CommandFaults, ImpossibleStrokesAndWellsAreNamedNotBlamedOnMissingParamet
     f.failed += r.stored ? 0 : 1;
     f.wrong += kept != (r.stored ? 1 : 0) ? 1 : 0;
   }
+  // reanalyze does not give W2's card, stored before its pump moved to 5 m,
+  // the figures of that well.
+  ASSERT_TRUE(field_.db()
+                  .Execute("UPDATE Figure SET llcl = 0, cl = 0 WHERE ID = 'W2' AND RQ = "
+                           "'2026-12-01 00:00:00'")
+                  .ok());
+  const CommandRun again = field_.Run({"reanalyze"});
+  ++f.tried;
+  EXPECT_EQ(again.code, 1);
+  EXPECT_TRUE(Has(again.err, "W2 2026-12-01 00:00:00: its well's parameters cannot be analysed"))
+      << again.err;
+  f.failed += again.code == 1 ? 1 : 0;
   // What is stored carries no production it cannot have.
   EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE cl < 0 OR cl > 10000"), 0);
+  f.wrong += static_cast<int>(field_.Count("SELECT count(*) FROM Figure WHERE cl < 0"));
   CountCards(&f);
-  Print("command: impossible strokes and wells", f);
+  Print("command: impossible strokes and wells (ingest and reanalyze)", f);
 }
 
 TEST_F(CommandFaults, ImplausibleWellsAreRefusedWithTheLikelyUnit) {
