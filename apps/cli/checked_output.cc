@@ -18,7 +18,8 @@ void HoldStandardDescriptors() {
   }
 }
 
-CheckedOutput::CheckedOutput(int fd) : fd_(fd), buffer_(1 << 16) {
+CheckedOutput::CheckedOutput(int fd)
+    : fd_(fd), line_buffered_(::isatty(fd) == 1), buffer_(1 << 16) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -45,6 +46,7 @@ CheckedOutput::int_type CheckedOutput::overflow(int_type ch) {
   if (!traits_type::eq_int_type(ch, traits_type::eof())) {
     *pptr() = traits_type::to_char_type(ch);
     pbump(1);
+    if (line_buffered_ && ch == '\n' && !Drain()) return traits_type::eof();
   }
   return traits_type::not_eof(ch);
 }
@@ -61,6 +63,8 @@ std::streamsize CheckedOutput::xsputn(const char* s, std::streamsize n) {
     pbump(static_cast<int>(take));
     done += take;
   }
+  // On a terminal each line shows when it is complete.
+  if (line_buffered_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr) Drain();
   return done;
 }
 

@@ -15,7 +15,8 @@ namespace tervolin::app {
 // (a database, a capture) becomes its stdout, and writes to it fail.
 void HoldStandardDescriptors();
 
-// A buffered stream buffer over a file descriptor.
+// A buffered stream buffer over a file descriptor; line by line when it
+// is a terminal.
 class CheckedOutput : public std::streambuf {
  public:
   explicit CheckedOutput(int fd);
@@ -33,6 +34,7 @@ class CheckedOutput : public std::streambuf {
  private:
   bool Drain();
   int fd_;
+  bool line_buffered_;
   int error_ = 0;  // errno of the first failed write
   std::vector<char> buffer_;
 };
