@@ -133,6 +133,14 @@ void BindWells(py::module_& m) {
         [name](JingParam& w, py::handle v) { SetField(w, name, v); }, f.doc);
   }
   cls.def("to_dict", &ToDict, "The 26 fields as a dict.")
+      .def(
+          "check",
+          [](const JingParam& w) {
+            if (Status s = CheckWellPlausible(w); !s.ok()) throw py::value_error(s.message());
+          },
+          "Raises ValueError unless the whole well can exist (CheckWellPlausible): every field "
+          "the analysis needs given, each rod section up to gjs with its length and diameter, "
+          "water with its density, rods that reach the pump.")
       .def("__eq__",
            [](const JingParam& a, const JingParam& b) { return ToDict(a).equal(ToDict(b)); })
       .def("__repr__",

@@ -133,6 +133,23 @@ def test_well_fields_round_trip(example_well):
     assert example_well.Lp == 1200 and example_well != tervolin.Well(d)
 
 
+@pytest.mark.parametrize("change, message", [
+    (dict(), None),
+    (dict(Lp=None), r"Lp \(pump depth\) is 0"),  # left out
+    (dict(Gcd1=500), "the rod string is 500 m long"),
+    (dict(gjs=2), "rod section 2 has no length"),
+    (dict(Smd=0), "Smd is 0"),
+])
+def test_a_whole_well_is_checked_on_request(example_well, change, message):
+    fields = {k: v for k, v in dict(example_well.to_dict(), **change).items() if v is not None}
+    well = tervolin.Well(fields)
+    if message is None:
+        well.check()
+    else:
+        with pytest.raises(ValueError, match=message):
+            well.check()
+
+
 def test_an_impossible_well_is_refused_by_the_analysis_with_its_cause(example_well):
     card = tervolin.decode(np.full(100, 0x4100))
     card.stroke, card.spm = 3, 6
