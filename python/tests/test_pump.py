@@ -137,3 +137,13 @@ def test_pump_card_of_a_card_and_its_well():
         tervolin.pump_card_of(card, well, timing="later")
     with pytest.raises(ValueError):
         tervolin.pump_card_of(card, tervolin.Well())  # no rods, no pump
+
+
+
+def test_pump_card_reads_big_endian_arrays_as_their_values():
+    sim = simulated()
+    native = pump_card_of(sim)
+    swapped = tervolin.pump_card(*(np.asarray(a, dtype=">f8") for a in
+                                   (sim.time, sim.position, sim.load)),
+                                 **WELL, intake_pressure=1e6)
+    assert (swapped.condition, swapped.fillage) == (native.condition, native.fillage)
