@@ -16,6 +16,7 @@ Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingPara
 std::string_view PumpConditionName(PumpCondition condition);
 Result<PumpCondition> PumpConditionFromName(std::string_view name);
 Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);
+void DiagnosePumpCard(const PumpDiagnosisInput& input, PumpCardResult* result);
 void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
                       double plunger_diameter_m, PumpCardResult* result);
 PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,

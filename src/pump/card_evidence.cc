@@ -1,0 +1,235 @@
+// The features of a pump card the diagnosis weighs, each from the physics
+// of the pump: what load reaches the plunger, where and how the load falls
+// on the downstroke, what each stroke loses or gains as the plunger slows
+// (the leaks), and sharp spikes at the stroke's ends (tagging).
+#include "card_evidence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tervolin::pump {
+namespace {
+
+// Spread (75 % to 25 % load) a vertical step gets from a series of H
+// harmonics, per sqrt(x (1 - x)) / H at a fall at share x of a harmonic
+// stroke (the plunger's speed there); from the forward model's fluid
+// pounds, whose fall is vertical.
+constexpr double kStepSpread = 0.5;
+// Liquid compressed in the chamber before the valves change over, share
+// of the stroke (pressure difference / bulk modulus, about 1 %).
+constexpr double kCompressionTravel = 0.01;
+// Pressure ratio of the gas curve where the pressures are not known.
+constexpr double kTypicalPressureRatio = 4;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  const size_t mid = v.size() / 2;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(mid), v.end());
+  return v[mid];
+}
+
+// Shoelace area, in coordinates scaled to (dx, dy) so no product overflows.
+template <typename X, typename Y>
+double ScaledArea(size_t n, X x, Y y, double dx, double dy) {
+  double twice = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t j = NextPoint(k, n);
+    twice += (x(k) / dx) * (y(j) / dy) - (x(j) / dx) * (y(k) / dy);
+  }
+  return std::fabs(twice) / 2;
+}
+
+// The points of one stroke: from `from` to `to` round the cycle.
+struct Stroke {
+  const std::vector<PumpCardPoint>& p;
+  size_t from, to;
+  double gross;
+
+  // Mean load of the points whose share of the stroke lies in [lo, hi];
+  // the load of the point nearest the band's middle when none does.
+  double BandMean(double lo, double hi) const {
+    double sum = 0, best = 2, nearest = p[from].load_n;
+    int count = 0;
+    const double mid = (lo + hi) / 2;
+    for (size_t k = from;; k = NextPoint(k, p.size())) {
+      const double x = p[k].position_m / gross;
+      if (x >= lo && x <= hi) sum += p[k].load_n, ++count;
+      if (std::fabs(x - mid) < best) best = std::fabs(x - mid), nearest = p[k].load_n;
+      if (k == to) break;
+    }
+    return count > 0 ? sum / count : nearest;
+  }
+};
+
+// Loads less their running median over 2 half + 1 points: the part of
+// the card sharp in time (an impact), which smooth errors of the rods'
+// model (damping, stretch) do not make.
+template <typename Load>
+std::vector<double> SharpPart(size_t n, Load load, long half) {
+  std::vector<double> out(n), window;
+  for (size_t k = 0; k < n; ++k) {
+    window.clear();
+    for (long d = -half; d <= half; ++d) {
+      window.push_back(
+          load(static_cast<size_t>((static_cast<long>(k + n) + d) % static_cast<long>(n))));
+    }
+    out[k] = load(k) - Median(window);
+  }
+  return out;
+}
+
+}  // namespace
+
+double GasCurveShare(double r, double level) {
+  // Isothermal gas from Pi: p / Pi = 1 / (1 - s (1 - 1 / r)) over the
+  // share s of the compression, and the load (Pd - p) A falls from the
+  // full load (p = Pi) to 0 (p = Pd).
+  const double q = r - level * (r - 1);
+  return std::clamp((1 - 1 / q) / (1 - 1 / r), 0.0, 1.0);
+}
+
+CardEvidence MeasureEvidence(const std::vector<PumpCardPoint>& p, const StrokeReading& s,
+                             const PumpDiagnosisInput& in, int harmonics) {
+  CardEvidence e;
+  const size_t n = p.size();
+  const double fluid = s.upstroke_load_n - s.downstroke_load_n;
+  double lo = p[0].load_n, hi = p[0].load_n;
+  for (const PumpCardPoint& q : p) lo = std::min(lo, q.load_n), hi = std::max(hi, q.load_n);
+
+  // The surface card: its load range, peak, stroke and area, and the
+  // rods' buoyant weight it shows (the downstroke hangs the rods alone).
+  const bool surface = in.surface_load_n.size() == n && in.surface_position_m.size() == n;
+  double surface_range = 0, surface_peak = 0;
+  if (surface) {
+    const auto [slo, shi] = std::minmax_element(in.surface_load_n.begin(), in.surface_load_n.end());
+    const auto [plo, phi] =
+        std::minmax_element(in.surface_position_m.begin(), in.surface_position_m.end());
+    surface_range = *shi - *slo;
+    surface_peak = *shi;
+    const double stroke = *phi - *plo;
+    const size_t top = static_cast<size_t>(phi - in.surface_position_m.begin());
+    const size_t bottom = static_cast<size_t>(plo - in.surface_position_m.begin());
+    double weight = in.buoyant_rod_weight_n;
+    if (!(weight > 0) || in.rods_assumed) {
+      std::vector<double> hanging;
+      for (size_t k = top; k != bottom; k = NextPoint(k, n)) {
+        const double x = stroke > 0 ? (in.surface_position_m[k] - *plo) / stroke : 0;
+        if (x >= 0.2 && x <= 0.8) hanging.push_back(in.surface_load_n[k]);
+      }
+      weight = Median(std::move(hanging));
+      e.rod_weight_estimated = true;
+    }
+    if (weight > 0) e.peak_over_rod_weight = surface_peak / weight;
+    if (stroke > 0 && surface_peak > 0) {
+      e.surface_work_ratio =
+          ScaledArea(
+              n, [&](size_t k) { return in.surface_position_m[k] - *plo; },
+              [&](size_t k) { return in.surface_load_n[k]; }, stroke, surface_peak);
+    }
+  }
+  double reference = in.expected_fluid_load_n > 0 && !in.pump_assumed ? in.expected_fluid_load_n
+                                                                       : surface_range;
+  if (!(reference > 0)) reference = std::max(fluid, 0.0);
+  if (reference > 0) {
+    e.load_ratio = std::max(fluid, 0.0) / reference;
+    e.swing_ratio = (hi - lo) / reference;
+  }
+  const double gross = s.gross_m;
+  if (gross <= 0 || hi <= lo) return e;
+  e.pump_area_ratio = ScaledArea(
+      n, [&](size_t k) { return p[k].position_m; }, [&](size_t k) { return p[k].load_n; }, gross,
+      hi - lo);
+  if (fluid <= 0) return e;
+
+  const Stroke up{p, s.bottom, s.top, gross}, down{p, s.top, s.bottom, gross};
+  auto level = [&](double share) { return s.downstroke_load_n + share * fluid; };
+  auto fall = [&](double share) {
+    const std::optional<double> at =
+        CrossingPosition(p, s.top, s.bottom, level(share), true, false, 2);
+    return std::clamp(at.value_or(0.0) / gross, 0.0, 1.0);
+  };
+  e.fall75 = fall(0.75);
+  e.fall50 = fall(0.50);
+  e.fall25 = fall(0.25);
+  const double h = std::max(1, harmonics);
+  e.blur = kStepSpread * std::sqrt(std::max(0.0, e.fall50 * (1 - e.fall50))) / h;
+  // The gas curve from the top (where the chamber is at intake pressure)
+  // to the valve's opening near the 25 % crossing.
+  const double r = in.intake_pressure_pa > 0 && in.discharge_pressure_pa > in.intake_pressure_pa &&
+                           !in.pump_assumed
+                       ? in.discharge_pressure_pa / in.intake_pressure_pa
+                       : kTypicalPressureRatio;
+  // fall25 = 1 - s25 (1 - opening), so the curve's whole travel is
+  // (1 - fall25) / s25 and its 75-25 % spread (s25 - s75) of that.
+  const double s25 = GasCurveShare(r, 0.25), s75 = GasCurveShare(r, 0.75);
+  const double gas_spread = s25 > 0 ? (s25 - s75) / s25 * std::max(0.0, 1 - e.fall25) : 0;
+  const double spread = std::max(0.0, e.fall75 - e.fall25);
+  const double lower_half = e.fall50 - e.fall25, upper_half = e.fall75 - e.fall50;
+  e.fall_asymmetry = lower_half > 1e-6 ? std::min(5.0, upper_half / lower_half)
+                                       : (upper_half > 1e-6 ? 5.0 : 1.0);
+  e.fall_lower_half = e.blur > 0 ? std::max(0.0, lower_half) / (e.blur / 2) : 0;
+  if (gas_spread > e.blur) {
+    e.gas_likeness = std::clamp((spread - e.blur) / (gas_spread - e.blur), 0.0, 1.5);
+  }
+  // An abrupt fall opens the valve at its middle; a compression curve
+  // opens it where its steepest part, followed on, reaches the level.
+  const double g = std::min(1.0, e.gas_likeness);
+  const double along_curve = e.fall25 - (e.fall50 - e.fall25);
+  e.fillage = std::clamp((1 - g) * e.fall50 + g * along_curve, 0.0, 1.0);
+
+  // Leaks: what each stroke loses or gains as the plunger slows.
+  e.upstroke_load_loss = (up.BandMean(0.35, 0.65) - up.BandMean(0.86, 0.96)) / fluid;
+  if (e.fall25 > 0.62) {
+    e.downstroke_load_rise = (down.BandMean(0.03, 0.12) - down.BandMean(0.3, 0.55)) / fluid;
+  }
+  e.damping_like = std::max(0.0, std::min(e.upstroke_load_loss, e.downstroke_load_rise));
+  const std::optional<double> pickup =
+      CrossingPosition(p, s.bottom, s.top, level(0.5), false, false, 2);
+  double stretch = in.tubing_stretch_m;
+  if (in.expected_fluid_load_n > 0) stretch *= std::min(1.5, fluid / in.expected_fluid_load_n);
+  const double pickup_share = pickup.value_or(gross) / gross;
+  const double pickup_blur = kStepSpread * std::sqrt(pickup_share * (1 - pickup_share)) / h;
+  e.pickup_excess =
+      std::max(0.0, pickup_share - stretch / gross - kCompressionTravel - pickup_blur);
+
+  // Tagging: the pump load past the stroke-end level in the last 4 % of
+  // travel, and an impact sharp in time on the surface card (the series
+  // resolves half a period over H).
+  const long half =
+      std::max(3L, std::lround(static_cast<double>(n) / (2 * static_cast<double>(h))));
+  double bottom_min = 0, top_max = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const double x = p[k].position_m / gross;
+    if (x < 0.04) bottom_min = std::min(bottom_min, p[k].load_n - s.downstroke_load_n);
+    if (x > 0.96) top_max = std::max(top_max, p[k].load_n - s.upstroke_load_n);
+  }
+  e.bottom_spike = -bottom_min / fluid;
+  e.top_spike = top_max / fluid;
+  if (surface) {
+    const std::vector<double> sharp =
+        SharpPart(n, [&](size_t k) { return in.surface_load_n[k]; }, half);
+    std::vector<double> size(n);
+    for (size_t k = 0; k < n; ++k) size[k] = std::fabs(sharp[k]);
+    e.surface_roughness = Median(std::move(size)) / fluid;  // ringing and noise
+    // The surface sees the pump a wave's travel later.
+    const double period = in.strokes_per_minute > 0 ? 60 / in.strokes_per_minute : 0;
+    const long delay = period > 0 ? std::lround(in.wave_travel_s / period * static_cast<double>(n))
+                                  : 0;
+    const long margin = std::max(2L, std::lround(0.03 * static_cast<double>(n)));
+    auto spike_near = [&](size_t at, double sign) {
+      double best = 0;
+      for (long d = -margin; d <= delay + margin; ++d) {
+        const size_t k = static_cast<size_t>(
+            ((static_cast<long>(at) + d) % static_cast<long>(n) + static_cast<long>(n)) %
+            static_cast<long>(n));
+        best = std::max(best, sign * sharp[k]);
+      }
+      return best / fluid;
+    };
+    e.surface_bottom_spike = spike_near(s.bottom, -1);
+    e.surface_top_spike = spike_near(s.top, 1);
+  }
+  return e;
+}
+
+}  // namespace tervolin::pump
