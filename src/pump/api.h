@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tervolin/pump_card.h"
+#include "tervolin/well_condition.h"
 
 namespace tervolin::pump {
 
@@ -25,6 +26,9 @@ Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row);
 Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m);
 Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& input);
 PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const SimulatedCard& card);
+int PumpConditionSeverity(PumpCondition condition);
+Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCondition> cards,
+                                                    const WellConditionOptions& options);
 
 }  // namespace tervolin::pump
 
