@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tervolin/image_dc.h"
 #include "tervolin/pump_card.h"
+#include "tervolin/pump_card_plot.h"
 #include "testing/realcards.h"
 
 namespace {
@@ -136,6 +139,43 @@ int main(int argc, char** argv) {
     std::printf("  %s/%s: %s %.2f, fillage %.3f, fluid load %.1f kN\n", cards[i].folder.c_str(),
                 cards[i].name.c_str(), Name(r.condition).c_str(), r.confidence, r.fillage,
                 r.fluid_load_n / 1000);
+  }
+  // -p NAME DIR: the card's plot under every variant, DIR/<variant>.png.
+  if (argc > 3 && std::strcmp(argv[1], "-p") == 0) {
+    for (size_t i = 0; i < cards.size(); ++i) {
+      if (cards[i].folder + "/" + cards[i].name != argv[2]) continue;
+      for (size_t v = 0; v < variants.size(); ++v) {
+        tervolin::Result<PumpCardInput> in = tervolin::PumpCardInputFromFigure(
+            tervolin::testing::RecordedCard(cards[i]), tervolin::testing::WellFor(cards[i]),
+            tervolin::CardTiming::kEqualSteps);
+        if (!in.ok()) continue;
+        variants[v].change(*in, i);
+        const std::string file = std::string(argv[3]) + "/" + std::to_string(v) + ".png";
+        auto dc = tervolin::ImageDC::Create(file, 641, 461);
+        if (!dc.ok()) continue;
+        tervolin::DrawPumpCardPlot(dc->get(), CRect(0, 0, 640, 460), *in, results[v][i]);
+        (void)(*dc)->Finish();
+      }
+    }
+  }
+  // -e NAME: the evidence of one card under every variant.
+  if (argc > 2 && std::strcmp(argv[1], "-e") == 0) {
+    for (size_t i = 0; i < cards.size(); ++i) {
+      if (cards[i].folder + "/" + cards[i].name != argv[2]) continue;
+      for (size_t v = 0; v < variants.size(); ++v) {
+        const PumpCardResult& r = results[v][i];
+        std::printf("%-16s %s %.2f (runner-up %s %.2f) fillage %.3f:", variants[v].name,
+                    Name(r.condition).c_str(), r.confidence, Name(r.runner_up).c_str(),
+                    r.runner_up_confidence, r.fillage);
+        for (const tervolin::PumpEvidence& e : r.evidence) {
+          std::printf(" %.*s=%.3f", static_cast<int>(e.name.size()), e.name.data(), e.value);
+        }
+        std::printf("\n");
+        if (std::getenv("STUDY_POINTS")) {
+          for (const auto& q : r.points) std::printf("    %.3f %.0f\n", q.position_m, q.load_n);
+        }
+      }
+    }
   }
   if (verbose) {
     std::printf("\nEvery card\n");

@@ -78,6 +78,48 @@ std::vector<double> SharpPart(size_t n, Load load, long half) {
   return out;
 }
 
+// Where the downstroke (top to bottom) last falls through level: walking
+// back from the bottom past the points below it (and the pickup already
+// begun at the bottom), the first point above it that the two before it
+// in time confirm. above: that point, below: the one after it in time;
+// found false when the load is below the level all the way up (the fall
+// is at the top) or never below it.
+struct Fall {
+  bool found = false;
+  bool ever_low = false;
+  size_t above = 0, below = 0;
+};
+
+Fall LastFall(const std::vector<PumpCardPoint>& p, size_t top, size_t bottom, double level) {
+  const size_t n = p.size();
+  Fall out;
+  for (size_t k = bottom, later = bottom;; later = k, k = PrevPoint(k, n)) {
+    if (p[k].load_n < level) {
+      out.ever_low = true;
+    } else if (out.ever_low) {
+      bool stays = true;
+      for (size_t j = k, i = 0; i < 2 && j != top; ++i) {
+        j = PrevPoint(j, n);
+        stays = stays && p[j].load_n >= level;
+      }
+      if (stays) {
+        out.found = true;
+        out.above = k;
+        out.below = later;
+        return out;
+      }
+    }
+    if (k == top) break;
+  }
+  return out;
+}
+
+// Position where the load crosses level between points a and its next b.
+double Between(const PumpCardPoint& a, const PumpCardPoint& b, double level) {
+  const double f = a.load_n != b.load_n ? std::clamp((a.load_n - level) / (a.load_n - b.load_n), 0.0, 1.0) : 0.0;
+  return a.position_m + f * (b.position_m - a.position_m);
+}
+
 }  // namespace
 
 double GasCurveShare(double r, double level) {
@@ -143,14 +185,43 @@ CardEvidence MeasureEvidence(const std::vector<PumpCardPoint>& p, const StrokeRe
 
   const Stroke up{p, s.bottom, s.top, gross}, down{p, s.top, s.bottom, gross};
   auto level = [&](double share) { return s.downstroke_load_n + share * fluid; };
-  auto fall = [&](double share) {
-    const std::optional<double> at =
-        CrossingPosition(p, s.top, s.bottom, level(share), true, false, 2);
-    return std::clamp(at.value_or(0.0) / gross, 0.0, 1.0);
-  };
-  e.fall75 = fall(0.75);
-  e.fall50 = fall(0.50);
-  e.fall25 = fall(0.25);
+  // The valve opens once: the fall that counts is the last one before the
+  // bottom, found walking back up the downstroke from it (a dip and
+  // recovery earlier in the stroke is the rods' ringing or a model error).
+  // The fall through the midway level, then its own levels: from the
+  // upstroke level to the load the downstroke settles at after it (the
+  // rods' waves below it would otherwise move the lower crossings), each
+  // crossing sought along the fall itself.
+  const Fall mid = LastFall(p, s.top, s.bottom, level(0.5));
+  if (!mid.ever_low) {
+    e.fall75 = e.fall50 = e.fall25 = 0;  // the load never falls: the valve never opens
+  } else if (!mid.found) {
+    e.fall75 = e.fall50 = e.fall25 = p[s.top].position_m / gross;
+  } else {
+    std::vector<double> after;
+    for (size_t k = mid.below; k != s.bottom; k = NextPoint(k, n)) {
+      if (p[k].position_m >= 0.02 * gross) after.push_back(p[k].load_n);
+    }
+    double settled = after.size() >= 3 ? Median(std::move(after)) : s.downstroke_load_n;
+    if (s.upstroke_load_n - settled < 0.3 * fluid) settled = s.downstroke_load_n;
+    const double drop = s.upstroke_load_n - settled;
+    auto local = [&](double share) { return settled + share * drop; };
+    // Up the fall (back in time) to 75 %, down it (forward) to 25 %.
+    size_t k = mid.above;
+    while (k != s.top && p[k].load_n < local(0.75)) k = PrevPoint(k, n);
+    const size_t start = k;
+    e.fall75 = (k == s.top ? p[k].position_m : Between(p[k], p[NextPoint(k, n)], local(0.75))) / gross;
+    auto down_to = [&](double l) {
+      size_t j = start;
+      while (j != s.bottom && p[NextPoint(j, n)].load_n > l) j = NextPoint(j, n);
+      return (j == s.bottom ? p[j].position_m : Between(p[j], p[NextPoint(j, n)], l)) / gross;
+    };
+    e.fall50 = down_to(local(0.5));
+    e.fall25 = down_to(local(0.25));
+    e.fall75 = std::clamp(e.fall75, 0.0, 1.0);
+    e.fall50 = std::clamp(std::min(e.fall50, e.fall75), 0.0, 1.0);
+    e.fall25 = std::clamp(std::min(e.fall25, e.fall50), 0.0, 1.0);
+  }
   const double h = std::max(1, harmonics);
   e.blur = kStepSpread * std::sqrt(std::max(0.0, e.fall50 * (1 - e.fall50))) / h;
   // The gas curve from the top (where the chamber is at intake pressure)

@@ -127,8 +127,12 @@ constexpr Test kBottomSpike{"bottom_spike", "fluid load", 0.13, 0.02, true};
 constexpr Test kTopSpike{"top_spike", "fluid load", 0.13, 0.02, true};
 constexpr Test kSurfaceSpike{"surface_spike", "fluid load", 0.05, 0.015, true};
 
-// Most a class that rests on an assumed part of the well may score.
-constexpr double kAssumedCap = 0.55;
+// Most a class that rests on an assumed part of the well may score: a
+// leak, tagging or a rod part seen through a guessed rod string is below
+// the confidence a call needs (it is at most the runner-up); a gas lock
+// only just above it.
+constexpr double kAssumedCap = 0.38;
+constexpr double kAssumedGasLockCap = 0.55;
 constexpr double kMinConfidence = 0.4;
 constexpr double kMargin = 0.15;
 
@@ -210,7 +214,10 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
                     surface_seen(e.surface_bottom_spike, j.surface_bottom);
   const double hu =
       pumping * kTopSpike.Pass(e.top_spike) * surface_seen(e.surface_top_spike, j.surface_top);
-  const double defect = std::max({tv, sv, hd, hu});
+  // With the rods assumed, a leak or tag seen through them is doubtful
+  // and does not outweigh the fill (nor, below, lead).
+  const double doubt = in.rods_assumed ? kAssumedCap : 1.0;
+  const double defect = std::min(doubt, std::max({tv, sv, hd, hu}));
 
   ScoreOf(j, C::kFull) = pumping * kFull.Pass(e.fillage) * (1 - defect);
   ScoreOf(j, C::kFluidPound) = incomplete * (1 - gas);
@@ -224,10 +231,11 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
   // The rods' model shapes the tagging spikes, the leaks' slopes and the
   // weight a rod part is judged by; the pump's data the expected load.
   if (in.rods_assumed) {
-    for (C c : {C::kRodPart, C::kGasLock, C::kHittingDown, C::kHittingUp,
-                C::kTravellingValveLeak, C::kStandingValveLeak}) {
+    for (C c : {C::kRodPart, C::kHittingDown, C::kHittingUp, C::kTravellingValveLeak,
+                C::kStandingValveLeak}) {
       ScoreOf(j, c) = std::min(ScoreOf(j, c), kAssumedCap);
     }
+    ScoreOf(j, C::kGasLock) = std::min(ScoreOf(j, C::kGasLock), kAssumedGasLockCap);
   }
   if (in.pump_assumed) ScoreOf(j, C::kRodPart) = std::min(ScoreOf(j, C::kRodPart), kAssumedCap);
   return j;

@@ -153,10 +153,14 @@ TEST(Diagnosis, ForwardModelCardsReadTheirTrueCondition) {
     } else {
       // Damped otherwise: unsure rather than wrong, but a small leak or
       // tag the damping hides may read as a full pump.
-      const bool hidden = r->condition == PumpCondition::kFull &&
-                          (c.truth == PumpCondition::kStandingValveLeak ||
-                           c.truth == PumpCondition::kHittingDown ||
-                           c.truth == PumpCondition::kHittingUp);
+      // A gas lock may read as a nearly empty pump.
+      const bool hidden = (r->condition == PumpCondition::kFull &&
+                           (c.truth == PumpCondition::kStandingValveLeak ||
+                            c.truth == PumpCondition::kHittingDown ||
+                            c.truth == PumpCondition::kHittingUp)) ||
+                          (c.truth == PumpCondition::kGasLock && r->fillage < 0.35 &&
+                           (r->condition == PumpCondition::kFluidPound ||
+                            r->condition == PumpCondition::kGasInterference));
       EXPECT_TRUE(ok || unsure || hidden) << Describe(c) << ": " << Explain(*r);
     }
     const bool delivers = c.truth != PumpCondition::kGasLock && c.truth != PumpCondition::kRodPart;
