@@ -249,9 +249,19 @@ CardEvidence MeasureEvidence(const std::vector<PumpCardPoint>& p, const StrokeRe
   e.fillage = std::clamp((1 - g) * e.fall50 + g * along_curve, 0.0, 1.0);
 
   // Leaks: what each stroke loses or gains as the plunger slows.
-  e.upstroke_load_loss = (up.BandMean(0.35, 0.65) - up.BandMean(0.86, 0.96)) / fluid;
+  // A leak acts only where the plunger is slow (its displacement falls
+  // below the leak's rate), so it bends the stroke's load near the end;
+  // a tilt along the whole stroke (friction, the rods' model) is taken
+  // off by extending the mid stroke's trend, where it falls, to the end.
+  {
+    const double a = up.BandMean(0.3, 0.5), b = up.BandMean(0.5, 0.7);
+    const double trend = std::min(0.0, (b - a) / 0.2);  // per share of the stroke
+    e.upstroke_load_loss = (b + trend * (0.91 - 0.6) - up.BandMean(0.86, 0.96)) / fluid;
+  }
   if (e.fall25 > 0.62) {
-    e.downstroke_load_rise = (down.BandMean(0.03, 0.12) - down.BandMean(0.3, 0.55)) / fluid;
+    const double a = down.BandMean(0.45, 0.6), b = down.BandMean(0.3, 0.45);
+    const double trend = std::min(0.0, (b - a) / 0.15);  // per share, towards the bottom
+    e.downstroke_load_rise = (down.BandMean(0.03, 0.12) - (b + trend * (0.375 - 0.075))) / fluid;
   }
   e.damping_like = std::max(0.0, std::min(e.upstroke_load_loss, e.downstroke_load_rise));
   const std::optional<double> pickup =
