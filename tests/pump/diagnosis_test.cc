@@ -5,6 +5,7 @@
 // (evidence, runner-up, unknown below the margin, assumed wells).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -169,6 +170,81 @@ TEST(Diagnosis, ForwardModelCardsReadTheirTrueCondition) {
     }
   }
   std::printf("forward-model cards: %d right, %d unknown, %d wrong\n", right, unknown, wrong);
+}
+
+}  // namespace
+}  // namespace tervolin::testing
+
+namespace tervolin::testing {
+namespace {
+
+PumpCardResult Diagnosed(SimulationInput well, const PumpModel& model, bool rods_assumed = false) {
+  well.pump = model;
+  PumpCardInput in = PumpCardInputFromSimulation(well, SimulateSurfaceCard(well).value());
+  in.rods_assumed = rods_assumed;
+  return ComputePumpCard(in).value();
+}
+
+// A fill between full and pounding is no call: unknown, with the closest
+// condition as the runner-up.
+TEST(Diagnosis, TooCloseACallIsUnknown) {
+  PumpModel m;
+  m.fill = 0.88;
+  const PumpCardResult r = Diagnosed(OneSectionWell(), m);
+  EXPECT_EQ(r.condition, PumpCondition::kUnknown) << Explain(r);
+  EXPECT_EQ(r.confidence, 0);
+  EXPECT_TRUE(r.runner_up == PumpCondition::kFull || r.runner_up == PumpCondition::kFluidPound)
+      << Explain(r);
+  EXPECT_GT(r.runner_up_confidence, 0);
+  EXPECT_FALSE(r.evidence.empty());
+}
+
+// The evidence names what decided the call, with its unit and threshold.
+TEST(Diagnosis, TheCallCarriesItsEvidence) {
+  const PumpCardResult r = Diagnosed(OneSectionWell(), TypicalPumpModel(PumpCondition::kFluidPound).value());
+  ASSERT_EQ(r.condition, PumpCondition::kFluidPound) << Explain(r);
+  bool fillage = false;
+  for (const PumpEvidence& e : r.evidence) {
+    EXPECT_FALSE(e.name.empty());
+    EXPECT_FALSE(e.unit.empty());
+    if (e.condition == PumpCondition::kFluidPound && e.name == "fillage") {
+      fillage = true;
+      EXPECT_NEAR(e.value, r.fillage, 1e-12);
+      EXPECT_LT(e.value, e.threshold);
+      EXPECT_TRUE(e.supports);
+    }
+  }
+  EXPECT_TRUE(fillage) << Explain(r);
+  EXPECT_GT(r.confidence, r.runner_up_confidence);
+}
+
+// A leak seen through rods the well does not have is not called; the
+// fill, which does not rest on them, still is.
+TEST(Diagnosis, AssumedRodsCapTheClassesThatRestOnThem) {
+  const PumpCardResult known =
+      Diagnosed(OneSectionWell(), TypicalPumpModel(PumpCondition::kTravellingValveLeak).value());
+  ASSERT_EQ(known.condition, PumpCondition::kTravellingValveLeak) << Explain(known);
+  const PumpCardResult assumed = Diagnosed(
+      OneSectionWell(), TypicalPumpModel(PumpCondition::kTravellingValveLeak).value(), true);
+  EXPECT_NE(assumed.condition, PumpCondition::kTravellingValveLeak) << Explain(assumed);
+  EXPECT_TRUE(assumed.rods_assumed);
+  const PumpCardResult pound =
+      Diagnosed(OneSectionWell(), TypicalPumpModel(PumpCondition::kFluidPound).value(), true);
+  EXPECT_EQ(pound.condition, PumpCondition::kFluidPound) << Explain(pound);
+}
+
+// An incomplete fill with a plunger striking the pump's bottom: both are
+// reported, neither cancels the other.
+TEST(Diagnosis, ConditionsCombine) {
+  PumpModel m = TypicalPumpModel(PumpCondition::kFluidPound).value();
+  m.tag_bottom_m = 0.15;
+  const PumpCardResult r = Diagnosed(OneSectionWell(), m);
+  const auto has = [&](PumpCondition c) {
+    return r.condition == c ||
+           std::find(r.also_present.begin(), r.also_present.end(), c) != r.also_present.end();
+  };
+  EXPECT_TRUE(has(PumpCondition::kFluidPound)) << Explain(r);
+  EXPECT_TRUE(has(PumpCondition::kHittingDown)) << Explain(r);
 }
 
 }  // namespace
