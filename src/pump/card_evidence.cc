@@ -31,10 +31,11 @@ double Median(std::vector<double> v) {
 // Shoelace area, in coordinates scaled to (dx, dy) so no product overflows.
 template <typename X, typename Y>
 double ScaledArea(size_t n, X x, Y y, double dx, double dy) {
+  const double sx = 1 / dx, sy = 1 / dy;
   double twice = 0;
   for (size_t k = 0; k < n; ++k) {
     const size_t j = NextPoint(k, n);
-    twice += (x(k) / dx) * (y(j) / dy) - (x(j) / dx) * (y(k) / dy);
+    twice += (x(k) * sx) * (y(j) * sy) - (x(j) * sx) * (y(k) * sy);
   }
   return std::fabs(twice) / 2;
 }
@@ -61,19 +62,17 @@ struct Stroke {
   }
 };
 
-// Loads less their running median over 2 half + 1 points: the part of
-// the card sharp in time (an impact), which smooth errors of the rods'
-// model (damping, stretch) do not make.
+// Loads less the mean of the loads `half` points either side (in time,
+// round the cycle): the part of the card sharp in time (an impact), which
+// smooth errors of the rods' model (damping, stretch) hardly make.
 template <typename Load>
 std::vector<double> SharpPart(size_t n, Load load, long half) {
-  std::vector<double> out(n), window;
+  std::vector<double> out(n);
+  const size_t h = static_cast<size_t>(half) % n;
   for (size_t k = 0; k < n; ++k) {
-    window.clear();
-    for (long d = -half; d <= half; ++d) {
-      window.push_back(
-          load(static_cast<size_t>((static_cast<long>(k + n) + d) % static_cast<long>(n))));
-    }
-    out[k] = load(k) - Median(window);
+    const size_t before = k >= h ? k - h : k + n - h;
+    const size_t after = k + h < n ? k + h : k + h - n;
+    out[k] = load(k) - (load(before) + load(after)) / 2;
   }
   return out;
 }

@@ -27,12 +27,13 @@ double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 // Shoelace area of the closed card over its bounding box, in coordinates
 // scaled to the box (so no product can overflow).
 double AreaRatio(const std::vector<PumpCardPoint>& p, double x0, double dx, double y0, double dy) {
+  const double sx = 1 / dx, sy = 1 / dy;
   double twice = 0;
   for (size_t k = 0; k < p.size(); ++k) {
     const PumpCardPoint& a = p[k];
     const PumpCardPoint& b = p[NextPoint(k, p.size())];
-    const double ax = (a.position_m - x0) / dx, ay = (a.load_n - y0) / dy;
-    const double bx = (b.position_m - x0) / dx, by = (b.load_n - y0) / dy;
+    const double ax = (a.position_m - x0) * sx, ay = (a.load_n - y0) * sy;
+    const double bx = (b.position_m - x0) * sx, by = (b.load_n - y0) * sy;
     twice += ax * by - bx * ay;
   }
   return std::fabs(twice) / 2;
@@ -302,6 +303,10 @@ void Explain(const Judged& j, C c, std::vector<PumpEvidence>* out) {
 }  // namespace
 
 void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
+  Diagnose(in, nullptr, result);
+}
+
+void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCardResult* result) {
   result->condition = C::kUnknown;
   result->confidence = 0;
   result->runner_up = C::kUnknown;
@@ -327,7 +332,7 @@ void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
       if (!std::isfinite(x)) checked.surface_position_m = checked.surface_load_n = {};
     }
   }
-  const StrokeReading s = ReadStrokes(result->points);
+  const StrokeReading s = strokes != nullptr ? *strokes : ReadStrokes(result->points);
   result->features = Measure(result->points, s, checked.expected_fluid_load_n);
   const Judged j = Judge(MeasureEvidence(result->points, s, checked, result->harmonics_used), checked);
 

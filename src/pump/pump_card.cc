@@ -222,7 +222,7 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
   diagnosis.surface_load_n = in.load_n;
   diagnosis.rods_assumed = in.rods_assumed;
   diagnosis.pump_assumed = in.pump_assumed;
-  pump::DiagnosePumpCard(diagnosis, &out);
+  pump::Diagnose(diagnosis, &strokes, &out);
   if (!AllFinite(out)) {
     return Status::InvalidArgument("the input's values are too large for a finite pump card");
   }
