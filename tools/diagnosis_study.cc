@@ -2,7 +2,10 @@
 // the condition split, the confidence distribution, and how often the
 // condition changes when only an assumption of the well changes (rod size,
 // plunger, damping, rate) or the loads get 1 % noise. A missing folder
-// skips it. -v prints each card's condition under every variant.
+// skips it. -v prints each card's condition under every variant; -t
+// analyses the cards without well data as if the typical well were theirs
+// (no assumption flags); -e NAME prints one card's evidence and -p NAME
+// DIR draws its plots.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
     std::printf("diagnosis study: no real-card folder, skipped\n");
     return 0;
   }
+  const bool trust = argc > 1 && std::strcmp(argv[1], "-t") == 0;
+  if (trust) --argc, ++argv;
   const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
   const std::vector<Variant> variants = {
       {"base", [](PumpCardInput&, size_t) {}},
@@ -83,7 +88,8 @@ int main(int argc, char** argv) {
       PumpCardResult r;
       if (in.ok()) {
         // A card without its well's data is analysed on a typical well.
-        in->rods_assumed = in->pump_assumed = !c.well.has_value();
+        // (-t: taken as known, as a caller that does not say would).
+        in->rods_assumed = in->pump_assumed = !c.well.has_value() && !trust;
         variants[v].change(*in, i);
         tervolin::Result<PumpCardResult> got = tervolin::ComputePumpCard(*in);
         if (got.ok()) r = *got;
@@ -120,16 +126,20 @@ int main(int argc, char** argv) {
                 bins[b] + (b == 9 ? bins[10] : 0));
   }
 
-  std::printf("\nStability: share of cards whose condition changes against base\n");
+  std::printf(
+      "\nStability: share of cards whose condition changes against base (any change; from "
+      "one named condition to another, unknown on neither side)\n");
   for (size_t v = 1; v < variants.size(); ++v) {
-    int changed = 0, n = 0;
+    int changed = 0, named = 0, n = 0;
     for (size_t i = 0; i < cards.size(); ++i) {
       if (!usable[i]) continue;
       ++n;
-      changed += results[v][i].condition != results[0][i].condition;
+      const PumpCondition a = results[0][i].condition, b = results[v][i].condition;
+      changed += a != b;
+      named += a != b && a != PumpCondition::kUnknown && b != PumpCondition::kUnknown;
     }
-    std::printf("  %-16s %3d of %3d  %5.1f %%\n", variants[v].name, changed, n,
-                n ? 100.0 * changed / n : 0.0);
+    std::printf("  %-16s %3d of %3d  %5.1f %%   %3d  %5.1f %%\n", variants[v].name, changed, n,
+                n ? 100.0 * changed / n : 0.0, named, n ? 100.0 * named / n : 0.0);
   }
 
   std::printf("\nCards with real well data\n");

@@ -18,6 +18,9 @@ constexpr double kStepSpread = 0.5;
 // Liquid compressed in the chamber before the valves change over, share
 // of the stroke (pressure difference / bulk modulus, about 1 %).
 constexpr double kCompressionTravel = 0.01;
+// Sharp position change, share of the stroke, above which the surface
+// card's own measurement is too rough to confirm a spike.
+constexpr double kPositionJitter = 0.01;
 // Pressure ratio of the gas curve where the pressures are not known.
 constexpr double kTypicalPressureRatio = 4;
 
@@ -140,7 +143,7 @@ CardEvidence MeasureEvidence(const std::vector<PumpCardPoint>& p, const StrokeRe
   // The surface card: its load range, peak, stroke and area, and the
   // rods' buoyant weight it shows (the downstroke hangs the rods alone).
   const bool surface = in.surface_load_n.size() == n && in.surface_position_m.size() == n;
-  double surface_range = 0, surface_peak = 0;
+  double surface_range = 0, surface_peak = 0, surface_stroke = 1;
   if (surface) {
     const auto [slo, shi] = std::minmax_element(in.surface_load_n.begin(), in.surface_load_n.end());
     const auto [plo, phi] =
@@ -148,6 +151,7 @@ CardEvidence MeasureEvidence(const std::vector<PumpCardPoint>& p, const StrokeRe
     surface_range = *shi - *slo;
     surface_peak = *shi;
     const double stroke = *phi - *plo;
+    surface_stroke = stroke > 0 ? stroke : 1;
     const size_t top = static_cast<size_t>(phi - in.surface_position_m.begin());
     const size_t bottom = static_cast<size_t>(plo - in.surface_position_m.begin());
     double weight = in.buoyant_rod_weight_n;
@@ -296,15 +300,20 @@ CardEvidence MeasureEvidence(const std::vector<PumpCardPoint>& p, const StrokeRe
     const long delay = period > 0 ? std::lround(in.wave_travel_s / period * static_cast<double>(n))
                                   : 0;
     const long margin = std::max(2L, std::lround(0.03 * static_cast<double>(n)));
+    // A load spike where the measured position jitters too (more than 1 %
+    // of the stroke) is the measurement's, not an impact's.
+    const std::vector<double> jitter =
+        SharpPart(n, [&](size_t k) { return in.surface_position_m[k]; }, 1);
     auto spike_near = [&](size_t at, double sign) {
-      double best = 0;
+      double best = 0, moved = 0;
       for (long d = -margin; d <= delay + margin; ++d) {
         const size_t k = static_cast<size_t>(
             ((static_cast<long>(at) + d) % static_cast<long>(n) + static_cast<long>(n)) %
             static_cast<long>(n));
         best = std::max(best, sign * sharp[k]);
+        moved = std::max(moved, std::fabs(jitter[k]) / surface_stroke);
       }
-      return best / fluid;
+      return moved > kPositionJitter ? -2.0 : best / fluid;
     };
     e.surface_bottom_spike = spike_near(s.bottom, -1);
     e.surface_top_spike = spike_near(s.top, 1);

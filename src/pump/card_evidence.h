@@ -65,9 +65,10 @@ struct CardEvidence {
   // Tagging: the pump load's spike past the stroke-end level in the last
   // 4 % of the stroke, F; the surface card's sharp local deviation at the
   // same phase (the wave's travel allowed), F; and the surface card's
-  // usual local deviation elsewhere (ringing, noise), F.
+  // usual local deviation (ringing, noise), F.
   double bottom_spike = 0, top_spike = 0;
-  double surface_bottom_spike = -1, surface_top_spike = -1;  // -1: no surface card
+  // -1: no surface card, -2: the measured position jitters there too
+  double surface_bottom_spike = -1, surface_top_spike = -1;
   double surface_roughness = 0;
 };
 

@@ -184,8 +184,10 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
       e.surface_work_ratio >= 0 ? kLittleSurfaceWork.Pass(e.surface_work_ratio) : no_surface;
   // With the rods known their weight decides (a working pump's peak is
   // that weight and the fluid load); estimated, the card's little work.
+  // A parted string hangs its upper part only: the polished rod carries
+  // about that weight and does little work on it.
   const double rod_part =
-      (1 - loaded) * (e.rod_weight_estimated || e.peak_over_rod_weight <= 0 ? work_low : peak_low);
+      (1 - loaded) * work_low * (e.rod_weight_estimated || e.peak_over_rod_weight <= 0 ? 1 : peak_low);
   const double thin = kThinCard.Pass(e.pump_area_ratio);
   // Gas compressed all the way down without the valve opening: a thin
   // card, or a compression curve that reaches the bottom.
@@ -206,9 +208,11 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
                     kMildUnloading.Pass(1 - e.fall50);
   j.surface_bottom = e.surface_bottom_spike - 2 * e.surface_roughness;
   j.surface_top = e.surface_top_spike - 2 * e.surface_roughness;
-  // The surface card's spike at the same phase adds to the pump's; the
-  // rods' damping may smooth it away on a long string.
+  // The surface card's spike at the same phase (a wave's travel later)
+  // adds to the pump's, though the rods' damping may smooth it on a long
+  // string; where the measured position itself jitters, it cannot.
   auto surface_seen = [&](double spike, double above_roughness) {
+    if (spike <= -2) return no_surface;  // the measurement's own jitter
     return spike >= 0 ? 0.7 + 0.3 * kSurfaceSpike.Pass(above_roughness) : no_surface + 0.2;
   };
   const double hd = pumping * kBottomSpike.Pass(e.bottom_spike) *
@@ -255,9 +259,8 @@ void Explain(const Judged& j, C c, std::vector<PumpEvidence>* out) {
       AddEvidence(kLoaded, e.load_ratio, c, out);
       if (e.peak_over_rod_weight > 0 && !e.rod_weight_estimated) {
         AddEvidence(kPeakNearRodWeight, e.peak_over_rod_weight, c, out);
-      } else if (e.surface_work_ratio >= 0) {
-        AddEvidence(kLittleSurfaceWork, e.surface_work_ratio, c, out);
       }
+      if (e.surface_work_ratio >= 0) AddEvidence(kLittleSurfaceWork, e.surface_work_ratio, c, out);
       return;
     case C::kGasLock:
       AddEvidence(kNoOpening, e.fillage, c, out);
