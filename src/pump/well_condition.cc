@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "api.h"
@@ -62,18 +63,26 @@ Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCond
   const int64_t start = newest > INT64_MIN + o.window_s ? newest - o.window_s : INT64_MIN;
   const auto first = std::find_if(sorted.begin(), sorted.end(),
                                   [&](const WellCardCondition& c) { return c.time_s > start; });
-  const std::span<const WellCardCondition> period(&*first, static_cast<size_t>(sorted.end() - first));
+  const std::span<const WellCardCondition> period(first, sorted.end());
 
   out.window_cards = static_cast<int>(period.size());
   out.last_card_s = newest;
-  out.last_card_age_s = o.now_s - newest;
+  // Ages and gaps saturate rather than overflow on clocks far apart.
+  auto minus = [](int64_t a, int64_t b) {
+    int64_t d;
+    if (__builtin_sub_overflow(a, b, &d)) return a > b ? INT64_MAX : INT64_MIN;
+    return d;
+  };
+  out.last_card_age_s = minus(o.now_s, newest);
   if (period.size() > 1) {
     std::vector<int64_t> gaps;
-    for (size_t k = 1; k < period.size(); ++k) gaps.push_back(period[k].time_s - period[k - 1].time_s);
+    for (size_t k = 1; k < period.size(); ++k) {
+      gaps.push_back(minus(period[k].time_s, period[k - 1].time_s));
+    }
     std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
     out.usual_interval_s = gaps[gaps.size() / 2];
   }
-  out.no_data = out.last_card_age_s > out.usual_interval_s + o.silence_s;
+  out.no_data = minus(out.last_card_age_s, o.silence_s) > out.usual_interval_s;
 
   auto confident = [&](const WellCardCondition& c) {
     return c.condition != C::kUnknown && std::isfinite(c.confidence) &&

@@ -118,6 +118,17 @@ TEST(WellCondition, OptionsAndBadOptions) {
     spoil(bad);
     EXPECT_EQ(SummarizeWellCondition(cards, bad).status().code(), ErrorCode::kInvalidArgument);
   }
+  // Times at the ends of the clock give figures, not overflow.
+  const std::vector<WellCardCondition> extreme = {{INT64_MIN, C::kFull, 0.9},
+                                                  {INT64_MAX, C::kGasLock, 0.9}};
+  WellConditionOptions far;
+  far.now_s = INT64_MIN;
+  s = SummarizeWellCondition(extreme, far);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s->window_cards, 1);
+  EXPECT_EQ(s->leading, C::kGasLock);
+  EXPECT_EQ(s->last_card_age_s, INT64_MIN);
+  EXPECT_FALSE(s->no_data);  // a card from the future is not silence
   EXPECT_EQ(PumpConditionSeverity(C::kRodPart), 4);
   EXPECT_EQ(PumpConditionSeverity(C::kFull), 0);
 }
