@@ -158,6 +158,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                                 {"runner_up_confidence", pump->runner_up_confidence},
                                 {"also_present", also},
                                 {"evidence", evidence},
+                                {"reversed", pump->reversed},
                                 {"pump_card", points}};
     console.out << out.dump(2) << "\n";
   } else {
@@ -171,6 +172,10 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                   pump->confidence, std::string(PumpConditionName(pump->runner_up)).c_str(),
                   pump->runner_up_confidence);
     console.out << text;
+    if (pump->reversed) {
+      console.out << "the card runs counter-clockwise (written in reverse time order); it was "
+                     "read backwards\n";
+    }
   }
   return kExitOk;
 }

@@ -85,9 +85,9 @@ double BuoyantRodWeight(const PumpCardInput& in) {
   return w;
 }
 
-// Field cards: a call is confident or unknown, carries its evidence, and
-// never a rod part while the polished rod carries well over the rods'
-// weight.
+// Field cards: a call is confident or unknown, carries its evidence, is
+// the same for the card written backwards, and never a rod part while the
+// polished rod carries well over the rods' weight.
 TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
   const std::vector<RealCard> cards = LoadRealCards();
   if (cards.empty()) GTEST_SKIP() << "no real-card folder";
@@ -104,6 +104,14 @@ TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
       EXPECT_FALSE(r->evidence.empty()) << name;
       EXPECT_NE(r->runner_up, r->condition) << name;
     }
+    // Written in reverse time order, the card reads the same.
+    PumpCardInput backward = *in;
+    std::reverse(backward.position_m.begin(), backward.position_m.end());
+    std::reverse(backward.load_n.begin(), backward.load_n.end());
+    const Result<PumpCardResult> back = ComputePumpCard(backward);
+    ASSERT_TRUE(back.ok()) << name;
+    EXPECT_EQ(back->condition, r->condition) << name;
+    EXPECT_NEAR(back->fillage, r->fillage, 0.02) << name;
     const double peak = *std::max_element(in->load_n.begin(), in->load_n.end());
     if (peak > 1.5 * BuoyantRodWeight(*in)) {
       EXPECT_NE(r->condition, PumpCondition::kRodPart) << name << ": peak " << peak << " N";
