@@ -28,6 +28,8 @@ def test_forward_model_card_gives_back_its_pump(model, condition, fillage):
     assert len(card.time) == len(card.position) == len(card.load) == 200
     pc = pump_card_of(card)
     assert pc.condition == condition
+    assert pc.runner_up != condition and 0 <= pc.runner_up_confidence < pc.confidence
+    assert {"name", "value", "unit", "threshold"} <= set(pc.evidence[0])
     assert pc.fillage == pytest.approx(fillage, abs=0.08)
     assert 0 < pc.confidence <= 1
     assert len(pc.position) == len(pc.load) == 200
