@@ -27,7 +27,7 @@ void Console::Warn(const std::string& message) const {
 bool Console::OutputClosed() const {
   if (closed_by_reader) return true;
   if (out) out.flush();
-  if (out || &out != &std::cout) return false;
+  if (out) return false;
   // The write that failed may lie many calls back (errno is long gone):
   // the pipe tells whether its reader has left.
   pollfd p{STDOUT_FILENO, 0, 0};

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "cli/checked_output.h"
 #include "cli/cli.h"
 #include "serve/serve_command.h"
 
@@ -13,11 +14,19 @@ int main(int argc, char** argv) {
   // writes fail with EPIPE instead of killing the command between a
   // commit and its report; the command then ends quietly.
   std::signal(SIGPIPE, SIG_IGN);
-  tervolin::app::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+  tervolin::app::HoldStandardDescriptors();
+  // Results go through a buffer that keeps a failed write's reason.
+  tervolin::app::CheckedOutput stdout_buffer(STDOUT_FILENO);
+  std::ostream out(&stdout_buffer);
+  tervolin::app::Console console{out, std::cerr, isatty(STDERR_FILENO) == 1,
                                  isatty(STDOUT_FILENO) == 1};
-  const int code = tervolin::app::RunCommandLine(
+  int code = tervolin::app::RunCommandLine(
       argc, argv, console,
       [](CLI::App& app, std::function<int()>* job) { tervolin::serve::AddServeCommand(app, job); });
   if (console.OutputClosed()) return tervolin::app::kExitFailed;
+  if (const std::string failed = stdout_buffer.Finish(); !failed.empty()) {
+    std::cerr << "tervolin: error: cannot write the output: " << failed << "\n";
+    code = tervolin::app::kExitFailed;
+  }
   return code;
 }

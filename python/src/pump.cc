@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -385,6 +386,35 @@ double Rounded(double value, int decimals) {
   return r == 0 ? 0.0 : r;  // no -0
 }
 
+py::list AlsoPresent(const PumpCardResult& r) {
+  py::list out;
+  for (PumpCondition c : r.also_present) out.append(std::string(PumpConditionName(c)));
+  return out;
+}
+
+py::list EvidenceList(const PumpCardResult& r) {
+  py::list out;
+  for (const PumpEvidence& e : r.evidence) {
+    py::dict d;
+    d["condition"] = std::string(PumpConditionName(e.condition));
+    d["name"] = std::string(e.name);
+    d["value"] = e.value;
+    d["unit"] = std::string(e.unit);
+    d["threshold"] = e.threshold;
+    d["supports"] = e.supports;
+    out.append(d);
+  }
+  return out;
+}
+
+// A name or unit of unpickled evidence, kept for the life of the module:
+// PumpEvidence holds views of texts that outlive it (the library's are
+// literals). Few distinct texts; the GIL is held while unpickling.
+std::string_view Interned(const std::string& text) {
+  static std::set<std::string>* texts = new std::set<std::string>();
+  return *texts->insert(text).first;
+}
+
 // The pump card in the names and units of the command's JSON.
 py::dict PumpCardDict(const PumpCardResult& r) {
   py::dict d;
@@ -395,6 +425,10 @@ py::dict PumpCardDict(const PumpCardResult& r) {
   d["displacement_m3_per_day"] = Rounded(r.displacement_m3_per_day, 3);
   d["condition"] = std::string(PumpConditionName(r.condition));
   d["confidence"] = Rounded(r.confidence, 4);
+  d["runner_up"] = std::string(PumpConditionName(r.runner_up));
+  d["runner_up_confidence"] = Rounded(r.runner_up_confidence, 4);
+  d["also_present"] = AlsoPresent(r);
+  d["evidence"] = EvidenceList(r);
   d["reversed"] = r.reversed;
   py::list points;
   for (const PumpCardPoint& p : r.points) {
@@ -422,6 +456,10 @@ py::dict PumpCardState(const PumpCardResult& r) {
   d["features"] = FeaturesDict(r.features);
   d["harmonics_used"] = r.harmonics_used;
   d["reversed"] = r.reversed;
+  d["runner_up"] = std::string(PumpConditionName(r.runner_up));
+  d["runner_up_confidence"] = r.runner_up_confidence;
+  d["also_present"] = AlsoPresent(r);
+  d["evidence"] = EvidenceList(r);
   return d;
 }
 
@@ -441,6 +479,24 @@ PumpCardResult PumpCardFromState(const py::dict& d) {
   r.features = FeaturesOf(d["features"].cast<py::dict>());
   r.harmonics_used = d["harmonics_used"].cast<int>();
   r.reversed = d.contains("reversed") && d["reversed"].cast<bool>();
+  if (d.contains("runner_up")) {
+    r.runner_up = UnwrapNamed(PumpConditionFromName(d["runner_up"].cast<std::string>()));
+    r.runner_up_confidence = d["runner_up_confidence"].cast<double>();
+    for (py::handle c : d["also_present"]) {
+      r.also_present.push_back(UnwrapNamed(PumpConditionFromName(c.cast<std::string>())));
+    }
+    for (py::handle item : d["evidence"]) {
+      const py::dict e = item.cast<py::dict>();
+      PumpEvidence ev;
+      ev.condition = UnwrapNamed(PumpConditionFromName(e["condition"].cast<std::string>()));
+      ev.name = Interned(e["name"].cast<std::string>());
+      ev.value = e["value"].cast<double>();
+      ev.unit = Interned(e["unit"].cast<std::string>());
+      ev.threshold = e["threshold"].cast<double>();
+      ev.supports = e["supports"].cast<bool>();
+      r.evidence.push_back(ev);
+    }
+  }
   return r;
 }
 
@@ -477,6 +533,37 @@ void BindPump(py::module_& m) {
           [](const PumpCardResult& r) { return std::string(PumpConditionName(r.condition)); },
           "The pump's condition by its stable name, e.g. \"fluid_pound\".")
       .def_readonly("confidence", &PumpCardResult::confidence, "Of the condition, 0..1.")
+      .def_property_readonly(
+          "runner_up",
+          [](const PumpCardResult& r) { return std::string(PumpConditionName(r.runner_up)); },
+          "The next most likely condition (for \"unknown\", the closest one).")
+      .def_readonly("runner_up_confidence", &PumpCardResult::runner_up_confidence,
+                    "The runner-up's score, 0..1.")
+      .def_property_readonly(
+          "also_present",
+          [](const PumpCardResult& r) {
+            py::list out;
+            for (PumpCondition c : r.also_present) out.append(std::string(PumpConditionName(c)));
+            return out;
+          },
+          "Conditions present besides the leading one, most likely first.")
+      .def_property_readonly(
+          "evidence",
+          [](const PumpCardResult& r) {
+            py::list out;
+            for (const PumpEvidence& e : r.evidence) {
+              py::dict d;
+              d["condition"] = std::string(PumpConditionName(e.condition));
+              d["name"] = std::string(e.name);
+              d["value"] = e.value;
+              d["unit"] = std::string(e.unit);
+              d["threshold"] = e.threshold;
+              d["supports"] = e.supports;
+              out.append(d);
+            }
+            return out;
+          },
+          "What decided the call: dicts of condition, name, value, unit, threshold, supports.")
       .def_readonly("features", &PumpCardResult::features)
       .def_readonly("harmonics_used", &PumpCardResult::harmonics_used)
       .def_readonly("reversed", &PumpCardResult::reversed,

@@ -89,7 +89,7 @@ def test_pump_card_and_card_pickle_whole():
     np.testing.assert_array_equal(back.position, pc.position)
     for name in ("gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_n",
                  "displacement_m3_per_day", "condition", "confidence", "harmonics_used",
-                 "reversed"):
+                 "reversed", "runner_up", "runner_up_confidence", "also_present", "evidence"):
         assert getattr(back, name) == getattr(pc, name), name
     assert back.features.to_dict() == pc.features.to_dict()
     card = pickle.loads(pickle.dumps(CARD))
@@ -103,7 +103,8 @@ def test_to_dict_speaks_the_commands_vocabulary():
     pc = tervolin.pump_card(SIM.time, SIM.position, SIM.load, **WELL, intake_pressure=1e6)
     d = pc.to_dict()
     assert set(d) == {"gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_kN",
-                      "displacement_m3_per_day", "condition", "confidence", "reversed",
+                      "displacement_m3_per_day", "condition", "confidence", "runner_up",
+                      "runner_up_confidence", "also_present", "evidence", "reversed",
                       "pump_card"}
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_n / 1000, abs=5e-4)
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_kN, abs=5e-4)
