@@ -8,12 +8,16 @@
 #include "field_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
+#include "attention.h"
 #include "card_image.h"
 #include "folder.h"
 #include "gbk_text.h"
+#include "pump_figures.h"
 #include "pump_rows.h"
+#include "recent_cards.h"
 #include "request_values.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
@@ -24,6 +28,8 @@ namespace {
 
 // The box ReadDataBaseF shows when a statement finds no row.
 constexpr char kNoRows[] = "数据库中没有数据";
+// Height of the title line over the pump card plot.
+constexpr int kCardTitleHeight = 22;
 // The analysed mark of llcl.
 constexpr float kAnalysedMark = 1e-07f;
 
@@ -32,12 +38,18 @@ constexpr char kFiguresOnly[] =
     "SELECT ID, RQ, MaxF, MinF, MaxW, MinW, 0 AS PointCount, chongcheng, chongci, llcl, cl, "
     "'' AS p FROM Figure";
 
-void AddPumpFigures(const std::map<std::string, app::PumpFigures>& pump, const std::string& well,
-                    CardFigures& card) {
-  const auto found = pump.find(well + '\n' + card.time);
-  if (found == pump.end()) return;
-  card.fillage = found->second.fillage;
-  card.pump_condition = found->second.condition;
+// The area the surface card encloses, kN·m (the work of one stroke);
+// nullopt without points.
+std::optional<double> CardArea(const Figure& card) {
+  const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
+  if (n < 3) return std::nullopt;
+  double twice = 0;
+  for (int i = 0; i < n; ++i) {
+    const CardPoint& a = card.Points[i];
+    const CardPoint& b = card.Points[(i + 1) % n];
+    twice += static_cast<double>(a.W) * b.F - static_cast<double>(b.W) * a.F;
+  }
+  return std::fabs(twice) / 2 * card.chongcheng / 100.0;
 }
 
 }  // namespace
@@ -92,9 +104,10 @@ Result<FigureList> FieldReader::Run(const std::string& statement) {
   return list;
 }
 
-Result<FieldSummary> FieldReader::Wells() {
+Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
   std::lock_guard lock(mu_);
   FieldSummary field;
+  field.settings = settings;
   Result<FigureList> newest =
       Run(std::string(kFiguresOnly) + " WHERE RQ = (SELECT MAX(RQ) FROM Figure) LIMIT 1");
   if (!newest.ok()) return newest.status();
@@ -113,18 +126,31 @@ Result<FieldSummary> FieldReader::Wells() {
             "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " +
             std::to_string(kMaxWells));
     if (!rows.ok()) return rows.status();
-    std::string oldest_last = field.newest;
-    for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
-      oldest_last = std::min(oldest_last, FromGbk(card->RQ.str()));
+    // The recent cards of every well, with their pump figures: the
+    // newest card's come from there too.
+    std::map<std::string, std::vector<CardFigures>> recent;
+    if (Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase(); db.ok()) {
+      Result<std::map<std::string, std::vector<CardFigures>>> read =
+          ReadRecentCards(**db, settings.window_cards);
+      if (!read.ok()) return read.status();
+      recent = std::move(*read);
+    } else {
+      return db.status();
     }
-    // One read of PumpCard from the oldest of the newest cards on.
-    const std::map<std::string, app::PumpFigures> pump =
-        app::ReadPumpFigures(app::CardFilter{std::nullopt, oldest_last, std::nullopt});
     for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
       WellSummary well;
       well.name = FromGbk(card->ID.str());
       well.last = FiguresOf(*card);
-      AddPumpFigures(pump, well.name, *well.last);
+      if (auto found = recent.find(well.name); found != recent.end()) {
+        well.recent = std::move(found->second);
+        if (!well.recent.empty() && well.recent.back().time == well.last->time) {
+          const CardFigures& r = well.recent.back();
+          well.last->fillage = r.fillage;
+          well.last->pump_condition = r.pump_condition;
+          well.last->confidence = r.confidence;
+          well.last->displacement_m3d = r.displacement_m3d;
+        }
+      }
       well.cards_24h = card->PointCount;
       const auto address = addresses_.find(well.name);
       if (address != addresses_.end()) well.address = address->second;
@@ -135,7 +161,18 @@ Result<FieldSummary> FieldReader::Wells() {
   for (const auto& [name, address] : addresses_) {
     if (field.wells.size() >= kMaxWells) break;
     if (seen.count(name) != 0) continue;
-    field.wells.push_back(WellSummary{name, address, std::nullopt, 0});
+    WellSummary well;
+    well.name = name;
+    well.address = address;
+    field.wells.push_back(std::move(well));
+  }
+  for (WellSummary& well : field.wells) {
+    std::vector<StatusCard> cards;
+    cards.reserve(well.recent.size());
+    for (const CardFigures& c : well.recent) {
+      cards.push_back({c.time, ConditionOf(c).name, c.confidence});
+    }
+    well.status = SummarizeWell(cards, field.newest, settings);
   }
   return field;
 }
@@ -144,20 +181,22 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
                                                     const std::string& from, const std::string& to,
                                                     bool* truncated) {
   std::lock_guard lock(mu_);
-  Result<FigureList> rows = Run(std::string(kFiguresOnly) + " WHERE ID = " + SqlLiteral(well) +
+  Result<FigureList> rows = Run("SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) +
                                 " AND RQ >= " + SqlLiteral(from) + " AND RQ <= " + SqlLiteral(to) +
                                 " ORDER BY RQ LIMIT " + std::to_string(kMaxCardsPerList + 1));
   if (!rows.ok()) return rows.status();
   std::vector<CardFigures> cards;
   *truncated = false;
-  const std::map<std::string, app::PumpFigures> pump =
-      app::ReadPumpFigures(app::CardFilter{well, from, to});
+  Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+  const std::map<std::string, PumpFigures> pump =
+      ReadPumpFigures(db.ok() ? db->get() : nullptr, well, from, to);
   for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
     if (cards.size() == kMaxCardsPerList) {
       *truncated = true;
       break;
     }
     cards.push_back(FiguresOf(*card));
+    cards.back().card_area_kn_m = CardArea(*card);
     AddPumpFigures(pump, well, cards.back());
   }
   return cards;
@@ -165,8 +204,11 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
 
 Result<std::string> FieldReader::LatestTime(const std::string& well) {
   std::lock_guard lock(mu_);
-  Result<FigureList> rows = Run(std::string(kFiguresOnly) + " WHERE ID = " + SqlLiteral(well) +
-                                " ORDER BY RQ DESC LIMIT 1");
+  Result<FigureList> rows =
+      well.empty()
+          ? Run(std::string(kFiguresOnly) + " WHERE RQ = (SELECT MAX(RQ) FROM Figure) LIMIT 1")
+          : Run(std::string(kFiguresOnly) + " WHERE ID = " + SqlLiteral(well) +
+                " ORDER BY RQ DESC LIMIT 1");
   if (!rows.ok()) return rows.status();
   if (!*rows) return Status::NotFound("no card of this well");
   return FromGbk(rows->get()->RQ.str());
@@ -190,8 +232,18 @@ Result<std::string> FieldReader::CardImage(const std::string& well, const std::s
     if (!db.ok()) return db.status();
     Result<app::CardPumpCard> card = app::PumpCardOfCard(**db, *rows->get(), well);
     if (card.ok()) {
+      // The well and the time on top, so that a saved picture says what it shows.
+      const CString title(ToGbk(well + "   " + time).value_or(time));
       return DrawCardImage(
-          [&](ImageDC& dc, CRect rect) { DrawPumpCardPlot(&dc, rect, card->input, card->pump); },
+          [&](ImageDC& dc, CRect rect) {
+            CFont font;
+            font.CreatePointFont(105, "Sans", &dc);
+            CFont* previous = dc.SelectObject(&font);
+            dc.TextOut(rect.left + 56, rect.top + 4, title);
+            dc.SelectObject(previous);
+            const CRect below(rect.left, rect.top + kCardTitleHeight, rect.right, rect.bottom);
+            DrawPumpCardPlot(&dc, below, card->input, card->pump);
+          },
           ext);
     }
   }
@@ -206,7 +258,17 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
   const Figure& card = *rows->get();
   CardDetail detail;
   detail.figures = FiguresOf(card);
-  AddPumpFigures(app::ReadPumpFigures(app::CardFilter{well, time, time}), well, detail.figures);
+  detail.figures.card_area_kn_m = CardArea(card);
+  Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+  AddPumpFigures(ReadPumpFigures(db.ok() ? db->get() : nullptr, well, time, time), well,
+                 detail.figures);
+  if (db.ok()) {
+    if (Result<app::CardPumpCard> pump = app::PumpCardOfCard(**db, card, well); pump.ok()) {
+      for (const PumpCardPoint& q : pump->pump.points) {
+        detail.pump.push_back({q.position_m, q.load_n / 1000});
+      }
+    }
+  }
   const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
   detail.surface.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {

@@ -14,6 +14,7 @@
 
 #include "tervolin/records.h"
 #include "tervolin/status.h"
+#include "well_status.h"
 
 namespace tervolin::serve {
 
@@ -31,6 +32,12 @@ struct CardFigures {
   // From table PumpCard, when ingest stored the card's pump card.
   std::optional<double> fillage;  // 0..1
   std::string pump_condition;     // a stable name of tervolin/pump_card.h
+  std::optional<double> confidence;        // of pump_condition, 0..1
+  std::optional<double> displacement_m3d;  // the pump's, from its net stroke
+  std::optional<double> fluid_load_kn;
+  std::optional<double> net_stroke_m;
+  // Surface card area (work per stroke), when the card's points were read.
+  std::optional<double> card_area_kn_m;
 };
 
 // One row of the wells page.
@@ -39,11 +46,14 @@ struct WellSummary {
   std::string address;  // "HIGH:LOW" from GT.cfg, empty when it has none
   std::optional<CardFigures> last;
   int cards_24h = 0;  // cards in the 24 h up to the field's newest card
+  WellStatus status;  // over its recent cards
+  std::vector<CardFigures> recent;  // those cards, oldest first (time, productions, pump figures)
 };
 
 struct FieldSummary {
   std::vector<WellSummary> wells;
   std::string newest;  // time of the field's newest card, empty without cards
+  StatusSettings settings;
 };
 
 // One point of a card for plotting: polished rod position and load.
@@ -56,6 +66,7 @@ struct PlotPoint {
 struct CardDetail {
   CardFigures figures;
   std::vector<PlotPoint> surface;
+  std::vector<PlotPoint> pump;  // plunger position and load; empty without parameters
 };
 
 struct FigureListFree {
@@ -71,19 +82,21 @@ class FieldReader {
   FieldReader(const FieldReader&) = delete;
   FieldReader& operator=(const FieldReader&) = delete;
 
-  // Every well with cards, with its newest card, plus the wells of GT.cfg
-  // that have none; at most kMaxWells.
-  Result<FieldSummary> Wells();
+  // Every well with cards, with its newest card and its status over its
+  // recent cards, plus the wells of GT.cfg that have none; at most kMaxWells.
+  Result<FieldSummary> Wells(const StatusSettings& settings = {});
 
   // The cards of a well with from <= time <= to (padded times), in time
   // order, at most kMaxCardsPerList; *truncated says whether more exist.
+  // Their points are read for the card area and left out.
   Result<std::vector<CardFigures>> Cards(const std::string& well, const std::string& from,
                                          const std::string& to, bool* truncated);
 
   // Whether GT.cfg names the well.
   bool HasAddress(const std::string& well) const { return addresses_.count(well) != 0; }
 
-  // The newest card time of a well; kNotFound when it has none.
+  // The newest card time of a well (or of the field, for an empty name);
+  // kNotFound when it has none.
   Result<std::string> LatestTime(const std::string& well);
 
   // One card with its points; kNotFound when there is none.

@@ -1,0 +1,26 @@
+// The newest cards of every well, for the statuses and events of the wells
+// page: one statement that seeks each well's window in the (ID, RQ)
+// indexes of Figure and PumpCard, so its cost follows the wells and the
+// window, not every card stored.
+#ifndef TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
+#define TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "field_reader.h"
+#include "tervolin/database.h"
+#include "tervolin/status.h"
+
+namespace tervolin::serve {
+
+// By well name: its last `window` cards, oldest first, with time,
+// theoretical and surface production, the analysed mark and the pump
+// figures (fillage, condition, confidence, displacement) where PumpCard
+// has them.
+Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database& db, int window);
+
+}  // namespace tervolin::serve
+
+#endif  // TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
