@@ -11,6 +11,8 @@ namespace {
 void NewestFirst(std::vector<Event>& events) {
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
     if (a.time != b.time) return a.time > b.time;
+    // The silence after a card began after whatever that card changed.
+    if ((a.kind == "silent") != (b.kind == "silent")) return a.kind == "silent";
     return a.well < b.well;
   });
 }

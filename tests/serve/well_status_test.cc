@@ -1,0 +1,134 @@
+// The status of a well over its recent cards and its events, on small
+// windows built by hand: each row names what it shows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "events.h"
+#include "well_status.h"
+
+namespace tervolin::serve {
+namespace {
+
+// Hourly cards from 2026-12-01 00:00:00, one per letter of pattern:
+// f full, g gas lock, i gas interference, s standing valve leak.
+std::vector<StatusCard> Hourly(const std::string& pattern, double confidence = 0.9) {
+  std::vector<StatusCard> out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char time[48];
+    std::snprintf(time, sizeof time, "2026-12-%02zu %02zu:00:00", 1 + i / 24, i % 24);
+    const char* name = pattern[i] == 'g'   ? "gas_lock"
+                       : pattern[i] == 'i' ? "gas_interference"
+                       : pattern[i] == 's' ? "standing_valve_leak"
+                                           : "full";
+    out.push_back({time, name, confidence});
+  }
+  return out;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(WellStatus, LeadingConditionOverTheWindow) {
+  struct Case {
+    const char* what;
+    std::string pattern;
+    const char* now;  // empty: the last card's time
+    const char* status;
+    int count, window;
+    const char* since;
+  } cases[] = {
+      {"mostly a leak, the newest card full", Repeat("s", 40) + Repeat("f", 8), "",
+       "standing_valve_leak", 40, 48, "2026-12-01 00:00:00"},
+      {"a tie goes to the more severe", Repeat("gi", 24), "", "gas_lock", 24, 48,
+       "2026-12-01 00:00:00"},
+      {"only the last 48 count", Repeat("g", 20) + Repeat("f", 40), "", "full", 40, 48,
+       "2026-12-01 20:00:00"},
+      {"silent for more than three usual intervals", Repeat("f", 10), "2026-12-01 13:00:01",
+       "no_data", 0, 10, "2026-12-01 09:00:00"},
+      {"three intervals exactly is not yet silent", Repeat("f", 10), "2026-12-01 12:00:00", "full",
+       10, 10, "2026-12-01 00:00:00"},
+      {"one card, the default interval", "g", "2026-12-01 02:00:00", "gas_lock", 1, 1,
+       "2026-12-01 00:00:00"},
+      {"one card, silent", "g", "2026-12-01 03:00:01", "no_data", 0, 1, "2026-12-01 00:00:00"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<StatusCard> cards = Hourly(c.pattern);
+    const std::string now = *c.now ? c.now : cards.back().time;
+    const WellStatus s = SummarizeWell(cards, now, StatusSettings{});
+    EXPECT_EQ(s.status, c.status) << c.what;
+    EXPECT_EQ(s.status_count, c.count) << c.what;
+    EXPECT_EQ(s.window_cards, c.window) << c.what;
+    EXPECT_EQ(s.status_since, c.since) << c.what;
+    EXPECT_EQ(s.last_card_time, cards.back().time) << c.what;
+  }
+}
+
+TEST(WellStatus, AgeIntervalAndConfidence) {
+  std::vector<StatusCard> cards = Hourly("ggggf");
+  cards[0].confidence = 0.5;
+  cards[1].confidence = std::nullopt;  // a card without a pump card
+  // One outage of 1 h 30 min more: the median gap stays an hour.
+  cards.push_back({"2026-12-01 06:30:00", "gas_lock", 1.0});
+  const WellStatus s = SummarizeWell(cards, "2026-12-01 07:00:00", StatusSettings{});
+  EXPECT_EQ(s.status, "gas_lock");
+  EXPECT_EQ(s.status_count, 5);
+  EXPECT_EQ(s.usual_interval_s, 3600);
+  EXPECT_EQ(s.last_card_age_s, 1800);
+  ASSERT_TRUE(s.confidence.has_value());
+  EXPECT_NEAR(*s.confidence, (0.5 + 0.9 + 0.9 + 1.0) / 4, 1e-12);
+
+  EXPECT_EQ(SummarizeWell({}, "2026-12-01 07:00:00", StatusSettings{}).status, "no_cards");
+  StatusSettings wide;
+  wide.silent_intervals = 100;
+  EXPECT_EQ(SummarizeWell(Hourly("ff"), "2026-12-03 00:00:00", wide).status, "full");
+}
+
+CardFigures Card(const std::string& time, const char* condition) {
+  CardFigures c;
+  c.time = time;
+  c.analysed = true;
+  c.theoretical_m3d = 30;
+  c.pump_condition = condition;
+  return c;
+}
+
+TEST(WellEvents, ChangesGapsAndSilenceNewestFirst) {
+  const std::vector<CardFigures> cards = {
+      Card("2026-12-01 00:00:00", "full"),     Card("2026-12-01 01:00:00", "full"),
+      Card("2026-12-01 02:00:00", "gas_lock"), Card("2026-12-01 03:00:00", "gas_lock"),
+      Card("2026-12-01 09:00:00", "gas_lock"),  // after a 6 h gap
+      Card("2026-12-01 10:00:00", "full"),
+  };
+  const std::vector<Event> events = WellEvents("K-1", cards, "2026-12-01 20:00:00", {});
+  struct Want {
+    const char *kind, *time, *text;
+  } want[] = {
+      {"change", "2026-12-01 10:00:00", "gas lock \xE2\x86\x92 full"},
+      {"gap", "2026-12-01 09:00:00", "no card for 6 h"},
+      {"change", "2026-12-01 02:00:00", "full \xE2\x86\x92 gas lock"},
+  };
+  // The silence after the last card comes first of all (10 h > 3 x 1 h).
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].kind, "silent");
+  EXPECT_EQ(events[0].card, "2026-12-01 10:00:00");
+  EXPECT_EQ(events[0].gap_s, 10 * 3600);
+  // The silent event and the change share the last card's time; the rest follow by time.
+  std::vector<Event> rest(events.begin() + 1, events.end());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    EXPECT_EQ(rest[i].kind, want[i].kind) << i;
+    EXPECT_EQ(rest[i].time, want[i].time) << i;
+    EXPECT_EQ(rest[i].card, want[i].time) << i;
+    EXPECT_EQ(EventText(rest[i]), want[i].text) << i;
+  }
+  EXPECT_TRUE(WellEvents("K-1", cards, "2026-12-01 11:00:00", {}).size() == 3u)
+      << "an hour after the last card is no silence";
+}
+
+}  // namespace
+}  // namespace tervolin::serve
