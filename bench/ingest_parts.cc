@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "analysis/gtly.h"
-#include "capture.h"
+#include "cli/capture.h"
 #include "platform/gbk.h"
 #include "storage/db_backend.h"
 #include "storage/hex.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "events.h"
-#include "field_reader.h"
-#include "pages.h"
-#include "request_values.h"
+#include "serve/events.h"
+#include "serve/field_reader.h"
+#include "serve/pages.h"
+#include "serve/request_values.h"
 
 namespace tervolin::serve {
 

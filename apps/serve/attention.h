@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field_reader.h"
+#include "serve/field_reader.h"
 
 namespace tervolin::serve {
 

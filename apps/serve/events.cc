@@ -1,9 +1,9 @@
 // WellEvents and FieldEvents.
-#include "events.h"
+#include "serve/events.h"
 
 #include <algorithm>
 
-#include "attention.h"
+#include "serve/attention.h"
 
 namespace tervolin::serve {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "field_reader.h"
-#include "well_status.h"
+#include "serve/field_reader.h"
+#include "serve/well_status.h"
 
 namespace tervolin::serve {
 

@@ -14,7 +14,7 @@
 
 #include "tervolin/records.h"
 #include "tervolin/status.h"
-#include "well_status.h"
+#include "serve/well_status.h"
 
 namespace tervolin::serve {
 

@@ -1,13 +1,13 @@
 // WellsPage, WellPage and the error page. The page scripts (web/static)
 // read the data- attributes and the JSON API; without scripts the tables,
 // links and forms still work.
-#include "pages.h"
+#include "serve/pages.h"
 
 #include <algorithm>
 #include <map>
 
-#include "attention.h"
-#include "html.h"
+#include "serve/attention.h"
+#include "serve/html.h"
 
 namespace tervolin::serve {
 namespace {

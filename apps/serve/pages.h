@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "events.h"
-#include "field_reader.h"
-#include "request_values.h"
+#include "serve/events.h"
+#include "serve/field_reader.h"
+#include "serve/request_values.h"
 
 namespace tervolin::serve {
 

@@ -1,5 +1,5 @@
 // ReadPumpFigures.
-#include "pump_figures.h"
+#include "serve/pump_figures.h"
 
 #include <cstdlib>
 #include <vector>

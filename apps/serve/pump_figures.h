@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "field_reader.h"
+#include "serve/field_reader.h"
 #include "tervolin/database.h"
 
 namespace tervolin::serve {

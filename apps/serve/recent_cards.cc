@@ -2,7 +2,7 @@
 // at a time (as the wells statement does) and, per well, finds the time of
 // its window's oldest card with a LIMIT/OFFSET seek; the same text runs on
 // SQLite and PostgreSQL.
-#include "recent_cards.h"
+#include "serve/recent_cards.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "field_reader.h"
+#include "serve/field_reader.h"
 #include "tervolin/database.h"
 #include "tervolin/status.h"
 

@@ -1,14 +1,14 @@
 // Viewer's routing and the checks each route makes before it reads.
-#include "viewer.h"
+#include "serve/viewer.h"
 
 #include <charconv>
 
-#include "api.h"
-#include "attention.h"
-#include "events.h"
-#include "gbk_text.h"
-#include "html.h"
-#include "pages.h"
+#include "serve/api.h"
+#include "serve/attention.h"
+#include "serve/events.h"
+#include "serve/gbk_text.h"
+#include "serve/html.h"
+#include "serve/pages.h"
 
 namespace tervolin::serve {
 namespace {

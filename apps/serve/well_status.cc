@@ -1,12 +1,12 @@
 // SummarizeWell and the time helpers.
-#include "well_status.h"
+#include "serve/well_status.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
 
-#include "attention.h"
+#include "serve/attention.h"
 
 namespace tervolin::serve {
 

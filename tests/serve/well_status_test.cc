@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "events.h"
-#include "well_status.h"
+#include "serve/events.h"
+#include "serve/well_status.h"
 
 namespace tervolin::serve {
 namespace {
