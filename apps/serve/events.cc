@@ -8,14 +8,15 @@
 namespace tervolin::serve {
 namespace {
 
-void NewestFirst(std::vector<Event>& events) {
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    if (a.time != b.time) return a.time > b.time;
-    // The silence after a card began after whatever that card changed.
-    if ((a.kind == "silent") != (b.kind == "silent")) return a.kind == "silent";
-    return a.well < b.well;
-  });
+// Newest first; the silence after a card began after whatever that card
+// changed; then by well.
+bool Before(const Event& a, const Event& b) {
+  if (a.time != b.time) return a.time > b.time;
+  if ((a.kind == "silent") != (b.kind == "silent")) return a.kind == "silent";
+  return a.well < b.well;
 }
+
+void NewestFirst(std::vector<Event>& events) { std::stable_sort(events.begin(), events.end(), Before); }
 
 }  // namespace
 
@@ -25,8 +26,13 @@ std::vector<Event> WellEvents(const std::string& well, const std::vector<CardFig
   if (cards.empty()) return out;
   std::vector<int64_t> gaps;
   std::vector<std::optional<int64_t>> at;
+  std::vector<Condition> conditions;
   at.reserve(cards.size());
-  for (const CardFigures& c : cards) at.push_back(SecondsOf(c.time));
+  conditions.reserve(cards.size());
+  for (const CardFigures& c : cards) {
+    at.push_back(SecondsOf(c.time));
+    conditions.push_back(ConditionOf(c));
+  }
   for (size_t i = 1; i < cards.size(); ++i) {
     if (at[i] && at[i - 1] && *at[i] > *at[i - 1]) gaps.push_back(*at[i] - *at[i - 1]);
   }
@@ -48,7 +54,8 @@ std::vector<Event> WellEvents(const std::string& well, const std::vector<CardFig
       e.severity = 3;
       out.push_back(std::move(e));
     }
-    const Condition before = ConditionOf(cards[i - 1]), now = ConditionOf(cards[i]);
+    const Condition& before = conditions[i - 1];
+    const Condition& now = conditions[i];
     if (before.name != now.name) {
       Event e;
       e.well = well;
@@ -77,14 +84,25 @@ std::vector<Event> WellEvents(const std::string& well, const std::vector<CardFig
 }
 
 std::vector<Event> FieldEvents(const FieldSummary& field, size_t limit) {
-  std::vector<Event> out;
+  std::vector<Event> all;
   for (const WellSummary& w : field.wells) {
     std::vector<Event> mine = WellEvents(w.name, w.recent, field.newest, field.settings);
-    out.insert(out.end(), std::make_move_iterator(mine.begin()),
+    all.insert(all.end(), std::make_move_iterator(mine.begin()),
                std::make_move_iterator(mine.end()));
   }
-  NewestFirst(out);
-  if (out.size() > limit) out.resize(limit);
+  // Wells that flip make thousands: order only the newest, by index.
+  std::vector<size_t> order(all.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const size_t keep = std::min(limit, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                    [&](size_t a, size_t b) {
+                      if (Before(all[a], all[b])) return true;
+                      if (Before(all[b], all[a])) return false;
+                      return a < b;
+                    });
+  std::vector<Event> out;
+  out.reserve(keep);
+  for (size_t i = 0; i < keep; ++i) out.push_back(std::move(all[order[i]]));
   return out;
 }
 

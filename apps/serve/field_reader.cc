@@ -16,6 +16,7 @@
 #include "field/pump_rows.h"
 #include "serve/attention.h"
 #include "serve/card_image.h"
+#include "serve/connection_pool.h"
 #include "serve/gbk_text.h"
 #include "serve/pump_figures.h"
 #include "serve/recent_cards.h"
@@ -106,66 +107,77 @@ Result<FigureList> FieldReader::Run(const std::string& statement) {
 }
 
 Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
-  std::lock_guard lock(mu_);
   FieldSummary field;
   field.settings = settings;
-  Result<FigureList> newest =
-      Run(std::string(kFiguresOnly) + " WHERE RQ = (SELECT MAX(RQ) FROM Figure) LIMIT 1");
-  if (!newest.ok()) return newest.status();
-  std::set<std::string> seen;
-  if (*newest) {
-    field.newest = FromGbk(newest->get()->RQ.str());
-    const std::string since = SqlLiteral(AddDays(field.newest, -1));
-    Result<FigureList> rows =
-        Run("WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
-            "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) "
-            "SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, "
-            "f.MinW AS MinW, (SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > " +
-            since +
-            ") AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, f.llcl AS llcl, "
-            "f.cl AS cl, '' AS p FROM w JOIN Figure f ON f.ID = w.ID AND "
-            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " +
-            std::to_string(kMaxWells));
-    if (!rows.ok()) return rows.status();
-    // The recent cards of every well, with their pump figures: the
-    // newest card's come from there too.
-    std::map<std::string, std::vector<CardFigures>> recent;
-    if (Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase(); db.ok()) {
-      Result<std::map<std::string, std::vector<CardFigures>>> read =
-          ReadRecentCards(**db, settings.window_cards);
-      if (!read.ok()) return read.status();
-      recent = std::move(*read);
-    } else {
-      return db.status();
-    }
-    for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
-      WellSummary well;
-      well.name = FromGbk(card->ID.str());
-      well.last = FiguresOf(*card);
-      if (auto found = recent.find(well.name); found != recent.end()) {
-        well.recent = std::move(found->second);
-        if (!well.recent.empty() && well.recent.back().time == well.last->time) {
-          const CardFigures& r = well.recent.back();
-          well.last->fillage = r.fillage;
-          well.last->pump_condition = r.pump_condition;
-          well.last->confidence = r.confidence;
-          well.last->displacement_m3d = r.displacement_m3d;
-        }
+  {
+    std::lock_guard lock(mu_);
+    Result<FigureList> newest =
+        Run(std::string(kFiguresOnly) + " WHERE RQ = (SELECT MAX(RQ) FROM Figure) LIMIT 1");
+    if (!newest.ok()) return newest.status();
+    std::set<std::string> seen;
+    if (*newest) {
+      field.newest = FromGbk(newest->get()->RQ.str());
+      const std::string since = SqlLiteral(AddDays(field.newest, -1));
+      Result<FigureList> rows = Run(
+          "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
+          "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) "
+          "SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, "
+          "f.MinW AS MinW, (SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > " +
+          since +
+          ") AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, f.llcl AS llcl, "
+          "f.cl AS cl, '' AS p FROM w JOIN Figure f ON f.ID = w.ID AND "
+          "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " +
+          std::to_string(kMaxWells));
+      if (!rows.ok()) return rows.status();
+      for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
+        WellSummary well;
+        well.name = FromGbk(card->ID.str());
+        well.last = FiguresOf(*card);
+        well.cards_24h = card->PointCount;
+        const auto address = addresses_.find(well.name);
+        if (address != addresses_.end()) well.address = address->second;
+        seen.insert(well.name);
+        field.wells.push_back(std::move(well));
       }
-      well.cards_24h = card->PointCount;
-      const auto address = addresses_.find(well.name);
-      if (address != addresses_.end()) well.address = address->second;
-      seen.insert(well.name);
+    }
+    for (const auto& [name, address] : addresses_) {
+      if (field.wells.size() >= kMaxWells) break;
+      if (seen.count(name) != 0) continue;
+      WellSummary well;
+      well.name = name;
+      well.address = address;
       field.wells.push_back(std::move(well));
     }
   }
-  for (const auto& [name, address] : addresses_) {
-    if (field.wells.size() >= kMaxWells) break;
-    if (seen.count(name) != 0) continue;
-    WellSummary well;
-    well.name = name;
-    well.address = address;
-    field.wells.push_back(std::move(well));
+  // The recent cards of every well, with their pump figures (the newest
+  // card's come from there too), on a connection of the viewer's own, so
+  // that the library's lock is free for pictures meanwhile.
+  if (!field.newest.empty()) {
+    Result<ConnectionPool::Lease> db = connections_.Take();
+    if (!db.ok()) return db.status();
+    Result<std::map<std::string, std::vector<CardFigures>>> recent =
+        ReadRecentCards(**db, settings.window_cards);
+    if (!recent.ok()) {
+      db->Discard();
+      return recent.status();
+    }
+    for (WellSummary& well : field.wells) {
+      const auto found = recent->find(well.name);
+      if (found == recent->end() || !well.last) continue;
+      well.recent = std::move(found->second);
+      // A card without a pump card is taken as analysed as the newest
+      // (the well's parameters decide both).
+      for (CardFigures& r : well.recent) {
+        if (r.pump_condition.empty()) r.analysed = well.last->analysed;
+      }
+      if (!well.recent.empty() && well.recent.back().time == well.last->time) {
+        const CardFigures& r = well.recent.back();
+        well.last->fillage = r.fillage;
+        well.last->pump_condition = r.pump_condition;
+        well.last->confidence = r.confidence;
+        well.last->displacement_m3d = r.displacement_m3d;
+      }
+    }
   }
   for (WellSummary& well : field.wells) {
     std::vector<StatusCard> cards;
@@ -188,7 +200,7 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
   if (!rows.ok()) return rows.status();
   std::vector<CardFigures> cards;
   *truncated = false;
-  Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+  Result<ConnectionPool::Lease> db = connections_.Take();
   const std::map<std::string, PumpFigures> pump =
       ReadPumpFigures(db.ok() ? db->get() : nullptr, well, from, to);
   for (const FigureS* card = rows->get(); card != nullptr; card = card->next) {
@@ -229,7 +241,7 @@ Result<std::string> FieldReader::CardImage(const std::string& well, const std::s
   Result<FigureList> rows = Record(well, time);
   if (!rows.ok()) return rows.status();
   if (!classic) {
-    Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+    Result<ConnectionPool::Lease> db = connections_.Take();
     if (!db.ok()) return db.status();
     Result<app::CardPumpCard> card = app::PumpCardOfCard(**db, *rows->get(), well);
     if (card.ok()) {
@@ -260,7 +272,7 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
   CardDetail detail;
   detail.figures = FiguresOf(card);
   detail.figures.card_area_kn_m = CardArea(card);
-  Result<std::unique_ptr<Database>> db = app::OpenFolderDatabase();
+  Result<ConnectionPool::Lease> db = connections_.Take();
   AddPumpFigures(ReadPumpFigures(db.ok() ? db->get() : nullptr, well, time, time), well,
                  detail.figures);
   if (db.ok()) {

@@ -14,6 +14,7 @@
 
 #include "tervolin/records.h"
 #include "tervolin/status.h"
+#include "serve/connection_pool.h"
 #include "serve/well_status.h"
 
 namespace tervolin::serve {
@@ -116,6 +117,7 @@ class FieldReader {
   Result<FigureList> Record(const std::string& well, const std::string& time);
 
   std::mutex mu_;
+  ConnectionPool connections_;  // for what the exports do not read
   std::vector<std::string> boxes_;
   std::map<std::string, std::string> addresses_;  // well name -> "HIGH:LOW"
 };

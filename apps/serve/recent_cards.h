@@ -15,10 +15,10 @@
 
 namespace tervolin::serve {
 
-// By well name: its last `window` cards, oldest first, with time,
-// theoretical and surface production, the analysed mark and the pump
-// figures (fillage, condition, confidence, displacement) where PumpCard
-// has them.
+// By well name: its last `window` cards, oldest first: their times and,
+// where PumpCard has them, their pump figures (fillage, condition,
+// confidence, displacement; analysed set). A card without a pump card
+// carries its time alone.
 Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database& db, int window);
 
 }  // namespace tervolin::serve

@@ -3,22 +3,40 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
+#include <span>
+#include <string_view>
 
 #include "serve/attention.h"
 
 namespace tervolin::serve {
 
 std::optional<int64_t> SecondsOf(const std::string& padded_time) {
-  std::tm t{};
-  if (std::sscanf(padded_time.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday,
-                  &t.tm_hour, &t.tm_min, &t.tm_sec) != 6) {
+  // Read by hand: the wells page reads tens of thousands of times.
+  const std::string& t = padded_time;
+  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' ||
+      t[16] != ':') {
     return std::nullopt;
   }
-  t.tm_year -= 1900;
-  t.tm_mon -= 1;
-  return static_cast<int64_t>(timegm(&t));
+  int64_t v[6] = {};
+  const int at[6] = {0, 5, 8, 11, 14, 17}, width[6] = {4, 2, 2, 2, 2, 2};
+  for (int k = 0; k < 6; ++k) {
+    for (int i = at[k]; i < at[k] + width[k]; ++i) {
+      if (t[i] < '0' || t[i] > '9') return std::nullopt;
+      v[k] = v[k] * 10 + (t[i] - '0');
+    }
+  }
+  if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 23 || v[4] > 59 || v[5] > 60) {
+    return std::nullopt;
+  }
+  // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+  const int64_t y = v[0] - (v[1] <= 2 ? 1 : 0);
+  const int64_t era = y / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (v[1] + (v[1] > 2 ? -3 : 9)) + 2) / 5 + v[2] - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = era * 146097 + doe - 719468;
+  return days * 86400 + v[3] * 3600 + v[4] * 60 + v[5];
 }
 
 std::string AgeText(int64_t seconds) {
@@ -45,8 +63,8 @@ WellStatus SummarizeWell(const std::vector<StatusCard>& all, const std::string& 
     return out;
   }
   const size_t keep = static_cast<size_t>(std::max(settings.window_cards, 1));
-  const auto first = all.size() > keep ? all.end() - static_cast<std::ptrdiff_t>(keep) : all.begin();
-  const std::vector<StatusCard> window(first, all.end());
+  const size_t first = all.size() > keep ? all.size() - keep : 0;
+  const std::span<const StatusCard> window(all.data() + first, all.size() - first);
   out.window_cards = static_cast<int>(window.size());
   out.last_card_time = window.back().time;
   const std::optional<int64_t> last = SecondsOf(out.last_card_time), at = SecondsOf(now);
@@ -55,9 +73,11 @@ WellStatus SummarizeWell(const std::vector<StatusCard>& all, const std::string& 
   // The usual interval: the median gap, so that one outage does not make
   // itself the norm.
   std::vector<int64_t> gaps;
-  for (size_t i = 1; i < window.size(); ++i) {
-    const auto a = SecondsOf(window[i - 1].time), b = SecondsOf(window[i].time);
-    if (a && b && *b > *a) gaps.push_back(*b - *a);
+  std::optional<int64_t> before;
+  for (const StatusCard& c : window) {
+    const std::optional<int64_t> t = SecondsOf(c.time);
+    if (before && t && *t > *before) gaps.push_back(*t - *before);
+    before = t;
   }
   if (!gaps.empty()) {
     std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2),
@@ -74,13 +94,13 @@ WellStatus SummarizeWell(const std::vector<StatusCard>& all, const std::string& 
     return out;
   }
 
-  std::map<std::string, int> counts;
+  std::map<std::string_view, int> counts;
   for (const StatusCard& c : window) ++counts[c.condition];
   int best_severity = -1;
   for (const auto& [name, count] : counts) {
     const int severity = ConditionNamed(name).severity;
     if (count > out.status_count || (count == out.status_count && severity > best_severity)) {
-      out.status = name;
+      out.status = std::string(name);
       out.status_count = count;
       best_severity = severity;
     }

@@ -89,6 +89,25 @@ TEST(WellStatus, AgeIntervalAndConfidence) {
   EXPECT_EQ(SummarizeWell(Hourly("ff"), "2026-12-03 00:00:00", wide).status, "full");
 }
 
+TEST(WellStatus, SecondsOfPaddedTimes) {
+  struct Case {
+    const char* time;
+    std::optional<int64_t> seconds;  // from Python's calendar.timegm
+  } cases[] = {
+      {"1970-01-01 00:00:00", 0},
+      {"2000-03-01 00:00:00", 951868800},
+      {"2026-12-01 00:00:00", 1796083200},
+      {"2028-02-29 12:34:56", 1835440496},
+      {"2099-12-31 23:59:59", 4102444799},
+      {"2026-12-01T00:00:00", std::nullopt},
+      {"2026-12-01 00:00", std::nullopt},
+      {"2026-13-01 00:00:00", std::nullopt},
+      {"2026-12-01 24:00:00", std::nullopt},
+      {"2026-12-0x 00:00:00", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SecondsOf(c.time), c.seconds) << c.time;
+}
+
 CardFigures Card(const std::string& time, const char* condition) {
   CardFigures c;
   c.time = time;
