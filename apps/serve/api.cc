@@ -161,6 +161,7 @@ std::string CardsJson(const std::string& well, const Period& period,
 std::string CardJson(const std::string& well, const CardDetail& card) {
   std::string out;
   AppendFigures(out, card.figures);
+  out += ",\"note\":" + Text(ConditionNote(ConditionOf(card.figures).name));
   out += ",\"surface\":[";
   for (size_t i = 0; i < card.surface.size(); ++i) {
     if (i > 0) out += ",";

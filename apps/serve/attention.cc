@@ -58,6 +58,21 @@ bool DeliversNothing(std::string_view condition) {
   return condition == "rod_part" || condition == "gas_lock";
 }
 
+std::string ConditionNote(std::string_view condition) {
+  if (DeliversNothing(condition)) {
+    return "The pump delivers nothing: the production is the pump's displacement, the "
+           "surface card's figure only an estimate.";
+  }
+  if (condition == "travelling_valve_leak" || condition == "standing_valve_leak") {
+    return "A leaking valve: the fillage counts the plunger's stroke, not the liquid that leaks "
+           "back, so the pump displacement overstates what reaches the surface.";
+  }
+  if (condition == "not_analysed") {
+    return "Not analysed: the well has no parameters, so the card has no productions.";
+  }
+  return "";
+}
+
 Production ProductionOf(const CardFigures& card) {
   if (DeliversNothing(card.pump_condition) && card.displacement_m3d) {
     return {*card.displacement_m3d, true};

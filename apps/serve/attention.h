@@ -32,6 +32,10 @@ Condition ConditionOf(const WellSummary& well);
 // pump): its production is the pump's, not the surface card's estimate.
 bool DeliversNothing(std::string_view condition);
 
+// What a condition means for the figures beside it, for people; empty
+// when it needs no word.
+std::string ConditionNote(std::string_view condition);
+
 // The production a card stands for: the pump's displacement where the
 // pump delivers nothing (the surface card's estimate is then only an
 // estimate of a card that pumps no liquid), else the surface card's.

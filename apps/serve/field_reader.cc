@@ -215,6 +215,21 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
   return cards;
 }
 
+std::vector<std::string> FieldReader::WellsLike(const std::string& well) const {
+  auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  const std::string wanted = lower(well);
+  std::vector<std::string> out;
+  for (const auto& [name, address] : addresses_) {
+    if (name != well && lower(name) == wanted) out.push_back(name);
+  }
+  return out;
+}
+
 Result<std::string> FieldReader::LatestTime(const std::string& well) {
   std::lock_guard lock(mu_);
   Result<FigureList> rows =

@@ -95,6 +95,9 @@ class FieldReader {
 
   // Whether GT.cfg names the well.
   bool HasAddress(const std::string& well) const { return addresses_.count(well) != 0; }
+  // The wells of GT.cfg whose names differ from this one in letter case
+  // only ("k-104" for "K-104").
+  std::vector<std::string> WellsLike(const std::string& well) const;
 
   // The newest card time of a well (or of the field, for an empty name);
   // kNotFound when it has none.

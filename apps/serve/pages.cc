@@ -75,7 +75,8 @@ std::string FiguresBlock(const CardFigures* card) {
   out += row("min_load_kn", "Minimum load, kN", has ? Fixed(card->min_load_kn, 2) : "");
   out += row("card_area_kn_m", "Card area, kN\xC2\xB7m",
              has && card->card_area_kn_m ? Fixed(*card->card_area_kn_m, 2) : "");
-  out += "</dl>";
+  out += "</dl><p id=\"condition-note\" class=\"note\">" +
+         (has ? HtmlEscape(ConditionNote(ConditionOf(*card).name)) : "") + "</p>";
   return out;
 }
 
@@ -338,12 +339,20 @@ std::string WellPage(const WellView& view) {
   return Page(view.well, "<link rel=\"stylesheet\" href=\"/static/uPlot.min.css\">", body);
 }
 
-std::string ErrorPage(int status, const std::string& message) {
+std::string ErrorPage(int status, const std::string& message,
+                      const std::vector<std::string>& wells_meant) {
   const char* title = status == 404 ? "Not found" : status >= 500 ? "The field could not be read"
                                                                   : "Bad request";
+  std::string meant;
+  for (const std::string& well : wells_meant) {
+    meant += (meant.empty() ? "<p id=\"meant\">Did you mean " : ", ") + std::string("<a href=\"") +
+             HtmlEscape(WellPath(well)) + "\">" + HtmlEscape(well) + "</a>";
+  }
+  if (!meant.empty()) meant += "?</p>";
   std::string body = "<header><a href=\"/\">Wells</a> \xE2\x80\xBA <h1>" + std::string(title) +
                      "</h1></header><main class=\"error\"><p id=\"error-message\">" +
-                     HtmlEscape(message) + "</p><p><a href=\"javascript:history.back()\" "
+                     HtmlEscape(message) + "</p>" + meant +
+                     "<p><a href=\"javascript:history.back()\" "
                      "id=\"go-back\">\xE2\x86\x90 Back</a> \xC2\xB7 <a href=\"/\">All wells</a>"
                      "</p><p class=\"note\">HTTP " +
                      std::to_string(status) + "</p></main>";

@@ -42,8 +42,10 @@ struct WellView {
 };
 std::string WellPage(const WellView& view);
 
-// An HTML page for a failed request: the status, the message and ways back.
-std::string ErrorPage(int status, const std::string& message);
+// An HTML page for a failed request: the status, the message, wells it
+// may have meant, and ways back.
+std::string ErrorPage(int status, const std::string& message,
+                      const std::vector<std::string>& wells_meant = {});
 
 // The path of a well page, and of a card's file ("png", "svg", "csv").
 std::string WellPath(const std::string& well);

@@ -46,12 +46,12 @@ std::string Value(const std::map<std::string, std::string>& query, const char* k
 }
 
 // A page's failure as a page: the same status and message, with ways back.
-Reply PageError(Reply plain) {
+Reply PageError(Reply plain, const std::vector<std::string>& wells_meant = {}) {
   if (plain.status < 400) return plain;
   std::string message = plain.body;
   while (!message.empty() && message.back() == '\n') message.pop_back();
   plain.content_type = "text/html; charset=utf-8";
-  plain.body = ErrorPage(plain.status, message);
+  plain.body = ErrorPage(plain.status, message, wells_meant);
   return plain;
 }
 
@@ -99,7 +99,11 @@ Reply Viewer::Get(std::string_view target) {
   if (n < at + 2 || p[at] != "wells") return page(TextReply(404, "no such page"));
   const std::string& well = p[at + 1];
   if (Status ok = CheckWell(well); !ok.ok()) return page(ErrorReply(ok));
-  if (!api && n == 2) return page(WellPage(well, target));
+  if (!api && n == 2) {
+    Reply reply = WellPage(well, target);
+    return reply.status == 404 ? PageError(std::move(reply), reader_.WellsLike(well))
+                               : page(std::move(reply));
+  }
   if (n == at + 3 && p[at + 2] == "cards" && api) return CardList(well, target);
   if (n == at + 4 && p[at + 2] == "cards") {
     if (api) {

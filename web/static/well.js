@@ -81,6 +81,7 @@
       max_load_kn: fmt(card.max_load_kn, 2), min_load_kn: fmt(card.min_load_kn, 2),
       card_area_kn_m: fmt(card.card_area_kn_m, 2),
     };
+    document.getElementById("condition-note").textContent = card.note ?? "";
     for (const dd of document.querySelectorAll("#figures dd")) {
       const key = dd.dataset.key;
       if (key === "condition") {

@@ -175,6 +175,9 @@ test("statuses, events and productions on a field with a silent, a flipping and 
       ["/", 200, "text/html", j.stale ? 'id="stale"' : 'id="status-counts"'],
       ["/", 200, "text/html", `data-status="no_data">`],
       ["/wells.csv", 200, "text/csv", "K-120,1:20,no data,0,48,"],
+      // A name in the wrong case: the page offers the well.
+      ["/wells/k-104", 404, "text/html", 'Did you mean <a href="/wells/K-104">K-104</a>?'],
+      [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", '<p id="condition-note" class="note">The pump delivers nothing'],
       // The well page runs up to the field's newest card, so the silence shows.
       ["/wells/K-120", 200, "text/html", `data-to="${j.newest}"`],
       ["/wells/K-120", 200, "text/html", 'data-kind="silent"'],
