@@ -186,7 +186,8 @@ std::string WellsPage(const FieldView& view) {
       "<th class=\"num opt\" data-sort=\"production\"><button type=\"button\">Production, " +
       std::string(kM3d) +
       "</button></th><th class=\"num opt\">Efficiency</th><th class=\"num opt\">Confidence</th>"
-      "<th class=\"num opt\">Cards 24 h</th><th class=\"opt\">Address</th></tr></thead><tbody>";
+      "<th class=\"num opt wide\">Cards 24 h</th><th class=\"opt wide\">Address</th></tr></thead>"
+      "<tbody>";
   int rank = 0;
   for (const WellSummary& well : field.wells) {
     const WellStatus& s = well.status;
@@ -225,8 +226,8 @@ std::string WellsPage(const FieldView& view) {
                  "num opt");
     body += Cell(last && last->analysed ? PercentText(EfficiencyOf(*last)) : "", "num opt");
     body += Cell(s.confidence ? ConfidenceText(*s.confidence) : "", "num opt");
-    body += Cell(std::to_string(well.cards_24h), "num opt");
-    body += Cell(HtmlEscape(well.address), "opt");
+    body += Cell(std::to_string(well.cards_24h), "num opt wide");
+    body += Cell(HtmlEscape(well.address), "opt wide");
     body += "</tr>";
   }
   body += "</tbody></table></div>";
