@@ -8,13 +8,11 @@
 #include "serve/field_reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
-#include "serve/attention.h"
 #include "serve/card_image.h"
 #include "serve/connection_pool.h"
 #include "serve/gbk_text.h"
@@ -39,20 +37,6 @@ constexpr float kAnalysedMark = 1e-07f;
 constexpr char kFiguresOnly[] =
     "SELECT ID, RQ, MaxF, MinF, MaxW, MinW, 0 AS PointCount, chongcheng, chongci, llcl, cl, "
     "'' AS p FROM Figure";
-
-// The area the surface card encloses, kN·m (the work of one stroke);
-// nullopt without points.
-std::optional<double> CardArea(const Figure& card) {
-  const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
-  if (n < 3) return std::nullopt;
-  double twice = 0;
-  for (int i = 0; i < n; ++i) {
-    const CardPoint& a = card.Points[i];
-    const CardPoint& b = card.Points[(i + 1) % n];
-    twice += static_cast<double>(a.W) * b.F - static_cast<double>(b.W) * a.F;
-  }
-  return std::fabs(twice) / 2 * card.chongcheng / 100.0;
-}
 
 }  // namespace
 
@@ -149,44 +133,17 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
       field.wells.push_back(std::move(well));
     }
   }
-  // The recent cards of every well, with their pump figures (the newest
-  // card's come from there too), on a connection of the viewer's own, so
-  // that the library's lock is free for pictures meanwhile.
+  // The statuses, on a connection of the viewer's own, so that the
+  // library's lock is free for pictures meanwhile.
   if (!field.newest.empty()) {
     Result<ConnectionPool::Lease> db = connections_.Take();
     if (!db.ok()) return db.status();
-    Result<std::map<std::string, std::vector<CardFigures>>> recent =
-        ReadRecentCards(**db, settings.window_cards);
-    if (!recent.ok()) {
+    if (Status added = AddRecentCards(**db, field); !added.ok()) {
       db->Discard();
-      return recent.status();
-    }
-    for (WellSummary& well : field.wells) {
-      const auto found = recent->find(well.name);
-      if (found == recent->end() || !well.last) continue;
-      well.recent = std::move(found->second);
-      // A card without a pump card is taken as analysed as the newest
-      // (the well's parameters decide both).
-      for (CardFigures& r : well.recent) {
-        if (r.pump_condition.empty()) r.analysed = well.last->analysed;
-      }
-      if (!well.recent.empty() && well.recent.back().time == well.last->time) {
-        const CardFigures& r = well.recent.back();
-        well.last->fillage = r.fillage;
-        well.last->pump_condition = r.pump_condition;
-        well.last->confidence = r.confidence;
-        well.last->displacement_m3d = r.displacement_m3d;
-      }
+      return added;
     }
   }
-  for (WellSummary& well : field.wells) {
-    std::vector<StatusCard> cards;
-    cards.reserve(well.recent.size());
-    for (const CardFigures& c : well.recent) {
-      cards.push_back({c.time, ConditionOf(c).name, c.confidence});
-    }
-    well.status = SummarizeWell(cards, field.newest, settings);
-  }
+  SummarizeWells(field);
   return field;
 }
 

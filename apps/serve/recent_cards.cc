@@ -1,4 +1,4 @@
-// ReadRecentCards. The statement walks the wells of Figure one index step
+// ReadRecentCards, the statuses and the card area. The statement walks the wells of Figure one index step
 // at a time (as the wells statement does) and, per well, finds the time of
 // its window's oldest card with a LIMIT/OFFSET seek; the same text runs on
 // SQLite and PostgreSQL. It reads Figure's (ID, RQ) index only, never its
@@ -9,7 +9,10 @@
 #include "serve/recent_cards.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+
+#include "serve/attention.h"
 
 namespace tervolin::serve {
 namespace {
@@ -64,6 +67,53 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database
     }
   }
   return out;
+}
+
+Status AddRecentCards(Database& db, FieldSummary& field) {
+  Result<std::map<std::string, std::vector<CardFigures>>> recent =
+      ReadRecentCards(db, field.settings.window_cards);
+  if (!recent.ok()) return recent.status();
+  for (WellSummary& well : field.wells) {
+    const auto found = recent->find(well.name);
+    if (found == recent->end() || !well.last) continue;
+    well.recent = std::move(found->second);
+    // A card without a pump card is taken as analysed as the newest (the
+    // well's parameters decide both).
+    for (CardFigures& r : well.recent) {
+      if (r.pump_condition.empty()) r.analysed = well.last->analysed;
+    }
+    if (!well.recent.empty() && well.recent.back().time == well.last->time) {
+      const CardFigures& r = well.recent.back();
+      well.last->fillage = r.fillage;
+      well.last->pump_condition = r.pump_condition;
+      well.last->confidence = r.confidence;
+      well.last->displacement_m3d = r.displacement_m3d;
+    }
+  }
+  return Status::Ok();
+}
+
+void SummarizeWells(FieldSummary& field) {
+  for (WellSummary& well : field.wells) {
+    std::vector<StatusCard> cards;
+    cards.reserve(well.recent.size());
+    for (const CardFigures& c : well.recent) {
+      cards.push_back({c.time, ConditionOf(c).name, c.confidence});
+    }
+    well.status = SummarizeWell(cards, field.newest, field.settings);
+  }
+}
+
+std::optional<double> CardArea(const Figure& card) {
+  const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
+  if (n < 3) return std::nullopt;
+  double twice = 0;
+  for (int i = 0; i < n; ++i) {
+    const CardPoint& a = card.Points[i];
+    const CardPoint& b = card.Points[(i + 1) % n];
+    twice += static_cast<double>(a.W) * b.F - static_cast<double>(b.W) * a.F;
+  }
+  return std::fabs(twice) / 2 * card.chongcheng / 100.0;
 }
 
 }  // namespace tervolin::serve

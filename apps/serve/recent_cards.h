@@ -6,11 +6,13 @@
 #define TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "serve/field_reader.h"
 #include "tervolin/database.h"
+#include "tervolin/records.h"
 #include "tervolin/status.h"
 
 namespace tervolin::serve {
@@ -20,6 +22,18 @@ namespace tervolin::serve {
 // confidence, displacement; analysed set). A card without a pump card
 // carries its time alone.
 Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database& db, int window);
+
+// Reads the recent cards of field.settings.window_cards into each well of
+// the field that has a newest card (field.wells[i].last), with the pump
+// figures of that newest card.
+Status AddRecentCards(Database& db, FieldSummary& field);
+
+// Each well's status from its recent cards, as of the field's newest card.
+void SummarizeWells(FieldSummary& field);
+
+// The area the surface card encloses, kN·m (the work of one stroke);
+// nullopt without points.
+std::optional<double> CardArea(const Figure& card);
 
 }  // namespace tervolin::serve
 
