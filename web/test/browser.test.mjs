@@ -221,6 +221,15 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
       assert.ok(box && box.x >= 0 && box.x + box.width <= 390, `${cell}: ${JSON.stringify(box)}`);
     }
     if (docs) await phone.screenshot({ path: join(docs, "wells-phone.png") });
+    // Back from a well lands where the list was left.
+    await phone.evaluate(() => window.scrollTo(0, 500));
+    await phone.waitForFunction(() => window.scrollY === 500);
+    // (a click of the page's own, which scrolls nothing first)
+    await Promise.all([phone.waitForURL(/\/wells\/K-117/),
+                       phone.evaluate(() => document.querySelector('#wells tr[data-name="K-117"] td.status').click())]);
+    await phone.goBack();
+    await phone.waitForSelector("body[data-ready='1']");
+    assert.equal(await phone.evaluate(() => window.scrollY), 500);
     await phone.goto(made.url + "/wells/K-114");
     await phone.waitForSelector("#well[data-ready='1']");
     assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth) <= 390);
