@@ -9,6 +9,7 @@
 #include "serve/recent_cards.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,24 +20,39 @@ namespace {
 
 bool ByTime(const CardFigures& a, const CardFigures& b) { return a.time < b.time; }
 
+// Whether a statement failed for want of table PumpCard (SQLite names it,
+// PostgreSQL folds it to lower case).
+bool MissingPumpCard(const Status& status) {
+  std::string m = status.message();
+  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return m.find("pumpcard") != std::string::npos;
+}
+
 }  // namespace
 
-Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database& db, int window) {
+Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const QueryFunction& query,
+                                                                        int window) {
   const int offset = std::max(window, 1) - 1;
   // Every real the database turns into text costs: the fillage and
   // displacement only for each well's newest card, the confidence in
   // thousandths.
-  Result<QueryResult> rows = db.Query(
+  const std::string walk =
       "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
       "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL), "
       "x AS MATERIALIZED (SELECT ID, (SELECT MAX(g.RQ) FROM Figure g WHERE g.ID = w.ID) AS last, "
       "COALESCE((SELECT g.RQ FROM Figure g WHERE g.ID = w.ID ORDER BY g.RQ DESC LIMIT 1 OFFSET " +
-      std::to_string(offset) +
-      "), '') AS since FROM w WHERE ID IS NOT NULL) "
-      "SELECT f.ID, f.RQ, p.Condition, CAST(ROUND(p.Confidence * 1000) AS INTEGER), "
-      "CASE WHEN f.RQ = x.last THEN p.Fillage END, CASE WHEN f.RQ = x.last THEN p.Displacement END "
-      "FROM x JOIN Figure f ON f.ID = x.ID AND f.RQ >= x.since "
-      "LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ");
+      std::to_string(offset) + "), '') AS since FROM w WHERE ID IS NOT NULL) ";
+  Result<QueryResult> rows = query(
+      walk +
+          "SELECT f.ID, f.RQ, p.Condition, CAST(ROUND(p.Confidence * 1000) AS INTEGER), "
+          "CASE WHEN f.RQ = x.last THEN p.Fillage END, CASE WHEN f.RQ = x.last THEN "
+          "p.Displacement END FROM x JOIN Figure f ON f.ID = x.ID AND f.RQ >= x.since "
+          "LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ",
+      {});
+  if (!rows.ok() && MissingPumpCard(rows.status())) {
+    rows = query(walk + "SELECT f.ID, f.RQ FROM x JOIN Figure f ON f.ID = x.ID AND f.RQ >= x.since",
+                 {});
+  }
   if (!rows.ok()) return rows.status();
   std::map<std::string, std::vector<CardFigures>> out;
   std::vector<CardFigures>* cards = nullptr;
@@ -50,7 +66,7 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database
     }
     CardFigures c;
     c.time = *row[1];
-    if (row[2]) {
+    if (row.size() > 5 && row[2]) {
       c.analysed = true;
       c.pump_condition = *row[2];
       c.confidence = num(3) / 1000;
@@ -69,9 +85,9 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database
   return out;
 }
 
-Status AddRecentCards(Database& db, FieldSummary& field) {
+Status AddRecentCards(const QueryFunction& query, FieldSummary& field) {
   Result<std::map<std::string, std::vector<CardFigures>>> recent =
-      ReadRecentCards(db, field.settings.window_cards);
+      ReadRecentCards(query, field.settings.window_cards);
   if (!recent.ok()) return recent.status();
   for (WellSummary& well : field.wells) {
     const auto found = recent->find(well.name);

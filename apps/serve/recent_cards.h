@@ -5,6 +5,7 @@
 #ifndef TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
 #define TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,12 +22,18 @@ namespace tervolin::serve {
 // where PumpCard has them, their pump figures (fillage, condition,
 // confidence, displacement; analysed set). A card without a pump card
 // carries its time alone.
-Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(Database& db, int window);
+// Runs a statement (values bound) on the field's database.
+using QueryFunction =
+    std::function<Result<QueryResult>(const std::string& sql, const std::vector<std::string>&)>;
+
+// A database made before table PumpCard gives the times alone.
+Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const QueryFunction& query,
+                                                                        int window);
 
 // Reads the recent cards of field.settings.window_cards into each well of
 // the field that has a newest card (field.wells[i].last), with the pump
 // figures of that newest card.
-Status AddRecentCards(Database& db, FieldSummary& field);
+Status AddRecentCards(const QueryFunction& query, FieldSummary& field);
 
 // Each well's status from its recent cards, as of the field's newest card.
 void SummarizeWells(FieldSummary& field);

@@ -4,10 +4,12 @@
 // wells import of the sample field, a simulated day, ingest: cards with
 // their pump cards; SQLite), or with { story: true } six days of it with a
 // silent well, wells that flip and a gas-locked well; and `tervolin serve`
-// running in it on a free loopback port. stop() sends SIGINT, as Ctrl-C does, and resolves with the exit
-// code.
+// running in it on a free loopback port (args are more options of serve).
+// stop() sends SIGINT, as Ctrl-C does, and resolves with the exit code;
+// stop("SIGTERM") sends that. serverPid() is the server's own process
+// (under timeout(1)).
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import net from "node:net";
@@ -43,7 +45,7 @@ function makeFieldByCommand(dir, story) {
   run("ingest", "--quiet", ...files);
 }
 
-export async function startViewer({ byCommand = false, story = false } = {}) {
+export async function startViewer({ byCommand = false, story = false, args: serveArgs = [] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "tervolin-serve-"));
   if (byCommand || story) {
     makeFieldByCommand(dir, story);
@@ -54,7 +56,7 @@ export async function startViewer({ byCommand = false, story = false } = {}) {
   }
   // Under timeout(1), so that the server ends by itself even when this
   // process is killed before it could stop it; timeout passes SIGINT on.
-  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0"],
+  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0", ...serveArgs],
                       { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
   process.on("exit", () => child.kill("SIGINT"));
   let log = "";
@@ -77,8 +79,9 @@ export async function startViewer({ byCommand = false, story = false } = {}) {
     url,
     dir,
     log: () => log,
-    async stop() {
-      child.kill("SIGINT");
+    serverPid: () => Number(readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, "utf8").trim().split(/\s+/)[0]),
+    async stop(signal = "SIGINT") {
+      child.kill(signal);
       const code = await exited;
       rmSync(dir, { recursive: true, force: true });
       return code;
