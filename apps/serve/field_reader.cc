@@ -269,7 +269,7 @@ std::vector<std::string> FieldReader::WellsLike(const std::string& well) {
 
 Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
                                                     const std::string& from, const std::string& to,
-                                                    bool* truncated) {
+                                                    bool* truncated, bool areas) {
   // With the pump figures joined in; a database made before table
   // PumpCard has the cards alone.
   const std::string tail = " WHERE f.ID = ? AND f.RQ >= ? AND f.RQ <= ? ORDER BY f.RQ LIMIT " +
@@ -305,7 +305,7 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
       c.net_stroke_m = num(13);
     }
   }
-  AddCardAreas(well, from, to, cards);
+  if (areas) AddCardAreas(well, from, to, cards);
   return cards;
 }
 

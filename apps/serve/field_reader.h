@@ -95,9 +95,11 @@ class FieldReader {
 
   // The cards of a well with from <= time <= to (padded times), in time
   // order, at most kMaxCardsPerList; *truncated says whether more exist.
-  // Their points are read for the card area and left out.
+  // With areas, their points are read for the card area (which costs as
+  // much again as the rest) and left out.
   Result<std::vector<CardFigures>> Cards(const std::string& well, const std::string& from,
-                                         const std::string& to, bool* truncated);
+                                         const std::string& to, bool* truncated,
+                                         bool areas = false);
 
   // Whether GT.cfg names the well.
   bool HasAddress(const std::string& well);

@@ -187,6 +187,8 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
       reader_.Cards(well, view.period.from, view.period.to, &view.truncated);
   if (!cards.ok()) return ErrorReply(cards.status());
   view.cards = std::move(*cards);
+  // The page comes without the card areas (they cost as much as the rest
+  // of the cards); its script fetches the list with them for the trend.
   // The quick ranges end where the default period would.
   if (Result<Period> usual = PeriodOf(well, {}); usual.ok()) view.latest = usual->to;
   const std::string until =
@@ -210,7 +212,7 @@ Reply Viewer::CardList(const std::string& well, std::string_view target) {
   if (!period.ok()) return ErrorReply(period.status());
   bool truncated = false;
   Result<std::vector<CardFigures>> cards =
-      reader_.Cards(well, period->from, period->to, &truncated);
+      reader_.Cards(well, period->from, period->to, &truncated, /*areas=*/true);
   if (!cards.ok()) return ErrorReply(cards.status());
   return Json(CardsJson(well, *period, *cards, truncated,
                         WellEvents(well, *cards, period->to, settings_)));

@@ -376,8 +376,10 @@
     });
   }
 
-  // For the browser test: where dot i is on the page (the plot is a canvas).
+  // For the browser test: where dot i is on the page (the plot is a
+  // canvas), and how many cards have their area for the trend.
   window.tervolinViewer = {
+    cardsWithArea: () => cards.filter((c) => c.card_area_kn_m !== null && c.card_area_kn_m !== undefined).length,
     dotPosition(i) {
       const rect = timeline.over.getBoundingClientRect();
       return { x: rect.left + timeline.valToPos(timeline.data[0][i], "x"), y: rect.top + rect.height / 2 };
@@ -390,6 +392,17 @@
     drawTrends();
     if (main.dataset.selected) await select(main.dataset.selected);
     else drawOverlay();
+    // The card areas come with the list from the API (the page leaves them
+    // out to come sooner).
+    if (cards.length) {
+      const range = `?from=${encodeURIComponent(main.dataset.from)}&to=${encodeURIComponent(main.dataset.to)}`;
+      const response = await fetch(api + range);
+      if (response.ok) {
+        const areas = new Map((await response.json()).cards.map((c) => [c.time, c.card_area_kn_m]));
+        for (const c of cards) c.card_area_kn_m = areas.get(c.time) ?? null;
+        drawTrends();
+      }
+    }
     main.dataset.ready = "1";
   })();
 })();

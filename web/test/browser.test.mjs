@@ -178,6 +178,7 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     await page.goto(made.url + "/wells/K-114");
     await page.waitForSelector("#well[data-ready='1']");
     assert.equal(await page.getAttribute("#well", "data-selected"), flips.cards[last].time);
+    assert.equal(await page.evaluate(() => window.tervolinViewer.cardsWithArea()), flips.cards.length);
     assert.ok(await page.isDisabled("#next-card"));
     await page.keyboard.press("ArrowLeft");
     await shown(flips.cards[last - 1].time);
