@@ -147,6 +147,7 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     const gasLocked = j.wells.filter((w) => w.status === "gas_lock").map((w) => w.name);
     assert.deepEqual(await visibleNames(), gasLocked);
     await Promise.all([page.waitForURL(/\/wells\/K-110/), page.click('#wells tr[data-name="K-110"] td.status')]);
+    await page.waitForSelector("#well[data-ready='1']");
     await page.goBack();
     await page.waitForSelector("body[data-ready='1']");
     assert.deepEqual(await visibleNames(), gasLocked);
@@ -228,6 +229,7 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     // (a click of the page's own, which scrolls nothing first)
     await Promise.all([phone.waitForURL(/\/wells\/K-117/),
                        phone.evaluate(() => document.querySelector('#wells tr[data-name="K-117"] td.status').click())]);
+    await phone.waitForSelector("#well[data-ready='1']");
     await phone.goBack();
     await phone.waitForSelector("body[data-ready='1']");
     assert.equal(await phone.evaluate(() => window.scrollY), 500);
