@@ -135,10 +135,7 @@ Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
   Result<FieldSummary> field = reader_.Wells(settings);
   if (!field.ok()) return ErrorReply(field.status());
   SortByAttention(field->wells);
-  if (csv) {
-    Reply reply = Csv(WellsCsv(*field));
-    return reply;
-  }
+  if (csv) return Csv(WellsCsv(*field));
   FieldView view;
   view.field = &*field;
   view.clock = NowText();
@@ -233,8 +230,7 @@ Reply Viewer::CardCsv(const std::string& well, const std::string& time) {
     }
     out += "\r\n";
   }
-  Reply reply = Csv(std::move(out));
-  return reply;
+  return Csv(std::move(out));
 }
 
 Reply Viewer::CardPoints(const std::string& well, const std::string& time) {
