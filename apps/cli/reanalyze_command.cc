@@ -2,6 +2,7 @@
 // the analysed mark, e.g. stored before their well had parameters) are
 // analysed again through GTCL_DLL and their Figure rows updated.
 #include <cstdio>
+#include <map>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
@@ -9,9 +10,11 @@
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
 #include "field/sql_literal.h"
+#include "field/well_params.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
+#include "tervolin/well_check.h"
 
 namespace tervolin::app {
 namespace {
@@ -43,6 +46,9 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
   Result<FigureList> cards = ReadCards(filter, "llcl <= 1e-07");
   if (!cards.ok()) return console.Fail(cards.status());
   ReadGTP();
+  // A well whose parameters cannot be would only give impossible figures.
+  std::map<std::string, JingParam> params;
+  if (auto read = ReadWellParameters(**db); read.ok()) params = std::move(*read);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
   size_t total = 0, updated = 0, unanalysed = 0, failed = 0;
   BoxCollector boxes;
@@ -63,6 +69,15 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
       console.Warn(label + ": its packet is not in table dly; not analysed");
       ++failed;
       continue;
+    }
+    if (auto p = params.find(well); p != params.end()) {
+      if (Status plausible = CheckWellPlausible(p->second); !plausible.ok()) {
+        FreePacketList(packet);
+        console.Warn(label + ": its well's parameters cannot be analysed (" +
+                     plausible.message() + "); not analysed");
+        ++failed;
+        continue;
+      }
     }
     Figure card = *c;
     card.llcl = 0;

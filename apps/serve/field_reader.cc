@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 
 #include "field/folder_settings.h"
@@ -65,6 +66,19 @@ bool MissingPumpCard(const Status& status) {
 
 // Height of the title line over the pump card plot.
 constexpr int kCardTitleHeight = 22;
+
+// A day after this host's local clock: a card stored with a later time (a
+// terminal whose clock ran wrong; ingest warns of it) is kept but is no
+// well's newest card and not within anyone's last 24 hours.
+std::string Horizon() {
+  const std::time_t later = std::time(nullptr) + 86400;
+  std::tm local{};
+  char text[32] = "2099-12-31 23:59:59";
+  if (localtime_r(&later, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -205,7 +219,8 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
   FieldSummary field;
   field.settings = settings;
   const std::map<std::string, std::string> addresses = Addresses();
-  Result<QueryResult> newest = Query("SELECT MAX(RQ) FROM Figure", {});
+  const std::string horizon = Horizon();
+  Result<QueryResult> newest = Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {horizon});
   if (!newest.ok()) return newest.status();
   std::set<std::string> seen;
   const std::string newest_time = newest->rows.empty() ? "" : Text(newest->rows[0], 0);
@@ -215,10 +230,11 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
     Result<QueryResult> rows = Query(
         std::string(kEveryWell) +
             "SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, "
-            "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ?) "
+            "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ? AND c.RQ <= ?) "
             "FROM w JOIN Figure f ON f.ID = w.ID AND "
-            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " + limit,
-        {AddDays(field.newest, -1)});
+            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ?) "
+            "ORDER BY f.ID LIMIT " + limit,
+        {AddDays(field.newest, -1), horizon, horizon});
     if (!rows.ok()) return rows.status();
     // The newest card's pump figures come with the recent cards below.
     for (const Row& row : rows->rows) {
@@ -245,7 +261,7 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
         [this](const std::string& sql, const std::vector<std::string>& params) {
           return Query(sql, params);
         },
-        field);
+        horizon, field);
     if (!added.ok()) return added;
   }
   SummarizeWells(field);
@@ -330,9 +346,9 @@ void FieldReader::AddCardAreas(const std::string& well, const std::string& from,
 }
 
 Result<std::string> FieldReader::LatestTime(const std::string& well) {
-  Result<QueryResult> rows = well.empty()
-                                 ? Query("SELECT MAX(RQ) FROM Figure", {})
-                                 : Query("SELECT MAX(RQ) FROM Figure WHERE ID = ?", {well});
+  Result<QueryResult> rows =
+      well.empty() ? Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {Horizon()})
+                   : Query("SELECT MAX(RQ) FROM Figure WHERE ID = ? AND RQ <= ?", {well, Horizon()});
   if (!rows.ok()) return rows.status();
   const std::string time = rows->rows.empty() ? "" : Text(rows->rows[0], 0);
   if (time.empty()) return Status::NotFound("no card of this well");

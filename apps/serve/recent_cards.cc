@@ -31,7 +31,8 @@ bool MissingPumpCard(const Status& status) {
 }  // namespace
 
 Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const QueryFunction& query,
-                                                                        int window) {
+                                                                        int window,
+                                                                        const std::string& horizon) {
   const int offset = std::max(window, 1) - 1;
   // Every real the database turns into text costs: the fillage and
   // displacement only for each well's newest card, the confidence in
@@ -39,19 +40,21 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const Qu
   const std::string walk =
       "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
       "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL), "
-      "x AS MATERIALIZED (SELECT ID, (SELECT MAX(g.RQ) FROM Figure g WHERE g.ID = w.ID) AS last, "
-      "COALESCE((SELECT g.RQ FROM Figure g WHERE g.ID = w.ID ORDER BY g.RQ DESC LIMIT 1 OFFSET " +
+      "x AS MATERIALIZED (SELECT ID, (SELECT MAX(g.RQ) FROM Figure g WHERE g.ID = w.ID AND "
+      "g.RQ <= ?) AS last, COALESCE((SELECT g.RQ FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ? "
+      "ORDER BY g.RQ DESC LIMIT 1 OFFSET " +
       std::to_string(offset) + "), '') AS since FROM w WHERE ID IS NOT NULL) ";
   Result<QueryResult> rows = query(
       walk +
           "SELECT f.ID, f.RQ, p.Condition, CAST(ROUND(p.Confidence * 1000) AS INTEGER), "
           "CASE WHEN f.RQ = x.last THEN p.Fillage END, CASE WHEN f.RQ = x.last THEN "
-          "p.Displacement END FROM x JOIN Figure f ON f.ID = x.ID AND f.RQ >= x.since "
-          "LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ",
-      {});
+          "p.Displacement END FROM x JOIN Figure f ON f.ID = x.ID AND f.RQ >= x.since AND "
+          "f.RQ <= x.last LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ",
+      {horizon, horizon});
   if (!rows.ok() && MissingPumpCard(rows.status())) {
-    rows = query(walk + "SELECT f.ID, f.RQ FROM x JOIN Figure f ON f.ID = x.ID AND f.RQ >= x.since",
-                 {});
+    rows = query(walk + "SELECT f.ID, f.RQ FROM x JOIN Figure f ON f.ID = x.ID AND "
+                        "f.RQ >= x.since AND f.RQ <= x.last",
+                 {horizon, horizon});
   }
   if (!rows.ok()) return rows.status();
   std::map<std::string, std::vector<CardFigures>> out;
@@ -85,9 +88,10 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const Qu
   return out;
 }
 
-Status AddRecentCards(const QueryFunction& query, FieldSummary& field) {
+Status AddRecentCards(const QueryFunction& query, const std::string& horizon,
+                      FieldSummary& field) {
   Result<std::map<std::string, std::vector<CardFigures>>> recent =
-      ReadRecentCards(query, field.settings.window_cards);
+      ReadRecentCards(query, field.settings.window_cards, horizon);
   if (!recent.ok()) return recent.status();
   for (WellSummary& well : field.wells) {
     const auto found = recent->find(well.name);
