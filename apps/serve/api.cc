@@ -96,10 +96,12 @@ std::string WellsJson(const FieldView& view) {
                     ",\"events\":" + EventsArray(view.events) +
                     ",\"newest\":" + Text(field.newest) + ",\"newest_age_s\":" +
                     (newest_age ? std::to_string(*newest_age) : std::string("null")) +
-                    ",\"settings\":{\"silent_intervals\":" +
-                    Number(field.settings.silent_intervals, 3) +
+                    ",\"settings\":{\"min_confidence\":" +
+                    Number(field.settings.min_confidence, 3) +
+                    ",\"silence_s\":" + std::to_string(field.settings.silence_s) +
                     ",\"stale_field_s\":" + std::to_string(field.settings.stale_field_s) +
                     ",\"window_cards\":" + std::to_string(field.settings.window_cards) +
+                    ",\"window_s\":" + std::to_string(field.settings.window_s) +
                     "},\"stale\":" +
                     (newest_age && *newest_age > field.settings.stale_field_s ? "true" : "false") +
                     ",\"status_counts\":{";

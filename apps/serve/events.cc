@@ -42,7 +42,7 @@ std::vector<Event> WellEvents(const std::string& well, const std::vector<CardFig
                      gaps.end());
     usual = gaps[gaps.size() / 2];
   }
-  const double allowed = settings.silent_intervals * static_cast<double>(usual);
+  const double allowed = static_cast<double>(usual + settings.silence_s);
   for (size_t i = 1; i < cards.size(); ++i) {
     if (at[i] && at[i - 1] && static_cast<double>(*at[i] - *at[i - 1]) > allowed) {
       Event e;

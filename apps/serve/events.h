@@ -1,6 +1,7 @@
 // What changed: a well's condition changes from one card to the next, gaps
-// in its cards longer than its usual interval allows, and the silence
-// after its last card; newest first, each naming the card it links to.
+// in its cards longer than its usual interval (the median gap) plus the
+// silence allowed, and the silence after its last card; newest first,
+// each naming the card it links to.
 #ifndef TERVOLIN_APPS_SERVE_EVENTS_H_
 #define TERVOLIN_APPS_SERVE_EVENTS_H_
 

@@ -143,8 +143,8 @@ std::string WellsPage(const FieldView& view) {
   std::string body = "<header><h1>Wells</h1><span class=\"note\">";
   body += field.newest.empty() ? std::string("no cards stored")
                                : "newest card " + HtmlEscape(field.newest);
-  body += " \xC2\xB7 status over each well's last " + std::to_string(field.settings.window_cards) +
-          " cards</span><a class=\"download\" href=\"/wells.csv\" download>Wells as CSV</a>"
+  body += " \xC2\xB7 status over each well's last " + AgeText(field.settings.window_s) +
+          " of cards (at most " + std::to_string(field.settings.window_cards) + ")</span><a class=\"download\" href=\"/wells.csv\" download>Wells as CSV</a>"
           "</header><main>";
   const std::optional<int64_t> newest = SecondsOf(field.newest), clock = SecondsOf(view.clock);
   if (newest && clock && *clock - *newest > field.settings.stale_field_s) {

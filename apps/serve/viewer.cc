@@ -129,9 +129,12 @@ Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
   Result<std::optional<int>> window = Whole(*query, "window", 1, 1000);
   if (!window.ok()) return ErrorReply(window.status());
   if (*window) settings.window_cards = **window;
-  Result<std::optional<int>> silent = Whole(*query, "silent", 1, 1000);
-  if (!silent.ok()) return ErrorReply(silent.status());
-  if (*silent) settings.silent_intervals = **silent;
+  Result<std::optional<int>> window_h = Whole(*query, "window_h", 1, 24 * 31);
+  if (!window_h.ok()) return ErrorReply(window_h.status());
+  if (*window_h) settings.window_s = int64_t{**window_h} * 3600;
+  Result<std::optional<int>> silence_h = Whole(*query, "silence_h", 0, 24 * 31);
+  if (!silence_h.ok()) return ErrorReply(silence_h.status());
+  if (*silence_h) settings.silence_s = int64_t{**silence_h} * 3600;
   Result<FieldSummary> field = reader_.Wells(settings);
   if (!field.ok()) return ErrorReply(field.status());
   SortByAttention(field->wells);

@@ -2,13 +2,13 @@
 // target, so that routing and checks are the same whatever serves them.
 // Read-only: no route changes the database.
 //
-//   /, /wells[?window=&silent=]       the wells page (status, filter and sort
+//   /, /wells[?window=&window_h=&silence_h=]  the wells page (status, filter and sort
 //                                     in the address are the page script's)
 //   /wells.csv                        the wells list
 //   /wells/{well}[?from=&to=&card=]   a well's page
 //   /wells/{well}/cards/{time}.png    a card's chart as the library draws it (.svg too)
 //   /wells/{well}/cards/{time}.csv    its surface and pump card points
-//   /api/wells[?window=&silent=]      JSON
+//   /api/wells[?window=&window_h=&silence_h=]  JSON
 //   /api/wells/{well}/cards[?from=&to=]
 //   /api/wells/{well}/cards/{time}
 //   /static/{file}                    stylesheet, scripts, uPlot

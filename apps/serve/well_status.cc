@@ -1,13 +1,15 @@
-// SummarizeWell and the time helpers.
+// SummarizeWell on the library's SummarizeWellCondition, and the time
+// helpers.
 #include "serve/well_status.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <span>
 #include <string_view>
 
-#include "serve/attention.h"
+#include "tervolin/well_condition.h"
 
 namespace tervolin::serve {
 
@@ -55,6 +57,16 @@ std::string AgeText(int64_t seconds) {
   return text;
 }
 
+std::string TimeOf(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm out{};
+  gmtime_r(&t, &out);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", out.tm_year + 1900,
+                out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec);
+  return text;
+}
+
 WellStatus SummarizeWell(const std::vector<StatusCard>& all, const std::string& now,
                          const StatusSettings& settings) {
   WellStatus out;
@@ -63,54 +75,70 @@ WellStatus SummarizeWell(const std::vector<StatusCard>& all, const std::string& 
     return out;
   }
   const size_t keep = static_cast<size_t>(std::max(settings.window_cards, 1));
-  const size_t first = all.size() > keep ? all.size() - keep : 0;
-  const std::span<const StatusCard> window(all.data() + first, all.size() - first);
-  out.window_cards = static_cast<int>(window.size());
-  out.last_card_time = window.back().time;
-  const std::optional<int64_t> last = SecondsOf(out.last_card_time), at = SecondsOf(now);
-  if (last && at) out.last_card_age_s = std::max<int64_t>(0, *at - *last);
-
-  // The usual interval: the median gap, so that one outage does not make
-  // itself the norm.
-  std::vector<int64_t> gaps;
-  std::optional<int64_t> before;
-  for (const StatusCard& c : window) {
+  const std::span<const StatusCard> cards(all.data() + (all.size() > keep ? all.size() - keep : 0),
+                                          std::min(all.size(), keep));
+  // Cards without a pump card go in as calls of no condition, so that the
+  // period and the silence still count them.
+  std::vector<WellCardCondition> calls;
+  calls.reserve(cards.size());
+  for (const StatusCard& c : cards) {
     const std::optional<int64_t> t = SecondsOf(c.time);
-    if (before && t && *t > *before) gaps.push_back(*t - *before);
-    before = t;
+    if (!t) continue;
+    Result<PumpCondition> condition = PumpConditionFromName(c.condition);
+    calls.push_back({*t, condition.ok() ? *condition : PumpCondition::kUnknown,
+                     condition.ok() ? c.confidence.value_or(0) : 0.0});
   }
-  if (!gaps.empty()) {
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2),
-                     gaps.end());
-    out.usual_interval_s = gaps[gaps.size() / 2];
-  } else {
-    out.usual_interval_s = settings.default_interval_s;
+  WellConditionOptions options;
+  options.now_s = SecondsOf(now).value_or(calls.empty() ? 0 : calls.back().time_s);
+  options.window_s = settings.window_s;
+  options.silence_s = settings.silence_s;
+  options.min_confidence = settings.min_confidence;
+  Result<WellConditionSummary> summary = SummarizeWellCondition(calls, options);
+  if (!summary.ok() || calls.empty()) {
+    out.status = "no_data";
+    out.last_card_time = cards.back().time;
+    out.status_since = out.last_card_time;
+    return out;
   }
-  if (out.last_card_age_s &&
-      static_cast<double>(*out.last_card_age_s) >
-          settings.silent_intervals * static_cast<double>(*out.usual_interval_s)) {
+  const WellConditionSummary& s = *summary;
+  out.window_cards = s.window_cards;
+  out.last_card_time = TimeOf(s.last_card_s);
+  out.last_card_age_s = std::max<int64_t>(0, s.last_card_age_s);
+  if (s.usual_interval_s > 0) out.usual_interval_s = s.usual_interval_s;
+  if (s.no_data) {
     out.status = "no_data";
     out.status_since = out.last_card_time;
     return out;
   }
-
-  std::map<std::string_view, int> counts;
-  for (const StatusCard& c : window) ++counts[c.condition];
-  int best_severity = -1;
-  for (const auto& [name, count] : counts) {
-    const int severity = ConditionNamed(name).severity;
-    if (count > out.status_count || (count == out.status_count && severity > best_severity)) {
-      out.status = std::string(name);
-      out.status_count = count;
-      best_severity = severity;
+  if (s.confident_cards == 0) {
+    // No confident call: unknown where the cards have pump cards, else
+    // the words of the newest card ("not_analysed"), counted over the
+    // period.
+    if (PumpConditionFromName(cards.back().condition).ok()) {
+      out.status = "unknown";
+      return out;
     }
+    out.status = cards.back().condition;
+    const int64_t from = s.last_card_s - settings.window_s;
+    for (const StatusCard& c : cards) {
+      const std::optional<int64_t> t = SecondsOf(c.time);
+      if (t && *t >= from && c.condition == out.status) {
+        if (out.status_count++ == 0) out.status_since = c.time;
+      }
+    }
+    return out;
   }
+  out.status = std::string(PumpConditionName(s.leading));
+  out.status_count = s.leading_count;
+  if (s.since_s != 0) out.status_since = TimeOf(s.since_s);
   double sum = 0;
   int with = 0;
-  for (const StatusCard& c : window) {
-    if (c.condition != out.status) continue;
-    if (out.status_since.empty()) out.status_since = c.time;
-    if (c.confidence) sum += *c.confidence, ++with;
+  const int64_t from = s.last_card_s - settings.window_s;
+  for (const WellCardCondition& c : calls) {
+    if (c.time_s >= from && c.condition == s.leading && c.confidence >= settings.min_confidence) {
+      sum += c.confidence;
+      ++with;
+    }
   }
   if (with > 0) out.confidence = sum / with;
   return out;

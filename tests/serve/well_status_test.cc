@@ -34,28 +34,25 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-TEST(WellStatus, LeadingConditionOverTheWindow) {
+// What the viewer makes of the library's summary: its words, counts and
+// times, for cards of every kind (the library's own tables test its rules).
+TEST(WellStatus, TheLibrarysSummaryInTheViewersWords) {
   struct Case {
     const char* what;
     std::string pattern;
     const char* now;  // empty: the last card's time
     const char* status;
     int count, window;
-    const char* since;
+    const char* since;  // empty: none
   } cases[] = {
-      {"mostly a leak, the newest card full", Repeat("s", 40) + Repeat("f", 8), "",
-       "standing_valve_leak", 40, 48, "2026-12-01 00:00:00"},
-      {"a tie goes to the more severe", Repeat("gi", 24), "", "gas_lock", 24, 48,
-       "2026-12-01 00:00:00"},
-      {"only the last 48 count", Repeat("g", 20) + Repeat("f", 40), "", "full", 40, 48,
-       "2026-12-01 20:00:00"},
-      {"silent for more than three usual intervals", Repeat("f", 10), "2026-12-01 13:00:01",
-       "no_data", 0, 10, "2026-12-01 09:00:00"},
-      {"three intervals exactly is not yet silent", Repeat("f", 10), "2026-12-01 12:00:00", "full",
-       10, 10, "2026-12-01 00:00:00"},
-      {"one card, the default interval", "g", "2026-12-01 02:00:00", "gas_lock", 1, 1,
-       "2026-12-01 00:00:00"},
-      {"one card, silent", "g", "2026-12-01 03:00:01", "no_data", 0, 1, "2026-12-01 00:00:00"},
+      {"mostly a leak, the newest card full", Repeat("s", 14) + Repeat("f", 6), "",
+       "standing_valve_leak", 14, 20, ""},
+      {"a tie goes to the more severe, held since its run began", Repeat("f", 10) + Repeat("g", 10),
+       "", "gas_lock", 10, 20, "2026-12-01 10:00:00"},
+      {"silent for longer than its interval and three hours", Repeat("f", 10),
+       "2026-12-01 13:00:01", "no_data", 0, 10, "2026-12-01 09:00:00"},
+      {"four hours after an hourly card is not yet silent", Repeat("f", 10), "2026-12-01 13:00:00",
+       "full", 10, 10, "2026-12-01 00:00:00"},
   };
   for (const Case& c : cases) {
     const std::vector<StatusCard> cards = Hourly(c.pattern);
@@ -69,24 +66,37 @@ TEST(WellStatus, LeadingConditionOverTheWindow) {
   }
 }
 
+TEST(WellStatus, CardsWithoutConfidentCalls) {
+  // No pump cards at all: the newest card's words, counted.
+  std::vector<StatusCard> plain = Hourly("fffff");
+  for (StatusCard& c : plain) c.condition = "not_analysed", c.confidence = std::nullopt;
+  WellStatus s = SummarizeWell(plain, plain.back().time, StatusSettings{});
+  EXPECT_EQ(s.status, "not_analysed");
+  EXPECT_EQ(s.status_count, 5);
+  EXPECT_EQ(s.status_since, plain.front().time);
+  // Pump cards the diagnosis is unsure of: unknown, nothing counted.
+  s = SummarizeWell(Hourly("gggg", 0.3), "2026-12-01 03:00:00", StatusSettings{});
+  EXPECT_EQ(s.status, "unknown");
+  EXPECT_EQ(s.status_count, 0);
+  EXPECT_FALSE(s.confidence.has_value());
+  EXPECT_EQ(SummarizeWell({}, "2026-12-01 07:00:00", StatusSettings{}).status, "no_cards");
+}
+
 TEST(WellStatus, AgeIntervalAndConfidence) {
   std::vector<StatusCard> cards = Hourly("ggggf");
   cards[0].confidence = 0.5;
-  cards[1].confidence = std::nullopt;  // a card without a pump card
+  cards[1].confidence = std::nullopt;  // a card without a confident call
   // One outage of 1 h 30 min more: the median gap stays an hour.
   cards.push_back({"2026-12-01 06:30:00", "gas_lock", 1.0});
   const WellStatus s = SummarizeWell(cards, "2026-12-01 07:00:00", StatusSettings{});
   EXPECT_EQ(s.status, "gas_lock");
-  EXPECT_EQ(s.status_count, 5);
+  EXPECT_EQ(s.status_count, 4);
+  EXPECT_EQ(s.window_cards, 6);
+  EXPECT_EQ(s.status_since, "2026-12-01 06:30:00") << "the full card broke the run";
   EXPECT_EQ(s.usual_interval_s, 3600);
   EXPECT_EQ(s.last_card_age_s, 1800);
   ASSERT_TRUE(s.confidence.has_value());
   EXPECT_NEAR(*s.confidence, (0.5 + 0.9 + 0.9 + 1.0) / 4, 1e-12);
-
-  EXPECT_EQ(SummarizeWell({}, "2026-12-01 07:00:00", StatusSettings{}).status, "no_cards");
-  StatusSettings wide;
-  wide.silent_intervals = 100;
-  EXPECT_EQ(SummarizeWell(Hourly("ff"), "2026-12-03 00:00:00", wide).status, "full");
 }
 
 TEST(WellStatus, SecondsOfPaddedTimes) {
@@ -132,7 +142,7 @@ TEST(WellEvents, ChangesGapsAndSilenceNewestFirst) {
       {"gap", "2026-12-01 09:00:00", "no card for 6 h"},
       {"change", "2026-12-01 02:00:00", "full \xE2\x86\x92 gas lock"},
   };
-  // The silence after the last card comes first of all (10 h > 3 x 1 h).
+  // The silence after the last card comes first of all (10 h > 1 h + 3 h).
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].kind, "silent");
   EXPECT_EQ(events[0].card, "2026-12-01 10:00:00");
@@ -145,8 +155,8 @@ TEST(WellEvents, ChangesGapsAndSilenceNewestFirst) {
     EXPECT_EQ(rest[i].card, want[i].time) << i;
     EXPECT_EQ(EventText(rest[i]), want[i].text) << i;
   }
-  EXPECT_TRUE(WellEvents("K-1", cards, "2026-12-01 11:00:00", {}).size() == 3u)
-      << "an hour after the last card is no silence";
+  EXPECT_TRUE(WellEvents("K-1", cards, "2026-12-01 14:00:00", {}).size() == 3u)
+      << "four hours after an hourly card is no silence";
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     const locked = j.wells.find((w) => w.name === "K-110");
     assert.equal(j.wells[0].name, "K-110");
     assert.equal((await page.textContent('#wells tr[data-name="K-110"] td.status')).trim(),
-                 `■gas lock ${locked.status_count}/48`);
+                 `■gas lock ${locked.status_count}/${locked.window_cards}`);
     assert.match(await page.textContent('#wells tr[data-name="K-120"] td.status'), /no data/);
     // One chip per status with its count, and all.
     const chips = await page.$$eval("#status-counts a", (a) => a.map((x) => [x.dataset.status, Number(x.querySelector("b").textContent)]));
@@ -196,19 +196,20 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     assert.equal(await page.getAttribute('#figures dd[data-key="condition"] .condition', "data-condition"), "full");
 
     // A gas-locked card: the pump's production, the surface card's estimate struck.
-    const gasLock = flips.cards.findLast((c) => c.condition === "gas_lock");
-    await page.goto(`${made.url}/wells/K-114?card=${gasLock.time.replace(" ", "T")}`);
+    const lockedCards = await (await fetch(`${made.url}/api/wells/K-110/cards`)).json();
+    const gasLock = lockedCards.cards.findLast((c) => c.condition === "gas_lock");
+    await page.goto(`${made.url}/wells/K-110?card=${gasLock.time.replace(" ", "T")}`);
     await page.waitForSelector("#well[data-ready='1']");
     // Away and back: the figures shown are the selected card's, not the page's first.
     await page.click("#prev-card");
-    await shown(flips.cards[flips.cards.indexOf(gasLock) - 1].time);
+    await shown(lockedCards.cards[lockedCards.cards.indexOf(gasLock) - 1].time);
     await page.click("#next-card");
     await shown(gasLock.time);
     assert.equal(await page.textContent('#figures dd[data-key="production_m3d"]'), `${gasLock.production_m3d.toFixed(2)} pump`);
     assert.equal(await page.textContent('#figures dd[data-key="surface_production_m3d"] s'), gasLock.surface_production_m3d.toFixed(2));
     assert.equal(await page.textContent('#figures dd[data-key="fillage"]'), (gasLock.fillage * 100).toFixed(1) + " %");
     assert.equal(await page.textContent('#figures dd[data-key="confidence"]'), gasLock.confidence.toFixed(2));
-    assert.equal(await page.getAttribute("#csv-link", "href"), `/wells/K-114/cards/${gasLock.time.replace(" ", "T")}.csv`);
+    assert.equal(await page.getAttribute("#csv-link", "href"), `/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.csv`);
     await page.waitForFunction(() => document.getElementById("card-image").complete);
     assert.ok(await page.$eval("#card-image", (img) => img.naturalWidth) > 0);
     if (docs) await page.screenshot({ path: join(docs, "well.png"), fullPage: true });

@@ -26,8 +26,10 @@ const routes = [
     const w = j.wells.find((x) => x.name === "W-07 silent");
     return w.status === "no_cards" && w.window_cards === 0 && w.last_card_time === null && w.last_card_age_s === null && w.confidence === null;
   }],
-  // Three days of hourly cards up to the same hour: none silent, each status over 48.
-  ["/api/wells", 200, "application/json", (j) => j.wells.filter((w) => w.last).every((w) => w.window_cards === 48 && w.status !== "no_data" && w.last_card_age_s === 0)],
+  // Three days of hourly cards up to the same hour: none silent, each status over its last day.
+  ["/api/wells", 200, "application/json", (j) => j.wells.filter((w) => w.last).every((w) => w.window_cards >= 24 && w.window_cards <= 25 && w.status !== "no_data" && w.last_card_age_s === 0)],
+  // Cards without pump cards: the newest card's words, counted.
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-06 no parameters").status === "not_analysed"],
   ["/api/wells?window=10", 200, "application/json", (j) => j.settings.window_cards === 10 && j.wells.find((w) => w.name === "W-04").window_cards === 10],
   ["/wells.csv", 200, "text/csv", (t) => t.startsWith("well,address,status,status_count,window_cards,") && t.trim().split("\r\n").length === 8 && t.includes('"A&B ""7"""')],
   [`/wells/W-04/cards/2026-12-03T23:00:00.csv`, 200, "text/csv", (t) => t.startsWith("point,surface_position_m,surface_load_kn,pump_position_m,pump_load_kn\r\n") && t.trim().split("\r\n").length === 201],
@@ -116,7 +118,7 @@ test("pump-card figures on a field the tervolin command made", { skip: process.e
 });
 
 // Six days of the sample field (field.mjs): K-120 silent for the last day,
-// K-110 gas-locked, K-107 and K-114 flipping between full and gas lock.
+// K-110 gas-locked, K-107 and K-114 flipping between full and gas.
 test("statuses, events and productions on a field with a silent, a flipping and a gas-locked well", { skip: process.env.TERVOLIN_FIELD_BACKEND === "postgres" && "SQLite only" }, async () => {
   const made = await startViewer({ story: true });
   try {
@@ -129,16 +131,16 @@ test("statuses, events and productions on a field with a silent, a flipping and 
     assert.equal(silent.status, "no_data");
     assert.equal(silent.status_count, 0);
     assert.equal(silent.status_since, silent.last_card_time);
-    assert.ok(silent.last_card_age_s > j.settings.silent_intervals * silent.usual_interval_s);
+    assert.ok(silent.last_card_age_s > silent.usual_interval_s + j.settings.silence_s);
     assert.equal(silent.usual_interval_s, 7200, "a card every two hours");
     assert.equal(silent.confidence, null);
     assert.ok(j.wells.findIndex((w) => w.name === "K-120") < 3, "a silent well ranks near the top");
 
     const locked = well("K-110");
     assert.equal(locked.status, "gas_lock");
-    assert.equal(locked.window_cards, 48);
-    assert.ok(locked.status_count >= 24, `gas lock ${locked.status_count}/48`);
-    assert.ok(locked.confidence > 0 && locked.confidence <= 1);
+    assert.ok(locked.window_cards >= 12 && locked.window_cards <= 13, "a day of cards every two hours");
+    assert.ok(locked.status_count > 0 && locked.status_count <= locked.window_cards);
+    assert.ok(locked.confidence >= j.settings.min_confidence && locked.confidence <= 1);
     assert.equal(j.wells[0].status, "gas_lock");
 
     // Counts per status add up to the wells; every other well heard from lately.
@@ -174,7 +176,7 @@ test("statuses, events and productions on a field with a silent, a flipping and 
     const bodies = await checkRoutes(made.url, [
       ["/", 200, "text/html", j.stale ? 'id="stale"' : 'id="status-counts"'],
       ["/", 200, "text/html", `data-status="no_data">`],
-      ["/wells.csv", 200, "text/csv", "K-120,1:20,no data,0,48,"],
+      ["/wells.csv", 200, "text/csv", `K-120,1:20,no data,0,${silent.window_cards},${silent.last_card_time},`],
       // A name in the wrong case: the page offers the well.
       ["/wells/k-104", 404, "text/html", 'Did you mean <a href="/wells/K-104">K-104</a>?'],
       [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", '<p id="condition-note" class="note">The pump delivers nothing'],
@@ -185,7 +187,7 @@ test("statuses, events and productions on a field with a silent, a flipping and 
       [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", `Surface-card estimate, m³/d</dt><dd data-key="surface_production_m3d"><s>${gasLock.surface_production_m3d.toFixed(2)}</s>`],
       [`/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.png`, 200, "image/png", "\x89PNG"],
     ]);
-    assert.ok(bodies["/"].includes(`${well("K-110").status_count}/48`));
+    assert.ok(bodies["/"].includes(`${locked.status_count}/${locked.window_cards}`));
   } finally {
     assert.equal(await made.stop(), 0);
   }
