@@ -164,6 +164,30 @@ std::string CardJson(const std::string& well, const CardDetail& card) {
   std::string out;
   AppendFigures(out, card.figures);
   out += ",\"note\":" + Text(ConditionNote(ConditionOf(card.figures).name));
+  out += ",\"diagnosis\":";
+  if (card.diagnosis) {
+    const CardDiagnosis& d = *card.diagnosis;
+    out += "{\"also_present\":[";
+    for (size_t i = 0; i < d.also_present.size(); ++i) {
+      out += (i ? "," : "") + Text(ConditionNamed(d.also_present[i]).label);
+    }
+    out += "],\"condition\":" + Text(d.condition) +
+           ",\"condition_label\":" + Text(ConditionNamed(d.condition).label) +
+           ",\"confidence\":" + Number(d.confidence, 2) + ",\"evidence\":[";
+    for (size_t i = 0; i < d.evidence.size(); ++i) {
+      const CardDiagnosis::Evidence& e = d.evidence[i];
+      out += std::string(i ? "," : "") + "{\"condition\":" + Text(e.condition) +
+             ",\"condition_label\":" + Text(ConditionNamed(e.condition).label) +
+             ",\"name\":" + Text(e.name) + ",\"supports\":" + (e.supports ? "true" : "false") +
+             ",\"threshold\":" + Number(e.threshold, 4) + ",\"unit\":" + Text(e.unit) +
+             ",\"value\":" + Number(e.value, 4) + "}";
+    }
+    out += "],\"runner_up\":" + Text(d.runner_up) +
+           ",\"runner_up_confidence\":" + Number(d.runner_up_confidence, 2) +
+           ",\"runner_up_label\":" + Text(ConditionNamed(d.runner_up).label) + "}";
+  } else {
+    out += "null";
+  }
   out += ",\"surface\":[";
   for (size_t i = 0; i < card.surface.size(); ++i) {
     if (i > 0) out += ",";

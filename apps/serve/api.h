@@ -25,7 +25,9 @@ std::string CardsJson(const std::string& well, const Period& period,
                       const std::vector<CardFigures>& cards, bool truncated,
                       const std::vector<Event>& events);
 
-// /api/wells/{well}/cards/{time}: figures and "surface": [[m, kN], ...].
+// /api/wells/{well}/cards/{time}: figures, "surface" and "pump": [[m, kN],
+// ...], a "note" on what the condition means, and "diagnosis" (the call,
+// runner-up, also present and evidence as the library reads the card now).
 std::string CardJson(const std::string& well, const CardDetail& card);
 
 }  // namespace tervolin::serve

@@ -426,6 +426,22 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
     for (const PumpCardPoint& q : pump->second.points) {
       detail.pump.push_back({q.position_m, q.load_n / 1000});
     }
+    // The stored row keeps the call, not what decided it: the card is
+    // diagnosed again for its runner-up and evidence.
+    if (Result<PumpCardResult> now = ComputePumpCard(pump->first); now.ok()) {
+      CardDiagnosis d;
+      d.condition = std::string(PumpConditionName(now->condition));
+      d.confidence = now->confidence;
+      d.runner_up = std::string(PumpConditionName(now->runner_up));
+      d.runner_up_confidence = now->runner_up_confidence;
+      for (PumpCondition c : now->also_present) d.also_present.emplace_back(PumpConditionName(c));
+      for (const PumpEvidence& e : now->evidence) {
+        d.evidence.push_back({std::string(e.name), std::string(e.unit),
+                              std::string(PumpConditionName(e.condition)), e.value, e.threshold,
+                              e.supports});
+      }
+      detail.diagnosis = std::move(d);
+    }
   } else if (pump.status().code() == ErrorCode::kDatabase) {
     return pump.status();
   }

@@ -68,11 +68,30 @@ struct PlotPoint {
   double load_kn = 0;
 };
 
+// What the diagnosis read from a card: its call, the runner-up, what else
+// is present and the measurements that decided.
+struct CardDiagnosis {
+  std::string condition;  // stable names
+  double confidence = 0;
+  std::string runner_up;
+  double runner_up_confidence = 0;
+  std::vector<std::string> also_present;
+  struct Evidence {
+    std::string name, unit, condition;
+    double value = 0, threshold = 0;
+    bool supports = false;
+  };
+  std::vector<Evidence> evidence;
+};
+
 // One card with its points.
 struct CardDetail {
   CardFigures figures;
   std::vector<PlotPoint> surface;
   std::vector<PlotPoint> pump;  // plunger position and load; empty without parameters
+  // The diagnosis of the card as the library reads it now (the stored
+  // figures are from when it was ingested); none without parameters.
+  std::optional<CardDiagnosis> diagnosis;
 };
 
 struct FigureListFree {

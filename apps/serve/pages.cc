@@ -77,6 +77,12 @@ std::string FiguresBlock(const CardFigures* card) {
              has && card->card_area_kn_m ? Fixed(*card->card_area_kn_m, 2) : "");
   out += "</dl><p id=\"condition-note\" class=\"note\">" +
          (has ? HtmlEscape(ConditionNote(ConditionOf(*card).name)) : "") + "</p>";
+  // The runner-up and evidence come with the card's points (the page
+  // script fills them in).
+  out += "<details id=\"diagnosis\"><summary>Why this condition</summary><p id=\"runner-up\" "
+         "class=\"note\"></p><table id=\"evidence\"><thead><tr><th>Measurement</th><th "
+         "class=\"num\">Value</th><th class=\"num\">Threshold</th><th>For</th></tr></thead>"
+         "<tbody></tbody></table></details>";
   return out;
 }
 

@@ -68,6 +68,32 @@
     return span;
   }
 
+  // What the library reads from the card now: runner-up, also present and
+  // the measurements that decided (✓ speaks for the condition named).
+  function showDiagnosis(d) {
+    const box = document.getElementById("diagnosis");
+    if (!box) return;
+    box.hidden = !d;
+    if (!d) return;
+    const words = [`Read now: ${d.condition_label} (${fmt(d.confidence, 2)})`];
+    if (d.runner_up !== "unknown" || d.runner_up_confidence > 0) words.push(`runner-up ${d.runner_up_label} (${fmt(d.runner_up_confidence, 2)})`);
+    if (d.also_present.length) words.push("also " + d.also_present.join(", "));
+    document.getElementById("runner-up").textContent = words.join("; ") + ".";
+    const rows = d.evidence.map((e) => {
+      const tr = document.createElement("tr");
+      for (const [text, cls] of [[e.name.replaceAll("_", " ") + (e.unit ? ` (${e.unit})` : ""), ""],
+                                 [fmt(e.value, 3), "num"], [fmt(e.threshold, 3), "num"],
+                                 [(e.supports ? "✓ " : "✗ ") + e.condition_label, ""]]) {
+        const td = document.createElement("td");
+        td.textContent = text;
+        if (cls) td.className = cls;
+        tr.append(td);
+      }
+      return tr;
+    });
+    box.querySelector("tbody").replaceChildren(...rows);
+  }
+
   // As the server writes them (pages.cc): m³/d with 2 decimals, shares in
   // percent with 1, confidence with 2.
   function showFigures(card) {
@@ -82,6 +108,7 @@
       card_area_kn_m: fmt(card.card_area_kn_m, 2),
     };
     document.getElementById("condition-note").textContent = card.note ?? "";
+    showDiagnosis(card.diagnosis);
     for (const dd of document.querySelectorAll("#figures dd")) {
       const key = dd.dataset.key;
       if (key === "condition") {

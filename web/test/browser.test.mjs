@@ -209,6 +209,11 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     assert.equal(await page.textContent('#figures dd[data-key="surface_production_m3d"] s'), gasLock.surface_production_m3d.toFixed(2));
     assert.equal(await page.textContent('#figures dd[data-key="fillage"]'), (gasLock.fillage * 100).toFixed(1) + " %");
     assert.equal(await page.textContent('#figures dd[data-key="confidence"]'), gasLock.confidence.toFixed(2));
+    // Why: the runner-up and the evidence, one row per measurement.
+    const why = await (await fetch(`${made.url}/api/wells/K-110/cards/${gasLock.time.replace(" ", "T")}`)).json();
+    await page.click("#diagnosis summary");
+    assert.match(await page.textContent("#runner-up"), new RegExp(`^Read now: ${why.diagnosis.condition_label}`));
+    assert.equal(await page.locator("#evidence tbody tr").count(), why.diagnosis.evidence.length);
     assert.equal(await page.getAttribute("#csv-link", "href"), `/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.csv`);
     await page.waitForFunction(() => document.getElementById("card-image").complete);
     assert.ok(await page.$eval("#card-image", (img) => img.naturalWidth) > 0);
