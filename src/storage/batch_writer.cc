@@ -1,0 +1,513 @@
+// BatchWriter: a batch of cards in one transaction with one lookup per
+// table and multi-row inserts; a card on its own as Storage stores it.
+#include "storage/batch_writer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "platform/gbk.h"
+#include "storage/card_text.h"
+#include "storage/db_lease.h"
+#include "storage/storage.h"
+#include "storage/store_rows.h"
+#include "storage/table_values.h"
+#include "storage/texts.h"
+
+namespace tervolin {
+namespace {
+
+// Keys per lookup and rows per insert: well inside every backend's limit
+// of bound values, few enough statements that round trips do not count.
+constexpr size_t kKeysPerLookup = 400;
+constexpr size_t kRowsPerInsert = 100;
+// A batch whose BEGIN waited out the busy time-out tries once more.
+constexpr int kBeginTries = 2;
+
+using Key = std::pair<std::string, std::string>;  // (well, time), GBK
+using KeySet = std::set<Key>;
+
+// A table's key columns for the batch lookup.
+struct Lookup {
+  const char* table;
+  const char* well;
+  const char* time;
+  CString DbSettings::*connection;
+};
+
+const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb};
+const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb};
+const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba};
+const Lookup kPumps{"PumpCard", "ID", "RQ", &DbSettings::pDb};
+
+bool Busy(const CString& error) {
+  const std::string text = error.str();
+  return text.find("locked") != std::string::npos || text.find("busy") != std::string::npos;
+}
+
+// Multi-row form of a table's one-row insert ("... VALUES (?, ...)").
+CString InsertOf(const StoreTable& table, size_t rows) {
+  const std::string one = table.insert.str();
+  const size_t at = one.rfind("VALUES ");
+  std::string out = one;
+  const std::string tuple = one.substr(at + 7);
+  for (size_t i = 1; i < rows; ++i) out += ", " + tuple;
+  return CString(std::move(out));
+}
+
+struct PlannedInsert {
+  const StoreTable* table;
+  std::vector<std::vector<CString>> rows;
+};
+
+}  // namespace
+
+BatchWriter::BatchWriter(const CString& pdb, const CString& pdba) {
+  settings_.pDb = pdb;
+  settings_.pDba = pdba;
+  settings_.loaded = true;
+  const std::string key = DbConn::KeyOf(pdb);
+  one_ = !key.empty() && key == DbConn::KeyOf(pdba);
+  const std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(pdb.str()));
+  postgres_ = info && info->provider == DbProvider::kPostgres;
+  conn_.HoldBoxes();
+}
+
+std::string BatchWriter::Reason(const char* what) {
+  std::string text = what;
+  if (!conn_.failed_statement().IsEmpty()) text += " (" + conn_.failed_statement().str() + ")";
+  if (!conn_.last_error().IsEmpty()) text += ": " + GbkToUtf8(conn_.last_error().str());
+  return text;
+}
+
+std::vector<std::string> BatchWriter::TakeMessages() {
+  std::vector<std::string> out;
+  for (const CString& box : conn_.TakeHeldBoxes()) out.push_back(GbkToUtf8(box.str()));
+  conn_.HoldBoxes();
+  return out;
+}
+
+Status BatchWriter::Open(bool add_missing) {
+  for (const CString* text : {&settings_.pDb, &settings_.pDba}) {
+    if (DbConn::KeyOf(*text).empty()) {
+      return Status::InvalidArgument(text == &settings_.pDb ? "the pDb connection text is not valid"
+                                                            : "the pDba connection text is not valid");
+    }
+    DbLease lease(conn_, *text);
+    if (!lease.connected()) {
+      unreachable_ = true;
+      return Status::Database(text == &settings_.pDb ? "cannot connect to the database pDb names"
+                                                     : "cannot connect to the database pDba names");
+    }
+  }
+  return CheckPumpTable(add_missing);
+}
+
+Status BatchWriter::CheckPumpTable(bool add_missing) {
+  // Whether the table is there, and whether a unique index on (ID, RQ)
+  // keeps one row per card.
+  bool table = false, index = false;
+  {
+    DbLease lease(conn_, settings_.pDb);
+    if (!lease.connected()) return Status::Database("cannot connect to the database pDb names");
+    if (postgres_) {
+      if (conn_.OpenRecordset(CString("SELECT indexdef AS d FROM pg_indexes WHERE tablename = "
+                                      "'pumpcard' AND schemaname = current_schema()")) &&
+          conn_.RowCount() >= 0) {
+        while (!conn_.AtEnd()) {
+          std::string def = conn_.GetText("d").str();
+          std::transform(def.begin(), def.end(), def.begin(), ::tolower);
+          if (def.find("unique") != std::string::npos &&
+              def.find("(id, rq)") != std::string::npos) {
+            index = true;
+          }
+          conn_.MoveNext();
+        }
+      }
+      if (conn_.OpenRecordset(CString("SELECT 1 AS x FROM information_schema.tables WHERE "
+                                      "table_name = 'pumpcard' AND table_schema = current_schema()"))) {
+        table = conn_.RowCount() > 0;
+      }
+    } else {
+      if (conn_.OpenRecordset(CString("SELECT name AS n FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = 'PumpCard' COLLATE NOCASE"))) {
+        table = conn_.RowCount() > 0;
+      }
+      if (table && conn_.OpenRecordset(CString("SELECT il.name AS n FROM pragma_index_list('PumpCard') il "
+                                               "WHERE il.\"unique\" = 1 AND (SELECT group_concat(lower(name), ',') "
+                                               "FROM (SELECT name FROM pragma_index_info(il.name) ORDER BY seqno)) "
+                                               "= 'id,rq'"))) {
+        index = conn_.RowCount() > 0;
+      }
+    }
+  }
+  TakeMessages();
+  if (!table) schema_.missing.push_back("table PumpCard");
+  if (!index) schema_.missing.push_back("unique index PumpCard (ID, RQ)");
+  if (table && index) return Status::Ok();
+  if (add_missing) {
+    const char* create =
+        postgres_
+            ? "CREATE TABLE IF NOT EXISTS PumpCard (ID text NOT NULL, RQ text NOT NULL, "
+              "GrossStroke double precision, NetStroke double precision, Fillage double "
+              "precision, FluidLoad double precision, Displacement double precision, Condition "
+              "text, Confidence double precision, PointCount integer, p text, UNIQUE (ID, RQ))"
+            : "CREATE TABLE IF NOT EXISTS PumpCard (ID TEXT NOT NULL, RQ TEXT NOT NULL, "
+              "GrossStroke REAL, NetStroke REAL, Fillage REAL, FluidLoad REAL, Displacement "
+              "REAL, Condition TEXT, Confidence REAL, PointCount INTEGER, p TEXT, UNIQUE (ID, RQ))";
+    bool ok = true;
+    {
+      DbLease lease(conn_, settings_.pDb);
+      ok = lease.connected();
+      if (ok && !table) ok = conn_.Execute(CString(create));
+      if (ok && table && !index) {
+        ok = conn_.Execute(CString("CREATE UNIQUE INDEX IF NOT EXISTS PumpCard_ID_RQ ON PumpCard (ID, RQ)"));
+      }
+    }
+    const std::vector<std::string> messages = TakeMessages();
+    if (ok) {
+      schema_.added = schema_.missing;
+      return Status::Ok();
+    }
+    schema_.pump_cards = false;
+    return Status::Ok();
+  }
+  schema_.pump_cards = false;
+  return Status::Ok();
+}
+
+Status BatchWriter::Begin(const CString& connection) {
+  for (int attempt = 1;; ++attempt) {
+    switch (conn_.Begin(connection)) {
+      case DbConn::Begun::kOk:
+        return Status::Ok();
+      case DbConn::Begun::kConnectFailed:
+        unreachable_ = true;
+        return Status::Database(&connection == &settings_.pDb
+                                    ? "cannot connect to the database pDb names"
+                                    : "cannot connect to the database pDba names");
+      case DbConn::Begun::kStatementFailed:
+        break;
+    }
+    TakeMessages();
+    if (!Busy(conn_.last_error())) return Status::Database(Reason("cannot begin the batch"));
+    if (attempt == kBeginTries) {
+      return Status::Busy(Reason("the database stayed locked; cannot begin the batch"));
+    }
+  }
+}
+
+Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& keys) {
+  unreachable_ = false;
+  std::vector<CardFound> found(keys.size());
+  std::vector<size_t> storable;
+  std::vector<CString> wells(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    wells[i] = CString(Utf8ToGbk(keys[i].well));
+    if (Storable(keys[i].packet, wells[i])) storable.push_back(i);
+  }
+  if (storable.empty()) return found;
+  // The rows each table holds of these keys.
+  auto look = [&](const Lookup& lookup, KeySet* out) -> Status {
+    const CString& connection = settings_.*lookup.connection;
+    for (size_t from = 0; from < storable.size(); from += kKeysPerLookup) {
+      const size_t to = std::min(storable.size(), from + kKeysPerLookup);
+      std::string sql = std::string("SELECT ") + lookup.well + " AS w, " + lookup.time +
+                        " AS t FROM " + lookup.table + " WHERE ";
+      std::vector<CString> params;
+      for (size_t k = from; k < to; ++k) {
+        const size_t i = storable[k];
+        const CString padded = PaddedTimeText(keys[i].packet);
+        const CString plain = TimeText(keys[i].packet);
+        std::vector<const CString*> times{&plain, &padded};
+        if (&lookup == &kPackets) times = {&plain};
+        if (&lookup == &kPumps) times = {&padded};
+        for (const CString* time : times) {
+          if (!params.empty()) sql += " OR ";
+          sql += std::string("(") + lookup.well + " = ? AND " + lookup.time + " = ?)";
+          params.push_back(wells[i]);
+          params.push_back(*time);
+        }
+      }
+      DbLease lease(conn_, connection);
+      if (!lease.connected()) {
+        unreachable_ = true;
+        TakeMessages();
+        return Status::Database("the database cannot be reached");
+      }
+      if (!conn_.OpenRecordset(CString(Utf8ToGbk(sql)), params)) {
+        TakeMessages();
+        return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
+                                GbkToUtf8(conn_.last_error().str()));
+      }
+      while (!conn_.AtEnd()) {
+        out->emplace(conn_.GetText("w").str(), conn_.GetText("t").str());
+        conn_.MoveNext();
+      }
+    }
+    return Status::Ok();
+  };
+  KeySet packets, figures, curves, pumps;
+  try {
+    for (auto [lookup, set] : {std::pair{&kPackets, &packets}, std::pair{&kFigures, &figures},
+                               std::pair{&kCurves, &curves}, std::pair{&kPumps, &pumps}}) {
+      if (lookup == &kPumps && !schema_.pump_cards) continue;
+      Status s = look(*lookup, set);
+      if (!s.ok()) return s;
+    }
+  } catch (const DbError& error) {
+    return Status::Database(std::string("cannot read a lookup: ") + GbkToUtf8(ErrorText(error).str()));
+  }
+  for (size_t i : storable) {
+    const std::string well = wells[i].str();
+    const std::string padded = PaddedTimeText(keys[i].packet).str();
+    const std::string plain = TimeText(keys[i].packet).str();
+    auto has = [&](const KeySet& set, bool both) {
+      return set.count({well, plain}) > 0 || (both && set.count({well, padded}) > 0);
+    };
+    found[i].card = has(packets, false) && has(figures, true) && has(curves, true);
+    found[i].pump = pumps.count({well, padded}) > 0;
+  }
+  return found;
+}
+
+Result<std::map<std::string, JingParam>> BatchWriter::Wells(const std::vector<std::string>& wells) {
+  unreachable_ = false;
+  std::vector<std::string> missing;
+  for (const std::string& w : wells) {
+    if (wells_.count(w) == 0 &&
+        std::find(missing.begin(), missing.end(), w) == missing.end()) {
+      missing.push_back(w);
+    }
+  }
+  for (size_t from = 0; from < missing.size(); from += kKeysPerLookup) {
+    const size_t to = std::min(missing.size(), from + kKeysPerLookup);
+    std::string sql = "SELECT * FROM JingCS WHERE JingM IN (";
+    std::vector<CString> params;
+    for (size_t k = from; k < to; ++k) {
+      sql += k == from ? "?" : ", ?";
+      params.emplace_back(missing[k]);
+    }
+    sql += ")";
+    std::map<std::string, JingParam> read;
+    {
+      DbLease lease(conn_, settings_.pDb);
+      if (!lease.connected()) {
+        unreachable_ = true;
+        TakeMessages();
+        return Status::Database("the database cannot be reached");
+      }
+      if (!conn_.OpenRecordset(CString(sql), params)) {
+        TakeMessages();
+        return Status::Database("cannot read JingCS: " + GbkToUtf8(conn_.last_error().str()));
+      }
+      try {
+        while (!conn_.AtEnd()) {
+          try {
+            const std::string name = conn_.GetText("JingM").str();
+            ReadJingCSRow(conn_, &read[name]);
+          } catch (const DbError&) {
+            // As the one-well read: a row that fails part-way keeps what it read.
+          }
+          conn_.MoveNext();
+        }
+      } catch (const DbError&) {
+      }
+    }
+    for (size_t k = from; k < to; ++k) wells_[missing[k]] = read[missing[k]];
+  }
+  std::map<std::string, JingParam> out;
+  for (const std::string& w : wells) out[w] = wells_[w];
+  return out;
+}
+
+Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
+    const std::vector<const CardToWrite*>& cards) {
+  unreachable_ = false;
+  std::vector<CardWritten> written(cards.size());
+  std::vector<size_t> storable;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    const CardToWrite& c = *cards[i];
+    if (!Storable(c.packet, c.card.ID)) {
+      written[i].outcome = CardStore::kSkipped;
+    } else if (!CardWritable(c.card)) {
+      written[i].outcome = CardStore::kRefused;
+    } else {
+      storable.push_back(i);
+    }
+  }
+  if (storable.empty()) return written;
+  Status begun = Begin(settings_.pDb);
+  if (!begun.ok()) return begun;
+  if (!one_) {
+    begun = Begin(settings_.pDba);
+    if (!begun.ok()) {
+      conn_.Rollback(settings_.pDb);
+      TakeMessages();
+      return begun;
+    }
+  }
+  auto rollback = [&] {
+    conn_.Rollback(settings_.pDb);
+    if (!one_) conn_.Rollback(settings_.pDba);
+    TakeMessages();
+  };
+  try {
+    // What is there, looked up under the batch's lock.
+    KeySet packets, figures, curves, pumps;
+    {
+      auto look = [&](const Lookup& lookup, KeySet* out) -> bool {
+        const CString& connection = settings_.*lookup.connection;
+        for (size_t from = 0; from < storable.size(); from += kKeysPerLookup) {
+          const size_t to = std::min(storable.size(), from + kKeysPerLookup);
+          std::string sql = std::string("SELECT ") + lookup.well + " AS w, " + lookup.time +
+                            " AS t FROM " + lookup.table + " WHERE ";
+          std::vector<CString> params;
+          for (size_t k = from; k < to; ++k) {
+            const CardToWrite& c = *cards[storable[k]];
+            if (&lookup == &kPumps && !c.pump) continue;
+            std::vector<CString> times;
+            if (&lookup == &kPumps) {
+              times.emplace_back(Utf8ToGbk(c.pump->test_time));
+            } else {
+              times.push_back(TimeText(c.packet));
+              if (&lookup != &kPackets) times.push_back(PaddedTimeText(c.packet));
+            }
+            for (const CString& t : times) {
+              if (!params.empty()) sql += " OR ";
+              sql += std::string("(") + lookup.well + " = ? AND " + lookup.time + " = ?)";
+              params.push_back(&lookup == &kPumps ? CString(Utf8ToGbk(c.pump->well_name))
+                                                  : c.card.ID);
+              params.push_back(t);
+            }
+          }
+          if (params.empty()) continue;
+          DbLease lease(conn_, connection);
+          if (!lease.connected() || !conn_.OpenRecordset(CString(Utf8ToGbk(sql)), params)) {
+            return false;
+          }
+          while (!conn_.AtEnd()) {
+            out->emplace(conn_.GetText("w").str(), conn_.GetText("t").str());
+            conn_.MoveNext();
+          }
+        }
+        return true;
+      };
+      bool ok = look(kPackets, &packets) && look(kFigures, &figures) && look(kCurves, &curves);
+      if (ok && schema_.pump_cards) ok = look(kPumps, &pumps);
+      if (!ok) {
+        const std::string why = Reason("the batch could not look up its rows");
+        rollback();
+        return Status::Database(why);
+      }
+    }
+    PlannedInsert packet_rows{&PacketStore(), {}}, figure_rows{&FigureStore(), {}},
+        curve_rows{&CurveStore(), {}}, pump_rows{&PumpCardStore(), {}};
+    for (size_t i : storable) {
+      const CardToWrite& c = *cards[i];
+      const std::string well = c.card.ID.str();
+      const CString plain = TimeText(c.packet);
+      const CString padded = PaddedTimeText(c.packet);
+      bool inserted = false;
+      if (packets.count({well, plain.str()}) == 0) {
+        StoreRow row = PacketRow(c.packet, c.card.ID);
+        packet_rows.rows.push_back(std::move(row.values));
+        packets.emplace(well, plain.str());
+        inserted = true;
+      }
+      const bool insertable = c.card.PointCount >= 1;
+      CString points;
+      for (auto [set, rows] : {std::pair{&figures, &figure_rows}, std::pair{&curves, &curve_rows}}) {
+        if (set->count({well, plain.str()}) > 0 || set->count({well, padded.str()}) > 0) continue;
+        if (!insertable) continue;
+        if (points.IsEmpty()) points = CString(EncodeCard(c.card));
+        rows->rows.push_back(rows == &figure_rows ? FigureInsertValues(c.card, &points)
+                                                  : CurveInsertValues(c.card, &points));
+        set->emplace(well, c.card.RQ.str());
+        inserted = true;
+      }
+      if (c.pump && schema_.pump_cards) {
+        StoreRow row = PumpCardStoreRow(*c.pump);
+        const Key key{row.key[1].str(), row.key[0].str()};
+        if (pumps.count(key) == 0) {
+          pump_rows.rows.push_back(std::move(row.values));
+          pumps.insert(key);
+        }
+      }
+      written[i].outcome = inserted ? CardStore::kStored : CardStore::kAlreadyStored;
+    }
+    for (PlannedInsert* plan : {&packet_rows, &figure_rows, &pump_rows, &curve_rows}) {
+      const CString& connection = settings_.*(plan->table->connection);
+      for (size_t from = 0; from < plan->rows.size(); from += kRowsPerInsert) {
+        const size_t to = std::min(plan->rows.size(), from + kRowsPerInsert);
+        std::vector<CString> params;
+        for (size_t r = from; r < to; ++r) {
+          for (CString& v : plan->rows[r]) params.push_back(std::move(v));
+        }
+        bool duplicate = false;
+        bool ok = false;
+        {
+          DbLease lease(conn_, connection);
+          ok = lease.connected() && conn_.Execute(InsertOf(*plan->table, to - from), params,
+                                                  &duplicate);
+        }
+        if (!ok) {
+          const std::string why =
+              duplicate ? std::string("another host stored some of the batch's rows meanwhile")
+                        : Reason("the batch's insert failed");
+          rollback();
+          return Status::Database(why);
+        }
+      }
+    }
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  if (!conn_.Commit(settings_.pDb)) {
+    const std::string why = Reason("the batch was not committed and nothing of it is stored");
+    rollback();
+    return Status::Database(why);
+  }
+  if (!one_ && !conn_.Commit(settings_.pDba)) {
+    const std::string why =
+        Reason("the batch's packets and cards are stored, their curves (pDba) are not");
+    conn_.Rollback(settings_.pDba);
+    TakeMessages();
+    return Status::Database(why);
+  }
+  TakeMessages();
+  return written;
+}
+
+CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
+  unreachable_ = false;
+  CardWritten out;
+  if (!Storable(card.packet, card.card.ID)) {
+    out.outcome = CardStore::kSkipped;
+    return out;
+  }
+  if (!CardWritable(card.card)) {
+    out.outcome = CardStore::kRefused;
+    return out;
+  }
+  std::optional<StoreRow> pump;
+  if (card.pump && schema_.pump_cards) pump = PumpCardStoreRow(*card.pump);
+  const CardRowsEnd end =
+      StoreCardRows(conn_, settings_, one_, card.packet, card.card, pump ? &*pump : nullptr);
+  out.messages = TakeMessages();
+  if (end.failed != nullptr) {
+    out.outcome = CardStore::kFailed;
+    unreachable_ = end.failure == StoreFailure::kConnect;
+    for (const CString& box : FailureBoxes(*end.failed, end.failure)) {
+      out.messages.push_back(GbkToUtf8(box.str()));
+    }
+    return out;
+  }
+  out.outcome = end.outcome == CardOutcome::kStored ? CardStore::kStored : CardStore::kAlreadyStored;
+  return out;
+}
+
+}  // namespace tervolin
