@@ -100,6 +100,8 @@ int RunCommandLine(int argc, char** argv, const Console& console) {
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
   ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction")
       ->check(CLI::Range(1, 100000));
+  ingest_cmd->add_option("--threads", ingest.threads, "worker threads (default: the cores)")
+      ->check(CLI::Range(1, 1024));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
   ExportOptions exp;

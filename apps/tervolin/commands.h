@@ -35,6 +35,7 @@ struct IngestOptions {
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;
   size_t batch = 500;
+  size_t threads = 0;  // 0: the machine's cores
 };
 int RunIngest(const Console& console, const IngestOptions& options);
 

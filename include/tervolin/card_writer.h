@@ -61,6 +61,11 @@ struct CardKey {
 struct CardFound {
   bool card = false;  // its packet, card and curve rows are all stored
   bool pump = false;  // its PumpCard row is stored
+  // As stored: the card's llcl and cl (when card), the pump card's
+  // fillage and condition (when pump and not NULL).
+  float theoretical = 0, production = 0;
+  std::optional<double> fillage;
+  std::string condition;
 };
 
 // What the writer found of the tables it writes when it opened.
@@ -130,6 +135,22 @@ class CardWriter {
   explicit CardWriter(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// What GTCL_DLL does to a received card before it stores it, without the
+// database, the boxes or any shared state: the card completed for its
+// well (well_name GBK, " " for none) and packet, refused when a measure
+// is not finite, else analysed against well unless it carries an
+// analysis. Reentrant.
+struct PreparedCard {
+  bool refused = false;        // a measure is not finite: llcl, cl, bx 0; the writer refuses it
+  bool no_parameters = false;  // well was null: analysed on zeros, not to be stored (failed)
+  // The boxes GTCL_DLL would show, in order (UTF-8).
+  std::vector<std::string> messages;
+};
+// well null: the well's parameters could not be read (the database was
+// not reached or refused), which fails a card that could be stored.
+TERVOLIN_EXPORT PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,
+                                         const JingParam* well, Figure* card);
 
 // The card the library's decoder makes of a terminal's words, as
 // ZipdataCode makes it; reentrant. No words give an empty card.

@@ -2,9 +2,15 @@
 // decoder. Allocation failures end as errors, never exceptions.
 #include "tervolin/card_writer.h"
 
+#include <cmath>
 #include <new>
 
+#include "analysis/gtly.h"
 #include "decode/zipdata_code.h"
+#include "interface/analysis_entry.h"
+#include "storage/store_rows.h"
+#include "storage/table_values.h"
+#include "storage/texts.h"
 #include "platform/gbk.h"
 #include "storage/batch_writer.h"
 
@@ -71,6 +77,44 @@ CardWritten CardWriter::WriteOne(const CardToWrite& card) {
 }
 
 bool CardWriter::unreachable() const { return impl_->writer.unreachable(); }
+
+PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,
+                         const JingParam* well, Figure* card) {
+  PreparedCard out;
+  CompleteCard(packet, CString(well_name), *card);
+  if (!CardMeasuresFinite(*card)) {
+    // As AnalyseCard refuses it, box text included.
+    CString text;
+    text.Format(Gbk("功图数据有误（含非有限数值），未分析，未保存\r\n井号:%s\r\n测试时间:%s"),
+                card->ID.GetString(), card->RQ.GetString());
+    out.messages.push_back(GbkToUtf8(text.str()));
+    card->llcl = card->cl = card->bx = 0.0f;
+    out.refused = true;
+    return out;
+  }
+  if (!IsAnalysed(*card)) {
+    JingParam w = well != nullptr ? *well : JingParam{};
+    w.n = card->chongci;
+    w.sl = card->chongcheng;
+    // Off the caller's stack, which may be a small thread's.
+    auto copy = std::make_unique<Figure>(*card);
+    auto state = std::make_unique<GTLYState>();
+    const GTLYResult q = AnalyseOn(*state, w, *copy, /*tell_user=*/false);
+    if (state->Refused) out.messages.push_back(kRefusedText);
+    card->llcl = std::isfinite(q.QTheory) ? q.QTheory : 0.0f;
+    card->cl = std::isfinite(q.QActual) ? q.QActual : 0.0f;
+    card->bx = PumpEfficiency(card->llcl, card->cl);
+    if (well == nullptr) {
+      out.no_parameters = true;
+      if (Storable(packet, card->ID)) {
+        out.messages.push_back(GbkToUtf8(PacketStore().connect_box().str()));
+      }
+    }
+    return out;
+  }
+  card->bx = PumpEfficiency(card->llcl, card->cl);
+  return out;
+}
 
 Figure DecodeCardWords(const uint16_t* words, int count) {
   std::unique_ptr<Figure> card = DecodeZipdata(words, count);

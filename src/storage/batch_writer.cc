@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -35,12 +37,25 @@ struct Lookup {
   const char* well;
   const char* time;
   CString DbSettings::*connection;
+  const char* figures;  // two more columns Find reports, as a and b
 };
 
-const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb};
-const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb};
-const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba};
-const Lookup kPumps{"PumpCard", "ID", "RQ", &DbSettings::pDb};
+const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb, nullptr};
+const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb, "llcl AS a, cl AS b"};
+const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba, nullptr};
+const Lookup kPumps{"PumpCard", "ID", "RQ", &DbSettings::pDb, "Fillage AS a, Condition AS b"};
+
+// The two reported columns of a found row; empty where NULL.
+using Figures = std::pair<std::optional<std::string>, std::optional<std::string>>;
+using KeyMap = std::map<Key, Figures>;
+
+std::optional<std::string> TextOrNull(const DbConn& conn, const char* column) {
+  try {
+    return conn.GetText(column).str();
+  } catch (const DbError&) {
+    return std::nullopt;
+  }
+}
 
 bool Busy(const CString& error) {
   const std::string text = error.str();
@@ -210,12 +225,13 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
   }
   if (storable.empty()) return found;
   // The rows each table holds of these keys.
-  auto look = [&](const Lookup& lookup, KeySet* out) -> Status {
+  auto look = [&](const Lookup& lookup, KeyMap* out) -> Status {
     const CString& connection = settings_.*lookup.connection;
     for (size_t from = 0; from < storable.size(); from += kKeysPerLookup) {
       const size_t to = std::min(storable.size(), from + kKeysPerLookup);
-      std::string sql = std::string("SELECT ") + lookup.well + " AS w, " + lookup.time +
-                        " AS t FROM " + lookup.table + " WHERE ";
+      std::string sql = std::string("SELECT ") + lookup.well + " AS w, " + lookup.time + " AS t" +
+                        (lookup.figures ? std::string(", ") + lookup.figures : std::string()) +
+                        " FROM " + lookup.table + " WHERE ";
       std::vector<CString> params;
       for (size_t k = from; k < to; ++k) {
         const size_t i = storable[k];
@@ -243,13 +259,15 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
                                 GbkToUtf8(conn_.last_error().str()));
       }
       while (!conn_.AtEnd()) {
-        out->emplace(conn_.GetText("w").str(), conn_.GetText("t").str());
+        Figures figures;
+        if (lookup.figures) figures = {TextOrNull(conn_, "a"), TextOrNull(conn_, "b")};
+        out->emplace(Key{conn_.GetText("w").str(), conn_.GetText("t").str()}, figures);
         conn_.MoveNext();
       }
     }
     return Status::Ok();
   };
-  KeySet packets, figures, curves, pumps;
+  KeyMap packets, figures, curves, pumps;
   try {
     for (auto [lookup, set] : {std::pair{&kPackets, &packets}, std::pair{&kFigures, &figures},
                                std::pair{&kCurves, &curves}, std::pair{&kPumps, &pumps}}) {
@@ -264,11 +282,23 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
     const std::string well = wells[i].str();
     const std::string padded = PaddedTimeText(keys[i].packet).str();
     const std::string plain = TimeText(keys[i].packet).str();
-    auto has = [&](const KeySet& set, bool both) {
-      return set.count({well, plain}) > 0 || (both && set.count({well, padded}) > 0);
+    auto find = [&](const KeyMap& map, bool both) -> const Figures* {
+      auto at = map.find({well, plain});
+      if (at == map.end() && both) at = map.find({well, padded});
+      return at == map.end() ? nullptr : &at->second;
     };
-    found[i].card = has(packets, false) && has(figures, true) && has(curves, true);
-    found[i].pump = pumps.count({well, padded}) > 0;
+    const Figures* figure = find(figures, true);
+    found[i].card = find(packets, false) && figure && find(curves, true);
+    if (found[i].card) {
+      if (figure->first) found[i].theoretical = std::strtof(figure->first->c_str(), nullptr);
+      if (figure->second) found[i].production = std::strtof(figure->second->c_str(), nullptr);
+    }
+    const auto pump = pumps.find({well, padded});
+    found[i].pump = pump != pumps.end();
+    if (found[i].pump) {
+      if (pump->second.first) found[i].fillage = std::strtod(pump->second.first->c_str(), nullptr);
+      if (pump->second.second) found[i].condition = GbkToUtf8(*pump->second.second);
+    }
   }
   return found;
 }
