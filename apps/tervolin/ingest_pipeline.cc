@@ -214,17 +214,22 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   item.report.analysed = card.llcl > kAnalysedMark;
   if (prepared.refused || prepared.no_parameters) return;
   const auto params = pump_wells_.find(item.well);
-  if (params == pump_wells_.end()) return;
+  if (params == pump_wells_.end()) {
+    CardWriter::Encode(&item.out);
+    return;
+  }
   Result<PumpCardInput> input = PumpCardInputFromFigure(card, params->second);
   Result<PumpCardResult> pump =
       input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
   if (!pump.ok()) {
     item.pump_boxes.push_back("no pump card: " + pump.status().message());
+    CardWriter::Encode(&item.out);
     return;
   }
   item.fillage = static_cast<float>(pump->fillage);
   item.condition = std::string(PumpConditionName(pump->condition));
   item.out.pump = PumpCardToRow(*pump, item.well, item.time);
+  CardWriter::Encode(&item.out);
 }
 
 // A card the database could not be asked about: failed, with no figures.

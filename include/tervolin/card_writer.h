@@ -44,6 +44,14 @@ struct CardToWrite {
   GTDATA packet{};
   Figure card{};
   std::optional<PumpCardRow> pump;
+  // The rows' values as the writer binds them, made by
+  // CardWriter::Encode on any thread beforehand so that the writer's
+  // thread only sends them (it makes them itself when not made). Set
+  // after card and pump are final.
+  struct Encoded {
+    bool made = false;
+    std::vector<std::string> packet, figure, curve, pump;
+  } encoded;
 };
 
 struct CardWritten {
@@ -124,6 +132,9 @@ class CardWriter {
   // One card in its own transaction, whole or not at all, a row stored by
   // another host meanwhile found on a second try.
   TERVOLIN_EXPORT CardWritten WriteOne(const CardToWrite& card);
+
+  // Makes card->encoded; reentrant, no database needed.
+  TERVOLIN_EXPORT static void Encode(CardToWrite* card);
 
   // Whether the last failure was a failed connect (not a lock, not a
   // refused statement).

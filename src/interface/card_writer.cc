@@ -76,6 +76,11 @@ CardWritten CardWriter::WriteOne(const CardToWrite& card) {
   }
 }
 
+void CardWriter::Encode(CardToWrite* card) {
+  card->encoded = CardToWrite::Encoded{};
+  BatchWriter::EncodeRows(*card, &card->encoded);
+}
+
 bool CardWriter::unreachable() const { return impl_->writer.unreachable(); }
 
 PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,

@@ -79,6 +79,23 @@ struct PlannedInsert {
 
 }  // namespace
 
+void BatchWriter::EncodeRows(const CardToWrite& c, CardToWrite::Encoded* out) {
+  auto strings = [](std::vector<CString> values) {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (CString& v : values) texts.push_back(v.str());
+    return texts;
+  };
+  out->packet = strings(PacketRow(c.packet, c.card.ID).values);
+  if (c.card.PointCount >= 1) {
+    const CString points(EncodeCard(c.card));
+    out->figure = strings(FigureInsertValues(c.card, &points));
+    out->curve = strings(CurveInsertValues(c.card, &points));
+  }
+  if (c.pump) out->pump = strings(PumpCardStoreRow(*c.pump).values);
+  out->made = true;
+}
+
 BatchWriter::BatchWriter(const CString& pdb, const CString& pdba) {
   settings_.pDb = pdb;
   settings_.pDba = pdba;
@@ -218,10 +235,13 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
   unreachable_ = false;
   std::vector<CardFound> found(keys.size());
   std::vector<size_t> storable;
-  std::vector<CString> wells(keys.size());
+  std::vector<CString> wells(keys.size()), plains(keys.size()), paddeds(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     wells[i] = CString(Utf8ToGbk(keys[i].well));
-    if (Storable(keys[i].packet, wells[i])) storable.push_back(i);
+    if (!Storable(keys[i].packet, wells[i])) continue;
+    storable.push_back(i);
+    plains[i] = TimeText(keys[i].packet);
+    paddeds[i] = PaddedTimeText(keys[i].packet);
   }
   if (storable.empty()) return found;
   // The rows each table holds of these keys.
@@ -235,8 +255,8 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
       std::vector<CString> params;
       for (size_t k = from; k < to; ++k) {
         const size_t i = storable[k];
-        const CString padded = PaddedTimeText(keys[i].packet);
-        const CString plain = TimeText(keys[i].packet);
+        const CString& padded = paddeds[i];
+        const CString& plain = plains[i];
         std::vector<const CString*> times{&plain, &padded};
         if (&lookup == &kPackets) times = {&plain};
         if (&lookup == &kPumps) times = {&padded};
@@ -280,8 +300,8 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
   }
   for (size_t i : storable) {
     const std::string well = wells[i].str();
-    const std::string padded = PaddedTimeText(keys[i].packet).str();
-    const std::string plain = TimeText(keys[i].packet).str();
+    const std::string& padded = paddeds[i].str();
+    const std::string& plain = plains[i].str();
     auto find = [&](const KeyMap& map, bool both) -> const Figures* {
       auto at = map.find({well, plain});
       if (at == map.end() && both) at = map.find({well, padded});
@@ -369,6 +389,11 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
     }
   }
   if (storable.empty()) return written;
+  std::vector<CString> plains(cards.size()), paddeds(cards.size());
+  for (size_t i : storable) {
+    plains[i] = TimeText(cards[i]->packet);
+    paddeds[i] = PaddedTimeText(cards[i]->packet);
+  }
   Status begun = Begin(settings_.pDb);
   if (!begun.ok()) return begun;
   if (!one_) {
@@ -396,14 +421,15 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
                             " AS t FROM " + lookup.table + " WHERE ";
           std::vector<CString> params;
           for (size_t k = from; k < to; ++k) {
-            const CardToWrite& c = *cards[storable[k]];
+            const size_t i = storable[k];
+            const CardToWrite& c = *cards[i];
             if (&lookup == &kPumps && !c.pump) continue;
             std::vector<CString> times;
             if (&lookup == &kPumps) {
               times.emplace_back(Utf8ToGbk(c.pump->test_time));
             } else {
-              times.push_back(TimeText(c.packet));
-              if (&lookup != &kPackets) times.push_back(PaddedTimeText(c.packet));
+              times.push_back(plains[i]);
+              if (&lookup != &kPackets) times.push_back(paddeds[i]);
             }
             for (const CString& t : times) {
               if (!params.empty()) sql += " OR ";
@@ -435,34 +461,38 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
     }
     PlannedInsert packet_rows{&PacketStore(), {}}, figure_rows{&FigureStore(), {}},
         curve_rows{&CurveStore(), {}}, pump_rows{&PumpCardStore(), {}};
+    auto add = [](PlannedInsert& plan, const std::vector<std::string>& values) {
+      std::vector<CString>& row = plan.rows.emplace_back();
+      row.reserve(values.size());
+      for (const std::string& v : values) row.emplace_back(v);
+    };
     for (size_t i : storable) {
       const CardToWrite& c = *cards[i];
+      CardToWrite::Encoded own;
+      if (!c.encoded.made) EncodeRows(c, &own);
+      const CardToWrite::Encoded& e = c.encoded.made ? c.encoded : own;
       const std::string well = c.card.ID.str();
-      const CString plain = TimeText(c.packet);
-      const CString padded = PaddedTimeText(c.packet);
+      const CString& plain = plains[i];
+      const CString& padded = paddeds[i];
       bool inserted = false;
       if (packets.count({well, plain.str()}) == 0) {
-        StoreRow row = PacketRow(c.packet, c.card.ID);
-        packet_rows.rows.push_back(std::move(row.values));
+        add(packet_rows, e.packet);
         packets.emplace(well, plain.str());
         inserted = true;
       }
       const bool insertable = c.card.PointCount >= 1;
-      CString points;
-      for (auto [set, rows] : {std::pair{&figures, &figure_rows}, std::pair{&curves, &curve_rows}}) {
+      for (auto [set, rows, values] : {std::tuple{&figures, &figure_rows, &e.figure},
+                                       std::tuple{&curves, &curve_rows, &e.curve}}) {
         if (set->count({well, plain.str()}) > 0 || set->count({well, padded.str()}) > 0) continue;
         if (!insertable) continue;
-        if (points.IsEmpty()) points = CString(EncodeCard(c.card));
-        rows->rows.push_back(rows == &figure_rows ? FigureInsertValues(c.card, &points)
-                                                  : CurveInsertValues(c.card, &points));
+        add(*rows, *values);
         set->emplace(well, c.card.RQ.str());
         inserted = true;
       }
       if (c.pump && schema_.pump_cards) {
-        StoreRow row = PumpCardStoreRow(*c.pump);
-        const Key key{row.key[1].str(), row.key[0].str()};
+        const Key key{Utf8ToGbk(c.pump->well_name), Utf8ToGbk(c.pump->test_time)};
         if (pumps.count(key) == 0) {
-          pump_rows.rows.push_back(std::move(row.values));
+          add(pump_rows, e.pump);
           pumps.insert(key);
         }
       }

@@ -33,6 +33,9 @@ class BatchWriter {
   CardWritten WriteOne(const CardToWrite& card);
   bool unreachable() const { return unreachable_; }
 
+  // The values of the card's rows, as WriteBatch binds them.
+  static void EncodeRows(const CardToWrite& card, CardToWrite::Encoded* out);
+
  private:
   Status Begin(const CString& connection);
   Status CheckPumpTable(bool add_missing);
