@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "analysis/gtly.h"
-#include "capture.h"
+#include "cli/capture.h"
+#include "field/well_params.h"
 #include "platform/gbk.h"
 #include "storage/db_backend.h"
 #include "storage/hex.h"
@@ -36,7 +37,6 @@
 #include "tervolin/card_writer.h"
 #include "tervolin/exports.h"
 #include "tervolin/pump_card.h"
-#include "well_params.h"
 
 namespace tervolin {
 namespace {

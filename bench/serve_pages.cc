@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "card_image.h"
-#include "field_reader.h"
-#include "pages.h"
-#include "request_values.h"
-#include "server.h"
-#include "static_files.h"
+#include "serve/card_image.h"
+#include "serve/field_reader.h"
+#include "serve/pages.h"
+#include "serve/request_values.h"
+#include "serve/server.h"
+#include "serve/static_files.h"
+#include "serve/viewer.h"
 #include "tervolin/exports.h"
-#include "viewer.h"
 
 namespace {
 

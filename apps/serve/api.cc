@@ -1,13 +1,13 @@
 // The JSON documents, written as text: every text goes through
 // nlohmann-json's encoder, numbers through Number. Building a json object
 // per card cost more than reading the cards.
-#include "api.h"
+#include "serve/api.h"
 
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "attention.h"
+#include "serve/attention.h"
 
 namespace tervolin::serve {
 namespace {

@@ -1,5 +1,5 @@
 // Conditions and the attention order.
-#include "attention.h"
+#include "serve/attention.h"
 
 #include <algorithm>
 #include <string_view>

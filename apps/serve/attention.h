@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "field_reader.h"
+#include "serve/field_reader.h"
 
 namespace tervolin::serve {
 

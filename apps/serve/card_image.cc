@@ -1,5 +1,5 @@
 // DrawCardImage.
-#include "card_image.h"
+#include "serve/card_image.h"
 
 #include <unistd.h>
 

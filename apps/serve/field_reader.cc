@@ -5,16 +5,17 @@
 // The wells statement walks the (ID, RQ) index from well to well (a
 // recursive step per well) instead of grouping every card: a few
 // milliseconds per thousand wells rather than a scan of all cards.
-#include "field_reader.h"
+#include "serve/field_reader.h"
 
 #include <algorithm>
 #include <set>
 
-#include "card_image.h"
-#include "folder.h"
-#include "gbk_text.h"
-#include "pump_rows.h"
-#include "request_values.h"
+#include "field/card_filter.h"
+#include "field/folder_settings.h"
+#include "field/pump_rows.h"
+#include "serve/card_image.h"
+#include "serve/gbk_text.h"
+#include "serve/request_values.h"
 #include "tervolin/exports.h"
 #include "tervolin/message_box.h"
 #include "tervolin/pump_card_plot.h"

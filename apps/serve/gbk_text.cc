@@ -1,5 +1,5 @@
 // iconv conversions, one descriptor per call (reentrant).
-#include "gbk_text.h"
+#include "serve/gbk_text.h"
 
 #include <iconv.h>
 

@@ -1,5 +1,5 @@
 // Escaping and the page frame.
-#include "html.h"
+#include "serve/html.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // WellsPage and WellPage. The page scripts (web/static) read the data-
 // attributes and the JSON API; without scripts the tables still read.
-#include "pages.h"
+#include "serve/pages.h"
 
-#include "attention.h"
-#include "html.h"
+#include "serve/attention.h"
+#include "serve/html.h"
 
 namespace tervolin::serve {
 namespace {

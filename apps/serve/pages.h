@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "field_reader.h"
-#include "request_values.h"
+#include "serve/field_reader.h"
+#include "serve/request_values.h"
 
 namespace tervolin::serve {
 

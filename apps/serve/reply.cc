@@ -1,5 +1,5 @@
 // TextReply and ErrorReply.
-#include "reply.h"
+#include "serve/reply.h"
 
 namespace tervolin::serve {
 

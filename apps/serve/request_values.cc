@@ -1,10 +1,12 @@
 // Percent-decoding, name and time checks, literals.
-#include "request_values.h"
+#include "serve/request_values.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "statements.h"
+#include "field/calendar.h"
+#include "field/digits.h"
+#include "field/sql_literal.h"
 
 namespace tervolin::serve {
 namespace {

@@ -1,10 +1,10 @@
 // AddServeCommand.
-#include "serve_command.h"
+#include "serve/serve_command.h"
 
 #include <iostream>
 #include <memory>
 
-#include "server.h"
+#include "serve/server.h"
 
 namespace tervolin::serve {
 

@@ -1,7 +1,7 @@
 // HttpServer and RunServe. SIGINT and SIGTERM are blocked in every thread
 // of the server and taken by one waiting thread, which stops the server:
 // the listening loop then returns and everything unwinds normally.
-#include "server.h"
+#include "serve/server.h"
 
 #include <httplib.h>
 #include <pthread.h>
@@ -13,10 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "field_reader.h"
-#include "request_values.h"
-#include "static_files.h"
-#include "viewer.h"
+#include "serve/field_reader.h"
+#include "serve/request_values.h"
+#include "serve/static_files.h"
+#include "serve/viewer.h"
 
 namespace tervolin::serve {
 namespace {

@@ -1,5 +1,5 @@
 // StaticFiles.
-#include "static_files.h"
+#include "serve/static_files.h"
 
 #include <fstream>
 #include <sstream>

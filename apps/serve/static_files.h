@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "reply.h"
+#include "serve/reply.h"
 
 namespace tervolin::serve {
 

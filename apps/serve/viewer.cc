@@ -1,10 +1,10 @@
 // Viewer's routing and the checks each route makes before it reads.
-#include "viewer.h"
+#include "serve/viewer.h"
 
-#include "api.h"
-#include "attention.h"
-#include "gbk_text.h"
-#include "pages.h"
+#include "serve/api.h"
+#include "serve/attention.h"
+#include "serve/gbk_text.h"
+#include "serve/pages.h"
 
 namespace tervolin::serve {
 namespace {

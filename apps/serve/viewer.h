@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "field_reader.h"
-#include "reply.h"
-#include "request_values.h"
-#include "static_files.h"
+#include "serve/field_reader.h"
+#include "serve/reply.h"
+#include "serve/request_values.h"
+#include "serve/static_files.h"
 
 namespace tervolin::serve {
 

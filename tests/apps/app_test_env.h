@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "cli/capture.h"
 #include "tervolin/database.h"
 
 namespace tervolin::testing {

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
-#include "capture.h"
-#include "statements.h"
-#include "wells_csv.h"
+#include "cli/capture.h"
+#include "field/card_filter.h"
+#include "field/sql_literal.h"
+#include "field/user_time.h"
+#include "field/wells_csv.h"
 
 namespace tervolin::app {
 namespace {

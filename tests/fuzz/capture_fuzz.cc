@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "capture.h"
+#include "cli/capture.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The viewer's request checks as tables: percent-decoding, well names,
 // card times and periods. They decide what may reach a statement.
-#include "request_values.h"
+#include "serve/request_values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,49 @@
+// One line per card in the forms the commands print: an aligned table, CSV
+// or JSON; the same fields for ingest, export and reanalyze.
+#ifndef TERVOLIN_APPS_CLI_CARD_OUTPUT_H_
+#define TERVOLIN_APPS_CLI_CARD_OUTPUT_H_
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "tervolin/records.h"
+
+namespace tervolin::app {
+
+struct CardLine {
+  std::string well;  // UTF-8
+  std::string time;  // "2026-12-01 08:00:00"
+  float stroke = 0, rate = 0, theoretical = 0, production = 0, efficiency = 0;
+  std::optional<float> fillage;   // from the pump card, when there is one
+  std::string condition;          // likewise; empty when none
+  std::string result;             // stored, already stored, refused, failed, ...
+  std::vector<CardPoint> points;  // positions (fraction) and loads (hundredths of a kN)
+  bool with_points = false;
+};
+
+// The card's figures from a card the library completed.
+CardLine LineOfCard(const Figure& card);
+
+class CardPrinter {
+ public:
+  // well_width: the widest well name of the table form.
+  CardPrinter(std::ostream& out, OutputFormat format, size_t well_width);
+  void Print(const CardLine& line);
+  // Ends the output; the JSON form puts summary (an object) beside the cards.
+  void Finish(const nlohmann::json& summary);
+
+ private:
+  std::ostream& out_;
+  OutputFormat format_;
+  size_t well_width_;
+  bool header_done_ = false;
+  nlohmann::json cards_ = nlohmann::json::array();
+};
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_CLI_CARD_OUTPUT_H_

@@ -1,0 +1,94 @@
+// The subcommands of `tervolin`, one function each. Every one works on the
+// current directory (the working folder the library reads Setting.ini and
+// GT.cfg from), writes through a Console and returns an ExitCode.
+#ifndef TERVOLIN_APPS_CLI_COMMANDS_H_
+#define TERVOLIN_APPS_CLI_COMMANDS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "field/card_filter.h"
+
+namespace tervolin::app {
+
+enum class OutputFormat { kTable, kCsv, kJson };
+
+struct InitOptions {
+  std::string dir = ".";
+  std::optional<std::string> connection;  // PostgreSQL instead of SQLite
+  bool force = false;
+};
+int RunInit(const Console& console, const InitOptions& options);
+
+int RunWellsImport(const Console& console, const std::string& file);
+int RunWellsList(const Console& console);
+
+int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
+int RunWell(const Console& console, const std::string& address);
+
+struct IngestOptions {
+  std::vector<std::string> files;
+  OutputFormat format = OutputFormat::kTable;
+  bool quiet = false;
+  size_t batch = 500;
+  size_t threads = 0;  // 0: the machine's cores
+};
+int RunIngest(const Console& console, const IngestOptions& options);
+
+struct ExportOptions {
+  CardFilter filter;
+  OutputFormat format = OutputFormat::kCsv;
+  bool points = false;
+};
+int RunExport(const Console& console, const ExportOptions& options);
+
+struct SimulateOptions {
+  size_t wells = 0;  // the first wells of GT.cfg; 0: all
+  size_t cards_per_day = 24;
+  size_t days = 7;
+  uint64_t seed = 1;
+  std::string start = "2026-12-01";
+  std::string output;
+  bool text = false;  // the text form instead of the binary one
+};
+int RunSimulate(const Console& console, const SimulateOptions& options);
+
+struct ChartOptions {
+  std::string well, time, output;
+  int width = 640, height = 480;
+  bool classic = false;  // GTVIEW_DLL's chart instead of the card plot
+};
+int RunChart(const Console& console, const ChartOptions& options);
+
+// One table of the cards; a PDF takes as many pages as they need.
+int RunReport(const Console& console, const CardFilter& filter, const std::string& output);
+
+struct PanelOptions {
+  std::string capture, output;
+  size_t record = 1;  // 1-based, in the capture's readable records
+  int width = 640, height = 480;
+};
+int RunPanel(const Console& console, const PanelOptions& options);
+
+// filter.well is required.
+int RunTrend(const Console& console, const CardFilter& filter, const std::string& output);
+
+struct PumpCardOptions {
+  std::string file;
+  std::optional<std::string> well;  // or the rod string, pump and rate below
+  std::optional<std::string> rods;  // "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]]", metres
+  std::optional<double> pump_depth, plunger, spm;
+  double fluid_density = 1000;
+  bool json = false;
+};
+int RunPumpCard(const Console& console, const PumpCardOptions& options);
+
+int RunReanalyze(const Console& console, const CardFilter& filter);
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_CLI_COMMANDS_H_

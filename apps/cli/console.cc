@@ -1,0 +1,71 @@
+// Console messages, the message-box collector and the progress line.
+#include "cli/console.h"
+
+#include <cmath>
+
+#include "tervolin/gbk.h"
+#include "tervolin/message_box.h"
+
+namespace tervolin::app {
+
+int Console::Fail(const Status& status) const { return Fail(status.message()); }
+
+int Console::Fail(const std::string& message) const {
+  err << "tervolin: error: " << message << "\n";
+  err.flush();
+  return kExitFailed;
+}
+
+void Console::Warn(const std::string& message) const {
+  err << "tervolin: warning: " << message << "\n";
+}
+
+BoxCollector::BoxCollector() {
+  SetMessageBoxHandler([this](const CString& text) { boxes_.push_back(GbkToUtf8(text.str())); });
+}
+
+BoxCollector::~BoxCollector() { SetMessageBoxHandler(nullptr); }
+
+std::vector<std::string> BoxCollector::Take() {
+  std::vector<std::string> out;
+  out.swap(boxes_);
+  return out;
+}
+
+Progress::Progress(const Console& console, size_t total, bool enabled)
+    : console_(console),
+      total_(total),
+      enabled_(enabled && console.err_is_terminal && total > 0),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
+
+Progress::~Progress() {
+  if (drawn_) console_.err << "\r\033[K" << std::flush;
+}
+
+void Progress::Update(size_t done) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (drawn_ && now - last_ < std::chrono::milliseconds(100) && done < total_) return;
+  last_ = now;
+  Draw(done);
+}
+
+void Progress::Draw(size_t done) {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  const int width = 30;
+  const int filled =
+      static_cast<int>(width * static_cast<double>(done) / static_cast<double>(total_));
+  std::string bar(static_cast<size_t>(filled), '=');
+  bar.resize(width, ' ');
+  char text[160];
+  const long left = rate > 0 ? std::lround(static_cast<double>(total_ - done) / rate) : 0;
+  std::snprintf(text, sizeof text, "\r[%s] %zu/%zu cards  %.0f cards/s  %ld:%02ld left\033[K",
+                bar.c_str(), done, total_, rate, left / 60, left % 60);
+  console_.err << text << std::flush;
+  drawn_ = true;
+}
+
+}  // namespace tervolin::app

@@ -1,0 +1,74 @@
+// tervolin decode / tervolin well: one export each, as a host calls it.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "field/address_text.h"
+#include "tervolin/exports.h"
+#include "tervolin/gbk.h"
+
+namespace tervolin::app {
+
+int RunDecode(const Console& console, const std::vector<std::string>& texts, OutputFormat format) {
+  std::vector<unsigned short> words;
+  for (const std::string& t : texts) {
+    std::string digits = t;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+      digits = digits.substr(2);
+    }
+    bool ok = !digits.empty() && digits.size() <= 4;
+    for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+    const unsigned long value = ok ? std::strtoul(digits.c_str(), nullptr, 16) : 0;
+    if (!ok) return console.Fail("'" + t.substr(0, 20) + "' is not a 16-bit hexadecimal word");
+    words.push_back(static_cast<unsigned short>(value));
+  }
+  if (words.size() > static_cast<size_t>(kMaxCardPoints)) {
+    return console.Fail("a card holds at most 1024 words");
+  }
+  Figure* card = ZipdataCode(words.data(), static_cast<int>(words.size()));
+  if (format == OutputFormat::kJson) {
+    nlohmann::json points = nlohmann::json::array();
+    for (int i = 0; i < card->PointCount; ++i) {
+      points.push_back({card->Points[i].W, card->Points[i].F / 100.0});
+    }
+    nlohmann::json out = {{"point_count", card->PointCount},
+                          {"max_load_kN", card->MaxF / 100.0},
+                          {"min_load_kN", card->MinF / 100.0},
+                          {"points", points}};
+    console.out << out.dump(2) << "\n";
+  } else {
+    const char* sep = format == OutputFormat::kCsv ? "," : "  ";
+    console.out << "point" << sep << "position" << sep << "load_kN\n";
+    char line[96];
+    for (int i = 0; i < card->PointCount; ++i) {
+      std::snprintf(line, sizeof line,
+                    format == OutputFormat::kCsv ? "%d,%.6f,%.2f\n" : "%5d  %8.6f  %7.2f\n", i,
+                    card->Points[i].W, card->Points[i].F / 100.0);
+      console.out << line;
+    }
+    if (format == OutputFormat::kTable) {
+      std::snprintf(line, sizeof line, "%d points, load %.2f .. %.2f kN\n", card->PointCount,
+                    card->MinF / 100.0, card->MaxF / 100.0);
+      console.out << line;
+    }
+  }
+  FreeFigure(card);
+  return kExitOk;
+}
+
+int RunWell(const Console& console, const std::string& text) {
+  Result<uint16_t> address = ParseAddress(text);
+  if (!address.ok()) return console.Fail(address.status());
+  ReadGTP();
+  const CString name = ReadJinghao(*address);
+  if (name == " ") {
+    return console.Fail("no well has the address " + FormatAddress(*address) + " in GT.cfg (" +
+                        std::to_string(Postion) + " wells)");
+  }
+  console.out << GbkToUtf8(name.str()) << "\n";
+  return kExitOk;
+}
+
+}  // namespace tervolin::app

@@ -1,0 +1,282 @@
+// tervolin ingest: every captured card analysed as GTCL_DLL analyses it and
+// stored through the library's CardWriter (IngestPipeline: workers for the
+// analysis and pump cards, one writer in batches of one transaction each),
+// counted by what the library says became of it: a card counts as stored
+// once its batch has committed. The capture is read twice, record by
+// record: once for its problems and the column width, once for the cards.
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+#include "cli/capture.h"
+#include "cli/card_output.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/ingest_pipeline.h"
+#include "field/folder_settings.h"
+#include "field/well_params.h"
+#include "tervolin/card_writer.h"
+#include "tervolin/exports.h"
+#include "tervolin/gbk.h"
+
+namespace tervolin::app {
+namespace {
+
+struct Counts {
+  size_t cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0, damaged = 0;
+};
+
+// The signal that asked the ingest to stop (0: none).
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+  g_signal = signal;
+  g_stop.store(true);
+}
+
+// SIGINT and SIGTERM end the run after the batch in progress while it lasts.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop.store(false);
+    g_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
+
+class Ingest {
+ public:
+  Ingest(const Console& console, const IngestOptions& options)
+      : console_(console), options_(options) {}
+
+  int Run() {
+    StopSignals signals;
+    // First pass: what cannot be read, how many cards, the widest well.
+    std::vector<std::unique_ptr<CaptureStream>> streams;
+    bool file_missing = false;
+    size_t total = 0, width = 4;
+    for (const std::string& file : options_.files) {
+      Result<std::unique_ptr<CaptureStream>> stream = CaptureStream::Open(file);
+      if (!stream.ok()) {
+        console_.Fail(stream.status());
+        file_missing = true;
+        streams.emplace_back();
+        continue;
+      }
+      CaptureRecord record;
+      std::vector<CaptureProblem> problems;
+      for (;;) {
+        const bool got = (*stream)->Next(&record, &problems);
+        for (const CaptureProblem& problem : problems) {
+          console_.Warn(file + ": " + DescribePosition(problem) + ": " + problem.reason +
+                        "; skipped");
+          ++counts_.damaged;
+        }
+        problems.clear();
+        if (!got) break;
+        ++total;
+        addresses_.emplace(record.packet.Addr, std::string());
+      }
+      (*stream)->Rewind();
+      streams.push_back(std::move(*stream));
+    }
+    if (total == 0 && file_missing) return kExitFailed;
+
+    Result<FolderSettings> settings = ReadFolderSettings();
+    if (!settings.ok()) return console_.Fail(settings.status());
+    ReadGTP();
+    for (auto& [addr, name] : addresses_) {
+      const CString gbk = ReadJinghao(addr);
+      if (gbk != " ") name = GbkToUtf8(gbk.str());
+    }
+    // Same loop as the second pass, so that the width is of the named cards.
+    for (size_t f = 0; f < streams.size(); ++f) {
+      if (!streams[f]) continue;
+      CaptureRecord record;
+      std::vector<CaptureProblem> problems;
+      while (streams[f]->Next(&record, &problems)) {
+        width = std::max(width, addresses_[record.packet.Addr].size());
+      }
+      streams[f]->Rewind();
+    }
+    // The wells' parameters for their pump cards, read once.
+    std::map<std::string, JingParam> pump_wells;
+    if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+      if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
+    }
+    std::unique_ptr<CardWriter> writer;
+    std::string unreachable_why;
+    {
+      Result<std::unique_ptr<CardWriter>> opened =
+          CardWriter::Open(settings->pDb, settings->pDba);
+      if (opened.ok()) {
+        writer = std::move(*opened);
+        ReportSchema(writer->schema());
+      } else if (opened.status().code() == ErrorCode::kInvalidArgument) {
+        return console_.Fail(opened.status());
+      } else {
+        unreachable_why = opened.status().message();
+      }
+    }
+
+    printer_.emplace(console_.out, options_.format, width);
+    PipelineOptions pipeline_options;
+    pipeline_options.batch = options_.batch;
+    pipeline_options.threads = options_.threads;
+    pipeline_options.stop = &g_stop;
+    IngestPipeline pipeline(
+        writer.get(),
+        [this](uint16_t addr) {
+          auto at = addresses_.find(addr);
+          return at == addresses_.end() ? std::string() : at->second;
+        },
+        std::move(pump_wells), pipeline_options, [this](const std::string& m) { console_.Warn(m); });
+    if (!writer) pipeline.Unreachable(unreachable_why);
+    {
+      // Not between card lines on the same terminal.
+      Progress progress(console_, total, options_.quiet || !console_.out_is_terminal);
+      size_t file = 0, index = 0;
+      pipeline.Run(
+          [&](IncomingCard* card) {
+            CaptureRecord record;
+            std::vector<CaptureProblem> problems;
+            while (file < streams.size()) {
+              if (streams[file] && streams[file]->Next(&record, &problems)) {
+                card->packet = record.packet;
+                card->words = std::move(record.words);
+                card->decoded.reset();
+                card->label = options_.files[file] + " record " + std::to_string(++index);
+                return true;
+              }
+              ++file;
+              index = 0;
+            }
+            return false;
+          },
+          [&](const IncomingCard& card, CardReport& report) {
+            Report(card, report);
+            progress.Update(counts_.cards);
+          });
+    }
+    const int code = Finish(file_missing);
+    if (g_signal != 0) return 128 + static_cast<int>(g_signal);
+    return code;
+  }
+
+ private:
+  void ReportSchema(const SchemaCheck& schema) {
+    for (const std::string& missing : schema.missing) {
+      const bool added =
+          std::find(schema.added.begin(), schema.added.end(), missing) != schema.added.end();
+      console_.Warn("the database has no " + missing +
+                    (added ? "; added it" : "; the pump cards are not stored (`tervolin init "
+                                            "--upgrade` adds it)"));
+    }
+  }
+
+  void Report(const IncomingCard& card, CardReport& r) {
+    ++counts_.cards;
+    CardLine line;
+    if (!r.refusal.empty()) {
+      line.well = r.line.well;
+      line.time = r.line.time;
+      line.result = "refused";
+      console_.Warn(card.label + ": " + r.refusal + "; not stored");
+      ++counts_.refused;
+    } else {
+      line = std::move(r.line);
+      const std::string name = line.well + " " + line.time;
+      for (const std::string& box : r.boxes) console_.Warn(name + " (" + card.label + "): " + box);
+      if (r.analysed) ++counts_.analysed;
+      switch (r.outcome) {
+        case CardStore::kStored:
+          line.result = "stored";
+          ++counts_.stored;
+          break;
+        case CardStore::kAlreadyStored:
+          line.result = "already stored";
+          ++counts_.already;
+          break;
+        case CardStore::kSkipped:
+        case CardStore::kRefused:
+          line.result = "refused";
+          ++counts_.refused;
+          break;
+        case CardStore::kFailed:
+          line.result = "failed";
+          ++counts_.failed;
+          break;
+      }
+      if (r.outcome == CardStore::kStored && !r.analysed) {
+        console_.Warn(name +
+                      ": not analysed (are the well's parameters in JingCS?); stored "
+                      "without figures, `tervolin reanalyze` analyses it later");
+      }
+    }
+    if (!options_.quiet) printer_->Print(line);
+  }
+
+  int Finish(bool file_missing) {
+    nlohmann::json summary = {{"cards", counts_.cards},
+                              {"analysed", counts_.analysed},
+                              {"stored", counts_.stored},
+                              {"already_stored", counts_.already},
+                              {"refused", counts_.refused},
+                              {"failed", counts_.failed},
+                              {"damaged_records", counts_.damaged}};
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%zu cards: analysed %zu, stored %zu, already stored %zu, refused %zu, failed "
+                  "%zu",
+                  counts_.cards, counts_.analysed, counts_.stored, counts_.already, counts_.refused,
+                  counts_.failed);
+    std::string line = text;
+    if (counts_.damaged > 0)
+      line += "; " + std::to_string(counts_.damaged) + " damaged records skipped";
+    if (g_signal != 0) {
+      line += "; interrupted, the cards after these were not read";
+      summary["interrupted"] = true;
+    }
+    if (options_.format == OutputFormat::kJson && !options_.quiet) {
+      nlohmann::json counts = summary;
+      printer_->Finish({{"counts", counts}});
+    } else if (options_.format == OutputFormat::kCsv && !options_.quiet) {
+      console_.err << line << "\n";
+    } else {
+      console_.out << line << "\n";
+    }
+    console_.out.flush();
+    const bool all_done =
+        !file_missing && counts_.refused == 0 && counts_.failed == 0 && counts_.damaged == 0;
+    return all_done ? kExitOk : kExitFailed;
+  }
+
+  const Console& console_;
+  const IngestOptions& options_;
+  Counts counts_;
+  std::map<uint16_t, std::string> addresses_;  // device address -> well name (UTF-8, "" none)
+  std::optional<CardPrinter> printer_;
+};
+
+}  // namespace
+
+int RunIngest(const Console& console, const IngestOptions& options) {
+  return Ingest(console, options).Run();
+}
+
+}  // namespace tervolin::app

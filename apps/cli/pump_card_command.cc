@@ -1,0 +1,162 @@
+// tervolin pump-card: the pump card, its figures and the pump's condition
+// of one surface card in a CSV file, for a well of the folder or a rod
+// string given on the command line.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "field/csv.h"
+#include "field/folder_settings.h"
+#include "field/well_params.h"
+#include "field/whole_file.h"
+#include "tervolin/pump_card.h"
+
+namespace tervolin::app {
+namespace {
+
+bool Number(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  *out = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(*out);
+}
+
+// The rods of "LEN:DIAM[,LEN:DIAM...]", metres.
+Result<std::vector<RodSection>> ParseRods(const std::string& text) {
+  std::vector<RodSection> rods;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(at, end - at);
+    const size_t colon = part.find(':');
+    RodSection rod;
+    if (colon == std::string::npos || !Number(part.substr(0, colon), &rod.length_m) ||
+        !Number(part.substr(colon + 1), &rod.diameter_m)) {
+      return Status::InvalidArgument("--rods: '" + part + "' is not LENGTH:DIAMETER in metres");
+    }
+    rods.push_back(rod);
+    at = end + 1;
+  }
+  if (rods.empty() || rods.size() > 3) return Status::InvalidArgument("--rods: 1 to 3 sections");
+  return rods;
+}
+
+// The surface card of the file: positions, loads and, when given, times.
+Status ReadSurfaceCard(const std::string& file, PumpCardInput* in) {
+  Result<std::string> text = ReadWholeFile(file);
+  if (!text.ok()) return text.status();
+  Result<std::vector<CsvRow>> rows = ParseCsv(*text);
+  if (!rows.ok()) return Status::InvalidArgument(file + ": " + rows.status().message());
+  if (rows->empty()) return Status::InvalidArgument(file + ": no header line");
+  const std::vector<std::string>& header = rows->front().fields;
+  int time = -1, position = -1, load = -1;
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == "time_s") time = static_cast<int>(i);
+    if (header[i] == "position_m") position = static_cast<int>(i);
+    if (header[i] == "load_kN") load = static_cast<int>(i);
+  }
+  if (position < 0 || load < 0) {
+    return Status::InvalidArgument(file +
+                                   ": the header needs position_m and load_kN (and may "
+                                   "have time_s)");
+  }
+  for (size_t r = 1; r < rows->size(); ++r) {
+    const CsvRow& row = (*rows)[r];
+    double t = 0, x = 0, f = 0;
+    const auto field = [&](int i) {
+      return static_cast<size_t>(i) < row.fields.size() ? row.fields[i] : "";
+    };
+    if (row.fields.size() != header.size() || !Number(field(position), &x) ||
+        !Number(field(load), &f) || (time >= 0 && !Number(field(time), &t))) {
+      return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": the row is not " +
+                                     std::to_string(header.size()) + " numbers");
+    }
+    if (time >= 0) in->time_s.push_back(t);
+    in->position_m.push_back(x);
+    in->load_n.push_back(f * 1000);
+  }
+  if (in->position_m.empty()) return Status::InvalidArgument(file + ": no points");
+  return Status::Ok();
+}
+
+}  // namespace
+
+int RunPumpCard(const Console& console, const PumpCardOptions& options) {
+  PumpCardInput in;
+  if (options.well) {
+    Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
+    if (!db.ok()) return console.Fail(db.status());
+    Result<std::map<std::string, JingParam>> params = ReadWellParameters(**db);
+    if (!params.ok()) return console.Fail(params.status());
+    auto found = params->find(*options.well);
+    if (found == params->end()) {
+      return console.Fail("well " + *options.well + " has no parameters in JingCS");
+    }
+    // The well's rod string, pump and fluid.
+    const JingParam& w = found->second;
+    const double lengths[3] = {w.Gcd1, w.Gcd2, w.Gcd3}, diameters[3] = {w.Gzj1, w.Gzj2, w.Gzj3};
+    for (int i = 0; i < std::max(1, std::min(3, static_cast<int>(w.gjs))); ++i) {
+      in.rods.push_back({lengths[i], diameters[i]});
+    }
+    const double water = w.Vw / (1 + w.Vw);
+    in.fluid_density_kg_m3 = water * w.Smd + (1 - water) * w.Yymd;
+    in.pump_depth_m = w.Lp;
+    in.plunger_diameter_m = w.Dp;
+    in.strokes_per_minute = options.spm.value_or(w.n);
+    in.wellhead_pressure_pa = w.Pwh;
+  } else {
+    if (!options.rods || !options.pump_depth || !options.plunger || !options.spm) {
+      return console.Fail("give --well, or --rods, --pump-depth, --plunger and --spm");
+    }
+    Result<std::vector<RodSection>> rods = ParseRods(*options.rods);
+    if (!rods.ok()) return console.Fail(rods.status());
+    in.rods = *rods;
+    in.pump_depth_m = *options.pump_depth;
+    in.plunger_diameter_m = *options.plunger;
+    in.strokes_per_minute = *options.spm;
+    in.fluid_density_kg_m3 = options.fluid_density;
+  }
+  Status read = ReadSurfaceCard(options.file, &in);
+  if (!read.ok()) return console.Fail(read);
+  if (in.time_s.empty() && in.strokes_per_minute > 0) {
+    // Equal time steps over one period.
+    const double period = 60 / in.strokes_per_minute;
+    for (size_t i = 0; i < in.position_m.size(); ++i) {
+      in.time_s.push_back(period * static_cast<double>(i) /
+                          static_cast<double>(in.position_m.size()));
+    }
+  }
+  Result<PumpCardResult> pump = ComputePumpCard(in);
+  if (!pump.ok()) return console.Fail(pump.status());
+  const std::string condition(PumpConditionName(pump->condition));
+  if (options.json) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const PumpCardPoint& p : pump->points) points.push_back({p.position_m, p.load_n / 1000});
+    const nlohmann::json out = {{"gross_stroke_m", pump->gross_stroke_m},
+                                {"net_stroke_m", pump->net_stroke_m},
+                                {"fillage", pump->fillage},
+                                {"fluid_load_kN", pump->fluid_load_n / 1000},
+                                {"pump_displacement_m3d", pump->displacement_m3_per_day},
+                                {"condition", condition},
+                                {"confidence", pump->confidence},
+                                {"pump_card", points}};
+    console.out << out.dump(2) << "\n";
+  } else {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "gross stroke %.3f m, net stroke %.3f m, fillage %.2f, fluid load %.2f kN, "
+                  "pump displacement %.2f m3/d\ncondition %s (confidence %.2f)\n",
+                  pump->gross_stroke_m, pump->net_stroke_m, pump->fillage,
+                  pump->fluid_load_n / 1000, pump->displacement_m3_per_day, condition.c_str(),
+                  pump->confidence);
+    console.out << text;
+  }
+  return kExitOk;
+}
+
+}  // namespace tervolin::app

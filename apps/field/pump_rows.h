@@ -1,0 +1,39 @@
+// The pump-card figures stored beside the cards (table PumpCard), for the
+// commands that read cards back.
+#ifndef TERVOLIN_APPS_FIELD_PUMP_ROWS_H_
+#define TERVOLIN_APPS_FIELD_PUMP_ROWS_H_
+
+#include <map>
+#include <string>
+
+#include "field/card_filter.h"
+#include "tervolin/database.h"
+#include "tervolin/pump_card.h"
+#include "tervolin/records.h"
+
+namespace tervolin::app {
+
+struct PumpFigures {
+  double fillage = 0;
+  std::string condition;
+};
+
+// By well + '\n' + padded time, for the cards the filter selects. Empty
+// when the folder's database cannot be read (the cards are shown without).
+std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter);
+
+// A stored card's surface card and its pump card, for DrawPumpCardPlot.
+struct CardPumpCard {
+  PumpCardInput input;
+  PumpCardResult pump;
+};
+
+// The pump card ingest stored in PumpCard for the card (computed from the
+// card as decoded, before its positions were rounded to millimetres for
+// the table), else computed anew; the surface card from the well's
+// parameters in JingCS. kNotFound when the well has none.
+Result<CardPumpCard> PumpCardOfCard(Database& db, const Figure& card, const std::string& well);
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_FIELD_PUMP_ROWS_H_

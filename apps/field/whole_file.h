@@ -1,0 +1,21 @@
+// Files read and written whole.
+#ifndef TERVOLIN_APPS_FIELD_WHOLE_FILE_H_
+#define TERVOLIN_APPS_FIELD_WHOLE_FILE_H_
+
+#include <filesystem>
+#include <string>
+
+#include "tervolin/status.h"
+
+namespace tervolin::app {
+
+// Writes a file whole: to a temporary beside it, then renamed over it, so
+// a reader never sees half of it.
+Status WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
+
+// Reads a file whole.
+Result<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_FIELD_WHOLE_FILE_H_
