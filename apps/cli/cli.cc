@@ -54,6 +54,9 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   init_cmd->add_option("--connection", init.connection,
                        "PostgreSQL connection text instead of a SQLite file");
   init_cmd->add_flag("--force", init.force, "overwrite existing files and tables");
+  init_cmd->add_flag("--upgrade", init.upgrade,
+                     "add the tables and indexes an older database lacks (table PumpCard)")
+      ->excludes("--force");
   on(init_cmd, [&] { return RunInit(console, init); });
 
   CLI::App* wells = app.add_subcommand("wells", "well parameters and addresses");

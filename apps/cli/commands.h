@@ -21,6 +21,7 @@ struct InitOptions {
   std::string dir = ".";
   std::optional<std::string> connection;  // PostgreSQL instead of SQLite
   bool force = false;
+  bool upgrade = false;  // add what an older database lacks, keep the rest
 };
 int RunInit(const Console& console, const InitOptions& options);
 

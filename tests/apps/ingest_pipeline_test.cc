@@ -173,6 +173,27 @@ TEST(CommandFaults, DatabaseWithoutPumpCardCountsTrueAndGetsTheTable) {
   EXPECT_TRUE(Has(again.out, "already stored 30")) << again.out;
 }
 
+TEST(CommandFaults, InitUpgradeAddsWhatAnOldDatabaseLacks) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  Prepare(field);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105}, 5)));
+  ASSERT_EQ(field.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
+  ASSERT_TRUE(field.db().Execute("DROP TABLE PumpCard").ok());
+  const CommandRun upgrade = field.Run({"init", "--upgrade"});
+  EXPECT_EQ(upgrade.code, 0) << upgrade.err;
+  EXPECT_TRUE(Has(upgrade.out, "added table PumpCard")) << upgrade.out;
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 0);
+  EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), 5);  // nothing else touched
+  const CommandRun again = field.Run({"init", "--upgrade"});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_TRUE(Has(again.out, "nothing to upgrade")) << again.out;
+  // The cards stored before get their pump cards from the next ingest.
+  const CommandRun ingest = field.Run({"ingest", "--quiet", "cards.cap"});
+  EXPECT_TRUE(Has(ingest.out, "already stored 5")) << ingest.out;
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 5);
+}
+
 TEST(CommandFaults, FourIngestsAtOnceOnOneSqliteFileAreNeverTakenForUnreachable) {
   TestField field;
   ASSERT_FALSE(HasFailure());
