@@ -28,11 +28,15 @@ constexpr size_t kRowsPerInsert = 100;
 // A batch whose BEGIN waited out the busy time-out tries once more.
 constexpr int kBeginTries = 2;
 
-using Key = std::pair<std::string, std::string>;  // (well, time), GBK
-using KeySet = std::set<Key>;
+using Key = BatchWriter::Key;
+using KeyMap = BatchWriter::KeyMap;
+using KeyRef = BatchWriter::KeyRef;
+using Lookup = BatchWriter::Lookup;
+
+}  // namespace
 
 // A table's key columns for the batch lookup.
-struct Lookup {
+struct BatchWriter::Lookup {
   const char* table;
   const char* well;
   const char* time;
@@ -40,14 +44,15 @@ struct Lookup {
   const char* figures;  // two more columns Find reports, as a and b
 };
 
+namespace {
+
 const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb, nullptr};
-const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb, "llcl AS a, cl AS b"};
+const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb, "x.llcl AS a, x.cl AS b"};
 const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba, nullptr};
-const Lookup kPumps{"PumpCard", "ID", "RQ", &DbSettings::pDb, "Fillage AS a, Condition AS b"};
+const Lookup kPumps{"PumpCard", "ID", "RQ", &DbSettings::pDb, "x.Fillage AS a, x.Condition AS b"};
 
 // The two reported columns of a found row; empty where NULL.
-using Figures = std::pair<std::optional<std::string>, std::optional<std::string>>;
-using KeyMap = std::map<Key, Figures>;
+using Figures = KeyMap::mapped_type;
 
 std::optional<std::string> TextOrNull(const DbConn& conn, const char* column) {
   try {
@@ -77,7 +82,73 @@ struct PlannedInsert {
   std::vector<std::vector<CString>> rows;
 };
 
+// A PostgreSQL text array of UTF-8 values, each quoted.
+std::string ArrayText(const std::vector<const CString*>& values) {
+  std::string out = "{";
+  for (const CString* v : values) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (const char c : GbkToUtf8(v->str())) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
 }  // namespace
+
+Status BatchWriter::LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out) {
+  const CString& connection = settings_.*lookup.connection;
+  const std::string head = std::string("SELECT x.") + lookup.well + " AS w, x." + lookup.time +
+                           " AS t" +
+                           (lookup.figures ? std::string(", ") + lookup.figures : std::string()) +
+                           " FROM " + lookup.table + " x ";
+  // PostgreSQL joins the keys as two arrays (one statement, planned once);
+  // SQLite takes them as an OR of pairs, each through the unique index.
+  const size_t chunk = postgres_ ? keys.size() : kKeysPerLookup;
+  for (size_t from = 0; from < keys.size(); from += chunk) {
+    const size_t to = std::min(keys.size(), from + chunk);
+    std::string sql = head;
+    std::vector<CString> params;
+    if (postgres_) {
+      std::vector<const CString*> wells, times;
+      for (size_t k = from; k < to; ++k) {
+        wells.push_back(keys[k].first);
+        times.push_back(keys[k].second);
+      }
+      sql += std::string("JOIN unnest(CAST(? AS text[]), CAST(? AS text[])) AS k(w, t) ON x.") +
+             lookup.well + " = k.w AND x." + lookup.time + " = k.t";
+      params.emplace_back(Utf8ToGbk(ArrayText(wells)));
+      params.emplace_back(Utf8ToGbk(ArrayText(times)));
+    } else {
+      sql += "WHERE ";
+      for (size_t k = from; k < to; ++k) {
+        if (k > from) sql += " OR ";
+        sql += std::string("(x.") + lookup.well + " = ? AND x." + lookup.time + " = ?)";
+        params.push_back(*keys[k].first);
+        params.push_back(*keys[k].second);
+      }
+    }
+    DbLease lease(conn_, connection);
+    if (!lease.connected()) {
+      unreachable_ = true;
+      return Status::Database("the database cannot be reached");
+    }
+    if (!conn_.OpenRecordset(CString(Utf8ToGbk(sql)), params)) {
+      return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
+                              GbkToUtf8(conn_.last_error().str()));
+    }
+    while (!conn_.AtEnd()) {
+      Figures figures;
+      if (lookup.figures) figures = {TextOrNull(conn_, "a"), TextOrNull(conn_, "b")};
+      out->emplace(Key{conn_.GetText("w").str(), conn_.GetText("t").str()}, figures);
+      conn_.MoveNext();
+    }
+  }
+  return Status::Ok();
+}
 
 void BatchWriter::EncodeRows(const CardToWrite& c, CardToWrite::Encoded* out) {
   auto strings = [](std::vector<CString> values) {
@@ -245,55 +316,24 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
   }
   if (storable.empty()) return found;
   // The rows each table holds of these keys.
-  auto look = [&](const Lookup& lookup, KeyMap* out) -> Status {
-    const CString& connection = settings_.*lookup.connection;
-    for (size_t from = 0; from < storable.size(); from += kKeysPerLookup) {
-      const size_t to = std::min(storable.size(), from + kKeysPerLookup);
-      std::string sql = std::string("SELECT ") + lookup.well + " AS w, " + lookup.time + " AS t" +
-                        (lookup.figures ? std::string(", ") + lookup.figures : std::string()) +
-                        " FROM " + lookup.table + " WHERE ";
-      std::vector<CString> params;
-      for (size_t k = from; k < to; ++k) {
-        const size_t i = storable[k];
-        const CString& padded = paddeds[i];
-        const CString& plain = plains[i];
-        std::vector<const CString*> times{&plain, &padded};
-        if (&lookup == &kPackets) times = {&plain};
-        if (&lookup == &kPumps) times = {&padded};
-        for (const CString* time : times) {
-          if (!params.empty()) sql += " OR ";
-          sql += std::string("(") + lookup.well + " = ? AND " + lookup.time + " = ?)";
-          params.push_back(wells[i]);
-          params.push_back(*time);
-        }
-      }
-      DbLease lease(conn_, connection);
-      if (!lease.connected()) {
-        unreachable_ = true;
-        TakeMessages();
-        return Status::Database("the database cannot be reached");
-      }
-      if (!conn_.OpenRecordset(CString(Utf8ToGbk(sql)), params)) {
-        TakeMessages();
-        return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
-                                GbkToUtf8(conn_.last_error().str()));
-      }
-      while (!conn_.AtEnd()) {
-        Figures figures;
-        if (lookup.figures) figures = {TextOrNull(conn_, "a"), TextOrNull(conn_, "b")};
-        out->emplace(Key{conn_.GetText("w").str(), conn_.GetText("t").str()}, figures);
-        conn_.MoveNext();
-      }
-    }
-    return Status::Ok();
-  };
   KeyMap packets, figures, curves, pumps;
   try {
-    for (auto [lookup, set] : {std::pair{&kPackets, &packets}, std::pair{&kFigures, &figures},
-                               std::pair{&kCurves, &curves}, std::pair{&kPumps, &pumps}}) {
+    std::vector<KeyRef> plain_keys, both_keys, padded_keys;
+    for (size_t i : storable) {
+      plain_keys.emplace_back(&wells[i], &plains[i]);
+      both_keys.emplace_back(&wells[i], &plains[i]);
+      both_keys.emplace_back(&wells[i], &paddeds[i]);
+      padded_keys.emplace_back(&wells[i], &paddeds[i]);
+    }
+    for (auto [lookup, set, keyed] :
+         {std::tuple{&kPackets, &packets, &plain_keys}, std::tuple{&kFigures, &figures, &both_keys},
+          std::tuple{&kCurves, &curves, &both_keys}, std::tuple{&kPumps, &pumps, &padded_keys}}) {
       if (lookup == &kPumps && !schema_.pump_cards) continue;
-      Status s = look(*lookup, set);
-      if (!s.ok()) return s;
+      Status s = LookRows(*lookup, *keyed, set);
+      if (!s.ok()) {
+        TakeMessages();
+        return s;
+      }
     }
   } catch (const DbError& error) {
     return Status::Database(std::string("cannot read a lookup: ") + GbkToUtf8(ErrorText(error).str()));
@@ -411,52 +451,32 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
   };
   try {
     // What is there, looked up under the batch's lock.
-    KeySet packets, figures, curves, pumps;
+    KeyMap packets, figures, curves, pumps;
     {
-      auto look = [&](const Lookup& lookup, KeySet* out) -> bool {
-        const CString& connection = settings_.*lookup.connection;
-        for (size_t from = 0; from < storable.size(); from += kKeysPerLookup) {
-          const size_t to = std::min(storable.size(), from + kKeysPerLookup);
-          std::string sql = std::string("SELECT ") + lookup.well + " AS w, " + lookup.time +
-                            " AS t FROM " + lookup.table + " WHERE ";
-          std::vector<CString> params;
-          for (size_t k = from; k < to; ++k) {
-            const size_t i = storable[k];
-            const CardToWrite& c = *cards[i];
-            if (&lookup == &kPumps && !c.pump) continue;
-            std::vector<CString> times;
-            if (&lookup == &kPumps) {
-              times.emplace_back(Utf8ToGbk(c.pump->test_time));
-            } else {
-              times.push_back(plains[i]);
-              if (&lookup != &kPackets) times.push_back(paddeds[i]);
-            }
-            for (const CString& t : times) {
-              if (!params.empty()) sql += " OR ";
-              sql += std::string("(") + lookup.well + " = ? AND " + lookup.time + " = ?)";
-              params.push_back(&lookup == &kPumps ? CString(Utf8ToGbk(c.pump->well_name))
-                                                  : c.card.ID);
-              params.push_back(t);
-            }
-          }
-          if (params.empty()) continue;
-          DbLease lease(conn_, connection);
-          if (!lease.connected() || !conn_.OpenRecordset(CString(Utf8ToGbk(sql)), params)) {
-            return false;
-          }
-          while (!conn_.AtEnd()) {
-            out->emplace(conn_.GetText("w").str(), conn_.GetText("t").str());
-            conn_.MoveNext();
-          }
+      std::vector<CString> wells;
+      wells.reserve(cards.size());
+      for (const CardToWrite* c : cards) wells.push_back(c->card.ID);
+      std::vector<CString> pump_wells(cards.size()), pump_times(cards.size());
+      std::vector<KeyRef> plain_keys, both_keys, pump_keys;
+      for (size_t i : storable) {
+        plain_keys.emplace_back(&wells[i], &plains[i]);
+        both_keys.emplace_back(&wells[i], &plains[i]);
+        both_keys.emplace_back(&wells[i], &paddeds[i]);
+        if (cards[i]->pump) {
+          pump_wells[i] = CString(Utf8ToGbk(cards[i]->pump->well_name));
+          pump_times[i] = CString(Utf8ToGbk(cards[i]->pump->test_time));
+          pump_keys.emplace_back(&pump_wells[i], &pump_times[i]);
         }
-        return true;
-      };
-      bool ok = look(kPackets, &packets) && look(kFigures, &figures) && look(kCurves, &curves);
-      if (ok && schema_.pump_cards) ok = look(kPumps, &pumps);
-      if (!ok) {
-        const std::string why = Reason("the batch could not look up its rows");
+      }
+      Status looked = LookRows(kPackets, plain_keys, &packets);
+      if (looked.ok()) looked = LookRows(kFigures, both_keys, &figures);
+      if (looked.ok()) looked = LookRows(kCurves, both_keys, &curves);
+      if (looked.ok() && schema_.pump_cards && !pump_keys.empty()) {
+        looked = LookRows(kPumps, pump_keys, &pumps);
+      }
+      if (!looked.ok()) {
         rollback();
-        return Status::Database(why);
+        return Status::Database("the batch could not look up its rows: " + looked.message());
       }
     }
     PlannedInsert packet_rows{&PacketStore(), {}}, figure_rows{&FigureStore(), {}},
@@ -477,7 +497,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
       bool inserted = false;
       if (packets.count({well, plain.str()}) == 0) {
         add(packet_rows, e.packet);
-        packets.emplace(well, plain.str());
+        packets.emplace(Key{well, plain.str()}, Figures{});
         inserted = true;
       }
       const bool insertable = c.card.PointCount >= 1;
@@ -486,14 +506,14 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
         if (set->count({well, plain.str()}) > 0 || set->count({well, padded.str()}) > 0) continue;
         if (!insertable) continue;
         add(*rows, *values);
-        set->emplace(well, c.card.RQ.str());
+        set->emplace(Key{well, c.card.RQ.str()}, Figures{});
         inserted = true;
       }
       if (c.pump && schema_.pump_cards) {
         const Key key{Utf8ToGbk(c.pump->well_name), Utf8ToGbk(c.pump->test_time)};
         if (pumps.count(key) == 0) {
           add(pump_rows, e.pump);
-          pumps.insert(key);
+          pumps.emplace(key, Figures{});
         }
       }
       written[i].outcome = inserted ? CardStore::kStored : CardStore::kAlreadyStored;

@@ -5,6 +5,8 @@
 #define TERVOLIN_STORAGE_BATCH_WRITER_H_
 
 #include <map>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ namespace tervolin {
 
 class BatchWriter {
  public:
+  // A table's key columns, and the keys and rows a lookup gives.
+  struct Lookup;
+  using Key = std::pair<std::string, std::string>;  // (well, time), GBK
+  using KeyRef = std::pair<const CString*, const CString*>;
+  using KeyMap = std::map<Key, std::pair<std::optional<std::string>, std::optional<std::string>>>;
+
   // pDb and pDba as GBK connection texts.
   BatchWriter(const CString& pdb, const CString& pdba);
 
@@ -38,6 +46,9 @@ class BatchWriter {
 
  private:
   Status Begin(const CString& connection);
+  // The rows of table that keys name, into out: one statement per few
+  // hundred keys on SQLite, one on PostgreSQL.
+  Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out);
   Status CheckPumpTable(bool add_missing);
   std::string Reason(const char* what);
   std::vector<std::string> TakeMessages();
