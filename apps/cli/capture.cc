@@ -1,6 +1,8 @@
 // Reading and writing capture files in both forms.
 #include "cli/capture.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -16,19 +18,11 @@ constexpr size_t kPacketSize = sizeof(GTDATA);
 // sync + packet + count; then the words and the checksum.
 constexpr size_t kRecordHead = 4 + kPacketSize + 2;
 
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+// CRC-32 (the one of zip and PNG), through zlib.
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes at most 4 GB per call; a record is a few KB.
+  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
 }
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -104,16 +104,8 @@ class Ingest {
       const CString gbk = ReadJinghao(addr);
       if (gbk != " ") name = GbkToUtf8(gbk.str());
     }
-    // Same loop as the second pass, so that the width is of the named cards.
-    for (size_t f = 0; f < streams.size(); ++f) {
-      if (!streams[f]) continue;
-      CaptureRecord record;
-      std::vector<CaptureProblem> problems;
-      while (streams[f]->Next(&record, &problems)) {
-        width = std::max(width, addresses_[record.packet.Addr].size());
-      }
-      streams[f]->Rewind();
-    }
+    // Every address has a card, so the widest name is of a card's well.
+    for (const auto& [addr, name] : addresses_) width = std::max(width, name.size());
     // The wells' parameters for their pump cards, read once.
     std::map<std::string, JingParam> pump_wells;
     if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
