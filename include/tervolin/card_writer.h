@@ -133,6 +133,12 @@ class CardWriter {
   // another host meanwhile found on a second try.
   TERVOLIN_EXPORT CardWritten WriteOne(const CardToWrite& card);
 
+  // A stored card analysed again: its Figure row's llcl and cl set from
+  // card (matched by the card's ID and RQ) and its pump card, when given,
+  // stored unless one is there, in one transaction. kNotFound when no
+  // Figure row has that well and time; kDatabase when a statement fails.
+  TERVOLIN_EXPORT Status UpdateAnalysis(const CardToWrite& card);
+
   // Makes card->encoded; reentrant, no database needed.
   TERVOLIN_EXPORT static void Encode(CardToWrite* card);
 

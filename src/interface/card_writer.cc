@@ -76,6 +76,14 @@ CardWritten CardWriter::WriteOne(const CardToWrite& card) {
   }
 }
 
+Status CardWriter::UpdateAnalysis(const CardToWrite& card) {
+  try {
+    return impl_->writer.UpdateAnalysis(card);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
+  }
+}
+
 void CardWriter::Encode(CardToWrite* card) {
   card->encoded = CardToWrite::Encoded{};
   BatchWriter::EncodeRows(*card, &card->encoded);

@@ -562,6 +562,40 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
   return written;
 }
 
+Status BatchWriter::UpdateAnalysis(const CardToWrite& card) {
+  unreachable_ = false;
+  Status begun = Begin(settings_.pDb);
+  if (!begun.ok()) return begun;
+  Status status;
+  {
+    DbLease lease(conn_, settings_.pDb);
+    if (!lease.connected() ||
+        !conn_.OpenRecordset(CString("SELECT ID AS w FROM Figure WHERE ID = ? AND RQ = ?"),
+                             {card.card.ID, card.card.RQ})) {
+      status = Status::Database(Reason("cannot look the card up"));
+    } else if (conn_.RowCount() == 0) {
+      status = Status::NotFound("no Figure row has the card's well and time");
+    } else if (!conn_.Execute(CString("UPDATE Figure SET llcl = ?, cl = ? WHERE ID = ? AND RQ = ?"),
+                              {FormatNumber(card.card.llcl), FormatNumber(card.card.cl),
+                               card.card.ID, card.card.RQ})) {
+      status = Status::Database(Reason("cannot update the card"));
+    }
+  }
+  if (status.ok() && card.pump && schema_.pump_cards) {
+    const StoreAttempt attempt =
+        TryStoreIfAbsent(conn_, settings_.pDb, PumpCardStore(), PumpCardStoreRow(*card.pump));
+    if (attempt.failure != StoreFailure::kNone || attempt.duplicate) {
+      status = Status::Database(Reason("cannot store the pump card"));
+    }
+  }
+  if (status.ok() && !conn_.Commit(settings_.pDb)) {
+    status = Status::Database(Reason("the update was not committed"));
+  }
+  if (!status.ok()) conn_.Rollback(settings_.pDb);
+  TakeMessages();
+  return status;
+}
+
 CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
   unreachable_ = false;
   CardWritten out;
