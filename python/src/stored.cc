@@ -1,12 +1,14 @@
 // read_cards: the cards stored in table Figure (tervolin::ReadStoredCards).
 #include <pybind11/stl.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bind.h"
 #include "card.h"
+#include "cards_io.h"
 #include "tervolin/stored_cards.h"
 
 namespace tervolin::python {
@@ -44,7 +46,8 @@ std::string ConnectionText(py::handle where) {
   return text;
 }
 
-py::list ReadCards(py::handle where, py::handle well, py::handle start, py::handle end) {
+py::list ReadCards(py::handle where, py::handle well, py::handle start, py::handle end,
+                   bool pump_cards) {
   const std::string connection = ConnectionText(where);
   StoredFigureFilter filter;
   if (!well.is_none()) {
@@ -59,13 +62,22 @@ py::list ReadCards(py::handle where, py::handle well, py::handle start, py::hand
     read = ReadStoredCards(connection, filter);
   }
   std::vector<StoredFigure> stored = Unwrap(std::move(read));
+  std::map<std::pair<std::string, std::string>, PumpCardResult> pumps;
+  if (pump_cards) pumps = Unwrap(StoredPumpCards(connection, filter.well.value_or("")));
   py::list cards;
   for (StoredFigure& s : stored) {
     Card c;
     *c.figure = s.card;
     c.well = std::move(s.well);
     c.time = std::move(s.time);
-    cards.append(py::cast(std::move(c)));
+    if (!pump_cards) {
+      cards.append(py::cast(std::move(c)));
+      continue;
+    }
+    // The pump card stored with the card, or None.
+    auto pump = pumps.find({c.well, c.time.substr(0, 19)});
+    py::object p = pump == pumps.end() ? py::none() : py::cast(pump->second);
+    cards.append(py::make_tuple(py::cast(std::move(c)), p));
   }
   return cards;
 }
@@ -74,7 +86,8 @@ py::list ReadCards(py::handle where, py::handle well, py::handle start, py::hand
 
 void BindStored(py::module_& m) {
   m.def("read_cards", &ReadCards, py::arg("connection_or_folder"), py::arg("well") = py::none(),
-        py::arg("start") = py::none(), py::arg("end") = py::none(),
+        py::arg("start") = py::none(), py::arg("end") = py::none(), py::kw_only(),
+        py::arg("pump_cards") = false,
         "The cards stored in table Figure, ordered by well and time, as Cards with their well, "
         "time and stored analysis. connection_or_folder is a folder whose Setting.ini names the "
         "database (pDb; a relative SQLite file is taken against the folder) or a connection text "
@@ -82,7 +95,9 @@ void BindStored(py::module_& m) {
         "texts \"yyyy-mm-dd hh:mm:ss\" or \"yyyy-mm-dd\", datetimes or dates. Every value "
         "reaches the database as a bound parameter. Raises ValueError for bad values, "
         "FileNotFoundError for a folder without Setting.ini, tervolin.DatabaseError when the "
-        "database cannot be read.");
+        "database cannot be read. With pump_cards=True each item is a pair (Card, PumpCard or "
+        "None): the pump card stored with it (table PumpCard: figures, condition and points to "
+        "the stored resolution; features zero).");
 }
 
 }  // namespace tervolin::python
