@@ -70,8 +70,8 @@ void IngestPipeline::Unreachable(const std::string& why) {
   if (unreachable_) return;
   unreachable_ = true;
   warn_("the database cannot be reached (" + why +
-        "); the cards not stored yet are not tried and count as failed: run the same ingest "
-        "again when it is back");
+        "); the cards not stored yet are not tried and count as failed: run the same " +
+        options_.command + " again when it is back");
 }
 
 size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
@@ -143,7 +143,9 @@ void IngestPipeline::Prepare(std::vector<Item>& batch) {
     item.well = well_of_(item.in.packet.Addr);
     item.well_gbk = Utf8ToGbk(item.well);
     item.time = PaddedTime(item.in.packet);
-    if (item.well.empty()) {
+    if (!item.in.refusal.empty()) {
+      item.report.refusal = item.in.refusal;
+    } else if (item.well.empty()) {
       item.report.refusal = "no well has the device address " +
                             FormatAddress(item.in.packet.Addr) + " in GT.cfg";
     } else if (!TimeInRange(item.in.packet)) {

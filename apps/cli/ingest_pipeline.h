@@ -31,6 +31,9 @@ struct IncomingCard {
   std::vector<uint16_t> words;    // the terminal's words, decoded on a worker...
   std::optional<Figure> decoded;  // ...unless the card comes decoded already
   std::string label;              // names it in messages, e.g. "week.cap record 17"
+  // Set by a source that knows better: the card is not tried and is
+  // reported refused with this reason.
+  std::string refusal;
 };
 
 // What became of one card.
@@ -51,6 +54,8 @@ struct PipelineOptions {
   // Once set, no further card is taken from the source; the cards taken
   // are finished and reported.
   const std::atomic<bool>* stop = nullptr;
+  // The command to run again, named when the database cannot be reached.
+  std::string command = "ingest";
 };
 
 class IngestPipeline {
