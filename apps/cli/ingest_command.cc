@@ -9,6 +9,7 @@
 #include <map>
 
 #include "cli/capture.h"
+#include "cli/card_checks.h"
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -131,6 +132,7 @@ class Ingest {
     pipeline_options.batch = options_.batch;
     pipeline_options.threads = options_.threads;
     pipeline_options.stop = &g_stop;
+    pipeline_options.check_cards = true;
     IngestPipeline pipeline(
         writer.get(),
         [this](uint16_t addr) {
@@ -183,6 +185,9 @@ class Ingest {
 
   void Report(const IncomingCard& card, CardReport& r) {
     ++counts_.cards;
+    for (const std::string& note : r.notes) {
+      console_.Warn(card.label + " (" + r.line.time + "): " + note);
+    }
     CardLine line;
     if (!r.refusal.empty()) {
       line.well = r.line.well;
@@ -214,7 +219,7 @@ class Ingest {
           ++counts_.failed;
           break;
       }
-      if (r.outcome == CardStore::kStored && !r.analysed) {
+      if (r.outcome == CardStore::kStored && !r.analysed && HasMotion(card.packet)) {
         console_.Warn(name +
                       ": not analysed (are the well's parameters in JingCS?); stored "
                       "without figures, `tervolin reanalyze` analyses it later");

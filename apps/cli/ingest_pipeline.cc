@@ -3,10 +3,12 @@
 #include "cli/ingest_pipeline.h"
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
+#include "cli/card_checks.h"
 #include "field/address_text.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
@@ -136,6 +138,7 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
 
 // Names, refusals and the lookup of what is stored, on the caller's thread.
 void IngestPipeline::Prepare(std::vector<Item>& batch) {
+  const std::time_t now = std::time(nullptr);
   std::vector<CardKey> keys;
   std::vector<size_t> asked;
   for (size_t i = 0; i < batch.size(); ++i) {
@@ -148,9 +151,16 @@ void IngestPipeline::Prepare(std::vector<Item>& batch) {
     } else if (item.well.empty()) {
       item.report.refusal = "no well has the device address " +
                             FormatAddress(item.in.packet.Addr) + " in GT.cfg";
+    } else if (options_.check_cards) {
+      const auto well = pump_wells_.find(item.well);
+      CardCheck check = CheckCapturedCard(
+          item.in.packet, well == pump_wells_.end() ? nullptr : &well->second, now);
+      item.report.refusal = std::move(check.refusal);
+      item.report.notes = std::move(check.notes);
     } else if (!TimeInRange(item.in.packet)) {
       item.report.refusal = "the test time " + item.time + " is not a real time";
-    } else {
+    }
+    if (item.report.refusal.empty()) {
       keys.push_back({item.well, item.in.packet});
       asked.push_back(i);
     }
@@ -236,7 +246,9 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
 
 // A card the database could not be asked about: failed, with no figures.
 void IngestPipeline::NotTried(Item& item) {
+  std::vector<std::string> notes = std::move(item.report.notes);
   item.report = CardReport{};
+  item.report.notes = std::move(notes);
   item.report.outcome = CardStore::kFailed;
   item.pump_boxes.clear();
   item.fillage.reset();

@@ -46,6 +46,8 @@ struct CardReport {
   bool analysed = false;
   bool tried = false;              // reached the analysis or found stored
   std::vector<std::string> boxes;  // the library's messages about it, in order
+  // What the checks of a captured card tell about one that is stored.
+  std::vector<std::string> notes;
 };
 
 struct PipelineOptions {
@@ -54,6 +56,9 @@ struct PipelineOptions {
   // Once set, no further card is taken from the source; the cards taken
   // are finished and reported.
   const std::atomic<bool>* stop = nullptr;
+  // Check each card as a captured one (CheckCapturedCard: a real moment,
+  // a stroke and rate a pumping unit has, a well that can exist).
+  bool check_cards = false;
   // The command to run again, named when the database cannot be reached.
   std::string command = "ingest";
 };

@@ -17,6 +17,7 @@
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
+#include "tervolin/well_check.h"
 
 namespace tervolin::app {
 namespace {
@@ -69,6 +70,16 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
       console.Warn(label + ": its packet is not in table dly; not analysed");
       ++failed;
       continue;
+    }
+    // A well whose parameters cannot be would only give impossible figures.
+    if (auto p = pump_wells.find(well); p != pump_wells.end()) {
+      if (Status plausible = CheckWellPlausible(p->second); !plausible.ok()) {
+        FreePacketList(packet);
+        console.Warn(label + ": its well's parameters cannot be analysed (" +
+                     plausible.message() + "); not analysed");
+        ++failed;
+        continue;
+      }
     }
     // As GTCL_DLL analyses it, then its Figure row and pump card updated
     // in one transaction.
