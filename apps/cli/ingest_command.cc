@@ -144,9 +144,14 @@ class Ingest {
     {
       // Not between card lines on the same terminal.
       Progress progress(console_, total, options_.quiet || !console_.out_is_terminal);
-      size_t file = 0, index = 0;
+      size_t file = 0, index = 0, taken = 0;
       pipeline.Run(
           [&](IncomingCard* card) {
+            // `| head`: stop reading once the reader has gone; what is
+            // stored stays committed.
+            const size_t batch = options_.batch == 0 ? 1 : options_.batch;
+            if (taken > 0 && taken % batch == 0 && console_.OutputClosed()) return false;
+            ++taken;
             CaptureRecord record;
             std::vector<CaptureProblem> problems;
             while (file < streams.size()) {
@@ -167,6 +172,7 @@ class Ingest {
             progress.Update(counts_.cards);
           });
     }
+    if (console_.closed_by_reader) return kExitFailed;  // not every card was tried
     const int code = Finish(file_missing);
     if (g_signal != 0) return 128 + static_cast<int>(g_signal);
     return code;

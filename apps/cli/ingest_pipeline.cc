@@ -10,6 +10,7 @@
 
 #include "cli/card_checks.h"
 #include "field/address_text.h"
+#include "field/pump_rows.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
 #include "cli/worker_pool.h"
@@ -51,8 +52,7 @@ struct IngestPipeline::Item {
   bool no_parameters = false;
   CardToWrite out;
   std::vector<std::string> pump_boxes;  // shown only for a card that is stored
-  std::optional<float> fillage;
-  std::string condition;
+  std::optional<PumpFigures> pump;
 };
 
 IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uint16_t)> well_of,
@@ -194,9 +194,18 @@ void IngestPipeline::Prepare(std::vector<Item>& batch) {
     r.line.production = f.production;
     r.line.efficiency = Efficiency(f.theoretical, f.production);
     r.analysed = f.theoretical > kAnalysedMark;
+    r.line.max_load = f.max_load;
+    r.line.min_load = f.min_load;
     if (f.pump && pump_wanted) {
-      if (f.fillage) r.line.fillage = static_cast<float>(*f.fillage);
-      r.line.condition = f.condition;
+      PumpFigures p;
+      p.fillage = f.fillage.value_or(0);
+      p.condition = f.condition;
+      p.confidence = f.confidence;
+      p.gross_stroke_m = f.gross_stroke_m;
+      p.net_stroke_m = f.net_stroke_m;
+      p.fluid_load_kn = f.fluid_load_kn;
+      p.displacement_m3_per_day = f.displacement_m3_per_day;
+      r.line.pump = p;
     }
   }
 }
@@ -238,8 +247,7 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
     CardWriter::Encode(&item.out);
     return;
   }
-  item.fillage = static_cast<float>(pump->fillage);
-  item.condition = std::string(PumpConditionName(pump->condition));
+  item.pump = FiguresOf(*pump);
   item.out.pump = PumpCardToRow(*pump, item.well, item.time);
   CardWriter::Encode(&item.out);
 }
@@ -251,8 +259,7 @@ void IngestPipeline::NotTried(Item& item) {
   item.report.notes = std::move(notes);
   item.report.outcome = CardStore::kFailed;
   item.pump_boxes.clear();
-  item.fillage.reset();
-  item.condition.clear();
+  item.pump.reset();
 }
 
 void IngestPipeline::Store(std::vector<Item>& batch) {
@@ -304,8 +311,7 @@ void IngestPipeline::Store(std::vector<Item>& batch) {
     const CardStore o = item.report.outcome;
     if (o == CardStore::kStored || o == CardStore::kAlreadyStored) {
       for (std::string& box : item.pump_boxes) item.report.boxes.push_back(std::move(box));
-      item.report.line.fillage = item.fillage;
-      item.report.line.condition = item.condition;
+      item.report.line.pump = item.pump;
     }
     if (item.report.line.well.empty()) {
       item.report.line.well = item.well;

@@ -10,6 +10,7 @@
 #include "cli/read_cards.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
+#include "field/pump_rows.h"
 #include "field/sql_literal.h"
 #include "field/well_params.h"
 #include "tervolin/card_writer.h"
@@ -115,8 +116,7 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
             input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
         if (pump.ok()) {
           row.pump = PumpCardToRow(*pump, well, time);
-          line.fillage = static_cast<float>(pump->fillage);
-          line.condition = std::string(PumpConditionName(pump->condition));
+          line.pump = FiguresOf(*pump);
         } else {
           console.Warn(label + ": no pump card: " + pump.status().message());
         }

@@ -54,6 +54,9 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
   pipeline.Run(
       [&](IncomingCard* in) {
         if (next == cards.size()) return false;
+        // `| head`: stop once the reader has gone; what is stored stays.
+        const size_t batch = batch_ == 0 ? 1 : batch_;
+        if (next > 0 && next % batch == 0 && console_.OutputClosed()) return false;
         const RoadCard& c = cards[next++];
         in->packet = c.packet;
         in->words.clear();

@@ -69,11 +69,13 @@ struct CardKey {
 struct CardFound {
   bool card = false;  // its packet, card and curve rows are all stored
   bool pump = false;  // its PumpCard row is stored
-  // As stored: the card's llcl and cl (when card), the pump card's
-  // fillage and condition (when pump and not NULL).
-  float theoretical = 0, production = 0;
+  // As stored: the card's llcl, cl, MaxF and MinF (when card), the pump
+  // card's figures (when pump; NULL reads as 0, condition empty).
+  float theoretical = 0, production = 0, max_load = 0, min_load = 0;
   std::optional<double> fillage;
   std::string condition;
+  double confidence = 0, gross_stroke_m = 0, net_stroke_m = 0, fluid_load_kn = 0;
+  double displacement_m3_per_day = 0;
 };
 
 // What the writer found of the tables it writes when it opened.

@@ -41,18 +41,27 @@ struct BatchWriter::Lookup {
   const char* well;
   const char* time;
   CString DbSettings::*connection;
-  const char* figures;  // two more columns Find reports, as a and b
+  std::vector<const char*> figures;  // more columns Find reports
 };
 
 namespace {
 
-const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb, nullptr};
-const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb, "x.llcl AS a, x.cl AS b"};
-const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba, nullptr};
-const Lookup kPumps{"PumpCard", "ID", "RQ", &DbSettings::pDb, "x.Fillage AS a, x.Condition AS b"};
+const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb, {}};
+const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb, {"llcl", "cl", "MaxF", "MinF"}};
+const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba, {}};
+const Lookup kPumps{"PumpCard",
+                    "ID",
+                    "RQ",
+                    &DbSettings::pDb,
+                    {"Fillage", "Condition", "Confidence", "GrossStroke", "NetStroke", "FluidLoad",
+                     "Displacement"}};
 
-// The two reported columns of a found row; empty where NULL.
+// The reported columns of a found row; empty where NULL.
 using Figures = KeyMap::mapped_type;
+
+double NumberOr0(const Figures& f, size_t i) {
+  return i < f.size() && f[i] ? std::strtod(f[i]->c_str(), nullptr) : 0.0;
+}
 
 std::optional<std::string> TextOrNull(const DbConn& conn, const char* column) {
   try {
@@ -101,10 +110,11 @@ std::string ArrayText(const std::vector<const CString*>& values) {
 
 Status BatchWriter::LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out) {
   const CString& connection = settings_.*lookup.connection;
-  const std::string head = std::string("SELECT x.") + lookup.well + " AS w, x." + lookup.time +
-                           " AS t" +
-                           (lookup.figures ? std::string(", ") + lookup.figures : std::string()) +
-                           " FROM " + lookup.table + " x ";
+  std::string head = std::string("SELECT x.") + lookup.well + " AS w, x." + lookup.time + " AS t";
+  for (size_t c = 0; c < lookup.figures.size(); ++c) {
+    head += std::string(", x.") + lookup.figures[c] + " AS c" + std::to_string(c);
+  }
+  head += std::string(" FROM ") + lookup.table + " x ";
   // PostgreSQL joins the keys as two arrays (one statement, planned once);
   // SQLite takes them as an OR of pairs, each through the unique index.
   const size_t chunk = postgres_ ? keys.size() : kKeysPerLookup;
@@ -142,7 +152,9 @@ Status BatchWriter::LookRows(const Lookup& lookup, const std::vector<KeyRef>& ke
     }
     while (!conn_.AtEnd()) {
       Figures figures;
-      if (lookup.figures) figures = {TextOrNull(conn_, "a"), TextOrNull(conn_, "b")};
+      for (size_t c = 0; c < lookup.figures.size(); ++c) {
+        figures.push_back(TextOrNull(conn_, ("c" + std::to_string(c)).c_str()));
+      }
       out->emplace(Key{conn_.GetText("w").str(), conn_.GetText("t").str()}, figures);
       conn_.MoveNext();
     }
@@ -350,14 +362,22 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
     const Figures* figure = find(figures, true);
     found[i].card = find(packets, false) && figure && find(curves, true);
     if (found[i].card) {
-      if (figure->first) found[i].theoretical = std::strtof(figure->first->c_str(), nullptr);
-      if (figure->second) found[i].production = std::strtof(figure->second->c_str(), nullptr);
+      found[i].theoretical = static_cast<float>(NumberOr0(*figure, 0));
+      found[i].production = static_cast<float>(NumberOr0(*figure, 1));
+      found[i].max_load = static_cast<float>(NumberOr0(*figure, 2));
+      found[i].min_load = static_cast<float>(NumberOr0(*figure, 3));
     }
     const auto pump = pumps.find({well, padded});
     found[i].pump = pump != pumps.end();
     if (found[i].pump) {
-      if (pump->second.first) found[i].fillage = std::strtod(pump->second.first->c_str(), nullptr);
-      if (pump->second.second) found[i].condition = GbkToUtf8(*pump->second.second);
+      const Figures& f = pump->second;
+      if (f.size() > 0 && f[0]) found[i].fillage = std::strtod(f[0]->c_str(), nullptr);
+      if (f.size() > 1 && f[1]) found[i].condition = GbkToUtf8(*f[1]);
+      found[i].confidence = NumberOr0(f, 2);
+      found[i].gross_stroke_m = NumberOr0(f, 3);
+      found[i].net_stroke_m = NumberOr0(f, 4);
+      found[i].fluid_load_kn = NumberOr0(f, 5);
+      found[i].displacement_m3_per_day = NumberOr0(f, 6);
     }
   }
   return found;

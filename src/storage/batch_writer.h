@@ -23,7 +23,7 @@ class BatchWriter {
   struct Lookup;
   using Key = std::pair<std::string, std::string>;  // (well, time), GBK
   using KeyRef = std::pair<const CString*, const CString*>;
-  using KeyMap = std::map<Key, std::pair<std::optional<std::string>, std::optional<std::string>>>;
+  using KeyMap = std::map<Key, std::vector<std::optional<std::string>>>;
 
   // pDb and pDba as GBK connection texts.
   BatchWriter(const CString& pdb, const CString& pdba);

@@ -131,9 +131,8 @@ TEST(Pipeline, SecondIngestFindsEveryCardStoredWithItsFigures) {
   EXPECT_EQ(second.code, 0) << second.err;
   EXPECT_TRUE(Has(second.err, "120 cards: analysed 120, stored 0, already stored 120")) << second.err;
   EXPECT_EQ(Dump(field), rows);
-  // Well, time, stroke, rate, productions, fillage and condition as the
-  // first run printed them (the efficiency is made from the stored
-  // productions, to their two decimals).
+  // Every figure as the first run printed it; the productions as stored
+  // (two decimals) and the efficiency made from them.
   const std::vector<std::string> a = Lines(first.out), b = Lines(second.out);
   ASSERT_EQ(a.size(), b.size());
   auto fields = [](const std::string& line) {
@@ -144,11 +143,17 @@ TEST(Pipeline, SecondIngestFindsEveryCardStoredWithItsFigures) {
   };
   for (size_t i = 1; i < a.size(); ++i) {
     std::vector<std::string> x = fields(a[i]), y = fields(b[i]);
-    ASSERT_EQ(x.size(), 10u) << a[i];
-    ASSERT_EQ(y.size(), 10u) << b[i];
-    EXPECT_EQ(x[9], "stored");
-    EXPECT_EQ(y[9], "already stored");
-    for (size_t k : {0, 1, 2, 3, 4, 5, 7, 8}) EXPECT_EQ(x[k], y[k]) << a[i] << " / " << b[i];
+    ASSERT_EQ(x.size(), y.size()) << a[i] << " / " << b[i];
+    ASSERT_GT(x.size(), 7u) << a[i];
+    EXPECT_EQ(x.back(), "stored");
+    EXPECT_EQ(y.back(), "already stored");
+    for (size_t k = 0; k + 1 < x.size(); ++k) {
+      if (k == 4 || k == 5) {
+        EXPECT_NEAR(std::stod(x[k]), std::stod(y[k]), 0.0051) << k << ": " << a[i];
+      } else if (k != 6) {
+        EXPECT_EQ(x[k], y[k]) << k << ": " << a[i] << " / " << b[i];
+      }
+    }
   }
 }
 
