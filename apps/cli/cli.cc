@@ -93,6 +93,9 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   init_cmd->add_option("--connection", init.connection,
                        "PostgreSQL connection text instead of a SQLite file");
   init_cmd->add_flag("--force", init.force, "overwrite existing files and tables");
+  init_cmd->add_flag("--upgrade", init.upgrade,
+                     "add the tables and indexes an older database lacks (table PumpCard)")
+      ->excludes("--force");
   on(init_cmd, [&] { return RunInit(console, init); });
 
   CLI::App* wells = app.add_subcommand("wells", "well parameters and addresses");
@@ -155,6 +158,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
   ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction, 1..100000")
       ->check(WholeNumberCheck(1, 100000));
+  ingest_cmd->add_option("--threads", ingest.threads, "worker threads, 1..1024 (default: the cores)")
+      ->check(WholeNumberCheck(1, 1024));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
   ImportOptions imp;

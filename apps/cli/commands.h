@@ -21,6 +21,7 @@ struct InitOptions {
   std::string dir = ".";
   std::optional<std::string> connection;  // PostgreSQL instead of SQLite
   bool force = false;
+  bool upgrade = false;  // add what an older database lacks, keep the rest
 };
 int RunInit(const Console& console, const InitOptions& options);
 
@@ -37,6 +38,7 @@ struct IngestOptions {
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;
   size_t batch = 500;
+  size_t threads = 0;  // 0: the machine's cores
 };
 int RunIngest(const Console& console, const IngestOptions& options);
 

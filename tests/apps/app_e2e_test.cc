@@ -86,6 +86,8 @@ TEST(Road, InitImportIngestExportReanalyze) {
   EXPECT_EQ(reanalyzed.code, 0) << reanalyzed.err;
   EXPECT_TRUE(Has(reanalyzed.out, "4 cards without an analysis: updated 4")) << reanalyzed.out;
   EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE llcl > 0.001"), 12);
+  // W3's cards got their pump cards with their analysis.
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 12);
 
   CommandRun csv =
       field.Run({"export", "--well", "W3", "--from", "2026-12-01", "--to", "2026-12-01 00:20"});
