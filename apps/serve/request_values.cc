@@ -177,6 +177,13 @@ Result<std::string> ParseCardTime(std::string_view text, bool allow_date, bool e
   if (text.size() == 10) {
     if (!allow_date) return bad;
     if (end_of_day) hour = 23, minute = 59, second = 59;
+  } else if (text.size() == 16 && allow_date) {
+    // To the minute, as a browser's time input sends it.
+    if ((text[10] != ' ' && text[10] != 'T') || !ReadNumber(text, 11, 2, &hour) ||
+        text[13] != ':' || !ReadNumber(text, 14, 2, &minute)) {
+      return bad;
+    }
+    if (end_of_day) second = 59;
   } else if (text.size() != 19 || (text[10] != ' ' && text[10] != 'T') ||
              !ReadNumber(text, 11, 2, &hour) || text[13] != ':' ||
              !ReadNumber(text, 14, 2, &minute) || text[16] != ':' ||

@@ -67,11 +67,11 @@ TEST(PumpCardPlot, BothCardsTheFiguresAndTheCondition) {
   EXPECT_EQ(d.surface_lines, static_cast<int>(in.time_s.size()) + 1);
   EXPECT_EQ(d.pump_lines, static_cast<int>(r.points.size()) + 1);
   EXPECT_TRUE(d.inside);
-  EXPECT_TRUE(HasText(d, "fluid_pound")) << "the condition";
+  EXPECT_TRUE(HasText(d, "pump: fluid pound (confidence")) << "the condition in words";
   char fillage[32];
-  std::snprintf(fillage, sizeof fillage, "fillage %.2f", r.fillage);
+  std::snprintf(fillage, sizeof fillage, "fillage %.1f %%", r.fillage * 100);
   EXPECT_TRUE(HasText(d, fillage));
-  for (const char* t : {"kN", "m", "surface card", "pump card", "m3/d"}) {
+  for (const char* t : {"kN", "m", "surface card", "pump card", "pump displacement", "m3/d"}) {
     EXPECT_TRUE(HasText(d, t)) << t;
   }
   // The surface is left with the pen and font it came with (none).
