@@ -271,11 +271,13 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   pump_card->add_option("--well", pc.well, "a well of the folder (its JingCS parameters)");
   pump_card
       ->add_option("--rods", pc.rods,
-                   "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top")
+                   "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top "
+                   "(left out: a 22 mm string to the pump, assumed)")
       ->check(CLI::Validator([](std::string& text) { return RodsProblem(text); }, "RODS"));
   pump_card->add_option("--pump-depth", pc.pump_depth, "pump depth, m (with --rods)")
       ->check(PositiveNumberCheck());
-  pump_card->add_option("--plunger", pc.plunger, "plunger diameter, m (with --rods)")
+  pump_card->add_option("--plunger", pc.plunger,
+                        "plunger diameter, m (without --well; left out: 44 mm, assumed)")
       ->check(PositiveNumberCheck());
   pump_card
       ->add_option("--spm", pc.spm,

@@ -246,6 +246,14 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
                                "1000", "--plunger", "0.056", "--spm", "6"});
   EXPECT_EQ(text.code, 0) << text.err;
   EXPECT_TRUE(Has(text.out, "condition ")) << text.out;
+  EXPECT_FALSE(Has(text.out, "assumed")) << text.out;
+  // Without rods or plunger the card is read on a typical well, and says so.
+  CommandRun typical = field.Run({"pump-card", "card.csv", "--pump-depth", "1000", "--spm", "6",
+                                  "--format", "json"});
+  ASSERT_EQ(typical.code, 0) << typical.err;
+  const nlohmann::json assumed = nlohmann::json::parse(typical.out);
+  EXPECT_TRUE(assumed["rods_assumed"].get<bool>() && assumed["pump_assumed"].get<bool>());
+  EXPECT_FALSE(assumed["damping_calibrated"].get<bool>());  // not on a guessed pump
 
   const struct {
     std::vector<std::string> args;
@@ -260,6 +268,13 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
         "--spm", "6"},
        2,
        "--rods: '1000' is not LENGTH:DIAMETER"},
+      {{"pump-card", "card.csv", "--rods", "1000:0.022", "--pump-depth", "1000", "--plunger",
+        "38.1", "--spm", "6"},
+       2,
+       "--plunger 38.1: Dp (plunger diameter) = 38.1 m is not plausible"},
+      {{"pump-card", "card.csv", "--rods", "1000:22", "--pump-depth", "1000", "--spm", "6"},
+       2,
+       "is it in mm?"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.message);
