@@ -125,11 +125,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   on(decode, [&] { return RunDecode(console, words, decode_format); });
 
   std::string address;
-  CLI::App* well = app.add_subcommand("well", "the well name of a device address");
+  std::string well_format = "text";
+  CLI::App* well = app.add_subcommand(
+      "well", "the well name of a device address, and its condition over its recent cards");
   well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")
       ->required()
       ->check(AddressCheck());
-  on(well, [&] { return RunWell(console, address); });
+  well->add_option("--format", well_format, "text or json")->check(OneOfCheck({"text", "json"}));
+  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json"); });
 
   SimulateOptions sim;
   CLI::App* simulate = app.add_subcommand("simulate", "make a capture of simulated terminal data");
