@@ -449,6 +449,10 @@ py::dict PumpCardDict(const PumpCardResult& r) {
   d["also_present"] = AlsoPresent(r);
   d["evidence"] = EvidenceList(r);
   d["reversed"] = r.reversed;
+  d["rods_assumed"] = r.rods_assumed;
+  d["pump_assumed"] = r.pump_assumed;
+  d["damping"] = Rounded(r.damping, 4);
+  d["damping_calibrated"] = r.damping_calibrated;
   py::list points;
   for (const PumpCardPoint& p : r.points) {
     py::dict point;
@@ -475,6 +479,10 @@ py::dict PumpCardState(const PumpCardResult& r) {
   d["features"] = FeaturesDict(r.features);
   d["harmonics_used"] = r.harmonics_used;
   d["reversed"] = r.reversed;
+  d["rods_assumed"] = r.rods_assumed;
+  d["pump_assumed"] = r.pump_assumed;
+  d["damping"] = r.damping;
+  d["damping_calibrated"] = r.damping_calibrated;
   d["runner_up"] = std::string(PumpConditionName(r.runner_up));
   d["runner_up_confidence"] = r.runner_up_confidence;
   d["also_present"] = AlsoPresent(r);
@@ -498,6 +506,10 @@ PumpCardResult PumpCardFromState(const py::dict& d) {
   r.features = FeaturesOf(d["features"].cast<py::dict>());
   r.harmonics_used = d["harmonics_used"].cast<int>();
   r.reversed = d.contains("reversed") && d["reversed"].cast<bool>();
+  r.rods_assumed = d.contains("rods_assumed") && d["rods_assumed"].cast<bool>();
+  r.pump_assumed = d.contains("pump_assumed") && d["pump_assumed"].cast<bool>();
+  if (d.contains("damping")) r.damping = d["damping"].cast<double>();
+  r.damping_calibrated = d.contains("damping_calibrated") && d["damping_calibrated"].cast<bool>();
   if (d.contains("runner_up")) {
     r.runner_up = UnwrapNamed(PumpConditionFromName(d["runner_up"].cast<std::string>()));
     r.runner_up_confidence = d["runner_up_confidence"].cast<double>();
