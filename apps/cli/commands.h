@@ -31,7 +31,8 @@ int RunWellsTemplate(const Console& console, const std::string& output);
 int RunWellsList(const Console& console);
 
 int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
-int RunWell(const Console& console, const std::string& address);
+// The well's name, and its condition over its recent stored pump cards.
+int RunWell(const Console& console, const std::string& address, bool json = false);
 
 struct IngestOptions {
   std::vector<std::string> files;
