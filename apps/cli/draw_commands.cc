@@ -96,7 +96,7 @@ int RunReport(const Console& console, const CardFilter& filter, const std::strin
   size_t pages = 0;
   Status written = WritePicture(output, 901, height + 1, [&](ImageDC& dc) {
     for (size_t first = 0; first < std::max<size_t>(nodes.size(), 1); first += rows) {
-      if (pages++ > 0) dc.NewPage();
+      if (pages++ > 0) (void)dc.NewPage();  // pages only in a PDF, where it cannot fail
       // The page's cards as a list of their own for the export.
       const size_t last = std::min(nodes.size(), first + rows);
       FigureS* rest = last > first ? nodes[last - 1]->next : nullptr;

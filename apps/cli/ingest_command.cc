@@ -269,7 +269,7 @@ class Ingest {
     StoreBatch probe;
     Status begun = probe.Begin();
     if (begun.ok()) {
-      probe.Rollback();
+      (void)probe.Rollback();  // an empty batch: nothing to lose
       return true;
     }
     Unreachable(begun.message());

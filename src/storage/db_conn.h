@@ -19,11 +19,12 @@
 
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
+#include "storage/row_source.h"
 #include "tervolin/cstring.h"
 
 namespace tervolin {
 
-class DbConn {
+class DbConn final : public RowSource {
  public:
   DbConn() = default;
   ~DbConn() = default;
@@ -58,8 +59,8 @@ class DbConn {
   int RowCount() const;
   bool AtEnd() const;
   void MoveNext();
-  CString GetText(const CString& column) const;
-  float GetNumber(const CString& column) const;
+  CString GetText(const CString& column) const override;
+  float GetNumber(const CString& column) const override;
 
   // Closes the record set and hands the connection back. Never raises.
   bool Close();

@@ -1,4 +1,6 @@
-// ReadJingCS: the parameters of one well from table JingCS.
+// ReadJingCS and ReadJingCsRow: the parameters of one well from table JingCS.
+#include "storage/jingcs_row.h"
+
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
 #include "storage/row_reader.h"
@@ -34,6 +36,16 @@ constexpr NumberColumn kColumns[] = {
 
 }  // namespace
 
+void ReadJingCsRow(const RowSource& row, JingParam& record) {
+  row.GetText("JingM");
+  row.GetText("RQ");
+  record.gjs = LeadingInt(row.GetText("gjs").str());
+  for (const NumberColumn& column : kColumns) {
+    const float value = row.GetNumber(column.name);
+    record.*column.field = column.divide ? value / column.scale : value * column.scale;
+  }
+}
+
 JingParam Storage::ReadJingCS(const CString& wellName, bool* reached) {
   LoadSettings();
   JingParam record{};
@@ -42,13 +54,7 @@ JingParam Storage::ReadJingCS(const CString& wellName, bool* reached) {
   const ReadEnd end = ReadRows(
       conn_, settings_.pDb, kSelect, {wellName}, {nullptr, false}, [&record](DbConn& conn) {
         // A row that fails part-way keeps what it stored.
-        conn.GetText("JingM");
-        conn.GetText("RQ");
-        record.gjs = LeadingInt(conn.GetText("gjs").str());
-        for (const NumberColumn& column : kColumns) {
-          const float value = conn.GetNumber(column.name);
-          record.*column.field = column.divide ? value / column.scale : value * column.scale;
-        }
+        ReadJingCsRow(conn, record);
       });
   if (reached != nullptr) {
     *reached = end != ReadEnd::kConnectFailed && end != ReadEnd::kStatementFailed;
