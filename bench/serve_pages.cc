@@ -27,6 +27,7 @@
 #include "serve/static_files.h"
 #include "serve/viewer.h"
 #include "tervolin/exports.h"
+#include "tervolin/owned.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
   const double image_sql = MedianMs(runs, [&] {
     Rows(db, "SELECT * FROM Figure WHERE ID = " + q_well + " AND RQ = " + SqlLiteral(latest));
   });
-  tervolin::serve::FigureList record(ReadDataBaseF(
+  tervolin::OwnedFigureList record(ReadDataBaseF(
       CString("SELECT * FROM Figure WHERE ID = " + q_well + " AND RQ = " + SqlLiteral(latest))));
   if (!record) return 1;
   const double drawing = MedianMs(runs, [&] {

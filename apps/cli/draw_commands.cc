@@ -49,9 +49,9 @@ std::time_t TimeOf(const std::string& padded) {
 
 int RunChart(const Console& console, const ChartOptions& options) {
   CardFilter one{options.well, options.time, options.time};
-  Result<FigureList> cards = ReadCards(one);
+  Result<CardList> cards = ReadCards(one);
   if (!cards.ok()) return console.Fail(cards.status());
-  if (!*cards) {
+  if (cards->empty()) {
     return console.Fail("no stored card of well " + options.well + " at " + options.time);
   }
   // The picture is one unit larger than the chart's rectangle, so the
@@ -60,12 +60,15 @@ int RunChart(const Console& console, const ChartOptions& options) {
   Status written;
   if (options.classic) {
     written = WritePicture(options.output, options.width + 1, options.height + 1,
-                           [&](ImageDC& dc) { GTVIEW_DLL(&dc, rect, cards->get()); });
+                           [&](ImageDC& dc) { GTVIEW_DLL(&dc, rect, cards->head()); });
   } else {
     // The surface card and its pump card, from the well's parameters.
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
     if (!db.ok()) return console.Fail(db.status());
-    Result<CardPumpCard> card = PumpCardOfCard(**db, *cards->get(), options.well);
+    const FigureS& stored = *cards->head();
+    Result<CardPumpCard> card =
+        PumpCardOfCard(**db, stored, options.well,
+                       ReadStoredPumpCard(**db, options.well, GbkToUtf8(stored.RQ.str())));
     if (!card.ok() && card.status().code() == ErrorCode::kNotFound) {
       return console.Fail(card.status().message() + "; --classic draws the card alone");
     }
@@ -80,10 +83,10 @@ int RunChart(const Console& console, const ChartOptions& options) {
 }
 
 int RunReport(const Console& console, const CardFilter& filter, const std::string& output) {
-  Result<FigureList> cards = ReadCards(filter);
+  Result<CardList> cards = ReadCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
   std::vector<FigureS*> nodes;
-  for (FigureS* c = cards->get(); c != nullptr; c = c->next) nodes.push_back(c);
+  for (FigureS* c = cards->head(); c != nullptr; c = c->next) nodes.push_back(c);
   if (nodes.empty()) console.Warn("no stored card matches; the report has no rows");
   // The table is 900 units wide: a title and a header, then 20 units per
   // card. A PDF has pages of kPageRows cards, each with its own title and
@@ -152,11 +155,11 @@ int RunPanel(const Console& console, const PanelOptions& options) {
 }
 
 int RunTrend(const Console& console, const CardFilter& filter, const std::string& output) {
-  Result<FigureList> cards = ReadCards(filter);
+  Result<CardList> cards = ReadCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
   const std::map<std::string, PumpFigures> pump = ReadPumpFigures(filter);
   std::vector<TrendPoint> points;
-  for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
+  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
     TrendPoint p;
     const std::string time = GbkToUtf8(c->RQ.str());
     p.time = TimeOf(time);

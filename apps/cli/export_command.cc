@@ -10,12 +10,12 @@ namespace tervolin::app {
 int RunExport(const Console& console, const ExportOptions& options) {
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
-  Result<FigureList> cards = ReadCards(options.filter);
+  Result<CardList> cards = ReadCards(options.filter);
   if (!cards.ok()) return console.Fail(cards.status());
   const std::map<std::string, PumpFigures> pump = ReadPumpFigures(options.filter);
   CardPrinter printer(console.out, options.format, 4);
   size_t count = 0;
-  for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
+  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
     CardLine line = LineOfCard(*c);
     if (auto p = pump.find(line.well + '\n' + line.time); p != pump.end()) {
       line.fillage = static_cast<float>(p->second.fillage);

@@ -12,6 +12,7 @@
 #include "field/folder_settings.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
@@ -20,8 +21,6 @@
 
 namespace tervolin::app {
 namespace {
-
-constexpr float kAnalysedMark = 1e-07f;
 
 struct Pending {
   CaptureRecord record;
@@ -124,7 +123,7 @@ class Ingest {
     Figure* card = ZipdataCode(p.record.words.data(), static_cast<int>(p.record.words.size()));
     GTResult result = GTCL_DLL(node, card);
     a.line = LineOfCard(*result.Card);
-    a.analysed = result.Card->llcl > kAnalysedMark;
+    a.analysed = IsAnalysed(*result.Card);
     a.outcome = LastCardStore().outcome;
     a.boxes = boxes.Take();
     if (a.outcome == CardStore::kStored || a.outcome == CardStore::kAlreadyStored) {

@@ -1,7 +1,7 @@
-// FieldReader: what the viewer shows, read through the library's
-// ReadDataBaseF from the working folder's database (Setting.ini), with
-// statements built from checked, quoted values only. The exports are
-// called one at a time, so every read holds one lock.
+// FieldReader: what the viewer shows, read through a tervolin::Database on
+// the working folder's database (Setting.ini's pDb), every value bound.
+// The connection is used from one thread at a time, so every read holds
+// one lock.
 #ifndef TERVOLIN_APPS_SERVE_FIELD_READER_H_
 #define TERVOLIN_APPS_SERVE_FIELD_READER_H_
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tervolin/database.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
 
@@ -58,14 +59,10 @@ struct CardDetail {
   std::vector<PlotPoint> surface;
 };
 
-struct FigureListFree {
-  void operator()(FigureS* list) const;
-};
-using FigureList = std::unique_ptr<FigureS, FigureListFree>;
-
 class FieldReader {
  public:
-  // Loads GT.cfg of the current directory for the addresses.
+  // Loads GT.cfg of the current directory for the addresses; the database
+  // is opened at the first read.
   FieldReader();
   ~FieldReader();
   FieldReader(const FieldReader&) = delete;
@@ -96,14 +93,20 @@ class FieldReader {
                                 const std::string& ext, bool classic);
 
  private:
-  // Runs a UTF-8 statement through ReadDataBaseF; a message box of the
-  // library (other than "no rows") makes it a kDatabase failure.
-  Result<FigureList> Run(const std::string& statement);
-  // The card as the library's record; the lock must be held.
-  Result<FigureList> Record(const std::string& well, const std::string& time);
+  // The folder's database, opened when needed; the lock must be held.
+  Result<Database*> Db();
+  // A read's result; a failed read drops the connection, so the next one
+  // connects afresh (the server may have restarted).
+  template <typename T>
+  Result<T> Checked(Result<T> read);
+  // Cards of the filter, with their PumpCard rows where the table can be
+  // read; the lock must be held.
+  Result<std::vector<StoredFigure>> Read(CardFilter filter);
+  // The card with its points; kNotFound when there is none.
+  Result<StoredFigure> Record(const std::string& well, const std::string& time);
 
   std::mutex mu_;
-  std::vector<std::string> boxes_;
+  std::unique_ptr<Database> db_;
   std::map<std::string, std::string> addresses_;  // well name -> "HIGH:LOW"
 };
 

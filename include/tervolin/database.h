@@ -105,6 +105,13 @@ class Database {
                                                                       size_t limit,
                                                                       bool pump_cards);
 
+  // The packet table dly holds for a card (its well and padded test time,
+  // "yyyy-mm-dd hh:mm:ss"), decoded as ReadDataBase decodes it; nullopt
+  // when the table has none. kInvalidArgument for a well name or time that
+  // does not check out, kDatabase when the table cannot be read.
+  TERVOLIN_EXPORT Result<std::optional<GTDATA>> ReadPacket(const std::string& well,
+                                                           const std::string& test_time);
+
   // Every well's parameters from table JingCS by well name, in SI units
   // with the scaling the analysis reads its well with (GTCL_DLL gets the
   // same float bits), n and sl as the table holds them. A row with a

@@ -74,6 +74,11 @@ Result<std::vector<WellNewestCard>> Database::ReadNewestCards(const std::string&
   return Guarded([&] { return ReadNewestCardRows(*backend_, after, limit, pump_cards); });
 }
 
+Result<std::optional<GTDATA>> Database::ReadPacket(const std::string& well,
+                                                   const std::string& test_time) {
+  return Guarded([&] { return ReadPacketRow(*backend_, well, test_time); });
+}
+
 Result<std::map<std::string, JingParam>> Database::ReadWellParameters() {
   return Guarded([&] { return ReadWellRows(*backend_); });
 }

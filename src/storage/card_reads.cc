@@ -3,11 +3,15 @@
 // ReadDataBaseF; the PumpCard columns carry a prefix of their own.
 #include "storage/card_reads.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gbk.h"
 #include "storage/figure_row.h"
+#include "storage/hex.h"
 #include "storage/jingcs_row.h"
 #include "storage/row_source.h"
 #include "tervolin/card_rules.h"
@@ -34,8 +38,7 @@ constexpr char kPumpJoin[] = " LEFT JOIN PumpCard pc ON pc.ID = f.ID AND pc.RQ =
 // The well name as the table holds it (GBK) must come back unchanged, or
 // the name would select another well's cards.
 Status CheckWell(const std::string& well) {
-  if (well.empty() || well.find('\0') != std::string::npos ||
-      GbkToUtf8(Utf8ToGbk(well)) != well) {
+  if (well.empty() || well.find('\0') != std::string::npos || GbkToUtf8(Utf8ToGbk(well)) != well) {
     return Status::InvalidArgument("the well name '" + well.substr(0, 120) +
                                    "' is empty or cannot be written in GBK");
   }
@@ -152,9 +155,8 @@ Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFil
   return CardsOf(*rows, filter.pump_cards);
 }
 
-Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend,
-                                                       const std::string& after, size_t limit,
-                                                       bool pump_cards) {
+Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const std::string& after,
+                                                       size_t limit, bool pump_cards) {
   std::string sql =
       "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
       "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) "
@@ -180,6 +182,34 @@ Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend,
     well.cards_after = static_cast<long long>(Number(*rows, r, "CardsAfter"));
   }
   return out;
+}
+
+Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::string& well,
+                                            const std::string& test_time) {
+  if (Status s = CheckWell(well); !s.ok()) return s;
+  Result<std::string> padded = ParseCardTime(test_time, TimeForm::kMoment);
+  if (!padded.ok()) return padded.status();
+  // dly keys its rows by the unpadded time ("2026-12-1 8:0:0"); either finds it.
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  std::sscanf(padded->c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+  char unpadded[48];
+  std::snprintf(unpadded, sizeof unpadded, "%04d-%d-%d %d:%d:%d", y, mo, d, h, mi, s);
+  Result<DbRows> rows =
+      Run(backend, "SELECT ID, str FROM dly WHERE ID = ? AND (timedata = ? OR timedata = ?)",
+          {well, unpadded, *padded}, "table dly");
+  if (!rows.ok()) return rows.status();
+  std::vector<uint8_t> bytes;
+  for (size_t r = 0; r < rows->rows.size(); ++r) {
+    const std::string* text = Text(*rows, r, "str");
+    // Any length decodes; the packet takes the first 514 bytes, and bytes
+    // the text does not reach are 0.
+    if (text == nullptr || !HexToBytes(*text, &bytes)) continue;
+    GTDATA packet;
+    std::memset(&packet, 0, sizeof packet);
+    if (!bytes.empty()) std::memcpy(&packet, bytes.data(), std::min(bytes.size(), sizeof packet));
+    return std::optional<GTDATA>(packet);
+  }
+  return std::optional<GTDATA>();
 }
 
 Result<std::map<std::string, JingParam>> ReadWellRows(DbBackend& backend) {

@@ -16,10 +16,11 @@
 namespace tervolin {
 
 Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFilter& filter);
-Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend,
-                                                       const std::string& after, size_t limit,
-                                                       bool pump_cards);
+Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const std::string& after,
+                                                       size_t limit, bool pump_cards);
 Result<std::map<std::string, JingParam>> ReadWellRows(DbBackend& backend);
+Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::string& well,
+                                            const std::string& test_time);
 
 }  // namespace tervolin
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "cli/capture.h"
-#include "field/card_filter.h"
 #include "field/sql_literal.h"
 #include "field/user_time.h"
 #include "field/wells_csv.h"
@@ -180,8 +179,6 @@ TEST(Statements, TimesAreCheckedAndPadded) {
       EXPECT_EQ(*t, c.padded);
     }
   }
-  CardFilter backwards{std::nullopt, "2026-12-02", "2026-12-01"};
-  EXPECT_FALSE(FigureConditions(backwards).ok());
 }
 
 const char kHeader[] =
