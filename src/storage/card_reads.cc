@@ -38,7 +38,7 @@ constexpr char kPumpJoin[] = " LEFT JOIN PumpCard pc ON pc.ID = f.ID AND pc.RQ =
 // The well name as the table holds it (GBK) must come back unchanged, or
 // the name would select another well's cards.
 Status CheckWell(const std::string& well) {
-  if (well.empty() || well.find('\0') != std::string::npos || GbkToUtf8(Utf8ToGbk(well)) != well) {
+  if (well.empty() || !Utf8ToGbkExactly(well)) {
     return Status::InvalidArgument("the well name '" + well.substr(0, 120) +
                                    "' is empty or cannot be written in GBK");
   }
