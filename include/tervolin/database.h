@@ -68,7 +68,9 @@ struct QueryResult {
 class Database {
  public:
   // Opens the database a connection text names (the form of Setting.ini's
-  // pDb). A SQLite file must exist. Fails with kInvalidArgument when the
+  // pDb; "Busy Timeout Ms=" and "Connect Timeout Ms=" set how long a
+  // statement waits for a lock and a connect for a server that is not
+  // ready, 5000 ms each by default). A SQLite file must exist. Fails with kInvalidArgument when the
   // text does not parse and kDatabase when the database cannot be opened;
   // no message ever repeats the text (it may hold a password).
   TERVOLIN_EXPORT static Result<std::unique_ptr<Database>> Open(std::string_view connection_text);
