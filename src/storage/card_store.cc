@@ -1,7 +1,6 @@
 // SaveResults: a card's packet, card and curve stored whole or not at all.
 #include <exception>
 
-#include "platform/message_box.h"
 #include "storage/card_text.h"
 #include "storage/storage.h"
 #include "storage/store_rows.h"
@@ -96,7 +95,7 @@ CardOutcome Storage::FailUnanalysed(const GTDATA* packet, const Figure* card) {
   if (Storable(*packet, card->ID)) {
     outcome = CardOutcome::kFailed;
     // The read has logged its failure already.
-    ShowMessageBox(PacketStore().connect_box());
+    ReportBox(reporter_, PacketStore().connect_box());
   }
   last_card_ = {card->ID, card->RQ, outcome};
   if (batch_) batch_->push_back(last_card_);
@@ -119,8 +118,9 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
   bool inserted = false;
   // Boxes wait until the card's transaction has let go of its locks: a
   // modal box must not hold other hosts up.
-  conn_.HoldBoxes();
-  try {
+  CollectingReporter held;
+  {
+    const ScopedReporter holding(conn_, &held);
     for (const std::vector<Step>* group : {&first, &second}) {
       if (group->empty()) continue;
       const CString& connection = settings_.*(group->front().table->connection);
@@ -135,13 +135,10 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
       if (end.failed != nullptr) break;
       inserted |= end.inserted;
     }
-  } catch (...) {
-    conn_.TakeHeldBoxes();
-    throw;
   }
-  for (const CString& box : conn_.TakeHeldBoxes()) ShowMessageBox(box);
+  held.PassBoxesTo(reporter_);
   if (end.failed != nullptr) {
-    ReportStoreFailure(*end.failed, end.failure, end.statement);
+    ReportStoreFailure(reporter_, *end.failed, end.failure, end.statement);
     return CardOutcome::kFailed;
   }
   return inserted ? CardOutcome::kStored : CardOutcome::kPresent;

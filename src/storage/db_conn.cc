@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "platform/gbk.h"
-#include "platform/message_box.h"
 
 namespace tervolin {
 namespace {
@@ -215,17 +214,9 @@ void DbConn::DropAll() {
   depth_.clear();
   Close();
   pool_.clear();
-  holding_ = false;
-  held_.clear();
 }
 
-void DbConn::Box(const CString& text) {
-  if (holding_) {
-    held_.push_back(text);
-  } else {
-    ShowMessageBox(text);
-  }
-}
+void DbConn::Box(const CString& text) { ReportBox(reporter_, text); }
 
 void DbConn::OpenBox(const DbError& error) {
   static const CString kFormat = Gbk("打开数据表出错!\r\n错误信息:%s");
@@ -240,13 +231,6 @@ void DbConn::ExecuteBox() {
   CString text;
   text.Format(kFormat, last_error_.GetString());
   Box(text);
-}
-
-std::vector<CString> DbConn::TakeHeldBoxes() {
-  holding_ = false;
-  std::vector<CString> boxes;
-  boxes.swap(held_);
-  return boxes;
 }
 
 bool DbConn::RunQuietly(const std::string& sql) {

@@ -40,6 +40,15 @@ class Storage {
   const DbSettings& settings() const { return settings_; }
   DbConn& conn() { return conn_; }
 
+  // Where the boxes and log entries of the exports' stores and reads go
+  // (the library hands in the legacy one); null reports nothing. The
+  // connection reports through it too. Reset keeps it.
+  void set_reporter(Reporter* reporter) {
+    reporter_ = reporter;
+    conn_.set_reporter(reporter);
+  }
+  Reporter* reporter() const { return reporter_; }
+
   // Well parameters of wellName from JingCS; never fails towards the
   // caller. *reached (when given) is false when the database could not be
   // reached or refused the query: the zeros then stand for no answer,
@@ -102,6 +111,7 @@ class Storage {
 
   DbSettings settings_;
   DbConn conn_;
+  Reporter* reporter_ = nullptr;
   CardRecord last_card_;
   std::optional<std::vector<CardRecord>> batch_;
 };
