@@ -1,9 +1,12 @@
 // serve_pages: the web viewer's pages against direct SQL on a big SQLite
 // field, in one run. The viewer serves in this process on a loopback port
-// and is asked over HTTP; the same rows are then read straight from the
-// database with SQLite's C API, and the card drawing is timed alone.
-// Prints the median of each. Usage (scripts/bench-serve makes the field):
+// and is asked over HTTP as a browser asks (gzip accepted); the same rows
+// are then read straight from the database with SQLite's C API, and the
+// card drawing is timed alone. Prints the median of each, then the wells
+// page with five users asking at once and a card picture asked meanwhile
+// (median, p95, max). Usage (scripts/bench-serve makes the field):
 //   serve_pages FIELD_DIR [RUNS]
+// SERVE_WORKERS=N sets the server's worker count (default as `serve`).
 // It links the shared library (through tervolin_serve), so it is not one
 // of the Google Benchmark programs, which link the static objects.
 #include <httplib.h>
@@ -11,14 +14,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "field/folder_settings.h"
+#include "field/pump_rows.h"
 #include "serve/card_image.h"
 #include "serve/field_reader.h"
 #include "serve/pages.h"
@@ -28,10 +36,15 @@
 #include "serve/viewer.h"
 #include "tervolin/exports.h"
 #include "tervolin/owned.h"
+#include "tervolin/pump_card_plot.h"
 
 namespace {
 
 using tervolin::serve::SqlLiteral;
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 double MedianMs(int runs, const std::function<void()>& job) {
   job();  // warm-up: caches as a server in service has them
@@ -39,11 +52,46 @@ double MedianMs(int runs, const std::function<void()>& job) {
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     job();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count());
+    ms.push_back(Since(start));
   }
   std::sort(ms.begin(), ms.end());
   return ms[ms.size() / 2];
+}
+
+// Medians of two jobs run in turn, so that a change of the machine's load
+// falls on both alike.
+std::pair<double, double> MedianPair(int runs, const std::function<void()>& a,
+                                     const std::function<void()>& b) {
+  a();
+  b();
+  std::vector<double> ma, mb;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    a();
+    ma.push_back(Since(start));
+    start = std::chrono::steady_clock::now();
+    b();
+    mb.push_back(Since(start));
+  }
+  std::sort(ma.begin(), ma.end());
+  std::sort(mb.begin(), mb.end());
+  return {ma[ma.size() / 2], mb[mb.size() / 2]};
+}
+
+struct Spread {
+  double median = 0, p95 = 0, max = 0;
+  size_t n = 0;
+};
+
+Spread SpreadOf(std::vector<double> ms) {
+  Spread s;
+  if (ms.empty()) return s;
+  std::sort(ms.begin(), ms.end());
+  s.n = ms.size();
+  s.median = ms[ms.size() / 2];
+  s.p95 = ms[std::min(ms.size() - 1, (ms.size() * 95 + 99) / 100 - 1)];
+  s.max = ms.back();
+  return s;
 }
 
 // Steps through every row of sql, reading each column as text; returns
@@ -92,94 +140,192 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string cards = First(db, "SELECT COUNT(*) FROM Figure");
+  const std::string pump_cards = First(db, "SELECT COUNT(*) FROM PumpCard");
   const std::string wells = First(db, "SELECT COUNT(DISTINCT ID) FROM Figure");
   const std::string well = First(db, "SELECT MIN(ID) FROM Figure WHERE ID >= 'F-0500'");
-  const std::string q_well = SqlLiteral(well);
-  const std::string latest = First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = " + q_well);
+  const std::string silent = First(db, "SELECT MAX(ID) FROM Figure");
   const std::string newest = First(db, "SELECT MAX(RQ) FROM Figure");
-  const std::string week_from = tervolin::serve::AddDays(latest, -7);
+  const std::string latest =
+      First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = " + SqlLiteral(well));
 
   tervolin::serve::FieldReader reader;
   auto files = tervolin::serve::StaticFiles::Load(tervolin::serve::DefaultWebFolder());
   if (!files.ok()) return 1;
   tervolin::serve::Viewer viewer(reader, std::move(*files));
   std::ofstream quiet("/dev/null");
-  tervolin::serve::HttpServer server(viewer, quiet);
+  tervolin::serve::ServerLimits limits;
+  if (const char* w = std::getenv("SERVE_WORKERS")) limits.workers = std::atoi(w);
+  tervolin::serve::HttpServer server(viewer, quiet, limits);
   auto port = server.Bind("127.0.0.1", 0);
   if (!port.ok()) return 1;
   std::thread serving([&] { server.Listen(); });
-  httplib::Client client("127.0.0.1", *port);
-  auto get = [&](const std::string& path) {
-    auto res = client.Get(path);
+  // As a browser asks: gzip accepted (the client inflates it).
+  const httplib::Headers browser = {{"Accept-Encoding", "gzip"}};
+  auto get_with = [&](httplib::Client& client, const std::string& path) {
+    auto res = client.Get(path, browser);
     if (!res || res->status != 200) {
       std::fprintf(stderr, "GET %s failed\n", path.c_str());
       std::exit(1);
     }
   };
+  httplib::Client client("127.0.0.1", *port);
+  client.set_keep_alive(true);  // as a browser does
+  auto get = [&](const std::string& path) { get_with(client, path); };
 
-  const std::string page_path = tervolin::serve::WellPath(well);
-  const std::string api_path = "/api" + page_path + "/cards";
-  // The classic chart (GTVIEW_DLL), the drawing timed alone below.
-  const std::string image_path = tervolin::serve::CardImagePath(well, latest, "png") + "?classic=1";
-  const std::string fields =
-      "ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl";
-
-  // The wells page: the field's newest card, then every well's newest card
-  // and its count of the last day, as one query of SQLite's own best form.
-  const double wells_page = MedianMs(runs, [&] { get("/"); });
-  const double wells_sql = MedianMs(runs, [&] {
+  // The rows each page shows, in the statements' best form.
+  const std::string walk =
+      "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL SELECT (SELECT MIN(ID) "
+      "FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) ";
+  const auto wells_sql = [&] {
     First(db, "SELECT MAX(RQ) FROM Figure");
-    Rows(db,
-         "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL SELECT (SELECT MIN(ID) "
-         "FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) SELECT f.ID, f.RQ, f.MaxF, "
-         "f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, (SELECT COUNT(*) FROM Figure c WHERE "
-         "c.ID = f.ID AND c.RQ > " +
-             SqlLiteral(tervolin::serve::AddDays(newest, -1)) +
-             ") FROM w JOIN Figure f ON f.ID = w.ID AND f.RQ = (SELECT MAX(RQ) FROM Figure g "
-             "WHERE g.ID = w.ID)");
-  });
-  const double grouped_sql = MedianMs(
-      std::max(1, runs / 4), [&] { Rows(db, "SELECT ID, MAX(RQ) FROM Figure GROUP BY ID"); });
-
-  // A well's page for a week (its cards come with it), and the same cards
-  // as JSON alone.
-  const double well_page = MedianMs(runs, [&] { get(page_path); });
-  const double well_api = MedianMs(runs, [&] { get(api_path); });
+    Rows(db, walk +
+                 "SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, "
+                 "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > " +
+                 SqlLiteral(tervolin::serve::AddDays(newest, -1)) +
+                 "), p.Fillage, p.Condition FROM w JOIN Figure f ON f.ID = w.ID AND f.RQ = "
+                 "(SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) LEFT JOIN PumpCard p ON "
+                 "p.ID = f.ID AND p.RQ = f.RQ");
+  };
   int week_rows = 0;
-  const double well_sql = MedianMs(runs, [&] {
-    First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = " + q_well);
-    week_rows = Rows(db, "SELECT " + fields + " FROM Figure WHERE ID = " + q_well +
-                             " AND RQ >= " + SqlLiteral(week_from) +
-                             " AND RQ <= " + SqlLiteral(latest) + " ORDER BY RQ");
-  });
+  const auto week_sql = [&](const std::string& name) {
+    const std::string q = SqlLiteral(name);
+    const std::string last = First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = " + q);
+    const std::string from = SqlLiteral(tervolin::serve::AddDays(last, -7));
+    week_rows = Rows(db, "SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, "
+                         "f.cl, p.Fillage, p.Condition FROM Figure f LEFT JOIN PumpCard p ON "
+                         "p.ID = f.ID AND p.RQ = f.RQ WHERE f.ID = " +
+                             q + " AND f.RQ >= " + from + " AND f.RQ <= " + SqlLiteral(last) +
+                             " ORDER BY f.RQ");
+  };
 
-  // One card image: the row with its points, and the drawing alone.
-  const double image_page = MedianMs(runs, [&] { get(image_path); });
-  const double image_sql = MedianMs(runs, [&] {
-    Rows(db, "SELECT * FROM Figure WHERE ID = " + q_well + " AND RQ = " + SqlLiteral(latest));
-  });
-  tervolin::OwnedFigureList record(ReadDataBaseF(
-      CString("SELECT * FROM Figure WHERE ID = " + q_well + " AND RQ = " + SqlLiteral(latest))));
+  struct Line {
+    std::string what;
+    double page, sql, draw;
+  };
+  std::vector<Line> lines;
+  auto line = [&](const std::string& what, const std::function<void()>& page,
+                  const std::function<void()>& sql) {
+    const auto [p, q] = MedianPair(runs, page, sql);
+    lines.push_back({what, p, q, 0});
+  };
+  line("wells page", [&] { get("/"); }, wells_sql);
+  line("wells JSON (/api/wells)", [&] { get("/api/wells"); }, wells_sql);
+  const std::string page_path = tervolin::serve::WellPath(well);
+  const auto own_week = [&] { week_sql(well); };
+  own_week();
+  const int shown_rows = week_rows;
+  line("well page, a week", [&] { get(page_path); }, own_week);
+  line("a week's cards (JSON API)", [&] { get("/api" + page_path + "/cards"); }, own_week);
+  // Where a well page's time goes: its reads, and the whole answer
+  // without HTTP.
+  const std::string week_from = tervolin::serve::AddDays(latest, -7);
+  line("  its reads (FieldReader)", [&] {
+        bool truncated = false;
+        (void)reader.LatestTime(well);
+        (void)reader.Cards(well, week_from, latest, &truncated);
+      }, own_week);
+  line("  its answer without HTTP", [&] { (void)viewer.Get(page_path); }, own_week);
+  line("a static file (2.8 KB)", [&] { get("/static/viewer.css"); }, [] {});
+  line("silent well's page", [&] { get(tervolin::serve::WellPath(silent)); },
+       [&] { week_sql(silent); });
+
+  // Every well page against its own rows: 50 wells across the field.
+  double worst = 0;
+  std::string worst_well;
+  for (int i = 1; i <= 1000; i += 20) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F-%04d", i);
+    const auto [page, sql] = MedianPair(5, [&] { get(tervolin::serve::WellPath(name)); },
+                                        [&] { week_sql(name); });
+    if (page / sql > worst) {
+      worst = page / sql;
+      worst_well = name;
+    }
+  }
+
+  // Pictures: the default (surface and pump card), the classic chart.
+  const std::string picture = tervolin::serve::CardImagePath(well, latest, "png");
+  tervolin::OwnedFigureList record(ReadDataBaseF(CString(
+      "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " + SqlLiteral(latest))));
   if (!record) return 1;
   const double drawing = MedianMs(runs, [&] {
     (void)tervolin::serve::DrawCardImage(
         [&](tervolin::ImageDC& dc, CRect rect) { GTVIEW_DLL(&dc, rect, record.get()); }, "png");
   });
+  const std::string record_statement =
+      "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " + SqlLiteral(latest);
+  auto folder_db = tervolin::app::OpenFolderDatabase();
+  if (!folder_db.ok()) return 1;
+  auto pump = tervolin::app::PumpCardOfCard(**folder_db, *record, well);
+  if (!pump.ok()) return 1;
+  const double pump_drawing = MedianMs(runs, [&] {
+    (void)tervolin::serve::DrawCardImage(
+        [&](tervolin::ImageDC& dc, CRect rect) {
+          tervolin::DrawPumpCardPlot(&dc, rect, pump->input, pump->pump);
+        },
+        "png");
+  });
+  line("card picture (default)", [&] { get(picture); }, [&] { Rows(db, record_statement); });
+  lines.back().draw = pump_drawing;
+  line("card picture (classic)", [&] { get(picture + "?classic=1"); },
+       [&] { Rows(db, record_statement); });
+  lines.back().draw = drawing;
+
+  // Five users open the wells page again and again while a sixth opens
+  // card pictures of different wells.
+  std::mutex mu;
+  std::vector<double> wells_ms, picture_ms;
+  std::atomic<int> users_left{5};
+  std::vector<std::thread> users;
+  for (int u = 0; u < 5; ++u) {
+    users.emplace_back([&] {
+      httplib::Client own("127.0.0.1", *port);
+      own.set_keep_alive(true);
+      for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        get_with(own, "/");
+        const double ms = Since(start);
+        std::lock_guard lock(mu);
+        wells_ms.push_back(ms);
+      }
+      --users_left;
+    });
+  }
+  users.emplace_back([&] {
+    httplib::Client own("127.0.0.1", *port);
+    own.set_keep_alive(true);
+    for (int i = 1; users_left > 0; i = i % 999 + 1) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F-%04d", i);
+      const std::string t = First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = '" + std::string(name) + "'");
+      const auto start = std::chrono::steady_clock::now();
+      get_with(own, tervolin::serve::CardImagePath(name, t, "png"));
+      const double ms = Since(start);
+      std::lock_guard lock(mu);
+      picture_ms.push_back(ms);
+    }
+  });
+  for (std::thread& t : users) t.join();
 
   server.Stop();
   serving.join();
   sqlite3_close(db);
 
-  std::printf("field: %s wells, %s cards; well %s, a week of %d cards; median of %d runs\n\n",
-              wells.c_str(), cards.c_str(), well.c_str(), week_rows, runs);
+  std::printf("field: %s wells, %s cards, %s pump cards; well %s, a week of %d cards; silent "
+              "well %s; median of %d runs\n\n",
+              wells.c_str(), cards.c_str(), pump_cards.c_str(), well.c_str(), shown_rows,
+              silent.c_str(), runs);
   std::printf("%-28s %10s %12s %10s %8s\n", "page", "viewer ms", "direct ms", "draw ms", "ratio");
-  auto line = [](const char* what, double page, double sql, double draw) {
-    std::printf("%-28s %10.2f %12.2f %10.2f %8.2f\n", what, page, sql, draw, page / (sql + draw));
-  };
-  line("wells page", wells_page, wells_sql, 0);
-  line("well page, a week", well_page, well_sql, 0);
-  line("a week's cards (JSON API)", well_api, well_sql, 0);
-  line("card image (.png)", image_page, image_sql, drawing);
-  std::printf("\n(every card grouped by well, for comparison: %.2f ms)\n", grouped_sql);
+  for (const Line& l : lines) {
+    std::printf("%-28s %10.2f %12.2f %10.2f %8.2f\n", l.what.c_str(), l.page, l.sql, l.draw,
+                l.page / (l.sql + l.draw));
+  }
+  std::printf("\nevery 20th well's page against its rows: worst ratio %.2f (%s)\n", worst,
+              worst_well.c_str());
+  const Spread w = SpreadOf(wells_ms), p = SpreadOf(picture_ms);
+  std::printf("five users on the wells page: median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pages)\n",
+              w.median, w.p95, w.max, w.n);
+  std::printf("card pictures meanwhile:      median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pictures)\n",
+              p.median, p.p95, p.max, p.n);
   return 0;
 }

@@ -1,10 +1,13 @@
-// FieldReader: what the viewer shows, read through a tervolin::Database on
-// the working folder's database (Setting.ini's pDb), every value bound.
-// The connection is used from one thread at a time, so every read holds
-// one lock.
+// FieldReader: what the viewer shows, read from the working folder's
+// database (Setting.ini) through the library's statement API
+// (tervolin::Database, values always bound) on connections of its own,
+// so that reads run side by side, a failure comes back as a Status, and
+// nothing shows a box or writes log.txt. The legacy exports it still
+// calls (GT.cfg, the classic chart) hold one lock.
 #ifndef TERVOLIN_APPS_SERVE_FIELD_READER_H_
 #define TERVOLIN_APPS_SERVE_FIELD_READER_H_
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "tervolin/database.h"
+#include "tervolin/jing_param.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
 
@@ -61,8 +66,8 @@ struct CardDetail {
 
 class FieldReader {
  public:
-  // Loads GT.cfg of the current directory for the addresses; the database
-  // is opened at the first read.
+  // Loads GT.cfg of the current directory for the addresses; it is read
+  // again whenever it changes.
   FieldReader();
   ~FieldReader();
   FieldReader(const FieldReader&) = delete;
@@ -78,7 +83,7 @@ class FieldReader {
                                          const std::string& to, bool* truncated);
 
   // Whether GT.cfg names the well.
-  bool HasAddress(const std::string& well) const { return addresses_.count(well) != 0; }
+  bool HasAddress(const std::string& well);
 
   // The newest card time of a well; kNotFound when it has none.
   Result<std::string> LatestTime(const std::string& well);
@@ -93,21 +98,29 @@ class FieldReader {
                                 const std::string& ext, bool classic);
 
  private:
-  // The folder's database, opened when needed; the lock must be held.
-  Result<Database*> Db();
-  // A read's result; a failed read drops the connection, so the next one
-  // connects afresh (the server may have restarted).
-  template <typename T>
-  Result<T> Checked(Result<T> read);
-  // Cards of the filter, with their PumpCard rows where the table can be
-  // read; the lock must be held.
-  Result<std::vector<StoredFigure>> Read(CardFilter filter);
-  // The card with its points; kNotFound when there is none.
-  Result<StoredFigure> Record(const std::string& well, const std::string& time);
+  class Connection;
+  // Runs a statement (UTF-8, values bound) on a connection of the pool.
+  Result<QueryResult> Query(const std::string& sql, const std::vector<std::string>& params);
+  // The card as the library's record, points included.
+  Result<Figure> Record(const std::string& well, const std::string& time);
+  // GT.cfg's wells, read again when the file changed.
+  std::map<std::string, std::string> Addresses();
+  // A well's parameters from JingCS, read again when GT.cfg changed
+  // (`wells import` writes both); kNotFound for a well without.
+  Result<JingParam> WellParameters(const std::string& well);
+  // The card's surface card and its stored pump card (else one computed
+  // anew), as DrawPumpCardPlot takes them.
+  Result<std::pair<PumpCardInput, PumpCardResult>> PumpCardOf(const std::string& well,
+                                                               const Figure& card);
 
-  std::mutex mu_;
-  std::unique_ptr<Database> db_;
+  std::mutex legacy_mu_;  // the legacy exports: GT.cfg and the classic chart
+  std::mutex pool_mu_;
+  std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
+  std::mutex gt_mu_;
+  bool gt_loaded_ = false;
+  std::optional<std::pair<std::filesystem::file_time_type, uintmax_t>> gt_stamp_;
   std::map<std::string, std::string> addresses_;  // well name -> "HIGH:LOW"
+  std::optional<std::map<std::string, JingParam>> parameters_;  // by well, once read
 };
 
 // Figures of a card record (texts converted from GBK).

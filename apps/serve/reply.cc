@@ -17,6 +17,14 @@ Reply ErrorReply(const Status& status) {
       return TextReply(400, status.message());
     case ErrorCode::kNotFound:
       return TextReply(404, status.message());
+    case ErrorCode::kDatabase:
+    case ErrorCode::kBusy:
+    case ErrorCode::kIo: {
+      // The backend's own words, on one short line.
+      std::string why = status.message().substr(0, 160);
+      for (char& c : why) c = (c == '\n' || c == '\r') ? ' ' : c;
+      return TextReply(503, "the database cannot be read just now (" + why + "); try again");
+    }
     default:
       return TextReply(500, status.message());
   }

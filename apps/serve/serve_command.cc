@@ -17,6 +17,9 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* job) {
   cmd->add_option("--bind", options->bind,
                   "address to listen on; anything but loopback is reachable without a login")
       ->capture_default_str();
+  cmd->add_option("--allow-host", options->allow_hosts,
+                  "a host name the browser may use for this server besides its address "
+                  "(requests naming any other host get 421); may be repeated");
   cmd->callback(
       [options, job] { *job = [options] { return RunServe(*options, std::cout, std::cerr); }; });
   return cmd;

@@ -1,4 +1,4 @@
-// `tervolin serve [--port N] [--bind ADDR]`: the web viewer as a
+// `tervolin serve [--port N] [--bind ADDR] [--allow-host NAME]...`: the web viewer as a
 // subcommand of the tervolin command (CLI11). The command adds it with
 //   tervolin::serve::AddServeCommand(app, &run);
 // and, when `serve` is the subcommand given, runs the job it set.

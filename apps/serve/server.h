@@ -1,4 +1,4 @@
-// The viewer's HTTP server (cpp-httplib) and `tervolin serve`'s job.
+// The viewer's HTTP server (GNU libmicrohttpd) and `tervolin serve`'s job.
 #ifndef TERVOLIN_APPS_SERVE_SERVER_H_
 #define TERVOLIN_APPS_SERVE_SERVER_H_
 
@@ -6,40 +6,64 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tervolin/status.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace tervolin::serve {
 
 class Viewer;
 
-// An HTTP server answering GET with a Viewer; every other method gets a
-// 405 (the viewer is read-only). One log line per request.
+// What the server puts up with from a client.
+struct ServerLimits {
+  int workers = 0;  // threads answering requests; 0: twice the cores, at least 8
+  // A request line and headers together (beyond: 431, or 414 for the
+  // line), and how many header lines.
+  size_t header_bytes = 16 * 1024;
+  int header_count = 64;
+  size_t target_bytes = 8192;  // the request target (beyond: 414)
+  // A connection that sends or takes nothing for this long is closed,
+  // whether it is half way through its headers or idle between requests.
+  // Waiting connections hold no worker, only their buffer.
+  int idle_seconds = 10;
+  int connections = 1000;  // open at once; more wait in the listen queue
+  int backlog = 512;
+};
+
+// An HTTP server answering GET and HEAD with a Viewer; every other method
+// gets a 405 at once (the viewer is read-only). One event loop reads
+// requests and writes answers; a pool of workers makes the answers. One log
+// line per request.
 class HttpServer {
  public:
-  HttpServer(Viewer& viewer, std::ostream& log);
+  HttpServer(Viewer& viewer, std::ostream& log, ServerLimits limits = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds; port 0 picks a free one. Returns the port bound.
+  // Only requests whose Host names loopback, the bound address or one of
+  // these are answered (421) when bound to loopback or when this is not
+  // empty. Call before Bind.
+  void AllowHosts(const std::vector<std::string>& names);
+
+  // Binds and starts taking connections; port 0 picks a free one. Returns
+  // the port bound.
   Result<int> Bind(const std::string& address, int port);
-  // Serves until Stop (from any thread).
+  // Serves until Stop (from any thread), then closes every connection.
   void Listen();
   void Stop();
 
+  struct Impl;
+
  private:
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<Impl> impl_;
 };
 
 struct ServeOptions {
   int port = 8080;
   std::string bind = "127.0.0.1";
-  std::filesystem::path web_folder;  // empty: DefaultWebFolder()
+  std::vector<std::string> allow_hosts;  // --allow-host
+  std::filesystem::path web_folder;      // empty: DefaultWebFolder()
 };
 
 // Serves the current directory's field until SIGINT or SIGTERM: prints

@@ -1,8 +1,12 @@
 // StaticFiles.
 #include "serve/static_files.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "serve/compression.h"
 
 namespace tervolin::serve {
 namespace {
@@ -28,6 +32,17 @@ std::string TypeOf(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::string HashedName(const std::string& name, const std::string& content) {
+  // FNV-1a, 64 bits: a change of content is a change of name.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : content) h = (h ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return name + "." + hex;
+  return name.substr(0, dot) + "." + hex + name.substr(dot);
+}
+
 Result<StaticFiles> StaticFiles::Load(const std::filesystem::path& folder) {
   StaticFiles files;
   std::error_code ec;
@@ -44,7 +59,19 @@ Result<StaticFiles> StaticFiles::Load(const std::filesystem::path& folder) {
     reply.content_type = TypeOf(entry.path());
     reply.body = bytes.str();
     reply.cache = true;
+    const std::string hashed = HashedName(name, reply.body);
+    reply.etag = "\"" + hashed + "\"";
+    if (Compressible(reply.content_type)) {
+      if (std::optional<std::string> z = Gzip(reply.body, kStaticGzipLevel);
+          z && z->size() < reply.body.size()) {
+        reply.gzipped = std::make_shared<const std::string>(std::move(*z));
+      }
+    }
+    Reply forever = reply;
+    forever.immutable = true;
+    files.files_.emplace(hashed, std::move(forever));
     files.files_.emplace(name, std::move(reply));
+    files.hashed_.emplace(name, hashed);
   }
   return files;
 }
@@ -53,6 +80,11 @@ std::optional<Reply> StaticFiles::Find(const std::string& name) const {
   const auto it = files_.find(name);
   if (it == files_.end()) return std::nullopt;
   return it->second;
+}
+
+std::string StaticFiles::Url(const std::string& name) const {
+  const auto it = hashed_.find(name);
+  return "/static/" + (it == hashed_.end() ? name : it->second);
 }
 
 std::filesystem::path DefaultWebFolder() {

@@ -3,10 +3,11 @@
 // { byCommand: true } by the tervolin command as a user makes one (init,
 // wells import of the sample field, a simulated day, ingest: cards with
 // their pump cards; SQLite), and `tervolin serve` running in it on a free loopback
-// port. stop() sends SIGINT, as Ctrl-C does, and resolves with the exit
-// code.
+// port (args are more options of serve). stop() sends SIGINT, as Ctrl-C
+// does, and resolves with the exit code; stop("SIGTERM") sends that.
+// serverPid() is the server's own process (under timeout(1)).
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import net from "node:net";
@@ -25,7 +26,7 @@ function makeFieldByCommand(dir) {
   run("ingest", "--quiet", "day.cap");
 }
 
-export async function startViewer({ byCommand = false } = {}) {
+export async function startViewer({ byCommand = false, args: serveArgs = [] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "tervolin-serve-"));
   if (byCommand) {
     makeFieldByCommand(dir);
@@ -36,7 +37,7 @@ export async function startViewer({ byCommand = false } = {}) {
   }
   // Under timeout(1), so that the server ends by itself even when this
   // process is killed before it could stop it; timeout passes SIGINT on.
-  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0"],
+  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0", ...serveArgs],
                       { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
   process.on("exit", () => child.kill("SIGINT"));
   let log = "";
@@ -59,8 +60,9 @@ export async function startViewer({ byCommand = false } = {}) {
     url,
     dir,
     log: () => log,
-    async stop() {
-      child.kill("SIGINT");
+    serverPid: () => Number(readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, "utf8").trim().split(/\s+/)[0]),
+    async stop(signal = "SIGINT") {
+      child.kill(signal);
       const code = await exited;
       rmSync(dir, { recursive: true, force: true });
       return code;

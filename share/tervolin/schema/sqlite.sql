@@ -97,3 +97,5 @@ CREATE TABLE IF NOT EXISTS PumpCard (
   p            TEXT,  -- pump card points (see above)
   UNIQUE (ID, RQ)
 );
+-- The viewer reads pump cards by time across wells.
+CREATE INDEX IF NOT EXISTS PumpCard_RQ ON PumpCard (RQ);
