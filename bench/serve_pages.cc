@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
       "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " + SqlLiteral(latest);
   auto folder_db = tervolin::app::OpenFolderDatabase();
   if (!folder_db.ok()) return 1;
-  auto pump = tervolin::app::PumpCardOfCard(**folder_db, *record, well);
+  auto pump = tervolin::app::PumpCardOfCard(
+      **folder_db, *record, well, tervolin::app::ReadStoredPumpCard(**folder_db, well, latest));
   if (!pump.ok()) return 1;
   const double pump_drawing = MedianMs(runs, [&] {
     (void)tervolin::serve::DrawCardImage(

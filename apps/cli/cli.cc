@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "cli/commands.h"
+#include "cli/import_command.h"
 
 namespace tervolin::app {
 namespace {
@@ -60,9 +61,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   wells->require_subcommand(1);
   std::string wells_file;
   CLI::App* import_cmd = wells->add_subcommand("import", "import wells from a CSV file");
-  import_cmd->add_option("file", wells_file, "UTF-8 CSV: JingCS columns, AddrHigh, AddrLow")
+  import_cmd->add_option("file", wells_file, "UTF-8 CSV: JingCS columns, AddrHigh, AddrLow (`tervolin wells template`)")
       ->required();
   on(import_cmd, [&] { return RunWellsImport(console, wells_file); });
+  std::string template_file;
+  CLI::App* template_cmd = wells->add_subcommand(
+      "template", "write a wells file to fill in: every column with its unit and meaning");
+  template_cmd->add_option("-o,--output", template_file, "file to write (default: stdout)");
+  on(template_cmd, [&] { return RunWellsTemplate(console, template_file); });
   CLI::App* list = wells->add_subcommand("list", "show the wells and their addresses");
   on(list, [&] { return RunWellsList(console); });
 
@@ -100,6 +106,35 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction")
       ->check(CLI::Range(1, 100000));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
+
+  ImportOptions imp;
+  CLI::App* import_cards = app.add_subcommand(
+      "import", "analyse and store cards from a controller's or another program's card export");
+  import_cards->add_option("files", imp.files, "card exports (CSV with a header)")->required();
+  import_cards->add_option("--position-unit", imp.position_unit,
+                           "m, cm, mm, in or ft (else from the header, e.g. position_mm)");
+  import_cards->add_option("--load-unit", imp.load_unit,
+                           "kN, N, lbf, klbf or kgf (else from the header, e.g. \"load (lbf)\")");
+  import_cards->add_option("--shape", imp.shape,
+                           "rows (a card per row), points (a point per row), card (a card per "
+                           "file) or auto")
+      ->capture_default_str();
+  import_cards->add_option("--column", imp.columns,
+                           "ROLE=NAME: the header NAME holds ROLE (well, time, spm, stroke, "
+                           "positions, loads, card, point_time)");
+  import_cards->add_option("--well", imp.well, "the well of cards whose file names none");
+  import_cards->add_option("--time", imp.time, "the time of a card whose file gives none");
+  import_cards->add_option("--spm", imp.spm, "strokes per minute of cards whose file gives none")
+      ->check(CLI::Range(0.1, 60.0));
+  import_cards->add_flag("--add-wells", imp.add_wells,
+                         "give wells unknown to GT.cfg an address of their own");
+  import_cards->add_flag("-v,--verbose", imp.verbose, "say how each file was read");
+  import_cards->add_option("--format", imp.format, "table, csv or json")
+      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");
+  import_cards->add_option("--batch", imp.batch, "cards per transaction")
+      ->check(CLI::Range(1, 100000));
+  on(import_cards, [&] { return RunImport(console, imp); });
 
   ExportOptions exp;
   Filter export_filter;

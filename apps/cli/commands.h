@@ -25,6 +25,8 @@ struct InitOptions {
 int RunInit(const Console& console, const InitOptions& options);
 
 int RunWellsImport(const Console& console, const std::string& file);
+// The wells file template on stdout, or into output (refused when it exists).
+int RunWellsTemplate(const Console& console, const std::string& output);
 int RunWellsList(const Console& console);
 
 int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);

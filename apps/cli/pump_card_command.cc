@@ -144,6 +144,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                                 {"pump_displacement_m3d", pump->displacement_m3_per_day},
                                 {"condition", condition},
                                 {"confidence", pump->confidence},
+                                {"reversed", pump->reversed},
                                 {"pump_card", points}};
     console.out << out.dump(2) << "\n";
   } else {
@@ -155,6 +156,10 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                   pump->fluid_load_n / 1000, pump->displacement_m3_per_day, condition.c_str(),
                   pump->confidence);
     console.out << text;
+    if (pump->reversed) {
+      console.out << "the card runs counter-clockwise (written in reverse time order); it was "
+                     "read backwards\n";
+    }
   }
   return kExitOk;
 }

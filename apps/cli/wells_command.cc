@@ -1,6 +1,7 @@
 // tervolin wells import / wells list.
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "cli/commands.h"
@@ -92,6 +93,22 @@ int RunWellsImport(const Console& console, const std::string& file) {
   }
   console.out << "imported " << wells->size() << " wells into JingCS and GT.cfg ("
               << table.size() - kept << " replaced); GT.cfg names " << merged.size() << " wells\n";
+  return kExitOk;
+}
+
+int RunWellsTemplate(const Console& console, const std::string& output) {
+  if (output.empty() || output == "-") {
+    console.out << WellsTemplate();
+    return kExitOk;
+  }
+  std::error_code error;
+  if (std::filesystem::exists(output, error)) {
+    return console.Fail(output + " exists already; the template does not overwrite it");
+  }
+  Status written = WriteFileAtomically(output, WellsTemplate());
+  if (!written.ok()) return console.Fail(written);
+  console.out << "wrote " << output << ": fill in a row per well, then `tervolin wells import "
+              << output << "`\n";
   return kExitOk;
 }
 

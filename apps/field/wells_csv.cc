@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -11,13 +13,6 @@
 
 namespace tervolin::app {
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 bool ParseNumber(const std::string& text, double* out) {
   if (text.empty()) return false;
@@ -52,42 +47,197 @@ std::string NameProblem(const std::string& name) {
   return {};
 }
 
+
+// A column of the wells file: its unit in the table, what it is, whether
+// a row must give it (else its default), the values that make sense and,
+// for a value outside them, the unit it was likely written in.
+struct Column {
+  const char* name;
+  const char* unit;  // "" for a plain number
+  const char* meaning;
+  const char* fallback;  // nullptr: required
+  double lo, hi;         // plausible, in the table's unit
+  // Likely mistakes: a value below lo times below_factor, or above hi
+  // times above_factor, fits when read in that unit.
+  const char* below_unit;
+  double below_factor;
+  const char* above_unit;
+  double above_factor;
+};
+
+// In JingCS order after JingM and RQ; AddrHigh and AddrLow are checked on
+// their own.
+constexpr Column kColumns[] = {
+    {"gjs", "", "rod sections, 1 to 3", nullptr, 1, 3, nullptr, 0, nullptr, 0},
+    {"Dp", "mm", "plunger diameter", nullptr, 12, 150, "m", 1000, "", 0},
+    {"Dn", "mm", "tubing inner diameter", "62", 30, 200, "m", 1000, "", 0},
+    {"Lp", "m", "pump depth", nullptr, 30, 6000, "km", 1000, "feet", 0.3048},
+    {"Pwh", "MPa", "wellhead (tubing) pressure", "0.5", 0, 40, "", 0, "kPa", 0.001},
+    {"Tjkwd", "", "kept, unused", "0", -1e9, 1e9, nullptr, 0, nullptr, 0},
+    {"Smd", "kg/m3", "water density", "1000", 900, 1300, "g/cm3", 1000, "", 0},
+    {"Tyqmd", "kg/m3", "gas density", "0.8", 0, 300, "", 0, "", 0},
+    {"Yymd", "kg/m3", "oil density", "850", 600, 1100, "g/cm3", 1000, "", 0},
+    {"Bo", "", "oil volume factor", "1.1", 1, 3, "", 0, "", 0},
+    {"Rp", "m3/m3", "producing gas-oil ratio", "30", 0, 10000, "", 0, "", 0},
+    {"Vw", "m3/m3", "water per unit of oil volume", "0.5", 0, 1000, "", 0, "", 0},
+    {"Rs", "m3/m3", "dissolved gas-oil ratio", "20", 0, 10000, "", 0, "", 0},
+    {"U1", "millionths", "liquid viscosity", "20", 0, 1e7, "", 0, "", 0},
+    {"Ug", "millionths", "gas viscosity", "10", 0, 1e7, "", 0, "", 0},
+    {"Hd", "m", "intake head depth figure (submergence is Hd - (H - Lp))", nullptr, 0, 6000,
+     "", 0, "feet", 0.3048},
+    {"H", "m", "tubing length / depth figure", "Lp", 30, 6000, "km", 1000, "feet", 0.3048},
+    {"Z", "", "gas deviation factor", "0.9", 0.1, 2, "", 0, "", 0},
+    {"Gcd1", "m", "rod section 1 length (from the surface)", nullptr, 1, 6000, "", 0, "feet",
+     0.3048},
+    {"Gcd2", "m", "rod section 2 length (0 without)", "0", 0, 6000, "", 0, "feet", 0.3048},
+    {"Gcd3", "m", "rod section 3 length (0 without)", "0", 0, 6000, "", 0, "feet", 0.3048},
+    {"Gzj1", "mm", "rod section 1 diameter", nullptr, 10, 40, "m", 1000, "", 0},
+    {"Gzj2", "mm", "rod section 2 diameter (0 without)", "0", 0, 40, "m", 1000, "", 0},
+    {"Gzj3", "mm", "rod section 3 diameter (0 without)", "0", 0, 40, "m", 1000, "", 0},
+    {"n", "1/min", "stroke rate (a card's own rate wins)", nullptr, 0.5, 30, "", 0, "", 0},
+    {"sl", "m", "stroke length (a card's own stroke wins)", nullptr, 0.2, 15, "", 0,
+     "inches", 0.0254},
+};
+
+// Lower case, without blanks, '_', '-' and '.'.
+std::string Fold(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ' ' || c == '_' || c == '-' || c == '.' || c == '\t') continue;
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+// The column a header name stands for: the name itself, or it with its
+// unit as a suffix ("Dp_mm", "Lp (m)", "Pwh [MPa]"); "well" for JingM.
+std::string CanonicalName(const std::string& header, const std::vector<std::string>& known,
+                          const std::map<std::string, std::string>& units) {
+  std::string name = Fold(header);
+  for (char c : {'(', '['}) {
+    const size_t cut = name.find(c);
+    if (cut != std::string::npos) {
+      const std::string unit = name.substr(cut + 1, name.find_first_of(")]", cut) - cut - 1);
+      name = name.substr(0, cut);
+      for (const std::string& k : known) {
+        if (Fold(k) == name && units.count(k) && Fold(units.at(k)) == unit) return k;
+      }
+      return header;
+    }
+  }
+  if (name == "well" || name == "wellname") return "JingM";
+  for (const std::string& k : known) {
+    if (Fold(k) == name) return k;
+    if (units.count(k) && !units.at(k).empty() && Fold(k) + Fold(units.at(k)) == name &&
+        header.size() > k.size() && (header[k.size()] == '_' || header[k.size()] == ' ')) {
+      return k;
+    }
+  }
+  return header;
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ParameterColumns() {
-  static const std::vector<std::string> columns = {
-      "gjs", "Dp", "Dn", "Lp", "Pwh", "Tjkwd", "Smd",  "Tyqmd", "Yymd", "Bo",   "Rp",   "Vw", "Rs",
-      "U1",  "Ug", "Hd", "H",  "Z",   "Gcd1",  "Gcd2", "Gcd3",  "Gzj1", "Gzj2", "Gzj3", "n",  "sl"};
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> c;
+    for (const Column& k : kColumns) c.push_back(k.name);
+    return c;
+  }();
   return columns;
+}
+
+std::string WellsTemplate() {
+  std::string out =
+      "# The wells of a field, one row each, for `tervolin wells import` (UTF-8; lines that\n"
+      "# start with # are comments). Units are the table's; a column may also be named with\n"
+      "# its unit (Dp_mm, Lp_m, \"Pwh (MPa)\"). Columns marked \"default\" may be left out.\n"
+      "# JingM: well name (required; \"well\" too)\n"
+      "# RQ: date of the parameters, yyyy-mm-dd (default: the day of the import)\n"
+      "# AddrHigh, AddrLow: the terminal's device address bytes, 0-255 (required)\n";
+  for (const Column& k : kColumns) {
+    out += std::string("# ") + k.name + ": " + k.meaning;
+    if (*k.unit) out += std::string(", ") + k.unit;
+    out += k.fallback ? std::string(" (default ") + k.fallback + ")" : std::string(" (required)");
+    out += "\n";
+  }
+  out += "JingM,RQ,AddrHigh,AddrLow";
+  for (const Column& k : kColumns) out += std::string(",") + k.name;
+  out += "\nW-1,2026-11-01,9,1,2,44,62,1500,0.5,0,1030,0.8,850,1.1,30,1.5,20,20,10,400,1500,0.9,"
+         "700,800,0,25,22,0,6,3\n";
+  return out;
 }
 
 Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::string& file,
                                            const std::string& today) {
-  Result<std::vector<CsvRow>> rows = ParseCsv(text);
+  // Comment lines (the template's) are blanked, keeping the line numbers.
+  std::string clean(text);
+  for (size_t at = 0; at < clean.size();) {
+    size_t end = clean.find('\n', at);
+    if (end == std::string::npos) end = clean.size();
+    size_t first = at;
+    if (at == 0 && clean.compare(0, 3, "\xEF\xBB\xBF") == 0) first = 3;
+    if (first < end && clean[first] == '#') {
+      for (size_t i = first; i < end; ++i) {
+        if (clean[i] != '\r') clean[i] = ' ';
+      }
+    }
+    at = end + 1;
+  }
+  Result<std::vector<CsvRow>> rows = ParseCsv(clean);
   if (!rows.ok()) return Status::InvalidArgument(file + ":" + rows.status().message().substr(5));
+  // Blanked comments parse as rows of one blank field.
+  std::vector<CsvRow> kept;
+  for (CsvRow& r : *rows) {
+    if (r.fields.size() == 1 && Trim(r.fields[0]).empty()) continue;
+    kept.push_back(std::move(r));
+  }
+  *rows = std::move(kept);
   if (rows->empty()) return Status::InvalidArgument(file + ": no header line");
 
   // Header: every column known, each once; the required ones present.
   const CsvRow& header = rows->front();
-  std::map<std::string, size_t> at;  // lower-case name -> field index
-  std::vector<std::string> known = ParameterColumns();
-  for (const char* extra : {"JingM", "RQ", "AddrHigh", "AddrLow"}) known.emplace_back(extra);
+  std::vector<std::string> known = {"JingM", "RQ", "AddrHigh", "AddrLow"};
+  std::map<std::string, std::string> units;
+  for (const Column& k : kColumns) known.emplace_back(k.name), units[k.name] = k.unit;
+  std::map<std::string, size_t> at;  // column name -> field index
   for (size_t i = 0; i < header.fields.size(); ++i) {
-    const std::string name = Trim(header.fields[i]);
-    bool is_known = false;
-    for (const std::string& k : known) is_known = is_known || Lower(k) == Lower(name);
+    const std::string raw = Trim(header.fields[i]);
+    const std::string name = CanonicalName(raw, known, units);
+    const bool is_known = std::find(known.begin(), known.end(), name) != known.end();
     const std::string where =
         file + ":" + std::to_string(header.line) + ": column " + std::to_string(i + 1) + ": ";
-    if (!is_known) return Status::InvalidArgument(where + "unknown column '" + name + "'");
-    if (!at.emplace(Lower(name), i).second) {
-      return Status::InvalidArgument(where + "column '" + name + "' appears twice");
+    if (!is_known) {
+      return Status::InvalidArgument(where + "unknown column '" + raw +
+                                     "' (`tervolin wells template` lists the columns)");
+    }
+    if (!at.emplace(name, i).second) {
+      return Status::InvalidArgument(where + "column '" + raw + "' appears twice");
     }
   }
-  for (const std::string& k : known) {
-    if (k != "RQ" && !at.count(Lower(k))) {
-      return Status::InvalidArgument(file + ":" + std::to_string(header.line) +
-                                     ": the header has no column " + k);
+  std::vector<std::string> missing;
+  for (const char* k : {"JingM", "AddrHigh", "AddrLow"}) {
+    if (!at.count(k)) missing.push_back(k);
+  }
+  for (const Column& k : kColumns) {
+    if (!k.fallback && !at.count(k.name)) {
+      missing.push_back(std::string(k.name) + " (" + k.meaning + (*k.unit ? ", " : "") + k.unit +
+                        ")");
     }
+  }
+  if (!missing.empty()) {
+    std::string list;
+    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+    return Status::InvalidArgument(file + ":" + std::to_string(header.line) +
+                                   ": the header has no column" +
+                                   (missing.size() > 1 ? "s " : " ") + list +
+                                   "; `tervolin wells template` writes every column");
   }
 
   std::vector<WellRow> wells;
@@ -104,7 +254,10 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
           file + ":" + std::to_string(row.line) + ": " + std::to_string(row.fields.size()) +
           " fields, the header has " + std::to_string(header.fields.size()));
     }
-    auto field = [&](const std::string& column) { return Trim(row.fields[at.at(Lower(column))]); };
+    auto field = [&](const std::string& column) {
+      auto it = at.find(column);
+      return it == at.end() ? std::string() : Trim(row.fields[it->second]);
+    };
     WellRow well;
     well.line = row.line;
     well.name = field("JingM");
@@ -113,7 +266,7 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
       return fail("JingM",
                   "well " + well.name + " is already on line " + std::to_string(names[well.name]));
     }
-    well.date = at.count("rq") ? field("RQ") : today;
+    well.date = field("RQ");
     if (well.date.empty()) well.date = today;
 
     unsigned bytes[2] = {0, 0};
@@ -133,15 +286,52 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
                                  std::to_string(addresses[well.address]));
     }
 
-    for (const std::string& column : ParameterColumns()) {
-      const std::string value = field(column);
-      double v = 0;
-      if (!ParseNumber(value, &v)) return fail(column, "'" + value + "' is not a number");
-      if (column == "gjs" && (v != std::floor(v) || v < 1 || v > 3)) {
-        return fail(column, "'" + value + "': a rod string has 1, 2 or 3 sections");
+    std::map<std::string, double> value;
+    for (const Column& k : kColumns) {
+      std::string text = field(k.name);
+      if (text.empty() && k.fallback) {
+        text = std::string(k.fallback) == "Lp" ? field("Lp") : k.fallback;
       }
-      if (v < 0) return fail(column, "'" + value + "' is negative");
-      well.values.push_back(value);
+      double v = 0;
+      if (!ParseNumber(text, &v)) return fail(k.name, "'" + text + "' is not a number");
+      if (std::string(k.name) == "gjs" && (v != std::floor(v) || v < 1 || v > 3)) {
+        return fail(k.name, "'" + text + "': a rod string has 1, 2 or 3 sections");
+      }
+      if (v < 0) return fail(k.name, "'" + text + "' is negative");
+      value[k.name] = v;
+      well.values.push_back(text);
+    }
+    // Each value where a well's can be; a section the string does not use
+    // may be 0.
+    const int sections = static_cast<int>(value["gjs"]);
+    for (const Column& k : kColumns) {
+      const std::string name = k.name;
+      const double v = value[name];
+      const bool unused_section =
+          (name.size() == 4 && (name.rfind("Gcd", 0) == 0 || name.rfind("Gzj", 0) == 0) &&
+           name[3] - '0' > sections);
+      if (unused_section) continue;
+      if (v >= k.lo && v <= k.hi) continue;
+      std::string why = Number(v) + (*k.unit ? std::string(" ") + k.unit : std::string()) +
+                        " is not a " + k.meaning + " (" + Number(k.lo) + "-" + Number(k.hi) +
+                        (*k.unit ? std::string(" ") + k.unit : std::string()) + ")";
+      if (v < k.lo && k.below_unit && *k.below_unit && v * k.below_factor >= k.lo &&
+          v * k.below_factor <= k.hi) {
+        why += ": is it in " + std::string(k.below_unit) + "? (" + Number(v * k.below_factor) +
+               " " + k.unit + ")";
+      } else if (v > k.hi && k.above_unit && *k.above_unit && v * k.above_factor >= k.lo &&
+                 v * k.above_factor <= k.hi) {
+        why += ": is it in " + std::string(k.above_unit) + "? (" + Number(v * k.above_factor) +
+               " " + k.unit + ")";
+      }
+      return fail(name, why);
+    }
+    double rods = 0;
+    for (int i = 1; i <= sections; ++i) rods += value["Gcd" + std::to_string(i)];
+    if (std::fabs(rods - value["Lp"]) > 0.01 * value["Lp"]) {
+      return fail("Gcd1", "the rod sections add up to " + Number(rods) +
+                              " m, but the pump is at Lp " + Number(value["Lp"]) +
+                              " m (they must reach it, within 1 %)");
     }
     names[well.name] = row.line;
     addresses[well.address] = row.line;

@@ -24,9 +24,19 @@ struct WellRow {
   std::vector<std::string> values;  // per ParameterColumns(), as written
 };
 
-// Parses and checks every row. Fails (kInvalidArgument) with
-// "FILE:LINE: column NAME: reason" on the first row that does not parse, a
-// missing or unknown column, a name used twice, or an address used twice.
+// Parses and checks every row. A column may be named with its unit as a
+// suffix ("Dp_mm", "Lp (m)"); optional columns left out take the defaults
+// WellsTemplate documents; lines starting with '#' are comments. Fails
+// (kInvalidArgument) with "FILE:LINE: column NAME: reason" on the first row
+// that does not parse, a value a well cannot have (naming the unit it was
+// likely written in: "0.0381 mm is not a plunger diameter (12-150 mm): is
+// it in m? (38.1 mm)"), rod sections that do not reach the pump, a name or
+// an address used twice; with every missing required column at once, or
+// an unknown column.
+// A wells file to fill in: a comment line per column with its unit,
+// meaning and default, the header, and a sample row.
+std::string WellsTemplate();
+
 Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::string& file,
                                            const std::string& today);
 

@@ -82,6 +82,9 @@ struct PumpCardInput {
 
 // How the point times of a Figure are found.
 enum class CardTiming {
+  // The decoder's whole ticks when the positions follow its rule, else
+  // equal steps (measured positions, as controllers sample them).
+  kAuto,
   kHarmonic,    // the decoder's rule: position = (1 - cos 2 pi t / T) / 2
   kEqualSteps,  // points equally spaced in time
 };
@@ -94,10 +97,17 @@ enum class CardTiming {
 // Stroke length and rate are the card's (chongcheng, chongci), or the
 // well's (sl, n) where the card has 0. With kHarmonic each point's time
 // inverts the decoder's position rule, on the upstroke or the downstroke
-// as the order of the points says (times never go back). Fails with
-// kInvalidArgument naming the first unusable field.
+// as the order of the points says (times never go back). Positions are
+// taken as rounded to a millimetre of travel, as table Figure holds them:
+// near the turning points, where the rule is too flat to time a point by
+// its rounded position, the times come from the decoder's whole ticks when
+// the other points fall on them (1..4 ticks per point), else are spaced
+// evenly between their neighbours'. So a card read back from the tables
+// gets the times it had when it was decoded. With kAuto, a card whose
+// positions do not fall on the decoder's ticks is taken at equal steps.
+// Fails with kInvalidArgument naming the first unusable field.
 TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromFigure(
-    const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kHarmonic);
+    const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kAuto);
 
 // ---------------------------------------------------------------------------
 // Result
@@ -153,7 +163,9 @@ struct PumpCardFeatures {
 
 // The pump card and what is read from it. Every figure is finite.
 struct PumpCardResult {
-  std::vector<PumpCardPoint> points;   // one per surface point, same order
+  // One per surface point in time order: the input's order, or for a
+  // reversed card (below) the input's reversed.
+  std::vector<PumpCardPoint> points;
   double gross_stroke_m = 0;           // plunger travel, highest - lowest position
   double net_stroke_m = 0;             // travel with the travelling valve open (0: nothing pumped)
   double fillage = 0;                  // net / gross, 0..1
@@ -163,6 +175,11 @@ struct PumpCardResult {
   double confidence = 0;  // of the condition, 0..1
   PumpCardFeatures features;
   int harmonics_used = 0;  // Fourier terms of the surface card taken
+
+  // Orientation. The surface card ran counter-clockwise (position against
+  // load), as a card written in reverse time order does: it was read
+  // backwards, in its physical order.
+  bool reversed = false;
 };
 
 // Computes the pump card of a surface card and everything read from it.
@@ -171,6 +188,8 @@ struct PumpCardResult {
 // decrease or span a period or more, a length, diameter, density, rate or
 // modulus that is zero or negative, more than kMaxRodSections sections, a
 // rod string that does not reach the pump); the message names the field.
+// A surface card that runs counter-clockwise is read in reverse order
+// (result.reversed).
 TERVOLIN_EXPORT Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);
 
 // The diagnosis alone, for a pump card already computed (its points,

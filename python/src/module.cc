@@ -51,4 +51,5 @@ PYBIND11_MODULE(_tervolin, m) {
   tp::BindAnalysis(m);
   tp::BindStored(m);
   tp::BindPump(m);
+  tp::BindCardsIo(m);
 }

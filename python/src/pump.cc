@@ -100,12 +100,15 @@ PumpCardResult PumpCard(py::handle time, py::handle position, py::handle load, p
 PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& timing,
                           double damping, int harmonics, const std::string& method) {
   CardTiming how;
-  if (timing == "harmonic") {
+  if (timing == "auto") {
+    how = CardTiming::kAuto;
+  } else if (timing == "harmonic") {
     how = CardTiming::kHarmonic;
   } else if (timing == "equal_steps") {
     how = CardTiming::kEqualSteps;
   } else {
-    throw py::value_error("timing must be \"harmonic\" or \"equal_steps\", not \"" + timing + "\"");
+    throw py::value_error("timing must be \"auto\", \"harmonic\" or \"equal_steps\", not \"" +
+                          timing + "\"");
   }
   PumpCardInput in = Unwrap(PumpCardInputFromFigure(*card.figure, WellOf(well), how));
   in.damping = damping;
@@ -288,6 +291,9 @@ void BindPump(py::module_& m) {
       .def_readonly("confidence", &PumpCardResult::confidence, "Of the condition, 0..1.")
       .def_readonly("features", &PumpCardResult::features)
       .def_readonly("harmonics_used", &PumpCardResult::harmonics_used)
+      .def_readonly("reversed", &PumpCardResult::reversed,
+                    "The surface card ran counter-clockwise (written in reverse time order) "
+                    "and was read backwards; position and load are in its physical order.")
       .def("__repr__", [](const PumpCardResult& r) {
         return py::str("PumpCard({} points, {}, fillage {:.3f}, gross stroke {:.3f} m)")
             .format(r.points.size(), std::string(PumpConditionName(r.condition)), r.fillage,
@@ -329,14 +335,16 @@ void BindPump(py::module_& m) {
          kWellDoc)
             .c_str());
   m.def("pump_card_of", &PumpCardOf, py::arg("card"), py::arg("well"), py::kw_only(),
-        py::arg("timing") = "harmonic", py::arg("damping") = 0.1, py::arg("harmonics") = 15,
+        py::arg("timing") = "auto", py::arg("damping") = 0.1, py::arg("harmonics") = 15,
         py::arg("method") = "gibbs",
         "The pump card of a Card (positions as fractions of the stroke, loads in hundredths of "
         "a kN) against its Well (or a dict of its fields): the rod string from gjs, Gcd1..3 and "
         "Gzj1..3, pump depth Lp, plunger Dp, fluid of Yymd and Smd mixed by Vw, wellhead "
         "pressure Pwh; stroke and rate the card's, or the well's where the card has 0. timing "
-        "\"harmonic\" takes each point's time from the decoder's position rule, "
-        "\"equal_steps\" spaces the points equally in time.");
+        "\"harmonic\" takes each point's time from the decoder's position rule (robust to "
+        "positions rounded to a millimetre, as read_cards gives them), \"equal_steps\" spaces "
+        "the points equally in time, \"auto\" takes the decoder's rule when the positions "
+        "follow it and equal steps otherwise (measured positions).");
   m.def("pump_cards", &PumpCards, py::arg("cards"), py::kw_only(), py::arg("rods"),
         py::arg("pump_depth"), py::arg("plunger"), py::arg("spm"), py::arg("fluid_density"),
         py::arg("damping") = 0.1, py::arg("harmonics") = 15, py::arg("method") = "gibbs",

@@ -9,6 +9,7 @@
 #include "bind.h"
 #include "card.h"
 #include "tervolin/card_rules.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/stored_cards.h"
 
 namespace tervolin::python {
@@ -31,7 +32,8 @@ std::optional<std::string> TimeText(py::handle value, const char* name, TimeForm
     throw py::value_error(std::string(name) + " must be a text, a datetime or a date");
   }
   Result<std::string> time = ParseCardTime(text, form);
-  if (!time.ok()) Raise(Status::InvalidArgument(std::string(name) + ": " + time.status().message()));
+  if (!time.ok())
+    Raise(Status::InvalidArgument(std::string(name) + ": " + time.status().message()));
   return std::move(*time);
 }
 
@@ -53,7 +55,8 @@ std::string ConnectionText(py::handle where) {
   return text;
 }
 
-py::list ReadCards(py::handle where, py::handle well, py::handle start, py::handle end) {
+py::list ReadCards(py::handle where, py::handle well, py::handle start, py::handle end,
+                   bool pump_cards) {
   const std::string connection = ConnectionText(where);
   CardFilter filter;
   if (!well.is_none()) {
@@ -62,6 +65,7 @@ py::list ReadCards(py::handle where, py::handle well, py::handle start, py::hand
   }
   filter.from = TimeText(start, "start", TimeForm::kFromStart);
   filter.to = TimeText(end, "end", TimeForm::kToEnd);
+  filter.pump_cards = pump_cards;  // each card's PumpCard row, by the same read
   Result<std::vector<StoredFigure>> read = Status::Internal("not read");
   {
     py::gil_scoped_release unlocked;
@@ -74,7 +78,18 @@ py::list ReadCards(py::handle where, py::handle well, py::handle start, py::hand
     *c.figure = s.card;
     c.well = std::move(s.well);
     c.time = std::move(s.time);
-    cards.append(py::cast(std::move(c)));
+    if (!pump_cards) {
+      cards.append(py::cast(std::move(c)));
+      continue;
+    }
+    // The pump card stored with the card, or None (none stored, or a row
+    // that does not make one).
+    py::object p = py::none();
+    if (s.pump_card) {
+      Result<PumpCardResult> pump = PumpCardFromRow(*s.pump_card);
+      if (pump.ok()) p = py::cast(std::move(*pump));
+    }
+    cards.append(py::make_tuple(py::cast(std::move(c)), p));
   }
   return cards;
 }
@@ -83,15 +98,19 @@ py::list ReadCards(py::handle where, py::handle well, py::handle start, py::hand
 
 void BindStored(py::module_& m) {
   m.def("read_cards", &ReadCards, py::arg("connection_or_folder"), py::arg("well") = py::none(),
-        py::arg("start") = py::none(), py::arg("end") = py::none(),
+        py::arg("start") = py::none(), py::arg("end") = py::none(), py::kw_only(),
+        py::arg("pump_cards") = false,
         "The cards stored in table Figure, ordered by well and time, as Cards with their well, "
         "time and stored analysis. connection_or_folder is a folder whose Setting.ini names the "
         "database (pDb; a relative SQLite file is taken against the folder) or a connection text "
         "of that form. well selects one well by its exact name; start and end (inclusive) are "
-        "texts \"yyyy-mm-dd hh:mm:ss\" (or \"yyyy-mm-dd hh:mm\") or \"yyyy-mm-dd\" of a real moment in 2000..2099, datetimes or dates. Every value "
+        "texts \"yyyy-mm-dd hh:mm:ss\" (or \"yyyy-mm-dd hh:mm\") or \"yyyy-mm-dd\" of a real "
+        "moment in 2000..2099, datetimes or dates. Every value "
         "reaches the database as a bound parameter. Raises ValueError for bad values, "
         "FileNotFoundError for a folder without Setting.ini, tervolin.DatabaseError when the "
-        "database cannot be read.");
+        "database cannot be read. With pump_cards=True each item is a pair (Card, PumpCard or "
+        "None): the pump card stored with it (table PumpCard: figures, condition and points to "
+        "the stored resolution; features zero).");
 }
 
 }  // namespace tervolin::python

@@ -1,7 +1,7 @@
 """Type hints of the tervolin module (the extension tervolin._tervolin)."""
 import datetime
 import os
-from typing import Mapping, Sequence, Union
+from typing import Literal, Mapping, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -92,8 +92,19 @@ class Analysis:
 
 def decode(words: Numbers) -> Card: ...
 def analyse(card: Card, well: Union[Well, Mapping[str, float]]) -> Analysis: ...
+@overload
 def read_cards(connection_or_folder: Union[str, "os.PathLike[str]"], well: str | None = None,
-               start: TimeBound = None, end: TimeBound = None) -> list[Card]: ...
+               start: TimeBound = None, end: TimeBound = None, *,
+               pump_cards: Literal[False] = False) -> list[Card]: ...
+@overload
+def read_cards(connection_or_folder: Union[str, "os.PathLike[str]"], well: str | None = None,
+               start: TimeBound = None, end: TimeBound = None, *,
+               pump_cards: Literal[True]) -> list[tuple[Card, "PumpCard | None"]]: ...
+def import_cards(path: Union[str, "os.PathLike[str]"], *, position_unit: str | None = None,
+                 load_unit: str | None = None, shape: str = "auto",
+                 columns: Mapping[str, str] | None = None, well: str | None = None,
+                 time: str | None = None, spm: float = 0.0) -> list[Card]: ...
+def store_cards(folder: Union[str, "os.PathLike[str]"], cards: list[Card]) -> dict[str, int]: ...
 
 class PumpCardFeatures:
     """The measurements the diagnosis decides from (travels as shares of the gross stroke, N)."""
@@ -129,6 +140,7 @@ class PumpCard:
     confidence: float
     features: PumpCardFeatures
     harmonics_used: int
+    reversed: bool
 
 class SimulatedCard:
     @property
@@ -150,7 +162,7 @@ def pump_card(time: Numbers, position: Numbers, load: Numbers, *, rods: Rods, pu
               harmonics: int = 15, method: str = "gibbs", wellhead_pressure: float = 0.0,
               intake_pressure: float = 0.0, modulus: float = 2.1e11,
               rod_density: float = 7850.0) -> PumpCard: ...
-def pump_card_of(card: Card, well: Union[Well, Mapping[str, float]], *, timing: str = "harmonic",
+def pump_card_of(card: Card, well: Union[Well, Mapping[str, float]], *, timing: str = "auto",
                  damping: float = 0.1, harmonics: int = 15, method: str = "gibbs") -> PumpCard: ...
 def pump_cards(cards: Sequence[tuple[Numbers, Numbers, Numbers]], *, rods: Rods,
                pump_depth: float, plunger: float, spm: float, fluid_density: float,

@@ -12,6 +12,7 @@
 #include "finite_difference.h"
 #include "fourier.h"
 #include "gibbs.h"
+#include "orientation.h"
 #include "rod_string.h"
 #include "strokes.h"
 
@@ -160,10 +161,14 @@ bool AllFinite(const PumpCardResult& r) {
 
 }  // namespace
 
-Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
-  const Result<pump::RodString> rods = pump::CheckedRods(in);
+Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
+  const Result<pump::RodString> rods = pump::CheckedRods(given);
   if (!rods.ok()) return rods.status();
-  if (Status s = CheckInput(in); !s.ok()) return s;
+  if (Status s = CheckInput(given); !s.ok()) return s;
+  // A card written in reverse time order is read in its physical order.
+  const bool reversed = pump::CounterClockwise(given.position_m, given.load_n);
+  const PumpCardInput reversed_input = reversed ? pump::Reversed(given) : PumpCardInput();
+  const PumpCardInput& in = reversed ? reversed_input : given;
 
   const size_t n = in.time_s.size();
   const double period = 60 / in.strokes_per_minute;
@@ -171,6 +176,7 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& in) {
   for (size_t k = 0; k < n; ++k) dynamic[k] = in.load_n[k] - rods->buoyant_weight_n;
 
   PumpCardResult out;
+  out.reversed = reversed;
   out.harmonics_used = std::min(in.harmonics, static_cast<int>((n - 1) / 2));
   SurfaceSeries surface(in.time_s, period, in.position_m, dynamic);
   std::vector<double> position, load;

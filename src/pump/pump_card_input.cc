@@ -5,38 +5,11 @@
 #include <string>
 
 #include "api.h"
+#include "card_timing.h"
 #include "rod_string.h"
 #include "tervolin/pump_card.h"
 
 namespace tervolin::pump {
-namespace {
-
-// Point times of a card whose positions follow the decoder's rule
-// position = (1 - cos 2 pi t / T) / 2, with pi as the decoder takes it
-// (3.14159), so that its cards come back to their own times. A position
-// gives two times, t = T acos(1 - 2 w) / 2 pi on the way up and T - t on
-// the way down; the order of the points decides: each point takes the
-// earlier of the two that is later than the point before it (by more than
-// the decoder's rounding, so two points either side of the top, of equal
-// positions, fall either side of it). Times stay below T.
-std::vector<double> HarmonicTimes(const Figure& card, double period) {
-  constexpr double kDecoderPi = 3.14159;
-  const int n = card.PointCount;
-  std::vector<double> t(static_cast<size_t>(n));
-  const double latest = period * (1 - 0.5 / n);
-  const double rounding = 1e-5 * period;
-  double previous = -1;
-  for (int k = 0; k < n; ++k) {
-    const double w = std::clamp(static_cast<double>(card.Points[k].W), 0.0, 1.0);
-    const double up = std::min(period * std::acos(1 - 2 * w) / (2 * kDecoderPi), period / 2);
-    const double tk = up > previous + rounding ? up : std::max(period - up, previous);
-    previous = std::min(tk, latest);
-    t[static_cast<size_t>(k)] = previous;
-  }
-  return t;
-}
-
-}  // namespace
 
 Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingParam& well,
                                               CardTiming timing) {
@@ -75,12 +48,10 @@ Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingPara
   if (!std::isfinite(in.intake_pressure_pa)) in.intake_pressure_pa = 0;
 
   const int n = card.PointCount;
-  const double period = 60 / spm;
-  if (timing == CardTiming::kHarmonic) {
-    in.time_s = HarmonicTimes(card, period);
-  } else {
-    for (int k = 0; k < n; ++k) in.time_s.push_back(period * k / n);
-  }
+  std::vector<double> w(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) w[static_cast<size_t>(k)] = card.Points[k].W;
+  // Table Figure holds positions to a millimetre of travel.
+  in.time_s = CardTimes(w, 60 / spm, 1 / (1000 * stroke), timing);
   for (int k = 0; k < n; ++k) {
     in.position_m.push_back(static_cast<double>(card.Points[k].W) * stroke);
     in.load_n.push_back(static_cast<double>(card.Points[k].F) * 10);  // hundredths of a kN

@@ -223,3 +223,65 @@ TEST(WellsCsv, RowsThatDoNotParseNameTheirLineAndColumn) {
 
 }  // namespace
 }  // namespace tervolin::app
+
+namespace tervolin::app {
+namespace {
+
+// Wells people can write: every missing column named at once, unit-suffixed
+// names, defaults for the optional columns, implausible values refused
+// with the unit they were likely written in.
+TEST(WellsCsv, NamesUnitsDefaultsAndLikelyUnits) {
+  const std::string lean =
+      "well,AddrHigh,AddrLow,gjs,Dp_mm,Lp (m),Hd_m,Gcd1,Gzj1 [mm],n,sl\n"
+      "W1,1,5,1,56,1000,300,1000,22,6,3\n";
+  Result<std::vector<WellRow>> rows = ParseWellsCsv(lean, "w.csv", "2026-12-01");
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  const std::vector<std::string>& columns = ParameterColumns();
+  auto value = [&](const char* name) {
+    const size_t i = static_cast<size_t>(
+        std::find(columns.begin(), columns.end(), name) - columns.begin());
+    return rows->at(0).values.at(i);
+  };
+  EXPECT_EQ(value("Dp"), "56");
+  EXPECT_EQ(value("Dn"), "62");      // default
+  EXPECT_EQ(value("H"), "1000");     // default: Lp
+  EXPECT_EQ(value("Smd"), "1000");   // default
+  EXPECT_EQ(value("Gcd2"), "0");     // a section not used
+
+  const std::string head = "JingM,AddrHigh,AddrLow,gjs,Dp,Lp,Hd,Gcd1,Gzj1,n,sl\n";
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"JingM,AddrHigh,AddrLow,gjs,Dp,Gcd1\nW1,1,5,1,56,1000\n",
+       "w.csv:1: the header has no columns Lp (pump depth, m), Hd (intake head depth figure "
+       "(submergence is Hd - (H - Lp)), m), Gzj1 (rod section 1 diameter, mm), n (stroke rate "
+       "(a card's own rate wins), 1/min), sl (stroke length (a card's own stroke wins), m); "
+       "`tervolin wells template` writes every column"},
+      {head + "W1,1,5,1,0.056,1000,300,1000,22,6,3\n",
+       "w.csv:2: column Dp: 0.056 mm is not a plunger diameter (12-150 mm): is it in m? (56 mm)"},
+      {head + "W1,1,5,1,56,1000,300,1000,0.022,6,3\n",
+       "w.csv:2: column Gzj1: 0.022 mm is not a rod section 1 diameter (10-40 mm): is it in m? "
+       "(22 mm)"},
+      {head + "W1,1,5,1,56,1000,300,1000,22,6,118\n",
+       "w.csv:2: column sl: 118 m is not a stroke length (a card's own stroke wins) (0.2-15 m): "
+       "is it in inches? (2.9972 m)"},
+      {head + "W1,1,5,1,56,1000,300,900,22,6,3\n",
+       "w.csv:2: column Gcd1: the rod sections add up to 900 m, but the pump is at Lp 1000 m"},
+      {"JingM,AddrHigh,AddrLow,Dp_in\n", "w.csv:1: column 4: unknown column 'Dp_in'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<std::vector<WellRow>> bad = ParseWellsCsv(c.text, "w.csv", "2026-12-01");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.status().message().rfind(c.message, 0), 0u) << bad.status().message();
+  }
+  // The template parses as it is (its comments skipped) and its sample row
+  // is a well.
+  rows = ParseWellsCsv(WellsTemplate(), "template.csv", "2026-12-01");
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  EXPECT_EQ(rows->at(0).name, "W-1");
+}
+
+}  // namespace
+}  // namespace tervolin::app

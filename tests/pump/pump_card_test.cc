@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -202,6 +203,32 @@ TEST(PumpCard, InputFromADecodedCardAndItsWell) {
   }
   // A well of zeros (no JingCS row) gives no usable input.
   EXPECT_FALSE(PumpCardInputFromFigure(card, JingParam()).ok());
+}
+
+// A card written in reverse time order (counter-clockwise) is read in its
+// physical order: the same pump card and condition as the card itself,
+// flagged; a card in time order is not.
+TEST(PumpCard, CounterClockwiseCardIsReadBackwards) {
+  for (PumpCondition c : {PumpCondition::kFull, PumpCondition::kFluidPound,
+                          PumpCondition::kGasInterference, PumpCondition::kHittingDown,
+                          PumpCondition::kTravellingValveLeak}) {
+    const std::string name(PumpConditionName(c));
+    const PumpCardInput in = SimulatedInput(ThreeSectionWell(), c);
+    const Result<PumpCardResult> forward = ComputePumpCard(in);
+    ASSERT_TRUE(forward.ok()) << name;
+    EXPECT_FALSE(forward->reversed) << name;
+    PumpCardInput backward = in;
+    std::reverse(backward.position_m.begin(), backward.position_m.end());
+    std::reverse(backward.load_n.begin(), backward.load_n.end());
+    const Result<PumpCardResult> back = ComputePumpCard(backward);
+    ASSERT_TRUE(back.ok()) << name;
+    EXPECT_TRUE(back->reversed) << name;
+    EXPECT_EQ(back->condition, forward->condition) << name;
+    // Same points, a step apart: the mirrored times start one point later.
+    EXPECT_NEAR(back->fillage, forward->fillage, 0.02) << name;
+    EXPECT_NEAR(back->gross_stroke_m, forward->gross_stroke_m, 0.01 * forward->gross_stroke_m)
+        << name;
+  }
 }
 
 TEST(PumpCard, ConditionNamesRoundTrip) {

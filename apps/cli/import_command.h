@@ -1,0 +1,34 @@
+// tervolin import: surface cards from a controller's or another program's
+// card export, stored along the road ingest stores captured cards.
+#ifndef TERVOLIN_APPS_CLI_IMPORT_COMMAND_H_
+#define TERVOLIN_APPS_CLI_IMPORT_COMMAND_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/console.h"
+
+namespace tervolin::app {
+
+struct ImportOptions {
+  std::vector<std::string> files;
+  std::string shape = "auto";                  // auto, rows, points, card
+  std::optional<std::string> position_unit;    // m, cm, mm, in, ft
+  std::optional<std::string> load_unit;        // kN, N, lbf, klbf, kgf
+  std::vector<std::string> columns;            // ROLE=NAME
+  std::string well, time;                      // for one card per file
+  double spm = 0;                              // for cards without a rate
+  bool add_wells = false;                      // give unknown wells an address
+  bool verbose = false;
+  OutputFormat format = OutputFormat::kTable;
+  bool quiet = false;
+  size_t batch = 500;
+};
+int RunImport(const Console& console, const ImportOptions& options);
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_CLI_IMPORT_COMMAND_H_

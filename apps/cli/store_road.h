@@ -1,0 +1,78 @@
+// The road a host takes to store a card, for cards that come as a packet
+// and a Figure rather than as terminal words: AddData keeps the packets,
+// GTCL_DLL names the well by the packet's address, analyses the card and
+// stores packet, card and curve; the pump card goes into table PumpCard;
+// cards go in batches of one transaction each (StoreBatch), a batch that
+// does not commit is stored again card by card. The outcome of each card
+// is what the library says became of it (LastCardStore), counted and
+// printed as ingest prints its cards.
+#ifndef TERVOLIN_APPS_CLI_STORE_ROAD_H_
+#define TERVOLIN_APPS_CLI_STORE_ROAD_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/card_output.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "tervolin/jing_param.h"
+#include "tervolin/records.h"
+
+namespace tervolin::app {
+
+struct RoadCard {
+  GTDATA packet{};
+  std::unique_ptr<Figure> card;  // as GTCL_DLL takes it
+  std::string well;              // UTF-8
+  std::string time;              // padded test time
+  std::string label;             // where it came from, for messages
+  std::string refusal;           // set: not tried, counted refused with this reason
+  bool refusal_told = false;     // the caller has warned of the refusal already
+};
+
+struct RoadCounts {
+  size_t cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0;
+};
+
+class StoreRoad {
+ public:
+  // params: the wells' parameters for their pump cards, by name.
+  StoreRoad(const Console& console, OutputFormat format, bool quiet, size_t batch,
+            std::map<std::string, JingParam> params);
+  ~StoreRoad();
+  StoreRoad(const StoreRoad&) = delete;
+  StoreRoad& operator=(const StoreRoad&) = delete;
+
+  // Stores the cards, printing a line for each.
+  void Run(std::vector<RoadCard>& cards);
+  const RoadCounts& counts() const { return counts_; }
+  // The counts line ("N cards: analysed ..., failed N" and the extra
+  // clauses), as ingest ends; the JSON form puts the counts (with extra
+  // keys) beside the cards.
+  void Finish(const std::vector<std::string>& extra_clauses, const nlohmann::json& extra_keys);
+
+ private:
+  struct Attempt;
+  Attempt StoreOne(GTDLY* node, RoadCard& c);
+  void AddPumpCard(const Figure& card, const RoadCard& c, Attempt* a);
+  void RunBatch(RoadCard* cards, size_t n);
+  bool Reachable();
+  void Unreachable(const std::string& why);
+
+  const Console& console_;
+  OutputFormat format_;
+  bool quiet_;
+  size_t batch_;
+  std::map<std::string, JingParam> params_;
+  RoadCounts counts_;
+  std::optional<CardPrinter> printer_;
+  GTDLY* packets_ = nullptr;
+  bool unreachable_ = false;
+};
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_CLI_STORE_ROAD_H_

@@ -1,0 +1,187 @@
+#include "card_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "api.h"
+#include "card_time.h"
+#include "pump/orientation.h"
+#include "units.h"
+
+namespace tervolin::import {
+namespace {
+
+// Positions may run this far past the file's stroke (rounding, a
+// load cell's offset), as a share of it.
+constexpr double kStrokeSlack = 0.05;
+// Measured times this uneven (share of a step) are resampled.
+constexpr double kUnevenShare = 0.01;
+
+std::string Figure4(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, std::fabs(v) < 1e4 ? "%.4g" : "%.0f", v);
+  return text;
+}
+
+// Linear interpolation of v at time x round a cycle of `period` (t rising).
+double AtTime(const std::vector<double>& t, const std::vector<double>& v, double period,
+              double x) {
+  const size_t n = t.size();
+  const auto it = std::upper_bound(t.begin(), t.end(), x);
+  const size_t j = static_cast<size_t>(it - t.begin());  // first time past x
+  const size_t a = j == 0 ? n - 1 : j - 1;
+  const size_t b = j == n ? 0 : j;
+  double ta = t[a], tb = t[b];
+  if (j == 0) ta -= period;
+  if (j == n) tb += period;
+  const double f = tb > ta ? (x - ta) / (tb - ta) : 0;
+  return v[a] + f * (v[b] - v[a]);
+}
+
+}  // namespace
+
+int StrokeCount(const std::vector<double>& position) {
+  if (position.empty()) return 0;
+  const auto [lo_it, hi_it] = std::minmax_element(position.begin(), position.end());
+  const double lo = *lo_it, travel = *hi_it - lo;
+  if (travel <= 0) return 0;
+  const size_t n = position.size();
+  const size_t start = static_cast<size_t>(lo_it - position.begin());
+  int strokes = 0;
+  bool low = true;
+  for (size_t i = 1; i <= n; ++i) {
+    const double x = (position[(start + i) % n] - lo) / travel;
+    if (low && x > 0.75) {
+      ++strokes;
+      low = false;
+    } else if (!low && x < 0.25) {
+      low = true;
+    }
+  }
+  return strokes;
+}
+
+Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
+  const size_t n = raw.position.size();
+  if (raw.load.size() != n) {
+    return Status::InvalidArgument(std::to_string(n) + " positions but " +
+                                   std::to_string(raw.load.size()) + " loads");
+  }
+  if (n < static_cast<size_t>(kMinPumpCardPoints) || n > static_cast<size_t>(kMaxCardPoints)) {
+    return Status::InvalidArgument(std::to_string(n) + " points; a card has 8 to 1024");
+  }
+  if (raw.well.empty()) return Status::InvalidArgument("no well name");
+  const std::optional<CardTime> when = ParseCardTime(raw.time);
+  if (!when) {
+    return Status::InvalidArgument(
+        raw.time.empty() ? std::string("no time")
+                         : "time \"" + raw.time +
+                               "\" is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
+  }
+  ImportedCard card;
+  card.where = raw.where;
+  card.well = raw.well;
+  card.time = FormatCardTime(*when);
+  const double metres = import::MetresPer(units.position), newtons = import::NewtonsPer(units.load);
+  std::vector<double> p(n), f(n);
+  for (size_t k = 0; k < n; ++k) p[k] = raw.position[k] * metres, f[k] = raw.load[k] * newtons;
+
+  const auto [plo, phi] = std::minmax_element(p.begin(), p.end());
+  const double travel = *phi - *plo;
+  if (travel < kMinImportStrokeM || travel > kMaxImportStrokeM) {
+    std::string why = "stroke " + Figure4(travel) + " m";
+    if (std::optional<PositionUnit> u = LikelyPositionUnit(travel, units.position)) {
+      why += ": are the positions in " + std::string(PositionUnitWords(*u)) + "? " +
+             units.position_option + " " + std::string(import::PositionUnitName(*u));
+    } else {
+      why += " lies outside 0.2-15 m";
+    }
+    return Status::InvalidArgument(why);
+  }
+  const double peak = *std::max_element(f.begin(), f.end());
+  if (peak < kMinImportPeakLoadN || peak > kMaxImportPeakLoadN) {
+    std::string why = "peak load " + Figure4(peak / 1000) + " kN";
+    if (std::optional<LoadUnit> u = LikelyLoadUnit(peak, units.load)) {
+      why += ": are the loads in " + std::string(LoadUnitWords(*u)) + "? " + units.load_option +
+             " " + std::string(import::LoadUnitName(*u));
+    } else {
+      why += " lies outside 0.5-1000 kN";
+    }
+    return Status::InvalidArgument(why);
+  }
+  if (raw.stroke && *raw.stroke > 0) {
+    const double stroke = *raw.stroke * import::MetresPer(units.stroke);
+    const double slack = kStrokeSlack * stroke + 0.005;
+    if (*plo < -slack || *phi > stroke + slack) {
+      return Status::InvalidArgument("positions run from " + Figure4(*plo) + " to " +
+                                     Figure4(*phi) + " m, outside the stroke of " +
+                                     Figure4(stroke) + " m the file gives (is the stroke in " +
+                                     "the positions' unit?)");
+    }
+  }
+  if (const int strokes = StrokeCount(p); strokes > 1) {
+    return Status::InvalidArgument("the card holds " + std::to_string(strokes) +
+                                   " strokes; a card is one stroke");
+  }
+
+  // Time base: measured, or equal steps over 60 / spm.
+  double spm = raw.spm;
+  std::vector<double> t;
+  if (!raw.time_s.empty()) {
+    if (raw.time_s.size() != n) return Status::InvalidArgument("times and points differ in count");
+    for (size_t k = 0; k < n; ++k) {
+      t.push_back(raw.time_s[k] - raw.time_s[0]);
+      if (k > 0 && t[k] <= t[k - 1]) {
+        return Status::InvalidArgument("the point times do not rise at point " +
+                                       std::to_string(k + 1));
+      }
+    }
+    const double step = t.back() / static_cast<double>(n - 1);
+    if (spm <= 0) spm = 60 / (step * static_cast<double>(n));
+    const double period = 60 / spm;
+    if (t.back() >= period) {
+      return Status::InvalidArgument("the point times span " + Figure4(t.back()) +
+                                     " s, a whole stroke at " + Figure4(spm) + " per minute");
+    }
+    bool uneven = false;
+    for (size_t k = 1; k < n && !uneven; ++k) {
+      uneven = std::fabs(t[k] - t[k - 1] - period / static_cast<double>(n)) >
+               kUnevenShare * period / static_cast<double>(n);
+    }
+    if (uneven) {
+      // The tables hold no times: resample at equal steps, as they give
+      // the card back.
+      std::vector<double> rp(n), rf(n);
+      for (size_t k = 0; k < n; ++k) {
+        const double x = period * static_cast<double>(k) / static_cast<double>(n);
+        rp[k] = AtTime(t, p, period, x);
+        rf[k] = AtTime(t, f, period, x);
+      }
+      p = std::move(rp), f = std::move(rf);
+      card.resampled = true;
+    }
+  }
+  if (pump::CounterClockwise(p, f)) {
+    std::reverse(p.begin(), p.end());
+    std::reverse(f.begin(), f.end());
+    card.reversed = true;
+  }
+  // From the lowest point, as the decoder starts a card.
+  const size_t start = static_cast<size_t>(std::min_element(p.begin(), p.end()) - p.begin());
+  const double lowest = p[start];
+  for (size_t k = 0; k < n; ++k) {
+    card.position_m.push_back(p[(start + k) % n] - lowest);
+    card.load_n.push_back(f[(start + k) % n]);
+  }
+  card.stroke_m = travel;
+  if (spm > 0) {
+    card.strokes_per_minute = spm;
+    for (size_t k = 0; k < n; ++k) {
+      card.time_s.push_back(60 / spm * static_cast<double>(k) / static_cast<double>(n));
+    }
+  }
+  return card;
+}
+
+}  // namespace tervolin::import

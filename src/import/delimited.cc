@@ -1,0 +1,122 @@
+#include "delimited.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tervolin::import {
+namespace {
+
+constexpr char kDelimiters[] = {',', ';', '|', '\t'};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The lines of a text, each with its number, '\r' ends taken off.
+std::vector<std::pair<size_t, std::string_view>> Lines(std::string_view text) {
+  std::vector<std::pair<size_t, std::string_view>> out;
+  size_t number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.emplace_back(++number, line);
+  }
+  return out;
+}
+
+std::vector<std::string> Split(std::string_view line, char delimiter) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == delimiter) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  for (std::string& f : fields) f = std::string(Trim(f));
+  return fields;
+}
+
+size_t CountOutsideQuotes(std::string_view line, char c) {
+  size_t count = 0;
+  bool quoted = false;
+  for (char x : line) {
+    if (x == '"') quoted = !quoted;
+    if (!quoted && x == c) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+Result<DelimitedText> ReadDelimited(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  DelimitedText out;
+  bool have_header = false;
+  for (const auto& [number, line] : Lines(text)) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    if (!have_header) {
+      size_t most = 0;
+      for (char c : kDelimiters) {
+        const size_t count = CountOutsideQuotes(line, c);
+        if (count > most) most = count, out.delimiter = c;
+      }
+      out.header = Split(line, out.delimiter);
+      have_header = true;
+      continue;
+    }
+    out.rows.push_back({number, Split(line, out.delimiter)});
+  }
+  if (!have_header) return Status::InvalidArgument("no header line (the file is empty)");
+  return out;
+}
+
+std::optional<double> NumberOf(std::string_view field) {
+  field = Trim(field);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  if (field.empty()) return std::nullopt;
+  double v = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), v);
+  if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(v)) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<std::vector<double>> NumberListOf(std::string_view field) {
+  std::vector<double> out;
+  auto separator = [](char c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; };
+  size_t i = 0;
+  while (i < field.size()) {
+    while (i < field.size() && separator(field[i])) ++i;
+    size_t j = i;
+    while (j < field.size() && !separator(field[j])) ++j;
+    if (j > i) {
+      std::optional<double> v = NumberOf(field.substr(i, j - i));
+      if (!v) return std::nullopt;
+      out.push_back(*v);
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace tervolin::import

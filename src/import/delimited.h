@@ -1,0 +1,40 @@
+// Delimited text: the delimiter told from the header line, fields split
+// with double quotes honoured, numbers and number lists read strictly.
+#ifndef TERVOLIN_IMPORT_DELIMITED_H_
+#define TERVOLIN_IMPORT_DELIMITED_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tervolin/status.h"
+
+namespace tervolin::import {
+
+struct DelimitedRow {
+  size_t line = 0;  // 1-based line of the file
+  std::vector<std::string> fields;
+};
+
+struct DelimitedText {
+  char delimiter = ',';
+  std::vector<std::string> header;
+  std::vector<DelimitedRow> rows;  // blank lines and '#' lines left out
+};
+
+// Fails with kInvalidArgument when there is no header line. A UTF-8 byte
+// order mark and '\r' line ends are taken. The delimiter is the one of
+// ',' ';' '|' tab the header holds most of (outside quotes).
+Result<DelimitedText> ReadDelimited(std::string_view text);
+
+// A whole field as a finite number (blanks around allowed).
+std::optional<double> NumberOf(std::string_view field);
+// A list of numbers inside one field, separated by any of ',' ';' blanks
+// and tabs (a delimiter inside a field was quoted); nothing when any item
+// is not a number.
+std::optional<std::vector<double>> NumberListOf(std::string_view field);
+
+}  // namespace tervolin::import
+
+#endif  // TERVOLIN_IMPORT_DELIMITED_H_

@@ -1,0 +1,260 @@
+// ReadCardExport: the shape told from the header, the cards of each shape
+// gathered, then each made and checked by MakeCard.
+#include <algorithm>
+#include <string>
+
+#include "api.h"
+#include "card_checks.h"
+#include "columns.h"
+#include "delimited.h"
+
+namespace tervolin::import {
+namespace {
+
+constexpr const char* kShapeNames[] = {"auto", "rows", "points", "card"};
+
+const std::string* Field(const DelimitedRow& row, std::optional<size_t> column) {
+  if (!column || *column >= row.fields.size()) return nullptr;
+  return &row.fields[*column];
+}
+
+std::string TextOr(const DelimitedRow& row, std::optional<size_t> column,
+                   const std::string& fallback) {
+  const std::string* f = Field(row, column);
+  return f && !f->empty() ? *f : fallback;
+}
+
+class Reader {
+ public:
+  Reader(const DelimitedText& text, const ColumnMap& columns, const CardImportOptions& options,
+         const CardUnits& units, CardImport* out)
+      : text_(text), columns_(columns), options_(options), units_(units), out_(out) {}
+
+  void Rows() {
+    for (const DelimitedRow& row : text_.rows) {
+      RawCard raw = Header(row, "line " + std::to_string(row.line));
+      const std::string* positions = Field(row, columns_.at(CardColumn::kPositions));
+      const std::string* loads = Field(row, columns_.at(CardColumn::kLoads));
+      std::optional<std::vector<double>> p, f;
+      if (positions) p = NumberListOf(*positions);
+      if (loads) f = NumberListOf(*loads);
+      if (!p || !f) {
+        Refuse(raw.where, std::string(!p ? "positions" : "loads") + " are not a list of numbers");
+        continue;
+      }
+      raw.position = std::move(*p);
+      raw.load = std::move(*f);
+      if (!NumbersOfRow(row, &raw)) continue;
+      Make(raw);
+    }
+  }
+
+  // Points and card: consecutive rows of one key make one card.
+  void Points(bool one_card) {
+    RawCard raw;
+    std::string key, bad;
+    size_t first = 0, last = 0;
+    auto flush = [&] {
+      if (first == 0) return;
+      raw.where = first == last ? "line " + std::to_string(first)
+                                : "lines " + std::to_string(first) + "-" + std::to_string(last);
+      if (!bad.empty()) {
+        Refuse(raw.where, bad);
+      } else {
+        Make(raw);
+      }
+      raw = RawCard();
+      bad.clear();
+      first = 0;
+    };
+    for (const DelimitedRow& row : text_.rows) {
+      std::string k;
+      if (!one_card) {
+        k = columns_.at(CardColumn::kCard)
+                ? TextOr(row, columns_.at(CardColumn::kCard), "")
+                : TextOr(row, columns_.at(CardColumn::kWell), "") + '\x1f' +
+                      TextOr(row, columns_.at(CardColumn::kTime), "");
+      }
+      if (first == 0 || k != key) {
+        flush();
+        raw = Header(row, "");
+        key = k;
+        first = row.line;
+      }
+      last = row.line;
+      if (!bad.empty()) continue;
+      const std::string* position = Field(row, columns_.at(CardColumn::kPositions));
+      const std::string* load = Field(row, columns_.at(CardColumn::kLoads));
+      std::optional<double> p = position ? NumberOf(*position) : std::nullopt;
+      std::optional<double> f = load ? NumberOf(*load) : std::nullopt;
+      std::optional<double> t;
+      if (columns_.at(CardColumn::kPointTime)) {
+        const std::string* tf = Field(row, columns_.at(CardColumn::kPointTime));
+        t = tf ? NumberOf(*tf) : std::nullopt;
+        if (!t) bad = "line " + std::to_string(row.line) + ": the point time is not a number";
+        raw.time_s.push_back(t.value_or(0) * columns_.point_time_scale);
+      }
+      if (!p || !f) {
+        bad = "line " + std::to_string(row.line) + ": the " + (!p ? "position" : "load") +
+              " is not a number";
+      }
+      raw.position.push_back(p.value_or(0));
+      raw.load.push_back(f.value_or(0));
+      if (raw.position.size() > static_cast<size_t>(kMaxCardPoints)) {
+        bad = "more than 1024 points";
+      }
+    }
+    flush();
+  }
+
+ private:
+  // Well, time, rate and stroke from a row (or the options).
+  RawCard Header(const DelimitedRow& row, std::string where) {
+    RawCard raw;
+    raw.where = std::move(where);
+    raw.well = TextOr(row, columns_.at(CardColumn::kWell), options_.well);
+    raw.time = TextOr(row, columns_.at(CardColumn::kTime), options_.time);
+    raw.spm = options_.strokes_per_minute;
+    return raw;
+  }
+
+  bool NumbersOfRow(const DelimitedRow& row, RawCard* raw) {
+    for (const auto& [role, target] :
+         {std::pair{CardColumn::kSpm, 0}, std::pair{CardColumn::kStroke, 1}}) {
+      const std::string* f = Field(row, columns_.at(role));
+      if (!f || f->empty()) continue;
+      const std::optional<double> v = NumberOf(*f);
+      if (!v || *v < 0) {
+        Refuse(raw->where, std::string(role == CardColumn::kSpm ? "spm" : "stroke") + " \"" + *f +
+                               "\" is not a number");
+        return false;
+      }
+      if (target == 0) {
+        raw->spm = *v;
+      } else {
+        raw->stroke = *v;
+      }
+    }
+    return true;
+  }
+
+  void Make(const RawCard& raw) {
+    Result<ImportedCard> card = MakeCard(raw, units_);
+    if (card.ok()) {
+      out_->cards.push_back(std::move(*card));
+    } else {
+      Refuse(raw.where, card.status().message());
+    }
+  }
+
+  void Refuse(const std::string& where, std::string reason) {
+    out_->refused.push_back({where, std::move(reason)});
+  }
+
+  const DelimitedText& text_;
+  const ColumnMap& columns_;
+  const CardImportOptions& options_;
+  const CardUnits& units_;
+  CardImport* out_;
+};
+
+// The shape of a text whose header has both positions and loads: lists
+// in a field make rows; a card or well-and-time key makes points.
+CardFileShape ShapeOf(const DelimitedText& text, const ColumnMap& c) {
+  for (const DelimitedRow& row : text.rows) {
+    const std::string* p = Field(row, c.at(CardColumn::kPositions));
+    if (!p || p->empty()) continue;
+    // Several items, numbers or not, make a list.
+    if (p->find_first_of(",; \t") != std::string::npos) return CardFileShape::kRows;
+    break;
+  }
+  if (c.at(CardColumn::kCard) || (c.at(CardColumn::kWell) && c.at(CardColumn::kTime))) {
+    return CardFileShape::kPoints;
+  }
+  return CardFileShape::kCard;
+}
+
+std::string HeaderList(const std::vector<std::string>& header) {
+  std::string out;
+  for (const std::string& h : header) out += (out.empty() ? "\"" : ", \"") + h + "\"";
+  return out;
+}
+
+}  // namespace
+
+std::string_view CardFileShapeName(CardFileShape shape) {
+  return kShapeNames[static_cast<size_t>(shape)];
+}
+
+Result<CardFileShape> CardFileShapeFromName(std::string_view name) {
+  for (size_t i = 0; i < std::size(kShapeNames); ++i) {
+    if (name == kShapeNames[i]) return static_cast<CardFileShape>(i);
+  }
+  return Status::InvalidArgument("shape \"" + std::string(name) +
+                                 "\" is not one of auto, rows, points, card");
+}
+
+Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions& options) {
+  Result<DelimitedText> table = ReadDelimited(text);
+  if (!table.ok()) return table.status();
+  Result<ColumnMap> columns = MapColumns(table->header, options.columns);
+  if (!columns.ok()) return columns.status();
+  // In points and card files a time of plain numbers is each point's.
+  if (columns->at(CardColumn::kTime) && !columns->at(CardColumn::kPointTime) &&
+      !table->rows.empty()) {
+    const std::string* first = Field(table->rows[0], columns->at(CardColumn::kTime));
+    if (first && NumberOf(*first)) {
+      columns->at(CardColumn::kPointTime) = columns->at(CardColumn::kTime);
+      columns->at(CardColumn::kTime).reset();
+    }
+  }
+  if (!columns->at(CardColumn::kPositions) || !columns->at(CardColumn::kLoads)) {
+    return Status::InvalidArgument(
+        std::string("no ") + (!columns->at(CardColumn::kPositions) ? "positions" : "loads") +
+        " column: the header names " + HeaderList(table->header) +
+        "; name it with --column " +
+        (!columns->at(CardColumn::kPositions) ? "positions" : "loads") + "=NAME");
+  }
+  CardImport out;
+  out.shape = options.shape != CardFileShape::kAuto ? options.shape : ShapeOf(*table, *columns);
+  if (out.shape == CardFileShape::kPoints && !columns->at(CardColumn::kCard) &&
+      !columns->at(CardColumn::kWell) && !columns->at(CardColumn::kTime)) {
+    return Status::InvalidArgument(
+        "one point per row needs a card column, or well and time columns, to tell the cards "
+        "apart");
+  }
+  const std::optional<PositionUnit> pu =
+      options.position_unit ? options.position_unit : columns->position_unit;
+  const std::optional<LoadUnit> lu = options.load_unit ? options.load_unit : columns->load_unit;
+  if (!pu || !lu) {
+    std::string why;
+    if (!pu) {
+      why = "the positions' unit is not known: give " + options.position_unit_option +
+            " m|cm|mm|in|ft (or name it in the header, e.g. position_m)";
+    }
+    if (!lu) {
+      why += std::string(why.empty() ? "" : "; ") + "the loads' unit is not known: give " +
+             options.load_unit_option + " kN|N|lbf|klbf|kgf (or name it in the header, e.g. " +
+             "\"load (kN)\")";
+    }
+    return Status::InvalidArgument(why);
+  }
+  out.position_unit = *pu;
+  out.load_unit = *lu;
+  out.ignored_columns = columns->ignored;
+  CardUnits units;
+  units.position = *pu;
+  units.stroke = columns->stroke_unit.value_or(*pu);
+  units.load = *lu;
+  units.position_option = options.position_unit_option;
+  units.load_option = options.load_unit_option;
+  Reader reader(*table, *columns, options, units, &out);
+  if (out.shape == CardFileShape::kRows) {
+    reader.Rows();
+  } else {
+    reader.Points(out.shape == CardFileShape::kCard);
+  }
+  return out;
+}
+
+}  // namespace tervolin::import

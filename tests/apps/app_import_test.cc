@@ -1,0 +1,151 @@
+// tervolin import end to end: a controller-like export of simulated cards
+// in inches and pounds-force stored in the tables ingest fills, with the
+// refusals a unit mistake or an unknown well gets, a counter-clockwise
+// card turned, and a second import that stores nothing twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app_test_env.h"
+#include "tervolin/pump_card.h"
+
+namespace tervolin::testing {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The wells' rod string (WellsCsv: 22 mm to 1000 m, 56 mm plunger), 3 m
+// at 6 per minute.
+SimulatedCard Simulated(PumpCondition condition) {
+  SimulationInput w;
+  w.rods = {{1000, 0.022}};
+  w.pump_depth_m = 1000, w.plunger_diameter_m = 0.056, w.fluid_density_kg_m3 = 900;
+  w.strokes_per_minute = 6, w.stroke_m = 3, w.intake_pressure_pa = 1e6;
+  w.points = 150;
+  w.pump = TypicalPumpModel(condition).value();
+  return SimulateSurfaceCard(w).value();
+}
+
+std::string Row(const std::string& well, const std::string& time, const SimulatedCard& c,
+                bool backwards) {
+  std::vector<double> p = c.position_m, l = c.load_n;
+  if (backwards) std::reverse(p.begin(), p.end()), std::reverse(l.begin(), l.end());
+  std::string ps, ls;
+  char v[32];
+  for (size_t k = 0; k < p.size(); ++k) {
+    std::snprintf(v, sizeof v, "%s%.1f", k ? "," : "", p[k] / 0.0254);
+    ps += v;
+    std::snprintf(v, sizeof v, "%s%.0f", k ? "," : "", l[k] / 4.4482216152605);
+    ls += v;
+  }
+  return well + "|" + time + "|Current|6|118|" + ps + "|" + ls + "\n";
+}
+
+TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  const SimulatedCard pound = Simulated(PumpCondition::kFluidPound);
+  const SimulatedCard full = Simulated(PumpCondition::kFull);
+  field.Write("export.csv",
+              "Well Name|Card Time|Card Type|SPM|Stroke Length|Surface Positions|Surface Loads\n" +
+                  Row("W1", "2026-12-01T08:00:00.0000000Z", pound, false) +
+                  Row("W1", "2026-12-01T09:00:00.0000000Z", pound, true) +
+                  Row("W2", "2026-12-01T08:00:00.0000000Z", full, false) +
+                  Row("W9", "2026-12-01T08:00:00.0000000Z", full, false));
+  auto rows = [&](const char* table) {
+    return field.Count(std::string("SELECT count(*) FROM ") + table);
+  };
+
+  // No unit known: nothing happens, and the message names the options.
+  CommandRun bare = field.Run({"import", "export.csv"});
+  EXPECT_EQ(bare.code, 1);
+  EXPECT_TRUE(Has(bare.err, "the positions' unit is not known: give --position-unit")) << bare.err;
+  EXPECT_TRUE(Has(bare.err, "give --load-unit kN|N|lbf|klbf|kgf")) << bare.err;
+  // The wrong unit: every card refused with the likely one.
+  CommandRun wrong = field.Run({"import", "-q", "export.csv", "--position-unit", "m",
+                                "--load-unit", "kN"});
+  EXPECT_EQ(wrong.code, 1);
+  EXPECT_TRUE(Has(wrong.err, "export.csv line 2: stroke 118.1 m: are the positions in inches? "
+                             "--position-unit in; not stored"))
+      << wrong.err;
+  EXPECT_EQ(rows("Figure"), 0);
+
+  const std::vector<std::string> right = {"import", "export.csv", "--position-unit", "in",
+                                          "--load-unit", "lbf"};
+  CommandRun first = field.Run(right);
+  EXPECT_EQ(first.code, 1) << first.err;  // W9 is not a well of GT.cfg
+  EXPECT_TRUE(Has(first.out,
+                  "4 cards: analysed 3, stored 3, already stored 0, refused 1, failed 0; 1 "
+                  "counter-clockwise cards reversed"))
+      << first.out;
+  EXPECT_TRUE(Has(first.err, "no well W9 in GT.cfg: its 1 cards are not stored")) << first.err;
+  EXPECT_TRUE(Has(first.err, "--add-wells")) << first.err;
+  for (const char* table : {"dly", "Figure", "GTCureData", "PumpCard"}) {
+    EXPECT_EQ(rows(table), 3) << table;
+  }
+  // The card written backwards is the same card, turned.
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard a JOIN PumpCard b ON a.ID = b.ID AND "
+                        "a.RQ < b.RQ WHERE a.Condition = b.Condition AND abs(a.Fillage - "
+                        "b.Fillage) < 0.02"),
+            1);
+
+  CommandRun again = field.Run({"import", "-q", "export.csv", "--position-unit", "in",
+                                "--load-unit", "lbf", "--add-wells"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_TRUE(Has(again.out, "4 cards: analysed 3, stored 1, already stored 3, refused 0"))
+      << again.out;
+  EXPECT_TRUE(Has(again.err, "added 1 wells to GT.cfg with addresses of their own (W9 "))
+      << again.err;
+  for (const char* table : {"dly", "Figure", "GTCureData"}) EXPECT_EQ(rows(table), 4) << table;
+  EXPECT_EQ(rows("PumpCard"), 3);  // W9 has no parameters
+  CommandRun list = field.Run({"wells", "list"});
+  EXPECT_TRUE(Has(list.out, "W9")) << list.out;
+
+  // The stored card is the exported one within the export's resolution
+  // (a tenth of an inch, a pound-force) and the table's (a millimetre).
+  CommandRun exported =
+      field.Run({"export", "--well", "W2", "--format", "json", "--points"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  const nlohmann::json points = nlohmann::json::parse(exported.out)["cards"][0]["points"];
+  ASSERT_EQ(points.size(), full.position_m.size());
+  const double low = *std::min_element(full.position_m.begin(), full.position_m.end());
+  for (size_t k = 0; k < points.size(); ++k) {
+    EXPECT_NEAR(points[k][0].get<double>(), full.position_m[k] - low, 0.0013 + 0.001) << k;
+    EXPECT_NEAR(points[k][1].get<double>(), full.load_n[k] / 1000, 0.003 + 0.005) << k;
+  }
+
+  // pump-card reads a card written backwards in its physical order and
+  // says so.
+  std::string forward = "position_m,load_kN\n", backward = forward;
+  const size_t n = pound.position_m.size();
+  for (size_t k = 0; k < n; ++k) {
+    forward += std::to_string(pound.position_m[k]) + "," +
+               std::to_string(pound.load_n[k] / 1000) + "\n";
+    backward += std::to_string(pound.position_m[n - 1 - k]) + "," +
+                std::to_string(pound.load_n[n - 1 - k] / 1000) + "\n";
+  }
+  field.Write("forward.csv", forward);
+  field.Write("backward.csv", backward);
+  CommandRun ahead = field.Run({"pump-card", "forward.csv", "--well", "W1", "--format", "json"});
+  CommandRun back = field.Run({"pump-card", "backward.csv", "--well", "W1", "--format", "json"});
+  ASSERT_EQ(ahead.code, 0) << ahead.err;
+  ASSERT_EQ(back.code, 0) << back.err;
+  const nlohmann::json a = nlohmann::json::parse(ahead.out), b = nlohmann::json::parse(back.out);
+  EXPECT_FALSE(a["reversed"].get<bool>());
+  EXPECT_TRUE(b["reversed"].get<bool>());
+  EXPECT_EQ(a["condition"], b["condition"]);
+  EXPECT_NEAR(a["fillage"].get<double>(), b["fillage"].get<double>(), 0.02);
+  CommandRun text = field.Run({"pump-card", "backward.csv", "--well", "W1"});
+  EXPECT_TRUE(Has(text.out, "counter-clockwise")) << text.out;
+}
+
+}  // namespace
+}  // namespace tervolin::testing
