@@ -33,6 +33,9 @@ Status Storage::SavePumpCard(const PumpCardRow& row) {
   CString count;
   count.Format("%d", row.point_count);
   LoadSettings();
+  // Reports nothing itself: the connection's boxes are kept from the user.
+  CollectingReporter kept;
+  const ScopedReporter quiet(conn_, &kept);
   const StoreAttempt attempt = TryStoreIfAbsent(
       conn_, settings_.pDb, table,
       {{time, well},

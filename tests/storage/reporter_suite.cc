@@ -74,5 +74,21 @@ TEST_P(StorageSuite, NoticesGoToTheReporterTheStorageIsGiven) {
   EXPECT_EQ(LogEntries().size(), 1u);
 }
 
+// StorePumpCard reports through its Status alone: a failing statement
+// shows no box and writes no log entry.
+TEST_P(StorageSuite, AFailedPumpCardStoreShowsNoBox) {
+  Restart();
+  db_->Exec("DROP TABLE PumpCard");
+  PumpCardRow row;
+  row.well_name = "w";
+  row.test_time = "2006-03-05 08:07:09";
+  row.condition = "full";
+  const Status s = table_.SavePumpCard(row);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), ErrorCode::kDatabase);
+  EXPECT_THAT(boxes_.texts(), IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists("log.txt"));
+}
+
 }  // namespace
 }  // namespace tervolin::testing
