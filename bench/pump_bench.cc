@@ -1,7 +1,7 @@
 // Timings of the pump card on a 200-point card of a three-section well:
 // the whole card with each method (Gibbs with 15 harmonics; strokes and
-// diagnosis included), the diagnosis alone, and the forward model that
-// made the card.
+// diagnosis included), the diagnosis alone (without and with the surface
+// card), and the forward model that made the card.
 #include <benchmark/benchmark.h>
 
 #include "tervolin/pump_card.h"
@@ -43,6 +43,28 @@ void BM_Diagnosis(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Diagnosis);
+
+// The diagnosis as ComputePumpCard runs it: with the surface card (the
+// tagging's surface spike, the rods' weight and work).
+void BM_DiagnosisWithSurface(benchmark::State& state) {
+  const PumpCardInput in = Card();
+  tervolin::PumpCardResult r = tervolin::ComputePumpCard(in).value();
+  tervolin::PumpDiagnosisInput d;
+  d.expected_fluid_load_n = r.features.expected_fluid_load_n;
+  d.strokes_per_minute = in.strokes_per_minute;
+  d.plunger_diameter_m = in.plunger_diameter_m;
+  d.intake_pressure_pa = in.intake_pressure_pa;
+  d.discharge_pressure_pa = 2e7;
+  d.buoyant_rod_weight_n = 4e4;
+  d.wave_travel_s = 0.35;
+  d.surface_position_m = in.position_m;
+  d.surface_load_n = in.load_n;
+  for (auto _ : state) {
+    tervolin::DiagnosePumpCard(d, &r);
+    benchmark::DoNotOptimize(r.condition);
+  }
+}
+BENCHMARK(BM_DiagnosisWithSurface);
 
 void BM_SimulateSurfaceCard(benchmark::State& state) {
   tervolin::SimulationInput well = tervolin::testing::ThreeSectionWell();

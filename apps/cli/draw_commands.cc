@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/capture.h"
+#include "cli/card_checks.h"
 #include "cli/commands.h"
 #include "cli/read_cards.h"
 #include "cli/trend_plot.h"
@@ -123,6 +124,13 @@ int RunPanel(const Console& console, const PanelOptions& options) {
                         " readable records, not a record " + std::to_string(options.record));
   }
   CaptureRecord& record = contents.records[options.record - 1];
+  // drawmsg_DLL stores the card: not one with an impossible time or stroke.
+  CardCheck check = CheckCapturedCard(record.packet, nullptr, std::time(nullptr));
+  if (!check.refusal.empty()) {
+    return console.Fail(options.capture + " record " + std::to_string(options.record) + ": " +
+                        check.refusal + "; not stored, nothing drawn");
+  }
+  for (const std::string& note : check.notes) console.Warn(note);
   ReadGTP();
   BoxCollector boxes;
   GTDLY* packet = AddData(1, nullptr, &record.packet);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/capture.h"
+#include "cli/card_checks.h"
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "field/address_text.h"
@@ -39,11 +40,6 @@ std::string PaddedTime(const GTDATA& p) {
                 unsigned{p.Month}, unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute},
                 unsigned{p.Second});
   return text;
-}
-
-bool TimeInRange(const GTDATA& p) {
-  return p.Year <= 99 && p.Month <= 12 && p.Day <= 31 && p.Hour <= 23 && p.Minute <= 59 &&
-         p.Second <= 59;
 }
 
 class Ingest {
@@ -165,8 +161,14 @@ class Ingest {
       if (p.well.empty()) {
         refusal[i] =
             "no well has the device address " + FormatAddress(p.record.packet.Addr) + " in GT.cfg";
-      } else if (!TimeInRange(p.record.packet)) {
-        refusal[i] = "the test time " + p.time + " is not a real time";
+      } else {
+        const auto well = params_.find(p.well);
+        CardCheck check = CheckCapturedCard(
+            p.record.packet, well == params_.end() ? nullptr : &well->second, std::time(nullptr));
+        refusal[i] = std::move(check.refusal);
+        for (const std::string& note : check.notes) {
+          console_.Warn(p.label + " (" + p.time + "): " + note);
+        }
       }
     }
     std::vector<GTDATA> raw(n);
@@ -251,7 +253,7 @@ class Ingest {
             break;
         }
         const bool kept = a.outcome == CardStore::kStored;
-        if (kept && !a.analysed) {
+        if (kept && !a.analysed && HasMotion(p.record.packet)) {
           console_.Warn(name +
                         ": not analysed (are the well's parameters in JingCS?); stored "
                         "without figures, `tervolin reanalyze` analyses it later");

@@ -137,6 +137,16 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   if (options.json) {
     nlohmann::json points = nlohmann::json::array();
     for (const PumpCardPoint& p : pump->points) points.push_back({p.position_m, p.load_n / 1000});
+    nlohmann::json also = nlohmann::json::array(), evidence = nlohmann::json::array();
+    for (PumpCondition c : pump->also_present) also.push_back(std::string(PumpConditionName(c)));
+    for (const PumpEvidence& e : pump->evidence) {
+      evidence.push_back({{"condition", std::string(PumpConditionName(e.condition))},
+                          {"name", std::string(e.name)},
+                          {"value", e.value},
+                          {"unit", std::string(e.unit)},
+                          {"threshold", e.threshold},
+                          {"supports", e.supports}});
+    }
     const nlohmann::json out = {{"gross_stroke_m", pump->gross_stroke_m},
                                 {"net_stroke_m", pump->net_stroke_m},
                                 {"fillage", pump->fillage},
@@ -144,6 +154,10 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                                 {"pump_displacement_m3d", pump->displacement_m3_per_day},
                                 {"condition", condition},
                                 {"confidence", pump->confidence},
+                                {"runner_up", std::string(PumpConditionName(pump->runner_up))},
+                                {"runner_up_confidence", pump->runner_up_confidence},
+                                {"also_present", also},
+                                {"evidence", evidence},
                                 {"reversed", pump->reversed},
                                 {"pump_card", points}};
     console.out << out.dump(2) << "\n";
@@ -151,10 +165,12 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "gross stroke %.3f m, net stroke %.3f m, fillage %.2f, fluid load %.2f kN, "
-                  "pump displacement %.2f m3/d\ncondition %s (confidence %.2f)\n",
+                  "pump displacement %.2f m3/d\ncondition %s (confidence %.2f), runner-up %s "
+                  "(%.2f)\n",
                   pump->gross_stroke_m, pump->net_stroke_m, pump->fillage,
                   pump->fluid_load_n / 1000, pump->displacement_m3_per_day, condition.c_str(),
-                  pump->confidence);
+                  pump->confidence, std::string(PumpConditionName(pump->runner_up)).c_str(),
+                  pump->runner_up_confidence);
     console.out << text;
     if (pump->reversed) {
       console.out << "the card runs counter-clockwise (written in reverse time order); it was "

@@ -3,17 +3,20 @@
 // analysed again through GTCL_DLL with their stored packet and their
 // Figure rows updated.
 #include <cstdio>
+#include <map>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
+#include "field/well_params.h"
 #include "tervolin/card_rules.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 #include "tervolin/owned.h"
+#include "tervolin/well_check.h"
 
 namespace tervolin::app {
 namespace {
@@ -34,6 +37,9 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
   Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(unanalysed_cards);
   if (!cards.ok()) return console.Fail(cards.status());
   ReadGTP();
+  // A well whose parameters cannot be would only give impossible figures.
+  std::map<std::string, JingParam> params;
+  if (auto read = ReadWellParameters(**db); read.ok()) params = std::move(*read);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
   size_t total = 0, updated = 0, unanalysed = 0, failed = 0;
   BoxCollector boxes;
@@ -50,6 +56,14 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
       console.Warn(label + ": its packet is not in table dly; not analysed");
       ++failed;
       continue;
+    }
+    if (auto p = params.find(c.well); p != params.end()) {
+      if (Status plausible = CheckWellPlausible(p->second); !plausible.ok()) {
+        console.Warn(label + ": its well's parameters cannot be analysed (" +
+                     plausible.message() + "); not analysed");
+        ++failed;
+        continue;
+      }
     }
     GTDLY node;
     static_cast<GTDATA&>(node) = **packet;

@@ -10,6 +10,8 @@
 
 #include "field/csv.h"
 #include "tervolin/gbk.h"
+#include "tervolin/jing_param.h"
+#include "tervolin/well_check.h"
 
 namespace tervolin::app {
 namespace {
@@ -47,56 +49,45 @@ std::string NameProblem(const std::string& name) {
   return {};
 }
 
-
-// A column of the wells file: its unit in the table, what it is, whether
-// a row must give it (else its default), the values that make sense and,
-// for a value outside them, the unit it was likely written in.
+// A column of the wells file: its unit in the table, what it is, and
+// whether a row must give it (else its default). The values that make
+// sense are the library's rule (CheckWellField).
 struct Column {
   const char* name;
   const char* unit;  // "" for a plain number
   const char* meaning;
   const char* fallback;  // nullptr: required
-  double lo, hi;         // plausible, in the table's unit
-  // Likely mistakes: a value below lo times below_factor, or above hi
-  // times above_factor, fits when read in that unit.
-  const char* below_unit;
-  double below_factor;
-  const char* above_unit;
-  double above_factor;
 };
 
 // In JingCS order after JingM and RQ; AddrHigh and AddrLow are checked on
 // their own.
 constexpr Column kColumns[] = {
-    {"gjs", "", "rod sections, 1 to 3", nullptr, 1, 3, nullptr, 0, nullptr, 0},
-    {"Dp", "mm", "plunger diameter", nullptr, 12, 150, "m", 1000, "", 0},
-    {"Dn", "mm", "tubing inner diameter", "62", 30, 200, "m", 1000, "", 0},
-    {"Lp", "m", "pump depth", nullptr, 30, 6000, "km", 1000, "feet", 0.3048},
-    {"Pwh", "MPa", "wellhead (tubing) pressure", "0.5", 0, 40, "", 0, "kPa", 0.001},
-    {"Tjkwd", "", "kept, unused", "0", -1e9, 1e9, nullptr, 0, nullptr, 0},
-    {"Smd", "kg/m3", "water density", "1000", 900, 1300, "g/cm3", 1000, "", 0},
-    {"Tyqmd", "kg/m3", "gas density", "0.8", 0, 300, "", 0, "", 0},
-    {"Yymd", "kg/m3", "oil density", "850", 600, 1100, "g/cm3", 1000, "", 0},
-    {"Bo", "", "oil volume factor", "1.1", 1, 3, "", 0, "", 0},
-    {"Rp", "m3/m3", "producing gas-oil ratio", "30", 0, 10000, "", 0, "", 0},
-    {"Vw", "m3/m3", "water per unit of oil volume", "0.5", 0, 1000, "", 0, "", 0},
-    {"Rs", "m3/m3", "dissolved gas-oil ratio", "20", 0, 10000, "", 0, "", 0},
-    {"U1", "millionths", "liquid viscosity", "20", 0, 1e7, "", 0, "", 0},
-    {"Ug", "millionths", "gas viscosity", "10", 0, 1e7, "", 0, "", 0},
-    {"Hd", "m", "intake head depth figure (submergence is Hd - (H - Lp))", nullptr, 0, 6000,
-     "", 0, "feet", 0.3048},
-    {"H", "m", "tubing length / depth figure", "Lp", 30, 6000, "km", 1000, "feet", 0.3048},
-    {"Z", "", "gas deviation factor", "0.9", 0.1, 2, "", 0, "", 0},
-    {"Gcd1", "m", "rod section 1 length (from the surface)", nullptr, 1, 6000, "", 0, "feet",
-     0.3048},
-    {"Gcd2", "m", "rod section 2 length (0 without)", "0", 0, 6000, "", 0, "feet", 0.3048},
-    {"Gcd3", "m", "rod section 3 length (0 without)", "0", 0, 6000, "", 0, "feet", 0.3048},
-    {"Gzj1", "mm", "rod section 1 diameter", nullptr, 10, 40, "m", 1000, "", 0},
-    {"Gzj2", "mm", "rod section 2 diameter (0 without)", "0", 0, 40, "m", 1000, "", 0},
-    {"Gzj3", "mm", "rod section 3 diameter (0 without)", "0", 0, 40, "m", 1000, "", 0},
-    {"n", "1/min", "stroke rate (a card's own rate wins)", nullptr, 0.5, 30, "", 0, "", 0},
-    {"sl", "m", "stroke length (a card's own stroke wins)", nullptr, 0.2, 15, "", 0,
-     "inches", 0.0254},
+    {"gjs", "", "rod sections, 1 to 3", nullptr},
+    {"Dp", "mm", "plunger diameter", nullptr},
+    {"Dn", "mm", "tubing inner diameter", "62"},
+    {"Lp", "m", "pump depth", nullptr},
+    {"Pwh", "MPa", "wellhead (tubing) pressure", "0.5"},
+    {"Tjkwd", "", "kept, unused", "0"},
+    {"Smd", "kg/m3", "water density", "1000"},
+    {"Tyqmd", "kg/m3", "gas density", "0.8"},
+    {"Yymd", "kg/m3", "oil density", "850"},
+    {"Bo", "", "oil volume factor", "1.1"},
+    {"Rp", "m3/m3", "producing gas-oil ratio", "30"},
+    {"Vw", "m3/m3", "water per unit of oil volume", "0.5"},
+    {"Rs", "m3/m3", "dissolved gas-oil ratio", "20"},
+    {"U1", "millionths", "liquid viscosity", "20"},
+    {"Ug", "millionths", "gas viscosity", "10"},
+    {"Hd", "m", "intake head depth figure (submergence is Hd - (H - Lp))", nullptr},
+    {"H", "m", "tubing length / depth figure", "Lp"},
+    {"Z", "", "gas deviation factor", "0.9"},
+    {"Gcd1", "m", "rod section 1 length (from the surface)", nullptr},
+    {"Gcd2", "m", "rod section 2 length (0 without)", "0"},
+    {"Gcd3", "m", "rod section 3 length (0 without)", "0"},
+    {"Gzj1", "mm", "rod section 1 diameter", nullptr},
+    {"Gzj2", "mm", "rod section 2 diameter (0 without)", "0"},
+    {"Gzj3", "mm", "rod section 3 diameter (0 without)", "0"},
+    {"n", "1/min", "stroke rate (a card's own rate wins)", nullptr},
+    {"sl", "m", "stroke length (a card's own stroke wins)", nullptr},
 };
 
 // Lower case, without blanks, '_', '-' and '.'.
@@ -140,6 +131,18 @@ std::string Number(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", v);
   return text;
+}
+
+// value into the field of column (a parameter column, in JingParam's order).
+void SetTableValue(JingParam& w, const std::string& column, double value) {
+  const std::vector<std::string>& columns = ParameterColumns();
+  const size_t at = static_cast<size_t>(std::find(columns.begin(), columns.end(), column) -
+                                        columns.begin());
+  if (at == 0) {
+    w.gjs = static_cast<int32_t>(value);
+  } else if (at < columns.size()) {
+    (&w.Dp)[at - 1] = static_cast<float>(value);
+  }
 }
 
 }  // namespace
@@ -301,30 +304,21 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
       value[k.name] = v;
       well.values.push_back(text);
     }
-    // Each value where a well's can be; a section the string does not use
-    // may be 0.
+    // Each value where a well's can be, by the library's rule (the one Well()
+    // and the analysis apply); a section the string does not use may be 0.
     const int sections = static_cast<int>(value["gjs"]);
+    JingParam raw;
     for (const Column& k : kColumns) {
       const std::string name = k.name;
-      const double v = value[name];
       const bool unused_section =
           (name.size() == 4 && (name.rfind("Gcd", 0) == 0 || name.rfind("Gzj", 0) == 0) &&
            name[3] - '0' > sections);
-      if (unused_section) continue;
-      if (v >= k.lo && v <= k.hi) continue;
-      std::string why = Number(v) + (*k.unit ? std::string(" ") + k.unit : std::string()) +
-                        " is not a " + k.meaning + " (" + Number(k.lo) + "-" + Number(k.hi) +
-                        (*k.unit ? std::string(" ") + k.unit : std::string()) + ")";
-      if (v < k.lo && k.below_unit && *k.below_unit && v * k.below_factor >= k.lo &&
-          v * k.below_factor <= k.hi) {
-        why += ": is it in " + std::string(k.below_unit) + "? (" + Number(v * k.below_factor) +
-               " " + k.unit + ")";
-      } else if (v > k.hi && k.above_unit && *k.above_unit && v * k.above_factor >= k.lo &&
-                 v * k.above_factor <= k.hi) {
-        why += ": is it in " + std::string(k.above_unit) + "? (" + Number(v * k.above_factor) +
-               " " + k.unit + ")";
+      if (!unused_section) {
+        if (Status s = CheckWellField(name, value[name], WellUnits::kTable); !s.ok()) {
+          return fail(name, s.message());
+        }
       }
-      return fail(name, why);
+      SetTableValue(raw, name, value[name]);
     }
     double rods = 0;
     for (int i = 1; i <= sections; ++i) rods += value["Gcd" + std::to_string(i)];
@@ -332,6 +326,10 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
       return fail("Gcd1", "the rod sections add up to " + Number(rods) +
                               " m, but the pump is at Lp " + Number(value["Lp"]) +
                               " m (they must reach it, within 1 %)");
+    }
+    if (Status s = CheckWellPlausible(raw, WellUnits::kTable); !s.ok()) {
+      return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": well " +
+                                     well.name + ": " + s.message());
     }
     names[well.name] = row.line;
     addresses[well.address] = row.line;

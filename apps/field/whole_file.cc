@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tervolin/whole_file.h"
+
 namespace tervolin::app {
 
 Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
@@ -18,25 +20,7 @@ Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
 }
 
 Status WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return Status::Io("cannot write " + path.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return Status::Io("cannot write " + path.string() + ": " + ec.message());
-  }
-  return Status::Ok();
+  return WriteWholeFile(path.string(), bytes);
 }
 
 }  // namespace tervolin::app

@@ -9,8 +9,10 @@
 
 namespace tervolin::app {
 
-// Writes a file whole: to a temporary beside it, then renamed over it, so
-// a reader never sees half of it.
+// Writes a file whole (tervolin::WriteWholeFile): to a temporary created
+// beside it, never through a planted link, then renamed over it, so a
+// reader never sees half of it; a device such as /dev/null is written
+// through, never replaced.
 Status WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
 // Reads a file whole.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 
 #include "field/address_table.h"
@@ -86,6 +87,19 @@ void AddPumpFigures(const std::map<std::string, app::PumpFigures>& pump, const s
   if (found == pump.end()) return;
   card.fillage = found->second.fillage;
   card.pump_condition = found->second.condition;
+}
+
+// A day after this host's local clock: a card stored with a later time (a
+// terminal whose clock ran wrong; ingest warns of it) is kept but is no
+// well's newest card and not within anyone's last 24 hours.
+std::string Horizon() {
+  const std::time_t later = std::time(nullptr) + 86400;
+  std::tm local{};
+  char text[32] = "2099-12-31 23:59:59";
+  if (localtime_r(&later, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  }
+  return text;
 }
 
 }  // namespace
@@ -219,7 +233,8 @@ Result<QueryResult> FieldReader::Query(const std::string& sql,
 Result<FieldSummary> FieldReader::Wells() {
   FieldSummary field;
   const std::map<std::string, std::string> addresses = Addresses();
-  Result<QueryResult> newest = Query("SELECT MAX(RQ) FROM Figure", {});
+  const std::string horizon = Horizon();
+  Result<QueryResult> newest = Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {horizon});
   if (!newest.ok()) return newest.status();
   std::set<std::string> seen;
   const std::string newest_time = newest->rows.empty() ? "" : Text(newest->rows[0], 0);
@@ -229,16 +244,17 @@ Result<FieldSummary> FieldReader::Wells() {
     Result<QueryResult> rows = Query(
         std::string(kEveryWell) +
             "SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, "
-            "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ?) "
+            "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ? AND c.RQ <= ?) "
             "FROM w JOIN Figure f ON f.ID = w.ID AND "
-            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID) ORDER BY f.ID LIMIT " + limit,
-        {AddDays(field.newest, -1)});
+            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ?) "
+            "ORDER BY f.ID LIMIT " + limit,
+        {AddDays(field.newest, -1), horizon, horizon});
     if (!rows.ok()) return rows.status();
     const std::map<std::string, app::PumpFigures> pump = PumpRows(Query(
         std::string(kEveryWell) +
             "SELECT p.ID, p.RQ, p.Fillage, p.Condition FROM w JOIN PumpCard p ON p.ID = w.ID AND "
-            "p.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID)",
-        {}));
+            "p.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ?)",
+        {horizon}));
     for (const Row& row : rows->rows) {
       WellSummary well;
       well.name = Text(row, 0);
@@ -294,7 +310,8 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
 }
 
 Result<std::string> FieldReader::LatestTime(const std::string& well) {
-  Result<QueryResult> rows = Query("SELECT MAX(RQ) FROM Figure WHERE ID = ?", {well});
+  Result<QueryResult> rows =
+      Query("SELECT MAX(RQ) FROM Figure WHERE ID = ? AND RQ <= ?", {well, Horizon()});
   if (!rows.ok()) return rows.status();
   const std::string time = rows->rows.empty() ? "" : Text(rows->rows[0], 0);
   if (time.empty()) return Status::NotFound("no card of this well");

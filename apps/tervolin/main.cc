@@ -4,13 +4,23 @@
 
 #include <iostream>
 
+#include "cli/checked_output.h"
 #include "cli/cli.h"
 #include "serve/serve_command.h"
 
 int main(int argc, char** argv) {
-  tervolin::app::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+  tervolin::app::HoldStandardDescriptors();
+  // Results go through a buffer that keeps a failed write's reason.
+  tervolin::app::CheckedOutput stdout_buffer(STDOUT_FILENO);
+  std::ostream out(&stdout_buffer);
+  tervolin::app::Console console{out, std::cerr, isatty(STDERR_FILENO) == 1,
                                  isatty(STDOUT_FILENO) == 1};
-  return tervolin::app::RunCommandLine(
+  int code = tervolin::app::RunCommandLine(
       argc, argv, console,
       [](CLI::App& app, std::function<int()>* job) { tervolin::serve::AddServeCommand(app, job); });
+  if (const std::string failed = stdout_buffer.Finish(); !failed.empty()) {
+    std::cerr << "tervolin: error: cannot write the output: " << failed << "\n";
+    code = tervolin::app::kExitFailed;
+  }
+  return code;
 }

@@ -22,15 +22,23 @@ struct CardAnalysis {
   float production_m3_per_day = 0;   // cl: the production the card shows
   float efficiency = 0;              // bx: production / theoretical, 0 when theoretical <= 0
   // The analysis could not use the card (fewer than 73 points, or corners
-  // that put a crank position outside the stroke); production is then 0.
+  // that put a crank position outside the stroke), or a point is not a
+  // finite number, or the card has no or an
+  // impossible stroke length or rate, or it gives a production below 0 or
+  // well above what the pump displaces; production and efficiency are then
+  // 0.
   bool refused = false;
-  std::string refusal;  // UTF-8: "功图参数有误，请重新获得" when refused, else empty
+  // UTF-8, empty when not refused: "功图参数有误，请重新获得" where the
+  // analysis refused the card, else the cause (CheckStroke's message, or
+  // the production with CheckWellPlausible's message when the well fails it).
+  std::string refusal;
 };
 
 // Analyses card against well. The stroke rate and length are the card's
 // (chongci, chongcheng) where they are above 0, else the well's (n, sl);
 // GTCL_DLL puts the packet's into the card first, so the same card and
-// well give the same bits here as there. The card is always analysed: its
+// well give the same bits here as there, except where this refuses a
+// production GTCL_DLL stores (see refused). The card is always analysed: its
 // own llcl, cl and bx are not read. Fails with kInvalidArgument only for a
 // PointCount outside 0..kMaxCardPoints.
 TERVOLIN_EXPORT Result<CardAnalysis> Analyse(const Figure& card, const JingParam& well);

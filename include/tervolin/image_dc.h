@@ -20,7 +20,9 @@
 // Errors are values. Create fails for an unknown extension, a size outside
 // 1..32767, or a destination that cannot be created; Finish fails when the
 // picture cannot be rendered or written. The file appears only when Finish
-// succeeds, complete (it is written beside the destination and renamed);
+// succeeds, complete (it is written beside the destination, created so that
+// no planted link is followed, and renamed; a device such as /dev/null is
+// written through, never replaced);
 // nothing is left behind on failure or when the surface is destroyed
 // without Finish. After Finish, drawing calls do nothing.
 //

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,17 @@ struct PumpCardInput {
   // is what Gibbs' method solves; the finite differences march its values.
   int harmonics = 15;
   PumpCardMethod method = PumpCardMethod::kGibbs;
+
+  // What the diagnosis may trust. A well without parameters, or a command
+  // given no rods, takes a typical well: say so here, and the classes that
+  // rest on that part (rod part, tagging, valve leaks on the rods;
+  // the fluid load's expectation on the pump) get a capped confidence.
+  bool rods_assumed = false;  // the rod string (its weight, stretch and damping)
+  bool pump_assumed = false;  // pump depth, plunger, fluid density and pressures
+  // Unanchored tubing stretches by F0 L / (E A) as the fluid load moves
+  // onto it, which delays the pump card's pickup; anchored: none.
+  bool tubing_anchored = false;
+  double tubing_area_m2 = 0;  // steel cross-section; 0: a typical 73 mm tubing's
 };
 
 // How the point times of a Figure are found.
@@ -161,6 +173,20 @@ struct PumpCardFeatures {
   double mean_load_ratio = 0;  // mean pump load / expected fluid load
 };
 
+// One measurement a call rests on: a named feature of the pump or the
+// surface card, its value and unit, the threshold it is compared with and
+// whether it speaks for the condition (the value is on the condition's
+// side of the threshold). Names and units are stable text of static
+// storage, e.g. {"upstroke_load_loss", 0.21, "fluid load", 0.12, true}.
+struct PumpEvidence {
+  std::string_view name;
+  double value = 0;
+  std::string_view unit;
+  double threshold = 0;
+  bool supports = false;
+  PumpCondition condition = PumpCondition::kUnknown;  // the condition it speaks for
+};
+
 // The pump card and what is read from it. Every figure is finite.
 struct PumpCardResult {
   // One per surface point in time order: the input's order, or for a
@@ -175,6 +201,20 @@ struct PumpCardResult {
   double confidence = 0;  // of the condition, 0..1
   PumpCardFeatures features;
   int harmonics_used = 0;  // Fourier terms of the surface card taken
+
+  // The diagnosis beyond the leading condition. confidence is calibrated:
+  // the leading score less half the best exclusive alternative's, capped
+  // where the evidence rests on assumed well data; below 0.4 or within
+  // 0.15 of an exclusive runner-up the condition is kUnknown and
+  // runner_up names the closest condition instead.
+  PumpCondition runner_up = PumpCondition::kUnknown;
+  double runner_up_confidence = 0;  // its score, 0..1
+  // Conditions present besides the leading one (a leak or tagging beside
+  // an incomplete fill), most likely first.
+  std::vector<PumpCondition> also_present;
+  std::vector<PumpEvidence> evidence;  // what decided the leading and the runner-up
+  bool rods_assumed = false;           // as the input said
+  bool pump_assumed = false;
 
   // Orientation. The surface card ran counter-clockwise (position against
   // load), as a card written in reverse time order does: it was read
@@ -192,12 +232,38 @@ struct PumpCardResult {
 // (result.reversed).
 TERVOLIN_EXPORT Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);
 
+// What the diagnosis reads besides the pump card: the well's figures and
+// the surface card the pump card came from (same points, same order).
+// Zeros mean unknown; the surface card may be empty (then nothing that
+// needs it can be confirmed).
+struct PumpDiagnosisInput {
+  double expected_fluid_load_n = 0;  // the full pump's load, (Pd - Pi) x plunger area
+  double strokes_per_minute = 0;
+  double plunger_diameter_m = 0;
+  double intake_pressure_pa = 0;     // Pi
+  double discharge_pressure_pa = 0;  // Pd
+  double buoyant_rod_weight_n = 0;   // 0: estimated from the surface card
+  double tubing_stretch_m = 0;       // F0 L / (E A) of unanchored tubing at the expected load
+  double wave_travel_s = 0;          // rods' length / wave speed (the surface sees the pump later)
+  std::span<const double> surface_position_m;
+  std::span<const double> surface_load_n;
+  bool rods_assumed = false;
+  bool pump_assumed = false;
+};
+
+// The diagnosis of a pump card already computed (its points, strokes and
+// fluid load as ComputePumpCard gives them): fills features, condition,
+// confidence, runner-up, what else is present and the evidence; reads
+// the net stroke and fillage at the travelling valve's opening (0 for a
+// pump that delivers nothing) and the displacement from them. Null
+// result: nothing happens.
+TERVOLIN_EXPORT void DiagnosePumpCard(const PumpDiagnosisInput& input, PumpCardResult* result);
+
 // The diagnosis alone, for a pump card already computed (its points,
-// strokes, fillage and fluid load as ComputePumpCard gives them): fills
-// the features, condition and confidence, sets fillage and net stroke to 0
-// for a pump that delivers nothing (gas lock, rod part) and the
-// displacement from the net stroke. expected_fluid_load_n is the load the
-// full pump would carry (0: unknown). Null result: nothing happens.
+// strokes, fillage and fluid load as ComputePumpCard gives them) without
+// its surface card: the PumpDiagnosisInput form with only these figures.
+// expected_fluid_load_n is the load the full pump would carry (0:
+// unknown). Null result: nothing happens.
 TERVOLIN_EXPORT void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
                                       double plunger_diameter_m, PumpCardResult* result);
 

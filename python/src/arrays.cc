@@ -1,6 +1,7 @@
-// Numbers, FiniteNumbers, FloatView, DoubleArray.
+// Numbers, FiniteNumbers, FloatNumbers, FloatView, DoubleArray.
 #include "arrays.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,10 +9,11 @@
 namespace tervolin::python {
 
 std::vector<double> Numbers(py::handle obj, const char* name) {
-  // The common case read straight from the array's memory: float64, 1-D.
-  if (py::isinstance<py::array>(obj)) {
+  // The common case read straight from the array's memory: native float64,
+  // 1-D. An array of the other byte order is converted below.
+  if (py::isinstance<py::array_t<double>>(obj)) {
     const auto given = py::reinterpret_borrow<py::array>(obj);
-    if (given.ndim() == 1 && given.dtype().kind() == 'f' && given.itemsize() == sizeof(double)) {
+    if (given.ndim() == 1) {
       const auto* base = static_cast<const char*>(given.data());
       const py::ssize_t stride = given.strides(0);
       const auto n = static_cast<size_t>(given.shape(0));
@@ -53,6 +55,17 @@ std::vector<double> FiniteNumbers(py::handle obj, const char* name) {
   for (size_t i = 0; i < values.size(); ++i) {
     if (!std::isfinite(values[i])) {
       throw py::value_error(std::string(name) + "[" + std::to_string(i) + "] is not finite");
+    }
+  }
+  return values;
+}
+
+std::vector<double> FloatNumbers(py::handle obj, const char* name) {
+  std::vector<double> values = FiniteNumbers(obj, name);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (std::fabs(values[i]) > FLT_MAX) {
+      throw py::value_error(std::string(name) + "[" + std::to_string(i) +
+                            "] lies beyond the range of a 32-bit float");
     }
   }
   return values;

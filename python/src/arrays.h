@@ -15,12 +15,16 @@ namespace py = pybind11;
 
 // The values of obj. ValueError naming `name` when obj is not a
 // one-dimensional sequence of real numbers (booleans, complex numbers and
-// texts are refused). A float64 array is read in place, whatever its
-// strides; other dtypes are converted once.
+// texts are refused). A float64 array of the machine's byte order is read
+// in place, whatever its strides; other dtypes and byte orders are
+// converted once.
 std::vector<double> Numbers(py::handle obj, const char* name);
 
 // Numbers, each of which must be finite.
 std::vector<double> FiniteNumbers(py::handle obj, const char* name);
+
+// FiniteNumbers that a 32-bit float holds (none beyond 3.4e38).
+std::vector<double> FloatNumbers(py::handle obj, const char* name);
 
 // A read-only float32 view of count values `stride` bytes apart from
 // first, kept alive by owner.

@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -17,15 +18,16 @@ namespace {
 constexpr py::ssize_t kPointStride = sizeof(CardPoint);
 
 float NotNegative(double value, const char* name) {
-  if (!std::isfinite(value) || value < 0) {
-    throw py::value_error(std::string(name) + " must be finite and not negative");
+  if (!std::isfinite(value) || value < 0 || value > FLT_MAX) {
+    throw py::value_error(std::string(name) +
+                          " must be finite and not negative, within a 32-bit float");
   }
   return static_cast<float>(value);
 }
 
 Card MakeCard(py::handle position, py::handle load, double stroke, double spm) {
-  const std::vector<double> w = FiniteNumbers(position, "position");
-  const std::vector<double> f = FiniteNumbers(load, "load");
+  const std::vector<double> w = FloatNumbers(position, "position");
+  const std::vector<double> f = FloatNumbers(load, "load");
   if (w.size() != f.size()) {
     throw py::value_error("position and load differ in length (" + std::to_string(w.size()) +
                           " and " + std::to_string(f.size()) + ")");
@@ -107,7 +109,7 @@ void BindCards(py::module_& m) {
            py::arg("spm") = 0.0,
            "A card of up to 1024 points; the ranges are taken from the points. Raises "
            "ValueError for arrays of different lengths, too many points or values that are not "
-           "finite.")
+           "finite or lie beyond a 32-bit float.")
       .def_property_readonly("position", &Positions,
                              "Positions, fraction of the stroke (float32, read-only view).")
       .def_property_readonly("load", &Loads, "Loads, hundredths of a kN (float32, read-only view).")

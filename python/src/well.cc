@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bind.h"
+#include "tervolin/well_check.h"
 
 namespace tervolin::python {
 namespace {
@@ -60,18 +61,25 @@ double NumberOf(py::handle value, const std::string& name) {
   return value.cast<double>();
 }
 
+// A value a well can have (CheckWellField): ValueError with the range and
+// the likely unit otherwise. Zero passes where the analysis does without.
+double Plausible(const std::string& name, double v) {
+  if (Status s = CheckWellField(name, v); !s.ok()) throw py::value_error(s.message());
+  return v;
+}
+
 void SetField(JingParam& well, const std::string& name, py::handle value) {
   const double v = NumberOf(value, name);
   if (name == "gjs") {
     if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0) {
       throw py::value_error("well field gjs must be a whole number");
     }
-    well.gjs = static_cast<int32_t>(v);
+    well.gjs = static_cast<int32_t>(Plausible(name, v));
     return;
   }
   for (const FloatField& f : kFields) {
     if (name == f.name) {
-      well.*f.member = static_cast<float>(v);
+      well.*f.member = static_cast<float>(Plausible(name, v));
       return;
     }
   }
@@ -104,14 +112,35 @@ JingParam WellOf(py::handle obj) {
 void BindWells(py::module_& m) {
   py::class_<JingParam> cls(m, "Well",
                             "The 26 parameters of a well (JingParam), in SI units: m, Pa, "
-                            "kg/m3. Made from keyword arguments or a dict; fields left out are 0.");
+                            "kg/m3. Made from keyword arguments or a dict; fields left out are 0. Raises "
+                            "ValueError for a value a well cannot have: not finite, beyond a "
+                            "32-bit float, negative, 0 where the analysis needs it (gjs, Dp, Dn, "
+                            "Lp, Pwh, Yymd, H, Gcd1, Gzj1) or outside what wells have, naming "
+                            "the likely unit.");
   cls.def(py::init([](py::kwargs fields) { return FromMapping(fields); }),
           "Well(**fields): e.g. Well(gjs=1, Dp=0.056, Lp=1000, ...).")
       .def(py::init([](py::dict fields) { return FromMapping(fields); }), py::arg("fields"),
            "Well(dict) with the same field names.")
-      .def_readwrite("gjs", &JingParam::gjs, "number of rod sections (1..3)");
-  for (const FloatField& f : kFields) cls.def_readwrite(f.name, f.member, f.doc);
+      .def_property(
+          "gjs", [](const JingParam& w) { return w.gjs; },
+          [](JingParam& w, py::handle v) { SetField(w, "gjs", v); },
+          "number of rod sections (1..3)");
+  for (const FloatField& f : kFields) {
+    const std::string name = f.name;
+    auto member = f.member;
+    cls.def_property(
+        f.name, [member](const JingParam& w) { return w.*member; },
+        [name](JingParam& w, py::handle v) { SetField(w, name, v); }, f.doc);
+  }
   cls.def("to_dict", &ToDict, "The 26 fields as a dict.")
+      .def(
+          "check",
+          [](const JingParam& w) {
+            if (Status s = CheckWellPlausible(w); !s.ok()) throw py::value_error(s.message());
+          },
+          "Raises ValueError unless the whole well can exist (CheckWellPlausible): every field "
+          "the analysis needs given, each rod section up to gjs with its length and diameter, "
+          "water with its density, rods that reach the pump.")
       .def("__eq__",
            [](const JingParam& a, const JingParam& b) { return ToDict(a).equal(ToDict(b)); })
       .def("__repr__",

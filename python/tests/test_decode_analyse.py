@@ -103,6 +103,22 @@ def test_card_stroke_and_rate_win_over_the_wells(example_well):
     (lambda: tervolin.Well(gjs=1.5), "gjs must be a whole number"),
     (lambda: tervolin.Well({"Dp": "wide"}), "Dp must be a number"),
     (lambda: tervolin.analyse(tervolin.decode([1]), 3), "a well must be"),
+    (lambda: tervolin.Card([0, 1e39], [1, 2]), r"position\[1\] lies beyond the range of a 32-bit"),
+    (lambda: tervolin.Card([0], [-1e300]), r"load\[0\] lies beyond"),
+    (lambda: tervolin.Card([0], [1], spm=1e39), "spm must be finite and not negative"),
+    (lambda: tervolin.Well(Lp=0), r"Lp \(pump depth\) is 0: the analysis needs it"),
+    (lambda: tervolin.Well(Lp=0.5), "pump depth.* is not plausible"),
+    (lambda: tervolin.Well(Dp=56), "is it in mm"),
+    (lambda: tervolin.Well(Pwh=0.5), "is it in MPa"),
+    (lambda: tervolin.Well(Yymd=0.86), "is it in g/cm3"),
+    (lambda: tervolin.Well(Dp=float("nan")), "Dp .* is not a finite number"),
+    (lambda: tervolin.Well(Dp=float("inf")), "not a finite number"),
+    (lambda: tervolin.Well(Dp=1e39), "beyond the range of a 32-bit float"),
+    (lambda: tervolin.Well(Gcd1=-3), "negative"),
+    (lambda: tervolin.Well(n=655.35), "stroke rate"),
+    (lambda: tervolin.Well(gjs=4), "number of rod sections"),
+    (lambda: setattr(tervolin.Well(), "Lp", 0), "pump depth"),
+    (lambda: setattr(tervolin.Well(), "Dp", float("inf")), "not a finite number"),
 ])
 def test_bad_input_raises_value_error(call, message):
     with pytest.raises(ValueError, match=message):
@@ -115,3 +131,54 @@ def test_well_fields_round_trip(example_well):
     assert tervolin.Well(**d) == tervolin.Well(d) == example_well
     example_well.Lp = 1200
     assert example_well.Lp == 1200 and example_well != tervolin.Well(d)
+
+
+@pytest.mark.parametrize("change, message", [
+    (dict(), None),
+    (dict(Lp=None), r"Lp \(pump depth\) is 0"),  # left out
+    (dict(Gcd1=500), "the rod string is 500 m long"),
+    (dict(gjs=2), "rod section 2 has no length"),
+    (dict(Smd=0), "Smd is 0"),
+])
+def test_a_whole_well_is_checked_on_request(example_well, change, message):
+    fields = {k: v for k, v in dict(example_well.to_dict(), **change).items() if v is not None}
+    well = tervolin.Well(fields)
+    if message is None:
+        well.check()
+    else:
+        with pytest.raises(ValueError, match=message):
+            well.check()
+
+
+def test_an_impossible_well_is_refused_by_the_analysis_with_its_cause(example_well):
+    card = tervolin.decode(np.full(100, 0x4100))
+    card.stroke, card.spm = 3, 6
+    shallow = example_well.to_dict()
+    del shallow["Lp"]  # left out: 0
+    n = 200
+    phase = 2 * np.pi * np.arange(n) / n
+    position = (1 - np.cos(phase)) / 2
+    load = 2500 + 3000 * np.clip(np.where(np.arange(n) <= n // 2, position / 0.12,
+                                          1 - (1 - position) / 0.12), 0, 1)
+    a = tervolin.analyse(tervolin.Card(position, load, stroke=3, spm=6), shallow)
+    assert a.refused and a.production_m3_per_day == 0
+    assert "Lp (pump depth) is 0" in a.refusal
+    card.stroke = card.spm = 0
+    no_motion = dict(example_well.to_dict(), n=0, sl=0)
+    assert "no stroke length" in tervolin.analyse(card, no_motion).refusal
+
+
+POSITION = [0, 1, 2, 3, 1]  # whole numbers: exact in every dtype below
+LOAD = [2500, 3000, 5500, 4000, 2600]
+WORDS_3 = [0x4ABC, 0x1234, 0x2100]
+
+
+@pytest.mark.parametrize("dtype", [">f8", "<f8", ">f4", "<f4", ">i8", "<i4", ">u2"])
+def test_arrays_of_either_byte_order_read_as_their_values(dtype):
+    card = tervolin.Card(np.array(POSITION, dtype=dtype), np.array(LOAD, dtype=dtype))
+    assert card.position.tolist() == POSITION and card.load.tolist() == LOAD
+    assert (card.max_position, card.max_load, card.min_load) == (3, 5500, 2500)
+    interleaved = np.array([v for v in LOAD for _ in (0, 1)], dtype=dtype)
+    assert tervolin.Card(POSITION, interleaved[::2]).load.tolist() == LOAD
+    np.testing.assert_array_equal(tervolin.decode(np.array(WORDS_3, dtype=dtype)).load,
+                                  tervolin.decode(WORDS_3).load)

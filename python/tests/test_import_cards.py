@@ -15,7 +15,7 @@ SCHEMA = pathlib.Path(__file__).resolve().parents[2] / "share/tervolin/schema/sq
 IN, LBF = 0.0254, 4.4482216152605
 ROD = dict(rods=[(1000, 0.022)], pump_depth=1000, plunger=0.056, spm=6, fluid_density=900,
            intake_pressure=1e6)
-WELL = dict(gjs=1, Dp=0.056, Dn=0.062, Lp=1000, Pwh=0, Smd=900, Yymd=900, Bo=1.1, Vw=0,
+WELL = dict(gjs=1, Dp=0.056, Dn=0.062, Lp=1000, Pwh=5e5, Smd=900, Yymd=900, Bo=1.1, Vw=0,
             Hd=113.3, H=1000, Z=0.9, Gcd1=1000, Gzj1=0.022, n=6, sl=3)
 
 
@@ -26,7 +26,7 @@ def folder(tmp_path):
     db.executescript(SCHEMA.read_text())
     db.execute("INSERT INTO JingCS (JingM, RQ, gjs, Dp, Dn, Lp, Pwh, Tjkwd, Smd, Tyqmd, Yymd, Bo, "
                "Rp, Vw, Rs, U1, Ug, Hd, H, Z, Gcd1, Gcd2, Gcd3, Gzj1, Gzj2, Gzj3, n, sl) VALUES "
-               "('W1', '2026-01-01', '1', 56, 62, 1000, 0, 0, 900, 0.8, 900, 1.1, 30, 0, 20, 20, "
+               "('W1', '2026-01-01', '1', 56, 62, 1000, 0.5, 0, 900, 0.8, 900, 1.1, 30, 0, 20, 20, "
                "10, 113.3, 1000, 0.9, 1000, 0, 0, 22, 0, 0, 6, 3)")
     db.commit()
     db.close()

@@ -28,6 +28,8 @@ def test_forward_model_card_gives_back_its_pump(model, condition, fillage):
     assert len(card.time) == len(card.position) == len(card.load) == 200
     pc = pump_card_of(card)
     assert pc.condition == condition
+    assert pc.runner_up != condition and 0 <= pc.runner_up_confidence < pc.confidence
+    assert {"name", "value", "unit", "threshold"} <= set(pc.evidence[0])
     assert pc.fillage == pytest.approx(fillage, abs=0.08)
     assert 0 < pc.confidence <= 1
     assert len(pc.position) == len(pc.load) == 200
@@ -137,3 +139,13 @@ def test_pump_card_of_a_card_and_its_well():
         tervolin.pump_card_of(card, well, timing="later")
     with pytest.raises(ValueError):
         tervolin.pump_card_of(card, tervolin.Well())  # no rods, no pump
+
+
+
+def test_pump_card_reads_big_endian_arrays_as_their_values():
+    sim = simulated()
+    native = pump_card_of(sim)
+    swapped = tervolin.pump_card(*(np.asarray(a, dtype=">f8") for a in
+                                   (sim.time, sim.position, sim.load)),
+                                 **WELL, intake_pressure=1e6)
+    assert (swapped.condition, swapped.fillage) == (native.condition, native.fillage)

@@ -44,6 +44,10 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input) {
   return Guarded([&] { return pump::ComputePumpCard(input); });
 }
 
+void DiagnosePumpCard(const PumpDiagnosisInput& input, PumpCardResult* result) {
+  if (result != nullptr) pump::DiagnosePumpCard(input, result);
+}
+
 void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
                       double plunger_diameter_m, PumpCardResult* result) {
   if (result != nullptr) {

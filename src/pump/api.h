@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tervolin/pump_card.h"
+#include "tervolin/well_condition.h"
 
 namespace tervolin::pump {
 
@@ -16,6 +17,7 @@ Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingPara
 std::string_view PumpConditionName(PumpCondition condition);
 Result<PumpCondition> PumpConditionFromName(std::string_view name);
 Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);
+void DiagnosePumpCard(const PumpDiagnosisInput& input, PumpCardResult* result);
 void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
                       double plunger_diameter_m, PumpCardResult* result);
 PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,
@@ -24,6 +26,9 @@ Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row);
 Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m);
 Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& input);
 PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const SimulatedCard& card);
+int PumpConditionSeverity(PumpCondition condition);
+Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCondition> cards,
+                                                    const WellConditionOptions& options);
 
 }  // namespace tervolin::pump
 

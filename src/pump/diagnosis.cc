@@ -1,20 +1,18 @@
-// Rule-based diagnosis of the pump's condition from the pump card's shape.
-//
-// Features (shares are of the gross stroke, loads of the fluid load):
-// the fillage; how far the plunger travels while the downstroke load falls
-// from 85 % to 50 % of the way between the two levels (short: the plunger
-// hits liquid, fluid pound; long: gas is compressed); how late the
-// upstroke picks the load up and how early it lets it go before the top
-// (a leaking travelling valve); how early the downstroke takes load again
-// before the bottom (a leaking standing valve); the levels against the
-// fluid load the pump should carry (none: parted rods); load spikes at the
-// stroke ends (the plunger strikes the pump); and the card's area against
-// its bounding box.
+// The pump's condition from the physical evidence of its card
+// (card_evidence.h): each condition's score is the product of the few
+// soft tests its physics needs, all of them at once, so no single feature
+// names a condition. Fill states exclude each other (full, fluid pound,
+// gas interference, gas lock, rod part); a leak or tagging may come with
+// an incomplete fill and is then reported beside it. The confidence is
+// the leading score less half the best exclusive alternative's, capped
+// where the test rests on an assumed part of the well; too close a call
+// is unknown.
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numeric>
 
 #include "api.h"
+#include "card_evidence.h"
 #include "rod_string.h"
 #include "strokes.h"
 #include "tervolin/pump_card.h"
@@ -22,36 +20,33 @@
 namespace tervolin::pump {
 namespace {
 
-using pump::CrossingPosition;
+using C = PumpCondition;
 
 double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-
-// 0 at or below lo, 1 at or above hi, linear between.
-double Ramp(double v, double lo, double hi) { return Clamp01((v - lo) / (hi - lo)); }
 
 // Shoelace area of the closed card over its bounding box, in coordinates
 // scaled to the box (so no product can overflow).
 double AreaRatio(const std::vector<PumpCardPoint>& p, double x0, double dx, double y0, double dy) {
+  const double sx = 1 / dx, sy = 1 / dy;
   double twice = 0;
   for (size_t k = 0; k < p.size(); ++k) {
     const PumpCardPoint& a = p[k];
-    const PumpCardPoint& b = p[pump::NextPoint(k, p.size())];
-    const double ax = (a.position_m - x0) / dx, ay = (a.load_n - y0) / dy;
-    const double bx = (b.position_m - x0) / dx, by = (b.load_n - y0) / dy;
+    const PumpCardPoint& b = p[NextPoint(k, p.size())];
+    const double ax = (a.position_m - x0) * sx, ay = (a.load_n - y0) * sy;
+    const double bx = (b.position_m - x0) * sx, by = (b.load_n - y0) * sy;
     twice += ax * by - bx * ay;
   }
   return std::fabs(twice) / 2;
 }
 
-PumpCardFeatures Measure(const std::vector<PumpCardPoint>& p, const pump::StrokeReading& s,
+// The measurements of PumpCardFeatures, as they have always been read.
+PumpCardFeatures Measure(const std::vector<PumpCardPoint>& p, const StrokeReading& s,
                          double expected) {
   PumpCardFeatures f;
   f.upstroke_load_n = s.upstroke_load_n;
   f.downstroke_load_n = s.downstroke_load_n;
   f.expected_fluid_load_n = expected;
   const double span = s.upstroke_load_n - s.downstroke_load_n;
-  // Loads are compared with what the pump should carry, or with what it
-  // does when the well's pressures are not known.
   const double ref = expected > 0 ? expected : std::max(span, 0.0);
   if (ref > 0) f.fluid_load_ratio = span / ref;
   double lo = p[0].load_n, hi = p[0].load_n, sum = 0;
@@ -65,105 +60,341 @@ PumpCardFeatures Measure(const std::vector<PumpCardPoint>& p, const pump::Stroke
   const double gross = s.gross_m;
   if (hi > lo) f.area_ratio = AreaRatio(p, p[s.bottom].position_m, gross, lo, hi - lo);
   if (span <= 0) return f;
-
-  const double level85 = s.downstroke_load_n + 0.85 * span;
-  const double level75 = s.downstroke_load_n + 0.75 * span;
-  const double level50 = s.downstroke_load_n + 0.50 * span;
-  const double level25 = s.downstroke_load_n + 0.25 * span;
   const double top = p[s.top].position_m, bottom = p[s.bottom].position_m;
+  auto level = [&](double share) { return s.downstroke_load_n + share * span; };
   auto share = [&](double travel) { return Clamp01(travel / gross); };
-  // Walking the downstroke (top to bottom) or the upstroke (bottom to
-  // top), forward in time or back from its end.
-  auto down = [&](double level, bool falling, bool back) {
-    return back ? CrossingPosition(p, s.bottom, s.top, level, falling, true, 1).value_or(top)
-                : CrossingPosition(p, s.top, s.bottom, level, falling, false, 1).value_or(bottom);
+  auto down = [&](double l, bool back) {
+    return back ? CrossingPosition(p, s.bottom, s.top, l, true, true, 1).value_or(top)
+                : CrossingPosition(p, s.top, s.bottom, l, true, false, 1).value_or(bottom);
   };
-  auto up = [&](double level, bool falling, bool back) {
-    return back ? CrossingPosition(p, s.top, s.bottom, level, falling, true, 1).value_or(bottom)
-                : CrossingPosition(p, s.bottom, s.top, level, falling, false, 1).value_or(top);
+  auto up = [&](double l, bool back) {
+    return back ? CrossingPosition(p, s.top, s.bottom, l, false, true, 1).value_or(bottom)
+                : CrossingPosition(p, s.bottom, s.top, l, false, false, 1).value_or(top);
   };
-  f.drop_travel = share(down(level75, true, false) - down(level25, true, false));
-  f.drop_onset = share(down(level85, true, false) - down(level50, true, false));
-  f.pickup_travel = share(up(level75, false, false) - bottom);
-  f.early_release = share(top - up(level75, false, true));
-  f.early_pickup = share(down(level25, true, true) - bottom);
-
+  f.drop_travel = share(down(level(0.75), false) - down(level(0.25), false));
+  f.drop_onset = share(down(level(0.85), false) - down(level(0.5), false));
+  f.pickup_travel = share(up(level(0.75), false) - bottom);
+  f.early_release = share(top - up(level(0.75), true));
+  f.early_pickup = share(down(level(0.25), true) - bottom);
   double near_bottom = s.downstroke_load_n, near_top = s.upstroke_load_n;
   for (const PumpCardPoint& q : p) {
-    const double share = (q.position_m - bottom) / gross;
-    if (share < 0.1) near_bottom = std::min(near_bottom, q.load_n);
-    if (share > 0.9) near_top = std::max(near_top, q.load_n);
+    const double x = (q.position_m - bottom) / gross;
+    if (x < 0.1) near_bottom = std::min(near_bottom, q.load_n);
+    if (x > 0.9) near_top = std::max(near_top, q.load_n);
   }
   f.bottom_spike = std::max(0.0, s.downstroke_load_n - near_bottom) / ref;
   f.top_spike = std::max(0.0, near_top - s.upstroke_load_n) / ref;
   return f;
 }
 
-struct Verdict {
-  PumpCondition condition;
-  double score;
+// One soft test: a feature against its threshold, passing above it (or
+// below), logistic over `width` so that no score is a hard 0 or 1.
+struct Test {
+  std::string_view name;
+  std::string_view unit;
+  double threshold;
+  double width;
+  bool above;
+  double Pass(double v) const {
+    const double z = (above ? v - threshold : threshold - v) / width;
+    return 1 / (1 + std::exp(-std::clamp(z, -40.0, 40.0)));
+  }
 };
 
-// Each rule's confidence in 0..1; the most confident above 0.5 wins.
-Verdict Decide(const PumpCardFeatures& f, double fillage) {
-  const double loaded = Ramp(f.fluid_load_ratio, 0.1, 0.25);  // fluid load reaches the plunger
-  const double full = Ramp(fillage, 0.85, 0.93);
-  // Gas eases the load off from the top; liquid stops it at once (the
-  // series blurs any fall over a few % of the stroke).
-  const double abrupt = 1 - Ramp(f.drop_onset, 0.04, 0.06);
-  const double sv_leak = Ramp(f.early_pickup, 0.01, 0.018);
-  const double tv_leak =
-      std::max(Ramp(f.early_release, 0.015, 0.025), Ramp(f.pickup_travel, 0.03, 0.05));
-  const double spike_down = Ramp(f.bottom_spike, 0.1, 0.16);
-  const double spike_up = Ramp(f.top_spike, 0.1, 0.16);
-  const double clean = (1 - sv_leak) * (1 - tv_leak) * (1 - spike_down) * (1 - spike_up);
-  // In the order of precedence: the first of equal scores wins.
-  const Verdict candidates[] = {
-      {PumpCondition::kRodPart, 1 - loaded},
-      // Gas compressed and expanded again without a valve opening: the
-      // card closes on itself with almost no area.
-      {PumpCondition::kGasLock, loaded * (1 - Ramp(f.area_ratio, 0.1, 0.2))},
-      {PumpCondition::kHittingDown, loaded * spike_down},
-      {PumpCondition::kHittingUp, loaded * spike_up},
-      {PumpCondition::kFluidPound, loaded * (1 - full) * abrupt * (1 - sv_leak)},
-      {PumpCondition::kGasInterference, loaded * (1 - full) * (1 - abrupt) * (1 - sv_leak)},
-      {PumpCondition::kStandingValveLeak, loaded * sv_leak * (1 - tv_leak)},
-      {PumpCondition::kTravellingValveLeak, loaded * tv_leak * (1 - sv_leak)},
-      {PumpCondition::kFull, loaded * full * clean},
+// The thresholds, each from the physics it tests (see card_evidence.h).
+constexpr Test kLoaded{"load_ratio", "expected fluid load", 0.25, 0.04, true};
+constexpr Test kPeakNearRodWeight{"peak_over_rod_weight", "buoyant rod weight", 1.2, 0.04, false};
+constexpr Test kLittleSurfaceWork{"surface_work_ratio", "stroke x peak load", 0.18, 0.03, false};
+constexpr Test kSwings{"swing_ratio", "expected fluid load", 0.3, 0.05, true};
+constexpr Test kThinCard{"pump_area_ratio", "gross stroke x load swing", 0.15, 0.03, false};
+constexpr Test kFull{"fillage", "gross stroke", 0.9, 0.015, true};
+constexpr Test kIncomplete{"fillage", "gross stroke", 0.86, 0.015, false};
+constexpr Test kGasCurve{"gas_likeness", "gas compression curve", 0.5, 0.1, true};
+constexpr Test kSteepFall{"gas_likeness", "gas compression curve", 0.5, 0.1, false};
+constexpr Test kUpstrokeLoss{"upstroke_load_loss", "fluid load", 0.09, 0.02, true};
+constexpr Test kLatePickup{"pickup_excess", "gross stroke", 0.03, 0.01, true};
+constexpr Test kDownstrokeRise{"downstroke_load_rise", "fluid load", 0.04, 0.01, true};
+constexpr Test kLateUnloading{"unloading_delay", "gross stroke", 0.012, 0.004, true};
+// A deeper fall is the fill's, not the leak's.
+constexpr Test kMildUnloading{"unloading_delay", "gross stroke", 0.12, 0.02, false};
+constexpr Test kNoOpening{"fillage", "gross stroke", 0.12, 0.03, false};
+constexpr Test kOpens{"fillage", "gross stroke", 0.12, 0.03, true};
+constexpr Test kAsymmetricFall{"fall_asymmetry", "upper over lower half", 1.25, 0.08, true};
+// The gas curve's own asymmetry is 1.2 (r = 1.5) to 2.6 (r = 20); far
+// beyond it the fall is a slope ending in a step.
+constexpr Test kNotAStepAfterASlope{"fall_asymmetry", "upper over lower half", 4.5, 0.2, false};
+constexpr Test kCurvedEnd{"fall_lower_half", "a smoothed step's", 1.3, 0.15, true};
+constexpr Test kBottomSpike{"bottom_spike", "fluid load", 0.13, 0.02, true};
+constexpr Test kTopSpike{"top_spike", "fluid load", 0.13, 0.02, true};
+constexpr Test kSurfaceSpike{"surface_spike", "fluid load", 0.05, 0.015, true};
+
+// Most a class that rests on an assumed part of the well may score: a
+// leak, tagging or a rod part seen through a guessed rod string is below
+// the confidence a call needs (it is at most the runner-up); a gas lock
+// only just above it.
+constexpr double kAssumedCap = 0.38;
+constexpr double kAssumedGasLockCap = 0.55;
+constexpr double kMinConfidence = 0.4;
+constexpr double kMargin = 0.15;
+
+constexpr std::array<C, 9> kConditions = {C::kFull,
+                                          C::kFluidPound,
+                                          C::kGasInterference,
+                                          C::kGasLock,
+                                          C::kTravellingValveLeak,
+                                          C::kStandingValveLeak,
+                                          C::kHittingDown,
+                                          C::kHittingUp,
+                                          C::kRodPart};
+
+bool IsIncompleteFill(C c) { return c == C::kFluidPound || c == C::kGasInterference; }
+bool IsDefect(C c) {
+  return c == C::kTravellingValveLeak || c == C::kStandingValveLeak || c == C::kHittingDown ||
+         c == C::kHittingUp;
+}
+// Whether two conditions cannot both hold: all pairs but an incomplete
+// fill with a leak or tagging.
+bool Exclusive(C a, C b) {
+  return !((IsIncompleteFill(a) && IsDefect(b)) || (IsIncompleteFill(b) && IsDefect(a)));
+}
+
+struct Judged {
+  CardEvidence e;
+  double surface_bottom = 0, surface_top = 0;  // the surface spikes above the roughness
+  double tv_loss = 0, sv_rise = 0;             // with the damping's share taken off
+  std::array<double, kConditions.size()> score{};
+};
+
+size_t IndexOf(C c) {
+  return static_cast<size_t>(std::find(kConditions.begin(), kConditions.end(), c) -
+                             kConditions.begin());
+}
+double& ScoreOf(Judged& j, C c) { return j.score[IndexOf(c)]; }
+double ScoreOf(const Judged& j, C c) { return j.score[IndexOf(c)]; }
+
+Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
+  Judged j;
+  j.e = e;
+  const double loaded = kLoaded.Pass(e.load_ratio);
+  const double no_surface = 0.5;  // a test the missing surface card cannot confirm
+  const double peak_low = e.peak_over_rod_weight > 0
+                              ? kPeakNearRodWeight.Pass(e.peak_over_rod_weight)
+                              : no_surface;
+  const double work_low =
+      e.surface_work_ratio >= 0 ? kLittleSurfaceWork.Pass(e.surface_work_ratio) : no_surface;
+  // With the rods known their weight decides (a working pump's peak is
+  // that weight and the fluid load); estimated, the card's little work.
+  // A parted string hangs its upper part only: the polished rod carries
+  // about that weight and does little work on it.
+  const double rod_part =
+      (1 - loaded) * work_low * (e.rod_weight_estimated || e.peak_over_rod_weight <= 0 ? 1 : peak_low);
+  const double thin = kThinCard.Pass(e.pump_area_ratio);
+  // Gas compressed all the way down without the valve opening: a thin
+  // card, or a compression curve that reaches the bottom.
+  // A compression curve: spread like the gas's, steepest at its end but
+  // without a step there.
+  const double gas = kGasCurve.Pass(e.gas_likeness) * kAsymmetricFall.Pass(e.fall_asymmetry) *
+                     kNotAStepAfterASlope.Pass(e.fall_asymmetry) *
+                     kCurvedEnd.Pass(e.fall_lower_half);
+  const double swings = std::max(loaded, kSwings.Pass(e.swing_ratio));
+  const double gas_lock = swings * kNoOpening.Pass(e.fillage) * (1 - rod_part);
+  const double pumping = loaded * (1 - thin);
+  const double incomplete = pumping * kIncomplete.Pass(e.fillage) * kOpens.Pass(e.fillage);
+
+  j.tv_loss = e.upstroke_load_loss - e.damping_like;
+  j.sv_rise = e.downstroke_load_rise - e.damping_like;
+  const double tv = pumping * kUpstrokeLoss.Pass(j.tv_loss);
+  const double sv = pumping * kDownstrokeRise.Pass(j.sv_rise) * kLateUnloading.Pass(1 - e.fall50) *
+                    kMildUnloading.Pass(1 - e.fall50);
+  j.surface_bottom = e.surface_bottom_spike - 2 * e.surface_roughness;
+  j.surface_top = e.surface_top_spike - 2 * e.surface_roughness;
+  // The surface card's spike at the same phase (a wave's travel later)
+  // adds to the pump's, though the rods' damping may smooth it on a long
+  // string; where the measured position itself jitters, it cannot.
+  auto surface_seen = [&](double spike, double above_roughness) {
+    if (spike <= -2) return no_surface;  // the measurement's own jitter
+    return spike >= 0 ? 0.7 + 0.3 * kSurfaceSpike.Pass(above_roughness) : no_surface + 0.2;
   };
-  Verdict best{PumpCondition::kUnknown, 0};
-  for (const Verdict& v : candidates) {
-    if (v.score > best.score) best = v;
+  const double hd = pumping * kBottomSpike.Pass(e.bottom_spike) *
+                    surface_seen(e.surface_bottom_spike, j.surface_bottom);
+  const double hu =
+      pumping * kTopSpike.Pass(e.top_spike) * surface_seen(e.surface_top_spike, j.surface_top);
+  // With the rods assumed, a leak or tag seen through them is doubtful
+  // and does not outweigh the fill (nor, below, lead).
+  const double doubt = in.rods_assumed ? kAssumedCap : 1.0;
+  const double defect = std::min(doubt, std::max({tv, sv, hd, hu}));
+
+  ScoreOf(j, C::kFull) = pumping * kFull.Pass(e.fillage) * (1 - defect);
+  ScoreOf(j, C::kFluidPound) = incomplete * (1 - gas);
+  ScoreOf(j, C::kGasInterference) = incomplete * gas;
+  ScoreOf(j, C::kGasLock) = gas_lock;
+  ScoreOf(j, C::kTravellingValveLeak) = tv;
+  ScoreOf(j, C::kStandingValveLeak) = sv;
+  ScoreOf(j, C::kHittingDown) = hd;
+  ScoreOf(j, C::kHittingUp) = hu;
+  ScoreOf(j, C::kRodPart) = rod_part;
+  // The rods' model shapes the tagging spikes, the leaks' slopes and the
+  // weight a rod part is judged by; the pump's data the expected load.
+  if (in.rods_assumed) {
+    for (C c : {C::kRodPart, C::kHittingDown, C::kHittingUp, C::kTravellingValveLeak,
+                C::kStandingValveLeak}) {
+      ScoreOf(j, c) = std::min(ScoreOf(j, c), kAssumedCap);
+    }
+    ScoreOf(j, C::kGasLock) = std::min(ScoreOf(j, C::kGasLock), kAssumedGasLockCap);
   }
-  if (best.score < 0.5) return {PumpCondition::kUnknown, 0};
-  return best;
+  if (in.pump_assumed) ScoreOf(j, C::kRodPart) = std::min(ScoreOf(j, C::kRodPart), kAssumedCap);
+  return j;
+}
+
+void AddEvidence(const Test& t, double value, C c, std::vector<PumpEvidence>* out) {
+  const bool supports = t.above ? value > t.threshold : value < t.threshold;
+  out->push_back({t.name, value, t.unit, t.threshold, supports, c});
+}
+
+// The features a condition's score rests on.
+void Explain(const Judged& j, C c, std::vector<PumpEvidence>* out) {
+  const CardEvidence& e = j.e;
+  switch (c) {
+    case C::kRodPart:
+      AddEvidence(kLoaded, e.load_ratio, c, out);
+      if (e.peak_over_rod_weight > 0 && !e.rod_weight_estimated) {
+        AddEvidence(kPeakNearRodWeight, e.peak_over_rod_weight, c, out);
+      }
+      if (e.surface_work_ratio >= 0) AddEvidence(kLittleSurfaceWork, e.surface_work_ratio, c, out);
+      return;
+    case C::kGasLock:
+      AddEvidence(kNoOpening, e.fillage, c, out);
+      AddEvidence(kThinCard, e.pump_area_ratio, c, out);
+      AddEvidence(kGasCurve, e.gas_likeness, c, out);
+      return;
+    case C::kFull:
+      AddEvidence(kFull, e.fillage, c, out);
+      return;
+    case C::kFluidPound:
+      AddEvidence(kIncomplete, e.fillage, c, out);
+      AddEvidence(kSteepFall, e.gas_likeness, c, out);
+      AddEvidence(kAsymmetricFall, e.fall_asymmetry, c, out);
+      return;
+    case C::kGasInterference:
+      AddEvidence(kIncomplete, e.fillage, c, out);
+      AddEvidence(kGasCurve, e.gas_likeness, c, out);
+      AddEvidence(kAsymmetricFall, e.fall_asymmetry, c, out);
+      AddEvidence(kCurvedEnd, e.fall_lower_half, c, out);
+      return;
+    case C::kTravellingValveLeak:
+      AddEvidence(kUpstrokeLoss, j.tv_loss, c, out);
+      AddEvidence(kLatePickup, e.pickup_excess, c, out);
+      return;
+    case C::kStandingValveLeak:
+      AddEvidence(kDownstrokeRise, j.sv_rise, c, out);
+      AddEvidence(kLateUnloading, 1 - e.fall50, c, out);
+      AddEvidence(kMildUnloading, 1 - e.fall50, c, out);
+      return;
+    case C::kHittingDown:
+      AddEvidence(kBottomSpike, e.bottom_spike, c, out);
+      if (e.surface_bottom_spike >= 0) AddEvidence(kSurfaceSpike, j.surface_bottom, c, out);
+      return;
+    case C::kHittingUp:
+      AddEvidence(kTopSpike, e.top_spike, c, out);
+      if (e.surface_top_spike >= 0) AddEvidence(kSurfaceSpike, j.surface_top, c, out);
+      return;
+    case C::kUnknown:
+      return;
+  }
 }
 
 }  // namespace
 
-void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
-                      double plunger_diameter_m, PumpCardResult* result) {
-  result->condition = PumpCondition::kUnknown;
+void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
+  Diagnose(in, nullptr, result);
+}
+
+void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCardResult* result) {
+  result->condition = C::kUnknown;
   result->confidence = 0;
+  result->runner_up = C::kUnknown;
+  result->runner_up_confidence = 0;
+  result->also_present.clear();
+  result->evidence.clear();
+  result->rods_assumed = in.rods_assumed;
+  result->pump_assumed = in.pump_assumed;
   result->features = PumpCardFeatures();
   if (result->points.size() < static_cast<size_t>(kMinPumpCardPoints)) return;
   for (const PumpCardPoint& p : result->points) {
     if (!std::isfinite(p.position_m) || !std::isfinite(p.load_n)) return;  // nothing to read
   }
-  const pump::StrokeReading s = pump::ReadStrokes(result->points);
-  const double expected = std::isfinite(expected_fluid_load_n) ? expected_fluid_load_n : 0;
-  result->features = Measure(result->points, s, expected);
-  const Verdict v = Decide(result->features, result->fillage);
-  result->condition = v.condition;
-  result->confidence = Clamp01(v.score);
-  // A pump that lifts nothing has no effective stroke.
-  if (v.condition == PumpCondition::kRodPart || v.condition == PumpCondition::kGasLock) {
+  PumpDiagnosisInput checked = in;
+  for (double* v : {&checked.expected_fluid_load_n, &checked.intake_pressure_pa,
+                    &checked.discharge_pressure_pa, &checked.buoyant_rod_weight_n,
+                    &checked.tubing_stretch_m, &checked.wave_travel_s,
+                    &checked.strokes_per_minute, &checked.plunger_diameter_m}) {
+    if (!std::isfinite(*v) || *v < 0) *v = 0;
+  }
+  for (const std::span<const double>& v : {in.surface_position_m, in.surface_load_n}) {
+    for (double x : v) {
+      if (!std::isfinite(x)) checked.surface_position_m = checked.surface_load_n = {};
+    }
+  }
+  const StrokeReading s = strokes != nullptr ? *strokes : ReadStrokes(result->points);
+  result->features = Measure(result->points, s, checked.expected_fluid_load_n);
+  const Judged j = Judge(MeasureEvidence(result->points, s, checked, result->harmonics_used), checked);
+
+  // The leading condition, its runner-up and its closest exclusive rival.
+  size_t lead = 0;
+  for (size_t i = 1; i < j.score.size(); ++i) {
+    if (j.score[i] > j.score[lead]) lead = i;
+  }
+  size_t second = lead == 0 ? 1 : 0;
+  double rival = 0;
+  for (size_t i = 0; i < j.score.size(); ++i) {
+    if (i == lead) continue;
+    if (j.score[i] > j.score[second] || second == lead) second = i;
+    if (Exclusive(kConditions[lead], kConditions[i])) rival = std::max(rival, j.score[i]);
+  }
+  const double best = j.score[lead];
+  const double confidence = Clamp01(best - rival / 2);
+  if (best - rival < kMargin || confidence < kMinConfidence) {
+    // Too close or too weak a call: the closest condition is the runner-up.
+    result->runner_up = kConditions[lead];
+    result->runner_up_confidence = best;
+    Explain(j, kConditions[lead], &result->evidence);
+  } else {
+    result->condition = kConditions[lead];
+    result->confidence = confidence;
+    result->runner_up = kConditions[second];
+    result->runner_up_confidence = j.score[second];
+    Explain(j, kConditions[lead], &result->evidence);
+    for (size_t i = 0; i < j.score.size(); ++i) {
+      if (i != lead && j.score[i] >= 0.5 && !Exclusive(kConditions[lead], kConditions[i])) {
+        result->also_present.push_back(kConditions[i]);
+      }
+    }
+    std::sort(result->also_present.begin(), result->also_present.end(),
+              [&](C a, C b) { return ScoreOf(j, a) > ScoreOf(j, b); });
+  }
+  Explain(j, kConditions[second], &result->evidence);
+
+  // The travelling valve's opening ends the net stroke; a pump that
+  // lifts nothing has none.
+  if (s.gross_m > 0 && s.upstroke_load_n > s.downstroke_load_n) {
+    result->fillage = j.e.fillage;
+    result->net_stroke_m = j.e.fillage * s.gross_m;
+  }
+  if (result->condition == C::kRodPart || result->condition == C::kGasLock) {
     result->net_stroke_m = 0;
     result->fillage = 0;
   }
-  const double spm = std::isfinite(strokes_per_minute) ? strokes_per_minute : 0;
-  const double d = std::isfinite(plunger_diameter_m) ? plunger_diameter_m : 0;
-  result->displacement_m3_per_day = pump::CircleArea(d) * result->net_stroke_m * spm * 1440;
+  result->displacement_m3_per_day =
+      CircleArea(checked.plunger_diameter_m) * result->net_stroke_m * checked.strokes_per_minute * 1440;
+}
+
+void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
+                      double plunger_diameter_m, PumpCardResult* result) {
+  PumpDiagnosisInput in;
+  in.expected_fluid_load_n = expected_fluid_load_n;
+  in.strokes_per_minute = strokes_per_minute;
+  in.plunger_diameter_m = plunger_diameter_m;
+  pump::DiagnosePumpCard(in, result);
 }
 
 }  // namespace tervolin::pump

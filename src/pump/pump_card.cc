@@ -27,6 +27,10 @@ using pump::Complex;
 constexpr int kGridSteps = 256;
 constexpr int kGridStepsPerPoint = 2;
 
+// Steel cross-section of a 73 mm tubing of 62 mm bore, the usual string,
+// for a well whose tubing is not given.
+constexpr double kTypicalTubingAreaM2 = kPi / 4 * (0.073 * 0.073 - 0.062 * 0.062);
+
 // The surface card and the method (CheckedRods has checked the well).
 Status CheckInput(const PumpCardInput& in) {
   const size_t n = in.time_s.size();
@@ -151,10 +155,13 @@ bool AllFinite(const PumpCardResult& r) {
   const PumpCardFeatures& f = r.features;
   for (double v :
        {r.gross_stroke_m, r.net_stroke_m, r.fillage, r.fluid_load_n, r.displacement_m3_per_day,
-        r.confidence, f.upstroke_load_n, f.downstroke_load_n, f.expected_fluid_load_n,
+        r.confidence, r.runner_up_confidence, f.upstroke_load_n, f.downstroke_load_n, f.expected_fluid_load_n,
         f.fluid_load_ratio, f.drop_travel, f.drop_onset, f.pickup_travel, f.early_release,
         f.early_pickup, f.bottom_spike, f.top_spike, f.area_ratio, f.mean_load_ratio}) {
     if (!std::isfinite(v)) return false;
+  }
+  for (const PumpEvidence& e : r.evidence) {
+    if (!std::isfinite(e.value)) return false;
   }
   return true;
 }
@@ -202,7 +209,26 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
   const double expected =
       pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,
                               in.intake_pressure_pa, in.plunger_diameter_m);
-  pump::DiagnosePumpCard(expected, in.strokes_per_minute, in.plunger_diameter_m, &out);
+  PumpDiagnosisInput diagnosis;
+  diagnosis.expected_fluid_load_n = expected;
+  diagnosis.strokes_per_minute = in.strokes_per_minute;
+  diagnosis.plunger_diameter_m = in.plunger_diameter_m;
+  diagnosis.intake_pressure_pa = in.intake_pressure_pa;
+  diagnosis.discharge_pressure_pa =
+      in.fluid_density_kg_m3 * kGravity * in.pump_depth_m + in.wellhead_pressure_pa;
+  diagnosis.buoyant_rod_weight_n = rods->buoyant_weight_n;
+  if (!in.tubing_anchored) {
+    const double tubing = in.tubing_area_m2 > 0 && std::isfinite(in.tubing_area_m2)
+                              ? in.tubing_area_m2
+                              : kTypicalTubingAreaM2;
+    diagnosis.tubing_stretch_m = expected * in.pump_depth_m / (kSteelModulusPa * tubing);
+  }
+  diagnosis.wave_travel_s = rods->length_m / rods->wave_speed_m_s;
+  diagnosis.surface_position_m = in.position_m;
+  diagnosis.surface_load_n = in.load_n;
+  diagnosis.rods_assumed = in.rods_assumed;
+  diagnosis.pump_assumed = in.pump_assumed;
+  pump::Diagnose(diagnosis, &strokes, &out);
   if (!AllFinite(out)) {
     return Status::InvalidArgument("the input's values are too large for a finite pump card");
   }

@@ -28,6 +28,11 @@ struct StrokeReading {
 // below it, 0.
 StrokeReading ReadStrokes(const std::vector<PumpCardPoint>& points);
 
+// DiagnosePumpCard with the strokes already read from the result's points
+// (null: read them).
+void Diagnose(const PumpDiagnosisInput& input, const StrokeReading* strokes,
+              PumpCardResult* result);
+
 // Index of the point after k round the cycle of n points.
 inline size_t NextPoint(size_t k, size_t n) { return k + 1 < n ? k + 1 : 0; }
 inline size_t PrevPoint(size_t k, size_t n) { return k > 0 ? k - 1 : n - 1; }

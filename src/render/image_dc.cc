@@ -3,26 +3,24 @@
 //
 // Lines are gathered into one Cairo path and stroked when the pen changes,
 // when text is drawn (so later text lies over earlier lines, as drawn) and
-// at Finish. The rendered bytes are kept in memory and written to a file
-// beside the destination, which is renamed over it only when complete.
+// at Finish. The rendered bytes are kept in memory and written as a whole
+// file (WholeFile: a temporary beside the destination renamed over it only
+// when complete, or a device written through).
 #include "tervolin/image_dc.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
 #include <pango/pangocairo.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <random>
 #include <string_view>
-#include <system_error>
 
 #include "platform/ascii_case.h"
 #include "platform/gbk.h"
+#include "platform/whole_file.h"
 #include "render/png_encode.h"
 
 namespace tervolin {
@@ -37,10 +35,6 @@ constexpr double kDash[] = {3.0, 3.0};
 constexpr char kLanguage[] = "zh-cn";
 constexpr char kDefaultFamily[] = "Sans";
 
-std::string ErrnoText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
 std::optional<ImageFormat> FormatOfName(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
@@ -49,30 +43,6 @@ std::optional<ImageFormat> FormatOfName(const std::string& path) {
   if (EqualsIgnoringAsciiCase(ext, "svg")) return ImageFormat::kSvg;
   if (EqualsIgnoringAsciiCase(ext, "pdf")) return ImageFormat::kPdf;
   return std::nullopt;
-}
-
-// Creates a new, empty file beside path that no one else has opened.
-Result<std::pair<int, std::string>> CreatePartFile(const std::string& path) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".part-%08x", static_cast<unsigned>(random()));
-    std::string part = path + suffix;
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::make_pair(fd, std::move(part));
-    if (errno != EEXIST) return Status::Io("cannot create " + path + ": " + ErrnoText(errno));
-  }
-  return Status::Io("cannot create " + path + ": no free temporary name");
-}
-
-Status WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::Io("cannot write " + path + ": " + ErrnoText(n < 0 ? errno : EIO));
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return Status::Ok();
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -85,8 +55,7 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 struct ImageDC::Impl {
   ImageFormat format = ImageFormat::kPng;
   std::string path;
-  std::string part_path;  // the file being written; renamed to path by Finish
-  int fd = -1;
+  std::unique_ptr<WholeFile> file;  // written and put in place by Finish
   std::string bytes;  // SVG and PDF output as Cairo streams it
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -108,13 +77,8 @@ struct ImageDC::Impl {
     Discard();
   }
 
-  // Closes and removes the file being written, if any.
-  void Discard() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    if (!part_path.empty()) ::unlink(part_path.c_str());
-    part_path.clear();
-  }
+  // Drops the file being written, if any (its temporary is removed).
+  void Discard() { file.reset(); }
 
   bool Drawing() const { return !finished && cr != nullptr; }
 
@@ -176,16 +140,8 @@ struct ImageDC::Impl {
   }
 
   Status Write() {
-    if (Status st = WriteAll(fd, bytes, path); !st.ok()) return st;
-    const int fd_to_close = fd;
-    fd = -1;
-    if (::close(fd_to_close) != 0)
-      return Status::Io("cannot write " + path + ": " + ErrnoText(errno));
-    if (::rename(part_path.c_str(), path.c_str()) != 0) {
-      return Status::Io("cannot write " + path + ": " + ErrnoText(errno));
-    }
-    part_path.clear();
-    return Status::Ok();
+    if (Status st = file->Write(bytes); !st.ok()) return st;
+    return file->Commit();
   }
 };
 
@@ -200,10 +156,9 @@ Result<std::unique_ptr<ImageDC>> ImageDC::Create(const std::string& path, int wi
   auto impl = std::make_unique<Impl>();
   impl->format = *format;
   impl->path = path;
-  Result<std::pair<int, std::string>> part = CreatePartFile(path);
-  if (!part.ok()) return part.status();
-  impl->fd = part->first;
-  impl->part_path = std::move(part->second);
+  Result<std::unique_ptr<WholeFile>> file = WholeFile::Open(path);
+  if (!file.ok()) return file.status();
+  impl->file = std::move(*file);
 
   switch (*format) {
     case ImageFormat::kPng:

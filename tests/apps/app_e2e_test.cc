@@ -228,8 +228,15 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
   ASSERT_EQ(json.code, 0) << json.err;
   const nlohmann::json out = nlohmann::json::parse(json.out);
   for (const char* key : {"gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_kN",
-                          "pump_displacement_m3d", "condition", "confidence", "pump_card"}) {
+                          "pump_displacement_m3d", "condition", "confidence", "runner_up",
+                          "runner_up_confidence", "also_present", "evidence", "pump_card"}) {
     EXPECT_TRUE(out.contains(key)) << key;
+  }
+  EXPECT_NE(out["runner_up"].get<std::string>(), out["condition"].get<std::string>());
+  for (const auto& e : out["evidence"]) {
+    EXPECT_TRUE(e.contains("name") && e.contains("value") && e.contains("unit") &&
+                e.contains("threshold"))
+        << e.dump();
   }
   EXPECT_EQ(out["pump_card"].size(), 200u);
   EXPECT_GT(out["fillage"].get<double>(), 0.9);  // the test cards are of a full pump

@@ -259,13 +259,14 @@ TEST(WellsCsv, NamesUnitsDefaultsAndLikelyUnits) {
        "(a card's own rate wins), 1/min), sl (stroke length (a card's own stroke wins), m); "
        "`tervolin wells template` writes every column"},
       {head + "W1,1,5,1,0.056,1000,300,1000,22,6,3\n",
-       "w.csv:2: column Dp: 0.056 mm is not a plunger diameter (12-150 mm): is it in m? (56 mm)"},
+       "w.csv:2: column Dp: Dp (plunger diameter) = 0.056 mm is not plausible: it lies between "
+       "12 and 150 mm; is it in m?"},
       {head + "W1,1,5,1,56,1000,300,1000,0.022,6,3\n",
-       "w.csv:2: column Gzj1: 0.022 mm is not a rod section 1 diameter (10-40 mm): is it in m? "
-       "(22 mm)"},
+       "w.csv:2: column Gzj1: Gzj1 (diameter of rod section 1) = 0.022 mm is not plausible: it "
+       "lies between 12 and 45 mm; is it in m?"},
       {head + "W1,1,5,1,56,1000,300,1000,22,6,118\n",
-       "w.csv:2: column sl: 118 m is not a stroke length (a card's own stroke wins) (0.2-15 m): "
-       "is it in inches? (2.9972 m)"},
+       "w.csv:2: column sl: sl (stroke length) = 118 m is not plausible: it lies between 0.2 and "
+       "15 m; is it in in?"},
       {head + "W1,1,5,1,56,1000,300,900,22,6,3\n",
        "w.csv:2: column Gcd1: the rod sections add up to 900 m, but the pump is at Lp 1000 m"},
       {"JingM,AddrHigh,AddrLow,Dp_in\n", "w.csv:1: column 4: unknown column 'Dp_in'"},

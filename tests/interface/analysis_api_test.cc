@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,38 @@ TEST(AnalyseApiTest, CardRateAndStrokeWinOverTheWellsWhenSet) {
   EXPECT_TRUE(SameBits(own->theoretical_m3_per_day, from_card->theoretical_m3_per_day));
   EXPECT_TRUE(SameBits(own->production_m3_per_day, from_card->production_m3_per_day));
   EXPECT_GT(own->production_m3_per_day, 0.0f);
+}
+
+TEST(AnalyseApiTest, ImpossibleProductionAndMissingStrokeAreRefusedWithTheirCause) {
+  struct Row {
+    const char* name;
+    float lp, stroke, rate;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"pump at 5 m", 5, 3, 6, "Lp (pump depth) = 5 m is not plausible"},
+      {"pump at 0.5 m", 0.5f, 3, 6, "Lp (pump depth) = 0.5 m"},
+      {"no stroke", 1000, 0, 6, "the card has no stroke length (0 m)"},
+      {"no rate", 1000, 3, 0, "the card has no stroke rate (0 per minute)"},
+      {"the largest packet figures", 1000, 655.35f, 655.35f, "sl (stroke length) = 655.35 m"},
+      {"a load not finite", 1000, 3, 6, "point 8 of the card is not a finite number"},
+  };
+  for (const Row& r : rows) {
+    JingParam well = ExampleWell(r.rate, r.stroke);
+    well.Lp = r.lp;
+    Figure card = MakeCard(200);
+    card.chongcheng = r.stroke;
+    card.chongci = r.rate;
+    if (std::string(r.name) == "a load not finite") {
+      card.Points[7].F = -std::numeric_limits<float>::infinity();
+    }
+    const Result<CardAnalysis> a = Analyse(card, well);
+    ASSERT_TRUE(a.ok()) << r.name;
+    EXPECT_TRUE(a->refused) << r.name << ": production " << a->production_m3_per_day;
+    EXPECT_NE(a->refusal.find(r.expected), std::string::npos) << r.name << ": " << a->refusal;
+    EXPECT_EQ(a->production_m3_per_day, 0.0f) << r.name;
+    EXPECT_EQ(a->efficiency, 0.0f) << r.name;
+  }
 }
 
 TEST(AnalyseApiTest, PointCountOutsideTheCardIsAnError) {

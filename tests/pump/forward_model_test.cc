@@ -48,7 +48,9 @@ TEST(ForwardModel, RoundTripNamesEveryConditionAndItsFill) {
       ASSERT_TRUE(r.ok()) << name << ": " << r.status().message();
       EXPECT_EQ(r->condition, row.condition)
           << name << ": named " << PumpConditionName(r->condition);
-      EXPECT_NEAR(r->fillage, row.fillage, kFillTolerance) << name;
+      // The fillage where the simulated plunger's travelling valve opened
+      // (below the model's fill, read at the half-load, for gas).
+      EXPECT_NEAR(r->fillage, row.fillage == 0 ? 0.0 : TrueFillage(*card), kFillTolerance) << name;
       EXPECT_GE(r->confidence, 0.5) << name;
     }
   }

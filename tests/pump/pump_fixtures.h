@@ -52,6 +52,25 @@ inline PumpCardInput SimulatedInput(SimulationInput well, PumpCondition conditio
   return PumpCardInputFromSimulation(well, SimulateSurfaceCard(well).value());
 }
 
+// The fillage the simulated plunger shows: the share of its stroke left
+// where, on the way down, its load first falls to 2 % of the fluid load
+// (the travelling valve opens); 0 when it never does.
+inline double TrueFillage(const SimulatedCard& card) {
+  const std::vector<PumpCardPoint>& p = card.pump;
+  size_t top = 0;
+  double stroke = 0;
+  for (size_t k = 0; k < p.size(); ++k) {
+    if (p[k].position_m > stroke) stroke = p[k].position_m, top = k;
+  }
+  if (stroke <= 0) return 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const PumpCardPoint& q = p[(top + i) % p.size()];
+    if (q.load_n <= 0.02 * card.expected_fluid_load_n) return q.position_m / stroke;
+    if (i > 0 && q.position_m <= 1e-9) break;
+  }
+  return 0;
+}
+
 // Root mean square difference of two load series over the range of the
 // first: the "normalised RMS" the methods are compared by.
 inline double NormalisedRms(const std::vector<PumpCardPoint>& a,

@@ -249,7 +249,7 @@ TEST(ImageDC, ErrorsAreReportedAndLeaveNothingBehind) {
       {"extension of a folder", "a.png/chart", 100, 100, true, ErrorCode::kInvalidArgument},
       {"empty size", "chart.png", 0, 100, true, ErrorCode::kInvalidArgument},
       {"oversized", "chart.svg", 100, 40000, true, ErrorCode::kInvalidArgument},
-      {"destination is a folder", "taken.png", 100, 100, false, ErrorCode::kIo},
+      {"destination is a folder", "taken.png", 100, 100, true, ErrorCode::kIo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,73 @@
+// TestTimeOf, CheckTestTime, IsAheadOfClock: calendar arithmetic of
+// std::chrono, local time of localtime_r.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tervolin/card_time.h"
+
+namespace tervolin {
+namespace {
+
+namespace chr = std::chrono;
+
+constexpr const char* kMonths[] = {"January", "February", "March",     "April",
+                                   "May",     "June",     "July",      "August",
+                                   "September", "October", "November", "December"};
+
+std::string DateText(const TestTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+  return text;
+}
+
+// Seconds since 1970-01-01 00:00 of a civil time, no zone applied.
+long long CivilSeconds(const TestTime& t) {
+  const chr::sys_days day{chr::year{t.year} / chr::month{static_cast<unsigned>(t.month)} /
+                          chr::day{static_cast<unsigned>(t.day)}};
+  return static_cast<long long>(day.time_since_epoch().count()) * 86400 + t.hour * 3600LL +
+         t.minute * 60LL + t.second;
+}
+
+}  // namespace
+
+TestTime TestTimeOf(const GTDATA& packet) {
+  return {2000 + packet.Year, packet.Month, packet.Day, packet.Hour, packet.Minute, packet.Second};
+}
+
+Status CheckTestTime(const TestTime& t) {
+  const std::string date = DateText(t);
+  if (t.year < 1 || t.year > 9999) {
+    return Status::InvalidArgument(date + " is not a day: the year " + std::to_string(t.year));
+  }
+  if (t.month < 1 || t.month > 12) {
+    return Status::InvalidArgument(date + " is not a day: there is no month " +
+                                   std::to_string(t.month));
+  }
+  const chr::year_month_day_last last{chr::year{t.year} /
+                                      chr::month{static_cast<unsigned>(t.month)} / chr::last};
+  const int days = static_cast<int>(static_cast<unsigned>(last.day()));
+  if (t.day < 1) return Status::InvalidArgument(date + " is not a day: there is no day 0");
+  if (t.day > days) {
+    return Status::InvalidArgument(date + " is not a day: " + kMonths[t.month - 1] + " " +
+                                   std::to_string(t.year) + " has " + std::to_string(days) +
+                                   " days");
+  }
+  if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 ||
+      t.second > 59) {
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return Status::InvalidArgument(date + " " + clock + " is not a time of day");
+  }
+  return Status::Ok();
+}
+
+bool IsAheadOfClock(const TestTime& t, std::time_t now) {
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return false;
+  const TestTime clock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour,        local.tm_min,     local.tm_sec};
+  return CivilSeconds(t) - CivilSeconds(clock) > 86400;
+}
+
+}  // namespace tervolin

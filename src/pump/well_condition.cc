@@ -1,0 +1,114 @@
+// A well's condition over its recent cards: the period's confident calls
+// counted, the leading one, its unbroken run and the well's silence.
+#include "tervolin/well_condition.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "api.h"
+
+namespace tervolin::pump {
+namespace {
+
+using C = PumpCondition;
+
+// Most severe first: the order breaks ties between equal counts.
+constexpr std::array<std::pair<C, int>, 10> kSeverity = {{
+    {C::kRodPart, 4},
+    {C::kGasLock, 4},
+    {C::kTravellingValveLeak, 3},
+    {C::kStandingValveLeak, 3},
+    {C::kFluidPound, 2},
+    {C::kHittingDown, 2},
+    {C::kHittingUp, 2},
+    {C::kGasInterference, 1},
+    {C::kUnknown, 1},
+    {C::kFull, 0},
+}};
+
+size_t Rank(C c) {
+  for (size_t i = 0; i < kSeverity.size(); ++i) {
+    if (kSeverity[i].first == c) return i;
+  }
+  return kSeverity.size();
+}
+
+}  // namespace
+
+int PumpConditionSeverity(C condition) {
+  const size_t r = Rank(condition);
+  return r < kSeverity.size() ? kSeverity[r].second : 1;
+}
+
+Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCondition> cards,
+                                                    const WellConditionOptions& o) {
+  if (o.window_s <= 0) return Status::InvalidArgument("window_s is not above 0");
+  if (o.silence_s < 0) return Status::InvalidArgument("silence_s is negative");
+  if (!std::isfinite(o.min_confidence)) {
+    return Status::InvalidArgument("min_confidence is not a finite number");
+  }
+  WellConditionSummary out;
+  if (cards.empty()) return out;
+
+  std::vector<WellCardCondition> sorted(cards.begin(), cards.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const WellCardCondition& a, const WellCardCondition& b) {
+                     return a.time_s < b.time_s;
+                   });
+  const int64_t newest = sorted.back().time_s;
+  // Cards of the last window before the newest (overflow-safe on any clock).
+  const int64_t start = newest > INT64_MIN + o.window_s ? newest - o.window_s : INT64_MIN;
+  const auto first = std::find_if(sorted.begin(), sorted.end(),
+                                  [&](const WellCardCondition& c) { return c.time_s > start; });
+  const std::span<const WellCardCondition> period(first, sorted.end());
+
+  out.window_cards = static_cast<int>(period.size());
+  out.last_card_s = newest;
+  // Ages and gaps saturate rather than overflow on clocks far apart.
+  auto minus = [](int64_t a, int64_t b) {
+    int64_t d;
+    if (__builtin_sub_overflow(a, b, &d)) return a > b ? INT64_MAX : INT64_MIN;
+    return d;
+  };
+  out.last_card_age_s = minus(o.now_s, newest);
+  if (period.size() > 1) {
+    std::vector<int64_t> gaps;
+    for (size_t k = 1; k < period.size(); ++k) {
+      gaps.push_back(minus(period[k].time_s, period[k - 1].time_s));
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    out.usual_interval_s = gaps[gaps.size() / 2];
+  }
+  out.no_data = minus(out.last_card_age_s, o.silence_s) > out.usual_interval_s;
+
+  auto confident = [&](const WellCardCondition& c) {
+    return c.condition != C::kUnknown && std::isfinite(c.confidence) &&
+           c.confidence >= o.min_confidence;
+  };
+  std::array<int, kSeverity.size() + 1> counts{};
+  for (const WellCardCondition& c : period) {
+    if (!confident(c)) continue;
+    ++out.confident_cards;
+    ++counts[Rank(c.condition)];
+  }
+  size_t best = kSeverity.size();
+  for (size_t r = 0; r < kSeverity.size(); ++r) {
+    if (counts[r] > 0 && (best == kSeverity.size() || counts[r] > counts[best])) best = r;
+  }
+  if (best == kSeverity.size()) return out;
+  out.leading = kSeverity[best].first;
+  out.leading_count = counts[best];
+
+  // The run of the leading condition back from the newest confident call.
+  for (size_t k = period.size(); k-- > 0;) {
+    if (!confident(period[k])) continue;
+    if (period[k].condition != out.leading) break;
+    out.since_s = period[k].time_s;
+  }
+  return out;
+}
+
+}  // namespace tervolin::pump

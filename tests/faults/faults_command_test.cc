@@ -1,0 +1,516 @@
+// Faults at the tervolin command's edges, with the real command: planted
+// links and device files as the targets of the files it writes, /dev/full
+// and a closed descriptor as its stdout, impossible test times in a
+// capture, implausible wells in a wells file, and big-endian arrays through
+// the Python package. Each prints its line of the figures table, here
+// counting inputs: tried, taken (written or stored), reported failed (exit
+// 1 with a message), wrong (harm done: a file written outside its target,
+// a device replaced, a bad input taken, a failure that exits 0), and the
+// database's half-stored and duplicated cards.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_test_env.h"
+#include "cli/capture.h"
+
+namespace tervolin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Figures {
+  int tried = 0, taken = 0, failed = 0, wrong = 0, half = 0, duplicated = 0;
+};
+
+void Print(const std::string& fault, const Figures& f) {
+  std::printf("figures | %s | %d | %d | %d | %d | %d | %d\n", fault.c_str(), f.tried, f.taken,
+              f.failed, f.wrong, f.half, f.duplicated);
+  std::fflush(stdout);
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The command in dir with its stdout sent where `out` says, as a shell
+// redirection ("> /dev/full", ">&-"); stderr is returned.
+CommandRun RunWithStdout(const fs::path& dir, const std::string& args, const std::string& out) {
+  const fs::path err = dir / ".err";
+  const std::string command = "cd " + Quote(dir.string()) + " && " + Quote(TERVOLIN_APP_BIN) +
+                              " " + args + " " + out + " 2>" + Quote(err.string()) + " </dev/null";
+  const int status = std::system(command.c_str());
+  CommandRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = Contents(err);
+  fs::remove(err);
+  return run;
+}
+
+bool IsCharDevice(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A field of two wells with a day of their cards stored.
+class CommandFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(HasFailure());
+    field_.Write("wells.csv", WellsCsv({"W1", "W2"}));
+    ASSERT_EQ(field_.Run({"wells", "import", "wells.csv"}).code, 0);
+    field_.Write("cards.cap", app::FormatCaptureBinary(Cards({0x0105, 0x0106}, 6)));
+    ASSERT_EQ(field_.Run({"ingest", "-q", "cards.cap"}).code, 0);
+  }
+
+  // Cards of the field whose rows are not all there, or there twice.
+  void CountCards(Figures* f) const {
+    f->half = static_cast<int>(
+        field_.Count("SELECT count(*) FROM Figure f WHERE NOT EXISTS (SELECT 1 FROM GTCureData g "
+                     "WHERE g.测试时间 = f.RQ)"));
+    f->duplicated = static_cast<int>(
+        field_.Count("SELECT count(*) FROM (SELECT ID, RQ FROM Figure GROUP BY ID, RQ HAVING "
+                     "count(*) > 1) d"));
+  }
+
+  TestField field_;
+};
+
+struct Target {
+  const char* command;  // with {} for the target
+  const char* target;
+};
+
+// Every file the command writes, by the command that writes it.
+const Target kTargets[] = {
+    {"simulate --days 1 -o {}", "out.cap"},
+    {"wells import wells.csv", "GT.cfg"},
+    {"chart --well W1 --time '2026-12-01 00:00:00' -o {}", "card.png"},
+    {"report -o {}", "report.pdf"},
+    {"trend --well W1 -o {}", "trend.svg"},
+};
+
+std::string WithTarget(const Target& t, const std::string& target) {
+  std::string command = t.command;
+  if (const size_t at = command.find("{}"); at != std::string::npos) {
+    command.replace(at, 2, Quote(target));
+  }
+  return command;
+}
+
+TEST_F(CommandFaults, APlantedLinkBesideATargetIsNeverFollowed) {
+  Figures f;
+  const fs::path dir = field_.dir();
+  for (const Target& t : kTargets) {
+    SCOPED_TRACE(t.target);
+    std::ofstream(dir / "victim.txt") << "keep";
+    fs::remove(dir / (std::string(t.target) + ".tmp"));
+    fs::create_symlink("victim.txt", dir / (std::string(t.target) + ".tmp"));
+    const CommandRun run = RunWithStdout(dir, WithTarget(t, t.target), ">/dev/null");
+    ++f.tried;
+    EXPECT_EQ(run.code, 0) << run.err;
+    const bool written = run.code == 0 && fs::is_regular_file(fs::symlink_status(dir / t.target));
+    f.taken += written ? 1 : 0;
+    const bool harmed = Contents(dir / "victim.txt") != "keep";
+    EXPECT_FALSE(harmed) << "the victim was overwritten";
+    f.wrong += harmed || !written ? 1 : 0;
+  }
+  CountCards(&f);
+  Print("command: planted link at <target>.tmp", f);
+}
+
+TEST_F(CommandFaults, ADeviceAsTargetIsWrittenThroughOrFailsAndStaysADevice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making device files needs root";
+  Figures f;
+  const fs::path dir = field_.dir();
+  for (const Target& t : kTargets) {
+    if (std::string(t.target) == "GT.cfg") continue;  // the working folder's own file
+    for (const unsigned minor : {3u, 7u}) {  // null, full
+      SCOPED_TRACE(std::string(t.target) + (minor == 3 ? " as /dev/null" : " as /dev/full"));
+      const fs::path device = dir / (std::string(minor == 3 ? "null-" : "full-") + t.target);
+      ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, minor)), 0);
+      const CommandRun run = RunWithStdout(dir, WithTarget(t, device.string()), ">/dev/null");
+      ++f.tried;
+      const bool replaced = !IsCharDevice(device);
+      EXPECT_FALSE(replaced) << "the device was replaced by a regular file";
+      if (minor == 3) {
+        EXPECT_EQ(run.code, 0) << run.err;
+        f.taken += run.code == 0 ? 1 : 0;
+        f.wrong += replaced || run.code != 0 ? 1 : 0;
+      } else {
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Has(run.err, "No space left on device")) << run.err;
+        f.failed += run.code == 1 ? 1 : 0;
+        f.wrong += replaced || run.code == 0 ? 1 : 0;
+      }
+    }
+  }
+  CountCards(&f);
+  Print("command: /dev/null and /dev/full as targets", f);
+}
+
+TEST_F(CommandFaults, AStdoutThatCannotBeWrittenIsAFailureAndNothingIsLost) {
+  struct Row {
+    const char* args;
+    const char* stdout_to;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"export --format json --points", ">/dev/full", "No space left on device"},
+      {"export --format csv", ">&-", "Bad file descriptor"},
+      {"wells list", ">/dev/full", "No space left on device"},
+      {"ingest cards2.cap", ">/dev/full", "No space left on device"},
+      {"ingest cards3.cap", ">&-", "Bad file descriptor"},
+  };
+  field_.Write("cards2.cap", app::FormatCaptureBinary(Cards({0x0105}, 30)));
+  field_.Write("cards3.cap", app::FormatCaptureBinary(Cards({0x0106}, 40)));
+  Figures f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.args) + " " + r.stdout_to);
+    const CommandRun run = RunWithStdout(field_.dir(), r.args, r.stdout_to);
+    ++f.tried;
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, std::string("cannot write the output: ") + r.reason)) << run.err;
+    f.failed += run.code == 1 ? 1 : 0;
+    f.wrong += run.code == 0 ? 1 : 0;
+  }
+  // The cards of the ingests whose report could not be written are stored.
+  const long stored = field_.Count("SELECT count(*) FROM Figure");
+  EXPECT_EQ(stored, 12 + 24 + 34);  // each repeats the 6 cards its well already has
+  CountCards(&f);
+  Print("command: /dev/full and a closed stdout", f);
+}
+
+TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
+  struct Row {
+    int year, month, day;
+    const char* refusal;  // empty: a real moment, stored
+  };
+  const Row rows[] = {
+      {26, 2, 31, "2026-02-31 is not a day: February 2026 has 28 days"},
+      {26, 0, 0, "2026-00-00 is not a day: there is no month 0"},
+      {26, 4, 31, "2026-04-31 is not a day: April 2026 has 30 days"},
+      {26, 2, 29, "2026-02-29 is not a day"},
+      {100, 1, 1, "the test time's year 2100 lies beyond 2099"},
+      {99, 12, 31, ""},
+      {24, 2, 29, ""},
+      {26, 11, 30, ""},
+  };
+  std::vector<app::CaptureRecord> records;
+  for (const Row& r : rows) {
+    app::CaptureRecord c = CardRecord(0x0105, 0, 8, 0);
+    c.packet.Year = static_cast<uint8_t>(r.year);
+    c.packet.Month = static_cast<uint8_t>(r.month);
+    c.packet.Day = static_cast<uint8_t>(r.day);
+    records.push_back(c);
+  }
+  field_.Write("times.cap", app::FormatCaptureBinary(records));
+  const long before = field_.Count("SELECT count(*) FROM Figure");
+  const CommandRun run = field_.Run({"ingest", "times.cap"});
+  EXPECT_EQ(run.code, 1);
+  Figures f;
+  for (const Row& r : rows) {
+    char padded[64];
+    std::snprintf(padded, sizeof padded, "%d-%02d-%02d 08:00:00", 2000 + r.year, r.month, r.day);
+    SCOPED_TRACE(padded);
+    const bool real = *r.refusal == 0;
+    ++f.tried;
+    const long kept =
+        field_.Count(std::string("SELECT count(*) FROM Figure WHERE RQ = '") + padded + "'");
+    EXPECT_EQ(kept, real ? 1 : 0);
+    f.taken += static_cast<int>(kept);
+    if (!real) {
+      EXPECT_TRUE(Has(run.err, r.refusal)) << run.err;
+      f.failed += Has(run.err, r.refusal) ? 1 : 0;
+      f.wrong += static_cast<int>(kept);
+    }
+  }
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE RQ >= '2100'"), 0);
+  EXPECT_TRUE(Has(run.err, "(2099-12-31 08:00:00): the test time is more than a day after"))
+      << run.err;
+  EXPECT_TRUE(Has(run.out, "8 cards: analysed 3, stored 3, already stored 0, refused 5"))
+      << run.out;
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
+  // panel stores the card it draws: not this one.
+  const CommandRun panel =
+      field_.Run({"panel", "--capture", "times.cap", "--record", "1", "-o", "panel.png"});
+  ++f.tried;
+  EXPECT_EQ(panel.code, 1);
+  EXPECT_TRUE(Has(panel.err, "2026-02-31 is not a day")) << panel.err;
+  f.failed += panel.code == 1 ? 1 : 0;
+  f.wrong += fs::exists(field_.dir() / "panel.png") ? 1 : 0;
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
+  CountCards(&f);
+  Print("command: impossible test times (ingest and panel)", f);
+}
+
+// GET path from the viewer on 127.0.0.1:port; the reply's body.
+std::string HttpGet(int port, const std::string& path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
+    }
+  }
+  ::close(fd);
+  const size_t body = reply.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : reply.substr(body + 4);
+}
+
+TEST_F(CommandFaults, ACardDatedAheadOfTheClockIsNoWellsNewest) {
+  // W1 sends one card dated 2099; W2's day of cards must keep its count.
+  app::CaptureRecord ahead = CardRecord(0x0105, 0, 9, 0);
+  ahead.packet.Year = 99;
+  field_.Write("ahead.cap", app::FormatCaptureBinary({ahead}));
+  const CommandRun run = field_.Run({"ingest", "ahead.cap"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE RQ LIKE '2099%'"), 1);
+
+  const fs::path log = field_.dir() / "serve.out";
+  const pid_t server = ::fork();
+  if (server == 0) {
+    if (::chdir(field_.dir().c_str()) != 0) _exit(127);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl(TERVOLIN_APP_BIN, "tervolin", "serve", "--port", "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int port = 0;
+  for (int i = 0; i < 100 && port == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = Contents(log);
+    const size_t at = text.find("http://127.0.0.1:");
+    if (at != std::string::npos) port = std::atoi(text.c_str() + at + 17);
+  }
+  const std::string body = port != 0 ? HttpGet(port, "/api/wells") : std::string();
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  ASSERT_NE(port, 0) << Contents(log);
+  const nlohmann::json wells = nlohmann::json::parse(body, nullptr, false);
+  ASSERT_TRUE(wells.is_object()) << body;
+  Figures f;
+  f.tried = 1;
+  EXPECT_EQ(wells["newest"], "2026-12-01 00:50:00");
+  for (const auto& w : wells["wells"]) {
+    SCOPED_TRACE(w["name"].get<std::string>());
+    EXPECT_EQ(w["cards_24h"], 6);  // a day of cards, the 2099 one not among them
+    if (w["cards_24h"] != 6) ++f.wrong;
+  }
+  f.taken = f.wrong == 0 ? 1 : 0;
+  CountCards(&f);
+  Print("command: a card dated 2099 among a field's", f);
+}
+
+TEST_F(CommandFaults, ImpossibleStrokesAndWellsAreNamedNotBlamedOnMissingParameters) {
+  struct Row {
+    const char* name;
+    uint16_t address, stroke100, rate100;
+    bool stored;
+    const char* expected;  // in the warnings
+  };
+  // W2's parameters put its pump at 5 m: its cards would give negative
+  // productions.
+  ASSERT_TRUE(field_.db().Execute("UPDATE JingCS SET Lp = 5 WHERE JingM = 'W2'").ok());
+  const Row rows[] = {
+      {"no stroke", 0x0105, 0, 600, true, "the card has no stroke length (0 m); stored without"},
+      {"no rate", 0x0105, 300, 0, true, "the card has no stroke rate (0 per minute)"},
+      {"the largest stroke and rate", 0x0105, 65535, 65535, false,
+       "sl (stroke length) = 655.35 m is not plausible"},
+      {"a pump at 5 m", 0x0106, 300, 600, false, "Lp (pump depth) = 5 m is not plausible"},
+  };
+  std::vector<app::CaptureRecord> records;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    app::CaptureRecord c = CardRecord(rows[i].address, 5, 8, static_cast<int>(i));
+    c.packet.Stroke100 = rows[i].stroke100;
+    c.packet.Rate100 = rows[i].rate100;
+    records.push_back(c);
+  }
+  field_.Write("motion.cap", app::FormatCaptureBinary(records));
+  const CommandRun run = field_.Run({"ingest", "motion.cap"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_FALSE(Has(run.err, "JingCS")) << run.err;  // nothing blames missing parameters
+  Figures f;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    char padded[64];
+    std::snprintf(padded, sizeof padded, "2026-12-06 08:%02zu:00", i);
+    ++f.tried;
+    const long kept =
+        field_.Count(std::string("SELECT count(*) FROM Figure WHERE RQ = '") + padded + "'");
+    EXPECT_EQ(kept, r.stored ? 1 : 0);
+    EXPECT_TRUE(Has(run.err, r.expected)) << run.err;
+    f.taken += static_cast<int>(kept);
+    f.failed += r.stored ? 0 : 1;
+    f.wrong += kept != (r.stored ? 1 : 0) ? 1 : 0;
+  }
+  // reanalyze does not give W2's card, stored before its pump moved to 5 m,
+  // the figures of that well.
+  ASSERT_TRUE(field_.db()
+                  .Execute("UPDATE Figure SET llcl = 0, cl = 0 WHERE ID = 'W2' AND RQ = "
+                           "'2026-12-01 00:00:00'")
+                  .ok());
+  const CommandRun again = field_.Run({"reanalyze"});
+  ++f.tried;
+  EXPECT_EQ(again.code, 1);
+  EXPECT_TRUE(Has(again.err, "W2 2026-12-01 00:00:00: its well's parameters cannot be analysed"))
+      << again.err;
+  f.failed += again.code == 1 ? 1 : 0;
+  // What is stored carries no production it cannot have.
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE cl < 0 OR cl > 10000"), 0);
+  f.wrong += static_cast<int>(field_.Count("SELECT count(*) FROM Figure WHERE cl < 0"));
+  CountCards(&f);
+  Print("command: impossible strokes and wells (ingest and reanalyze)", f);
+}
+
+TEST_F(CommandFaults, ImplausibleWellsAreRefusedWithTheLikelyUnit) {
+  // The well W9's values, as the wells file of the fixture writes them.
+  const std::string header = WellsCsv({}).substr(0, WellsCsv({}).find('\n') + 1);
+  const std::string good = WellsCsv({"W9"}).substr(header.size());
+  struct Row {
+    const char* column;
+    const char* value;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"Dp", "0.0381", "is it in m?"},        {"Dp", "0", "is 0"},
+      {"Lp", "1e300", "32-bit float"},        {"Lp", "5", "pump depth"},
+      {"Lp", "0", "is 0"},                     {"Pwh", "500000", "is it in Pa?"},
+      {"Yymd", "0.86", "is it in g/cm3?"},    {"Gzj1", "0.022", "is it in m?"},
+      {"Gcd1", "500", "500 m"}, {"n", "655.35", "stroke rate"},
+      {"Smd", "1e300", "32-bit float"},       {"H", "0", "tubing length"},
+  };
+  // The column's position in the file's header.
+  auto column_at = [&](const std::string& name) {
+    std::istringstream in(header.substr(0, header.size() - 1));
+    std::string c;
+    for (int i = 0; std::getline(in, c, ','); ++i) {
+      if (c == name) return i;
+    }
+    return -1;
+  };
+  const long wells_before = field_.Count("SELECT count(*) FROM JingCS");
+  Figures f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.column) + " = " + r.value);
+    std::vector<std::string> fields;
+    std::istringstream in(good.substr(0, good.size() - 1));
+    for (std::string v; std::getline(in, v, ',');) fields.push_back(v);
+    fields.at(static_cast<size_t>(column_at(r.column))) = r.value;
+    std::string line;
+    for (const std::string& v : fields) line += (line.empty() ? "" : ",") + v;
+    field_.Write("bad.csv", header + line + "\n");
+    const CommandRun run = field_.Run({"wells", "import", "bad.csv"});
+    ++f.tried;
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Has(run.err, r.expected)) << run.err;
+    f.failed += run.code == 1 ? 1 : 0;
+    f.wrong += run.code == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM JingCS"), wells_before);
+  CountCards(&f);
+  Print("command: implausible wells", f);
+}
+
+TEST(PythonFaults, BigEndianAndOverflowingArraysAreReadOrRefused) {
+#ifndef TERVOLIN_TEST_PYTHON
+  GTEST_SKIP() << "built without the Python package";
+#else
+  // Each case prints "taken" or "refused"; the expected word follows.
+  const char* script = R"(
+import numpy as np, tervolin
+cases = [
+  ("big-endian float64 card", lambda: tervolin.Card(np.array([0, .5, 1], ">f8"),
+                                                     np.array([1, 2, 3], ">f8")), "taken"),
+  ("big-endian float32 card", lambda: tervolin.Card(np.array([0, .5, 1], ">f4"),
+                                                     np.array([1, 2, 3], ">f4")), "taken"),
+  ("big-endian words", lambda: tervolin.decode(np.array([0x4ABC, 0x1234], ">u2")), "taken"),
+  ("load beyond a float", lambda: tervolin.Card([0, 1], [1, 1e39]), "refused"),
+  ("infinite position", lambda: tervolin.Card([0, np.inf], [1, 2]), "refused"),
+  ("well Dp = inf", lambda: tervolin.Well(Dp=np.inf), "refused"),
+  ("well Dp = nan", lambda: tervolin.Well(Dp=np.nan), "refused"),
+  ("well Lp = 1e39", lambda: tervolin.Well(Lp=1e39), "refused"),
+  ("well Lp = 0", lambda: tervolin.Well(Lp=0), "refused"),
+]
+for name, make, expected in cases:
+    try:
+        made = make()
+        word = "taken"
+        if hasattr(made, "load") and not np.array_equal(made.load.astype(float), [1, 2, 3]) \
+                and name.endswith("card"):
+            word = "misread"
+    except ValueError:
+        word = "refused"
+    print(name, "|", word, "|", expected)
+)";
+  const fs::path dir = fs::temp_directory_path() / ("tervolin_py_faults_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path out = dir / "out.txt";
+  std::ofstream(dir / "case.py") << script;
+  const std::string command = "PYTHONPATH=" + Quote(TERVOLIN_TEST_PYTHONPATH) + " " +
+                              Quote(TERVOLIN_TEST_PYTHON) + " " + Quote((dir / "case.py").string()) +
+                              " >" + Quote(out.string()) + " 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string text = Contents(out);
+  fs::remove_all(dir);
+  ASSERT_EQ(status, 0) << text;
+  Figures f;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t a = line.find(" | "), b = line.rfind(" | ");
+    if (a == std::string::npos || a == b) continue;
+    const std::string got = line.substr(a + 3, b - a - 3), expected = line.substr(b + 3);
+    ++f.tried;
+    EXPECT_EQ(got, expected) << line;
+    f.taken += got == "taken" ? 1 : 0;
+    f.failed += got == "refused" ? 1 : 0;
+    f.wrong += got != expected ? 1 : 0;
+  }
+  EXPECT_EQ(f.tried, 9) << text;
+  Print("python: big-endian and overflowing arrays, impossible well values", f);
+#endif
+}
+
+}  // namespace
+}  // namespace tervolin::testing
