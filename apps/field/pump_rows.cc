@@ -32,6 +32,18 @@ std::optional<PumpCardRow> ReadStoredPumpCard(Database& db, const std::string& w
   return std::move(cards->front().pump_card);
 }
 
+PumpFigures FiguresOf(const PumpCardResult& pump) {
+  PumpFigures f;
+  f.fillage = pump.fillage;
+  f.condition = std::string(PumpConditionName(pump.condition));
+  f.confidence = pump.confidence;
+  f.gross_stroke_m = pump.gross_stroke_m;
+  f.net_stroke_m = pump.net_stroke_m;
+  f.fluid_load_kn = pump.fluid_load_n / 1000;
+  f.displacement_m3_per_day = pump.displacement_m3_per_day;
+  return f;
+}
+
 std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter) {
   std::map<std::string, PumpFigures> out;
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
@@ -43,7 +55,16 @@ std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter) {
   if (!cards.ok()) return out;
   for (const StoredFigure& card : *cards) {
     if (!card.pump_card) continue;
-    out[card.well + '\n' + card.time] = {card.pump_card->fillage, card.pump_card->condition};
+    const PumpCardRow& row = *card.pump_card;
+    PumpFigures f;
+    f.fillage = row.fillage;
+    f.condition = row.condition;
+    f.confidence = row.confidence;
+    f.gross_stroke_m = row.gross_stroke_m;
+    f.net_stroke_m = row.net_stroke_m;
+    f.fluid_load_kn = row.fluid_load_kn;
+    f.displacement_m3_per_day = row.displacement_m3_per_day;
+    out[card.well + '\n' + card.time] = f;
   }
   return out;
 }

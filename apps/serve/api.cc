@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "serve/attention.h"
@@ -33,49 +34,118 @@ std::string Number(double value, int decimals) {
   return out == "-0" ? "0" : out;
 }
 
+std::string Optional(const std::optional<double>& value, int decimals) {
+  return value ? Number(*value, decimals) : std::string("null");
+}
+
 void AppendFigures(std::string& out, const CardFigures& c) {
   out += "{\"analysed\":";
   out += c.analysed ? "true" : "false";
   const Condition condition = ConditionOf(c);
+  const Production production = ProductionOf(c);
+  out += ",\"card_area_kn_m\":" + Optional(c.card_area_kn_m, 3);
   out += ",\"condition\":" + Text(condition.name);
-  out += ",\"efficiency\":" + (c.analysed ? Number(c.efficiency, 4) : std::string("null"));
-  out += ",\"fillage\":" + (c.fillage ? Number(*c.fillage, 4) : std::string("null"));
+  out += ",\"condition_label\":" + Text(condition.label);
+  out += ",\"confidence\":" + Optional(c.confidence, 2);
+  out += ",\"efficiency\":" + (c.analysed ? Number(EfficiencyOf(c), 4) : std::string("null"));
+  out += ",\"fillage\":" + Optional(c.fillage, 4);
+  out += ",\"fluid_load_kn\":" + Optional(c.fluid_load_kn, 3);
   out += ",\"max_load_kn\":" + Number(c.max_load_kn, 3);
   out += ",\"min_load_kn\":" + Number(c.min_load_kn, 3);
-  out += ",\"production_m3d\":" + Number(c.production_m3d, 3);
+  out += ",\"production_m3d\":" + Number(production.m3d, 3);
+  out += ",\"production_source\":";
+  out += production.from_pump ? "\"pump\"" : "\"surface card\"";
+  out += ",\"pump_displacement_m3d\":" + Optional(c.displacement_m3d, 3);
   out += ",\"rate_spm\":" + Number(c.rate_spm, 3);
   out += ",\"severity\":" + std::to_string(condition.severity);
   out += ",\"stroke_m\":" + Number(c.stroke_m, 3);
+  out += ",\"surface_production_m3d\":" + Number(c.production_m3d, 3);
   out += ",\"theoretical_m3d\":" + Number(c.theoretical_m3d, 3);
   out += ",\"time\":" + Text(c.time);
 }
 
+std::string EventJson(const Event& e) {
+  std::string out = "{\"card\":" + Text(e.card) + ",\"kind\":" + Text(e.kind);
+  if (e.kind == "change") out += ",\"from\":" + Text(e.from) + ",\"to\":" + Text(e.to);
+  if (e.kind != "change") out += ",\"gap_s\":" + std::to_string(e.gap_s);
+  out += ",\"severity\":" + std::to_string(e.severity) + ",\"text\":" + Text(EventText(e)) +
+         ",\"time\":" + Text(e.time) + ",\"well\":" + Text(e.well) + "}";
+  return out;
+}
+
+std::string EventsArray(const std::vector<Event>& events) {
+  std::string out = "[";
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (i > 0) out += ",";
+    out += EventJson(events[i]);
+  }
+  return out + "]";
+}
+
 }  // namespace
 
-std::string WellsJson(const FieldSummary& field) {
-  std::string out = "{\"count\":" + std::to_string(field.wells.size()) +
-                    ",\"newest\":" + Text(field.newest) + ",\"wells\":[";
+std::string WellsJson(const FieldView& view) {
+  const FieldSummary& field = *view.field;
+  std::map<std::string, int> counts;
+  for (const WellSummary& w : field.wells) ++counts[w.status.status];
+  const std::optional<int64_t> newest = SecondsOf(field.newest), clock = SecondsOf(view.clock);
+  const std::optional<int64_t> newest_age =
+      newest && clock ? std::optional<int64_t>(*clock - *newest) : std::nullopt;
+  std::string out = "{\"clock\":" + Text(view.clock) +
+                    ",\"count\":" + std::to_string(field.wells.size()) +
+                    ",\"events\":" + EventsArray(view.events) +
+                    ",\"newest\":" + Text(field.newest) + ",\"newest_age_s\":" +
+                    (newest_age ? std::to_string(*newest_age) : std::string("null")) +
+                    ",\"settings\":{\"min_confidence\":" +
+                    Number(field.settings.min_confidence, 3) +
+                    ",\"silence_s\":" + std::to_string(field.settings.silence_s) +
+                    ",\"stale_field_s\":" + std::to_string(field.settings.stale_field_s) +
+                    ",\"window_cards\":" + std::to_string(field.settings.window_cards) +
+                    ",\"window_s\":" + std::to_string(field.settings.window_s) +
+                    "},\"stale\":" +
+                    (newest_age && *newest_age > field.settings.stale_field_s ? "true" : "false") +
+                    ",\"status_counts\":{";
   bool first = true;
+  for (const auto& [name, n] : counts) {
+    out += (first ? "" : ",") + Text(name) + ":" + std::to_string(n);
+    first = false;
+  }
+  out += "},\"wells\":[";
+  first = true;
   for (const WellSummary& w : field.wells) {
     const Condition condition = ConditionOf(w);
+    const WellStatus& s = w.status;
+    const Condition status = ConditionNamed(s.status);
     out += first ? "" : ",";
     first = false;
     out += "{\"address\":" + Text(w.address) + ",\"cards_24h\":" + std::to_string(w.cards_24h) +
-           ",\"condition\":" + Text(condition.name) + ",\"last\":";
+           ",\"condition\":" + Text(condition.name) +
+           ",\"confidence\":" + Optional(s.confidence, 2) + ",\"last\":";
     if (w.last) {
       AppendFigures(out, *w.last);
       out += "}";
     } else {
       out += "null";
     }
-    out +=
-        ",\"name\":" + Text(w.name) + ",\"severity\":" + std::to_string(condition.severity) + "}";
+    out += ",\"last_card_age_s\":" +
+           (s.last_card_age_s ? std::to_string(*s.last_card_age_s) : std::string("null")) +
+           ",\"last_card_time\":" +
+           (s.last_card_time.empty() ? std::string("null") : Text(s.last_card_time)) +
+           ",\"name\":" + Text(w.name) + ",\"severity\":" + std::to_string(condition.severity) +
+           ",\"status\":" + Text(s.status) + ",\"status_count\":" +
+           std::to_string(s.status_count) + ",\"status_label\":" + Text(status.label) +
+           ",\"status_severity\":" + std::to_string(status.severity) + ",\"status_since\":" +
+           (s.status_since.empty() ? std::string("null") : Text(s.status_since)) +
+           ",\"usual_interval_s\":" +
+           (s.usual_interval_s ? std::to_string(*s.usual_interval_s) : std::string("null")) +
+           ",\"window_cards\":" + std::to_string(s.window_cards) + "}";
   }
   return out + "]}";
 }
 
 std::string CardsJson(const std::string& well, const Period& period,
-                      const std::vector<CardFigures>& cards, bool truncated) {
+                      const std::vector<CardFigures>& cards, bool truncated,
+                      const std::vector<Event>& events) {
   std::string out = "{\"cards\":[";
   out.reserve(cards.size() * 200 + 200);
   for (size_t i = 0; i < cards.size(); ++i) {
@@ -83,7 +153,8 @@ std::string CardsJson(const std::string& well, const Period& period,
     AppendFigures(out, cards[i]);
     out += "}";
   }
-  out += "],\"count\":" + std::to_string(cards.size()) + ",\"from\":" + Text(period.from) +
+  out += "],\"count\":" + std::to_string(cards.size()) + ",\"events\":" + EventsArray(events) +
+         ",\"from\":" + Text(period.from) +
          ",\"to\":" + Text(period.to) + ",\"truncated\":" + (truncated ? "true" : "false") +
          ",\"well\":" + Text(well) + "}";
   return out;
@@ -92,6 +163,31 @@ std::string CardsJson(const std::string& well, const Period& period,
 std::string CardJson(const std::string& well, const CardDetail& card) {
   std::string out;
   AppendFigures(out, card.figures);
+  out += ",\"note\":" + Text(ConditionNote(ConditionOf(card.figures).name));
+  out += ",\"diagnosis\":";
+  if (card.diagnosis) {
+    const CardDiagnosis& d = *card.diagnosis;
+    out += "{\"also_present\":[";
+    for (size_t i = 0; i < d.also_present.size(); ++i) {
+      out += (i ? "," : "") + Text(ConditionNamed(d.also_present[i]).label);
+    }
+    out += "],\"condition\":" + Text(d.condition) +
+           ",\"condition_label\":" + Text(ConditionNamed(d.condition).label) +
+           ",\"confidence\":" + Number(d.confidence, 2) + ",\"evidence\":[";
+    for (size_t i = 0; i < d.evidence.size(); ++i) {
+      const CardDiagnosis::Evidence& e = d.evidence[i];
+      out += std::string(i ? "," : "") + "{\"condition\":" + Text(e.condition) +
+             ",\"condition_label\":" + Text(ConditionNamed(e.condition).label) +
+             ",\"name\":" + Text(e.name) + ",\"supports\":" + (e.supports ? "true" : "false") +
+             ",\"threshold\":" + Number(e.threshold, 4) + ",\"unit\":" + Text(e.unit) +
+             ",\"value\":" + Number(e.value, 4) + "}";
+    }
+    out += "],\"runner_up\":" + Text(d.runner_up) +
+           ",\"runner_up_confidence\":" + Number(d.runner_up_confidence, 2) +
+           ",\"runner_up_label\":" + Text(ConditionNamed(d.runner_up).label) + "}";
+  } else {
+    out += "null";
+  }
   out += ",\"surface\":[";
   for (size_t i = 0; i < card.surface.size(); ++i) {
     if (i > 0) out += ",";
@@ -99,6 +195,15 @@ std::string CardJson(const std::string& well, const CardDetail& card) {
     out += Number(card.surface[i].position_m, 4);
     out += ',';
     out += Number(card.surface[i].load_kn, 3);
+    out += ']';
+  }
+  out += "],\"pump\":[";
+  for (size_t i = 0; i < card.pump.size(); ++i) {
+    if (i > 0) out += ",";
+    out += '[';
+    out += Number(card.pump[i].position_m, 4);
+    out += ',';
+    out += Number(card.pump[i].load_kn, 3);
     out += ']';
   }
   out += "],\"well\":" + Text(well) + "}";

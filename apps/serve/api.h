@@ -6,20 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "serve/events.h"
 #include "serve/field_reader.h"
+#include "serve/pages.h"
 #include "serve/request_values.h"
 
 namespace tervolin::serve {
 
-// /api/wells: {"newest", "count", "wells": [{name, address, condition, ...}]}
-std::string WellsJson(const FieldSummary& field);
+// /api/wells: {"newest", "newest_age_s", "stale", "count", "status_counts",
+// "events", "wells": [{name, address, condition, status, status_count,
+// window_cards, status_since, last_card_time, last_card_age_s, confidence,
+// last: figures, ...}]}
+std::string WellsJson(const FieldView& view);
 
 // /api/wells/{well}/cards: {"well", "from", "to", "count", "truncated",
-// "cards": [figures...]}
+// "cards": [figures...], "events": [...]}
 std::string CardsJson(const std::string& well, const Period& period,
-                      const std::vector<CardFigures>& cards, bool truncated);
+                      const std::vector<CardFigures>& cards, bool truncated,
+                      const std::vector<Event>& events);
 
-// /api/wells/{well}/cards/{time}: figures and "surface": [[m, kN], ...].
+// /api/wells/{well}/cards/{time}: figures, "surface" and "pump": [[m, kN],
+// ...], a "note" on what the condition means, and "diagnosis" (the call,
+// runner-up, also present and evidence as the library reads the card now).
 std::string CardJson(const std::string& well, const CardDetail& card);
 
 }  // namespace tervolin::serve

@@ -2,53 +2,94 @@
 #include "serve/attention.h"
 
 #include <algorithm>
-#include <string_view>
 #include <tuple>
 
 namespace tervolin::serve {
 
 namespace {
 
-// What each pump condition asks of the field: a broken string or a locked
-// pump produces nothing; leaking valves lose production; fill and
-// tapping problems wear the pump out over time.
-struct PumpSeverity {
+// What each condition asks of the field: a broken string or a locked pump
+// produces nothing, and a silent well may be either; leaking valves lose
+// production; fill and tapping problems wear the pump out over time.
+struct Named {
   std::string_view name;
   const char* label;
   int severity;
 };
-constexpr PumpSeverity kPumpSeverities[] = {
+constexpr Named kConditions[] = {
     {"rod_part", "rod part", 4},
     {"gas_lock", "gas lock", 4},
+    {"no_data", "no data", 4},
     {"travelling_valve_leak", "travelling valve leak", 3},
     {"standing_valve_leak", "standing valve leak", 3},
+    {"no_cards", "no cards", 3},
     {"fluid_pound", "fluid pound", 2},
     {"hitting_down", "hitting down", 2},
     {"hitting_up", "hitting up", 2},
+    {"not_analysed", "not analysed", 2},
     {"gas_interference", "gas interference", 1},
     {"unknown", "unknown", 1},
     {"full", "full", 0},
+    {"analysed", "analysed", 0},
 };
 
 }  // namespace
 
-Condition ConditionOf(const CardFigures& card) {
-  for (const PumpSeverity& p : kPumpSeverities) {
-    if (p.name == card.pump_condition) return {std::string(p.name), p.label, p.severity};
+Condition ConditionNamed(std::string_view name) {
+  for (const Named& c : kConditions) {
+    if (c.name == name) return {std::string(c.name), c.label, c.severity};
   }
-  if (!card.analysed) return {"not_analysed", "not analysed", 2};
-  return {"analysed", "analysed", 0};
+  std::string label(name);
+  std::replace(label.begin(), label.end(), '_', ' ');
+  return {std::string(name), label, 1};
+}
+
+Condition ConditionOf(const CardFigures& card) {
+  if (!card.pump_condition.empty()) return ConditionNamed(card.pump_condition);
+  return ConditionNamed(card.analysed ? "analysed" : "not_analysed");
 }
 
 Condition ConditionOf(const WellSummary& well) {
-  if (!well.last) return {"no_cards", "no cards", 3};
+  if (!well.last) return ConditionNamed("no_cards");
   return ConditionOf(*well.last);
+}
+
+bool DeliversNothing(std::string_view condition) {
+  return condition == "rod_part" || condition == "gas_lock";
+}
+
+std::string ConditionNote(std::string_view condition) {
+  if (DeliversNothing(condition)) {
+    return "The pump delivers nothing: the production is the pump's displacement, the "
+           "surface card's figure only an estimate.";
+  }
+  if (condition == "travelling_valve_leak" || condition == "standing_valve_leak") {
+    return "A leaking valve: the fillage counts the plunger's stroke, not the liquid that leaks "
+           "back, so the pump displacement overstates what reaches the surface.";
+  }
+  if (condition == "not_analysed") {
+    return "Not analysed: the well has no parameters, so the card has no productions.";
+  }
+  return "";
+}
+
+Production ProductionOf(const CardFigures& card) {
+  if (DeliversNothing(card.pump_condition) && card.displacement_m3d) {
+    return {*card.displacement_m3d, true};
+  }
+  return {card.production_m3d, false};
+}
+
+double EfficiencyOf(const CardFigures& card) {
+  return card.analysed ? ProductionOf(card).m3d / card.theoretical_m3d : 0.0;
 }
 
 void SortByAttention(std::vector<WellSummary>& wells) {
   auto key = [](const WellSummary& w) {
     const double fillage = w.last && w.last->fillage ? *w.last->fillage : 2.0;
-    return std::make_tuple(-ConditionOf(w).severity, fillage);
+    const WellStatus& s = w.status;
+    const double share = s.window_cards > 0 ? double(s.status_count) / s.window_cards : 0.0;
+    return std::make_tuple(-ConditionNamed(s.status).severity, -share, fillage);
   };
   std::stable_sort(wells.begin(), wells.end(), [&](const WellSummary& a, const WellSummary& b) {
     const auto ka = key(a), kb = key(b);

@@ -3,8 +3,8 @@
 // The wells statement walks the (ID, RQ) index from well to well (a
 // recursive step per well) instead of grouping every card: a few
 // milliseconds per thousand wells rather than a scan of all cards; the
-// pump figures of those newest cards come by the same walk through
-// PumpCard's (ID, RQ) key, so a well silent for days costs nothing.
+// recent cards of each well and their pump figures come by the same walk
+// (recent_cards.h), so a well silent for days costs nothing.
 #include "serve/field_reader.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "field/pump_rows.h"
 #include "field/well_params.h"
 #include "serve/card_image.h"
+#include "serve/recent_cards.h"
 #include "serve/request_values.h"
 #include "tervolin/card_rules.h"
 #include "tervolin/exports.h"
@@ -57,22 +58,6 @@ CardFigures CardOfRow(const Row& row) {
   return f;
 }
 
-// The pump figures of rows (ID, RQ, Fillage, Condition) by well + '\n' +
-// time; none when the statement fails (a database made before PumpCard:
-// the cards are shown without).
-std::map<std::string, app::PumpFigures> PumpRows(const Result<QueryResult>& rows) {
-  std::map<std::string, app::PumpFigures> out;
-  if (!rows.ok()) return out;
-  for (const Row& row : rows->rows) {
-    if (row.size() < 4 || !row[0] || !row[1]) continue;
-    app::PumpFigures f;
-    f.fillage = row[2] ? std::strtod(row[2]->c_str(), nullptr) : 0;
-    f.condition = Text(row, 3);
-    out[*row[0] + '\n' + *row[1]] = f;
-  }
-  return out;
-}
-
 // Whether a statement failed for want of table PumpCard (SQLite names it,
 // PostgreSQL folds it to lower case).
 bool MissingPumpCard(const Status& status) {
@@ -81,13 +66,8 @@ bool MissingPumpCard(const Status& status) {
   return m.find("pumpcard") != std::string::npos;
 }
 
-void AddPumpFigures(const std::map<std::string, app::PumpFigures>& pump, const std::string& well,
-                    CardFigures& card) {
-  const auto found = pump.find(well + '\n' + card.time);
-  if (found == pump.end()) return;
-  card.fillage = found->second.fillage;
-  card.pump_condition = found->second.condition;
-}
+// Height of the title line over the pump card plot.
+constexpr int kCardTitleHeight = 22;
 
 // A day after this host's local clock: a card stored with a later time (a
 // terminal whose clock ran wrong; ingest warns of it) is kept but is no
@@ -230,8 +210,9 @@ Result<QueryResult> FieldReader::Query(const std::string& sql,
   return rows;
 }
 
-Result<FieldSummary> FieldReader::Wells() {
+Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
   FieldSummary field;
+  field.settings = settings;
   const std::map<std::string, std::string> addresses = Addresses();
   const std::string horizon = Horizon();
   Result<QueryResult> newest = Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {horizon});
@@ -250,16 +231,11 @@ Result<FieldSummary> FieldReader::Wells() {
             "ORDER BY f.ID LIMIT " + limit,
         {AddDays(field.newest, -1), horizon, horizon});
     if (!rows.ok()) return rows.status();
-    const std::map<std::string, app::PumpFigures> pump = PumpRows(Query(
-        std::string(kEveryWell) +
-            "SELECT p.ID, p.RQ, p.Fillage, p.Condition FROM w JOIN PumpCard p ON p.ID = w.ID AND "
-            "p.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ?)",
-        {horizon}));
+    // The newest card's pump figures come with the recent cards below.
     for (const Row& row : rows->rows) {
       WellSummary well;
       well.name = Text(row, 0);
       well.last = CardOfRow(row);
-      AddPumpFigures(pump, well.name, *well.last);
       well.cards_24h = std::atoi(Text(row, 8).c_str());
       const auto address = addresses.find(well.name);
       if (address != addresses.end()) well.address = address->second;
@@ -270,21 +246,49 @@ Result<FieldSummary> FieldReader::Wells() {
   for (const auto& [name, address] : addresses) {
     if (field.wells.size() >= kMaxWells) break;
     if (seen.count(name) != 0) continue;
-    field.wells.push_back(WellSummary{name, address, std::nullopt, 0});
+    WellSummary well;
+    well.name = name;
+    well.address = address;
+    field.wells.push_back(std::move(well));
   }
+  if (!field.newest.empty()) {
+    const Status added = AddRecentCards(
+        [this](const std::string& sql, const std::vector<std::string>& params) {
+          return Query(sql, params);
+        },
+        horizon, field);
+    if (!added.ok()) return added;
+  }
+  SummarizeWells(field);
   return field;
+}
+
+std::vector<std::string> FieldReader::WellsLike(const std::string& well) {
+  auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  const std::string wanted = lower(well);
+  std::vector<std::string> out;
+  for (const auto& [name, address] : Addresses()) {
+    if (name != well && lower(name) == wanted) out.push_back(name);
+  }
+  return out;
 }
 
 Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
                                                     const std::string& from, const std::string& to,
-                                                    bool* truncated) {
+                                                    bool* truncated, bool areas) {
   // With the pump figures joined in; a database made before table
   // PumpCard has the cards alone.
   const std::string tail = " WHERE f.ID = ? AND f.RQ >= ? AND f.RQ <= ? ORDER BY f.RQ LIMIT " +
                            std::to_string(kMaxCardsPerList + 1);
   Result<QueryResult> rows =
       Query("SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, p.Fillage, "
-            "p.Condition FROM Figure f LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ" +
+            "p.Condition, p.Confidence, p.Displacement, p.FluidLoad, p.NetStroke FROM Figure f "
+            "LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ" +
                 tail,
             {well, from, to});
   if (!rows.ok() && MissingPumpCard(rows.status())) {
@@ -301,17 +305,45 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
       break;
     }
     cards.push_back(CardOfRow(row));
-    if (row.size() > 9 && row[8]) {
-      cards.back().fillage = std::strtod(row[8]->c_str(), nullptr);
-      cards.back().pump_condition = Text(row, 9);
+    if (row.size() > 13 && row[8]) {
+      CardFigures& c = cards.back();
+      auto num = [&](size_t i) { return std::strtod(Text(row, i).c_str(), nullptr); };
+      c.fillage = num(8);
+      c.pump_condition = Text(row, 9);
+      c.confidence = num(10);
+      c.displacement_m3d = num(11);
+      c.fluid_load_kn = num(12);
+      c.net_stroke_m = num(13);
     }
   }
+  if (areas) AddCardAreas(well, from, to, cards);
   return cards;
+}
+
+void FieldReader::AddCardAreas(const std::string& well, const std::string& from,
+                               const std::string& to, std::vector<CardFigures>& cards) {
+  if (cards.empty()) return;
+  // The points come decoded through the library's reader; the areas are
+  // a trend, so a failure leaves them out rather than the cards.
+  Result<std::string> connection = FolderConnectionText(".");
+  if (!connection.ok()) return;
+  Result<std::vector<StoredFigure>> stored =
+      ReadStoredCards(*connection, CardFilter{well, from, to});
+  if (!stored.ok()) return;
+  std::map<std::string, double> areas;
+  for (const StoredFigure& s : *stored) {
+    if (std::optional<double> area = CardArea(s.card)) areas[s.time] = *area;
+  }
+  for (CardFigures& c : cards) {
+    const auto found = areas.find(c.time);
+    if (found != areas.end()) c.card_area_kn_m = found->second;
+  }
 }
 
 Result<std::string> FieldReader::LatestTime(const std::string& well) {
   Result<QueryResult> rows =
-      Query("SELECT MAX(RQ) FROM Figure WHERE ID = ? AND RQ <= ?", {well, Horizon()});
+      well.empty() ? Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {Horizon()})
+                   : Query("SELECT MAX(RQ) FROM Figure WHERE ID = ? AND RQ <= ?", {well, Horizon()});
   if (!rows.ok()) return rows.status();
   const std::string time = rows->rows.empty() ? "" : Text(rows->rows[0], 0);
   if (time.empty()) return Status::NotFound("no card of this well");
@@ -338,9 +370,17 @@ Result<std::string> FieldReader::CardImage(const std::string& well, const std::s
   if (!classic) {
     Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, *card);
     if (pump.ok()) {
+      // The well and the time on top, so that a saved picture says what it shows.
+      const CString title(Utf8ToGbkExactly(well + "   " + time).value_or(time));
       return DrawCardImage(
           [&](ImageDC& dc, CRect rect) {
-            DrawPumpCardPlot(&dc, rect, pump->first, pump->second);
+            CFont font;
+            font.CreatePointFont(105, "Sans", &dc);
+            CFont* previous = dc.SelectObject(&font);
+            dc.TextOut(rect.left + 56, rect.top + 4, title);
+            dc.SelectObject(previous);
+            const CRect below(rect.left, rect.top + kCardTitleHeight, rect.right, rect.bottom);
+            DrawPumpCardPlot(&dc, below, pump->first, pump->second);
           },
           ext);
     }
@@ -358,10 +398,48 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
   const Figure& card = *record;
   CardDetail detail;
   detail.figures = FiguresOf(card);
-  AddPumpFigures(PumpRows(Query("SELECT ID, RQ, Fillage, Condition FROM PumpCard WHERE ID = ? "
-                                "AND RQ = ?",
-                                {well, time})),
-                 well, detail.figures);
+  detail.figures.card_area_kn_m = CardArea(card);
+  // The stored pump figures, as the list of cards has them; the points of
+  // the pump card the picture draws (computed anew when none is stored).
+  Result<QueryResult> stored = Query(
+      "SELECT Fillage, Condition, Confidence, Displacement, FluidLoad, NetStroke FROM PumpCard "
+      "WHERE ID = ? AND RQ = ?",
+      {well, time});
+  if (stored.ok() && !stored->rows.empty() && stored->rows[0].size() > 5 && stored->rows[0][1]) {
+    const Row& row = stored->rows[0];
+    auto num = [&](size_t i) { return std::strtod(Text(row, i).c_str(), nullptr); };
+    CardFigures& f = detail.figures;
+    f.fillage = num(0);
+    f.pump_condition = Text(row, 1);
+    f.confidence = num(2);
+    f.displacement_m3d = num(3);
+    f.fluid_load_kn = num(4);
+    f.net_stroke_m = num(5);
+  }
+  Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, card);
+  if (pump.ok()) {
+    for (const PumpCardPoint& q : pump->second.points) {
+      detail.pump.push_back({q.position_m, q.load_n / 1000});
+    }
+    // The stored row keeps the call, not what decided it: the card is
+    // diagnosed again for its runner-up and evidence.
+    if (Result<PumpCardResult> now = ComputePumpCard(pump->first); now.ok()) {
+      CardDiagnosis d;
+      d.condition = std::string(PumpConditionName(now->condition));
+      d.confidence = now->confidence;
+      d.runner_up = std::string(PumpConditionName(now->runner_up));
+      d.runner_up_confidence = now->runner_up_confidence;
+      for (PumpCondition c : now->also_present) d.also_present.emplace_back(PumpConditionName(c));
+      for (const PumpEvidence& e : now->evidence) {
+        d.evidence.push_back({std::string(e.name), std::string(e.unit),
+                              std::string(PumpConditionName(e.condition)), e.value, e.threshold,
+                              e.supports});
+      }
+      detail.diagnosis = std::move(d);
+    }
+  } else if (pump.status().code() == ErrorCode::kDatabase) {
+    return pump.status();
+  }
   const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
   detail.surface.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {

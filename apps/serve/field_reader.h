@@ -20,6 +20,7 @@
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
+#include "serve/well_status.h"
 
 namespace tervolin::serve {
 
@@ -37,6 +38,12 @@ struct CardFigures {
   // From table PumpCard, when ingest stored the card's pump card.
   std::optional<double> fillage;  // 0..1
   std::string pump_condition;     // a stable name of tervolin/pump_card.h
+  std::optional<double> confidence;        // of pump_condition, 0..1
+  std::optional<double> displacement_m3d;  // the pump's, from its net stroke
+  std::optional<double> fluid_load_kn;
+  std::optional<double> net_stroke_m;
+  // Surface card area (work per stroke), when the card's points were read.
+  std::optional<double> card_area_kn_m;
 };
 
 // One row of the wells page.
@@ -45,11 +52,14 @@ struct WellSummary {
   std::string address;  // "HIGH:LOW" from GT.cfg, empty when it has none
   std::optional<CardFigures> last;
   int cards_24h = 0;  // cards in the 24 h up to the field's newest card
+  WellStatus status;  // over its recent cards
+  std::vector<CardFigures> recent;  // those cards, oldest first (times and pump figures)
 };
 
 struct FieldSummary {
   std::vector<WellSummary> wells;
   std::string newest;  // time of the field's newest card, empty without cards
+  StatusSettings settings;
 };
 
 // One point of a card for plotting: polished rod position and load.
@@ -58,10 +68,30 @@ struct PlotPoint {
   double load_kn = 0;
 };
 
+// What the diagnosis read from a card: its call, the runner-up, what else
+// is present and the measurements that decided.
+struct CardDiagnosis {
+  std::string condition;  // stable names
+  double confidence = 0;
+  std::string runner_up;
+  double runner_up_confidence = 0;
+  std::vector<std::string> also_present;
+  struct Evidence {
+    std::string name, unit, condition;
+    double value = 0, threshold = 0;
+    bool supports = false;
+  };
+  std::vector<Evidence> evidence;
+};
+
 // One card with its points.
 struct CardDetail {
   CardFigures figures;
   std::vector<PlotPoint> surface;
+  std::vector<PlotPoint> pump;  // plunger position and load; empty without parameters
+  // The diagnosis of the card as the library reads it now (the stored
+  // figures are from when it was ingested); none without parameters.
+  std::optional<CardDiagnosis> diagnosis;
 };
 
 class FieldReader {
@@ -73,19 +103,26 @@ class FieldReader {
   FieldReader(const FieldReader&) = delete;
   FieldReader& operator=(const FieldReader&) = delete;
 
-  // Every well with cards, with its newest card, plus the wells of GT.cfg
-  // that have none; at most kMaxWells.
-  Result<FieldSummary> Wells();
+  // Every well with cards, with its newest card and its status over its
+  // recent cards, plus the wells of GT.cfg that have none; at most kMaxWells.
+  Result<FieldSummary> Wells(const StatusSettings& settings = {});
 
   // The cards of a well with from <= time <= to (padded times), in time
   // order, at most kMaxCardsPerList; *truncated says whether more exist.
+  // With areas, their points are read for the card area (which costs as
+  // much again as the rest) and left out.
   Result<std::vector<CardFigures>> Cards(const std::string& well, const std::string& from,
-                                         const std::string& to, bool* truncated);
+                                         const std::string& to, bool* truncated,
+                                         bool areas = false);
 
   // Whether GT.cfg names the well.
   bool HasAddress(const std::string& well);
+  // The wells of GT.cfg whose names differ from this one in letter case
+  // only ("k-104" for "K-104").
+  std::vector<std::string> WellsLike(const std::string& well);
 
-  // The newest card time of a well; kNotFound when it has none.
+  // The newest card time of a well (or of the field, for an empty name);
+  // kNotFound when it has none.
   Result<std::string> LatestTime(const std::string& well);
 
   // One card with its points; kNotFound when there is none.
@@ -101,6 +138,9 @@ class FieldReader {
   class Connection;
   // Runs a statement (UTF-8, values bound) on a connection of the pool.
   Result<QueryResult> Query(const std::string& sql, const std::vector<std::string>& params);
+  // The surface card areas of cards, from their points.
+  void AddCardAreas(const std::string& well, const std::string& from, const std::string& to,
+                    std::vector<CardFigures>& cards);
   // The card as the library's record, points included.
   Result<Figure> Record(const std::string& well, const std::string& time);
   // GT.cfg's wells, read again when the file changed.

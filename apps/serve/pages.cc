@@ -1,6 +1,10 @@
-// WellsPage and WellPage. The page scripts (web/static) read the data-
-// attributes and the JSON API; without scripts the tables still read.
+// WellsPage, WellPage and the error page. The page scripts (web/static)
+// read the data- attributes and the JSON API; without scripts the tables,
+// links and forms still work.
 #include "serve/pages.h"
+
+#include <algorithm>
+#include <map>
 
 #include "serve/attention.h"
 #include "serve/html.h"
@@ -8,42 +12,125 @@
 namespace tervolin::serve {
 namespace {
 
+constexpr char kM3d[] = "m\xC2\xB3/d";
+
 std::string Cell(const std::string& text, const char* cls = nullptr) {
   return cls ? "<td class=\"" + std::string(cls) + "\">" + text + "</td>" : "<td>" + text + "</td>";
 }
 
-std::string Percent(double share) { return Fixed(share * 100, 1) + " %"; }
-
-std::string ConditionBadge(const Condition& condition) {
-  return "<span class=\"condition sev" + std::to_string(condition.severity) +
-         "\" data-condition=\"" + HtmlEscape(condition.name) + "\">" + HtmlEscape(condition.label) +
-         "</span>";
+// A shape for each severity, so that conditions differ without colour.
+const char* ShapeOf(const Condition& c) {
+  if (c.name == "no_data" || c.name == "no_cards") return "\xE2\x97\x8B";  // ○
+  static const char* const kShapes[] = {"\xE2\x97\x8F", "\xE2\x97\x87", "\xE2\x96\xB2",
+                                        "\xE2\x97\x86", "\xE2\x96\xA0"};  // ● ◇ ▲ ◆ ■
+  return kShapes[c.severity < 0 ? 0 : c.severity > 4 ? 4 : c.severity];
 }
 
-// Rows of figures of a card, as a definition list the page script updates.
+std::string ConditionBadge(const Condition& condition, const std::string& extra = "") {
+  return "<span class=\"condition sev" + std::to_string(condition.severity) +
+         "\" data-condition=\"" + HtmlEscape(condition.name) +
+         "\"><span class=\"shape\" aria-hidden=\"true\">" + ShapeOf(condition) + "</span>" +
+         HtmlEscape(condition.label) + "</span>" + extra;
+}
+
+std::string CardLink(const std::string& well, const std::string& time, const std::string& text) {
+  return "<a href=\"" + HtmlEscape(WellPath(well) + "?card=" + TimeInPath(time)) + "\">" + text +
+         "</a>";
+}
+
+// The figures of a card, as a definition list the page script updates.
 std::string FiguresBlock(const CardFigures* card) {
-  auto row = [](const char* key, const char* label, const std::string& value) {
-    return std::string("<dt>") + label + "</dt><dd data-key=\"" + key + "\">" + value + "</dd>";
+  auto row = [](const char* key, const std::string& label, const std::string& value) {
+    return "<dt data-key=\"" + std::string(key) + "\">" + label + "</dt><dd data-key=\"" + key +
+           "\">" + value + "</dd>";
   };
   const bool has = card != nullptr;
+  const Production production = has ? ProductionOf(*card) : Production{};
+  const std::string m3d = std::string(", ") + kM3d;
   std::string out = "<dl id=\"figures\">";
   out += row("time", "Test time", has ? HtmlEscape(card->time) : "");
+  out += row("condition", "Condition", has ? ConditionBadge(ConditionOf(*card)) : "");
+  out += row("confidence", "Confidence",
+             has && card->confidence ? ConfidenceText(*card->confidence) : "");
+  out += row("fillage", "Fillage", has && card->fillage ? PercentText(*card->fillage) : "");
+  out += row("production_m3d", "Production" + m3d,
+             has && card->analysed
+                 ? ProductionText(production.m3d) + " <span class=\"source\">" +
+                       (production.from_pump ? "pump" : "surface card") + "</span>"
+                 : "");
+  // The surface card's estimate, struck where the pump delivers nothing.
+  const std::string surface = has && card->analysed ? ProductionText(card->production_m3d) : "";
+  out += row("surface_production_m3d", "Surface-card estimate" + m3d,
+             production.from_pump ? "<s>" + surface + "</s>" : surface);
+  out += row("pump_displacement_m3d", "Pump displacement" + m3d,
+             has && card->displacement_m3d ? ProductionText(*card->displacement_m3d) : "");
+  out += row("theoretical_m3d", "Theoretical" + m3d,
+             has && card->analysed ? ProductionText(card->theoretical_m3d) : "");
+  out += row("efficiency", "Efficiency", has && card->analysed ? PercentText(EfficiencyOf(*card)) : "");
+  out += row("fluid_load_kn", "Fluid load, kN",
+             has && card->fluid_load_kn ? Fixed(*card->fluid_load_kn, 2) : "");
   out += row("stroke_m", "Stroke, m", has ? Fixed(card->stroke_m, 2) : "");
   out += row("rate_spm", "Rate, 1/min", has ? Fixed(card->rate_spm, 2) : "");
-  out += row("max_load_kn", "Max load, kN", has ? Fixed(card->max_load_kn, 2) : "");
-  out += row("min_load_kn", "Min load, kN", has ? Fixed(card->min_load_kn, 2) : "");
-  out += row("theoretical_m3d", "Theoretical, m\xC2\xB3/d",
-             has ? Fixed(card->theoretical_m3d, 2) : "");
-  out +=
-      row("production_m3d", "Production, m\xC2\xB3/d", has ? Fixed(card->production_m3d, 2) : "");
-  out += row("efficiency", "Efficiency", has && card->analysed ? Percent(card->efficiency) : "");
-  out += row("fillage", "Fillage", has && card->fillage ? Percent(*card->fillage) : "");
-  out += row("condition", "Condition", has ? ConditionBadge(ConditionOf(*card)) : "");
-  out += "</dl>";
+  out += row("max_load_kn", "Peak load, kN", has ? Fixed(card->max_load_kn, 2) : "");
+  out += row("min_load_kn", "Minimum load, kN", has ? Fixed(card->min_load_kn, 2) : "");
+  out += row("card_area_kn_m", "Card area, kN\xC2\xB7m",
+             has && card->card_area_kn_m ? Fixed(*card->card_area_kn_m, 2) : "");
+  out += "</dl><p id=\"condition-note\" class=\"note\">" +
+         (has ? HtmlEscape(ConditionNote(ConditionOf(*card).name)) : "") + "</p>";
+  // The runner-up and evidence come with the card's points (the page
+  // script fills them in).
+  out += "<details id=\"diagnosis\"><summary>Why this condition</summary><p id=\"runner-up\" "
+         "class=\"note\"></p><table id=\"evidence\"><thead><tr><th>Measurement</th><th "
+         "class=\"num\">Value</th><th class=\"num\">Threshold</th><th>For</th></tr></thead>"
+         "<tbody></tbody></table></details>";
   return out;
 }
 
+std::string EventsList(const std::vector<Event>& events, bool with_well, size_t limit) {
+  if (events.empty()) return "<p class=\"note\" id=\"no-events\">No changes and no gaps.</p>";
+  std::string out = "<ol id=\"events\" class=\"events\">";
+  size_t n = 0;
+  for (const Event& e : events) {
+    if (n++ == limit) break;
+    const Condition shown = e.kind == "change" ? ConditionNamed(e.to) : ConditionNamed("no_data");
+    out += "<li class=\"event " + HtmlEscape(e.kind) + "\" data-kind=\"" + HtmlEscape(e.kind) +
+           "\" data-well=\"" + HtmlEscape(e.well) + "\" data-card=\"" + HtmlEscape(e.card) + "\">";
+    out += "<span class=\"shape sev" + std::to_string(shown.severity) + "\" aria-hidden=\"true\">" +
+           ShapeOf(shown) + "</span> ";
+    out += CardLink(e.well, e.card, HtmlEscape(e.time));
+    if (with_well) {
+      out += " <a class=\"well\" href=\"" + HtmlEscape(WellPath(e.well)) + "\">" +
+             HtmlEscape(e.well) + "</a>";
+    }
+    out += " <span class=\"what\">" + HtmlEscape(EventText(e)) + "</span></li>";
+  }
+  out += "</ol>";
+  if (events.size() > limit) {
+    out += "<p class=\"note\">The newest " + std::to_string(limit) + " of " +
+           std::to_string(events.size()) + " shown.</p>";
+  }
+  return out;
+}
+
+// A time to the minute, the whole time as its tooltip.
+std::string Minutes(const std::string& time) {
+  return "<time datetime=\"" + HtmlEscape(TimeInPath(time)) + "\" title=\"" + HtmlEscape(time) +
+         "\">" + HtmlEscape(time.substr(0, 16)) + "</time>";
+}
+
+// A CSV field: quoted when it holds a separator, quote or line break.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 }  // namespace
+
+std::string PercentText(double share) { return Fixed(share * 100, 1) + " %"; }
+std::string ConfidenceText(double share) { return Fixed(share, 2); }
+std::string ProductionText(double m3d) { return Fixed(m3d, 2); }
 
 std::string TimeInPath(const std::string& time) {
   std::string t = time;
@@ -57,53 +144,168 @@ std::string CardImagePath(const std::string& well, const std::string& time, cons
   return WellPath(well) + "/cards/" + TimeInPath(time) + "." + ext;
 }
 
-std::string WellsPage(const FieldSummary& field) {
+std::string WellsPage(const FieldView& view) {
+  const FieldSummary& field = *view.field;
   std::string body = "<header><h1>Wells</h1><span class=\"note\">";
   body += field.newest.empty() ? std::string("no cards stored")
                                : "newest card " + HtmlEscape(field.newest);
+  body += " \xC2\xB7 status over each well's last " + AgeText(field.settings.window_s) +
+          " of cards (at most " + std::to_string(field.settings.window_cards) + ")</span><a class=\"download\" href=\"/wells.csv\" download>Wells as CSV</a>"
+          "</header><main>";
+  const std::optional<int64_t> newest = SecondsOf(field.newest), clock = SecondsOf(view.clock);
+  if (newest && clock && *clock - *newest > field.settings.stale_field_s) {
+    body += "<p id=\"stale\" class=\"banner\" role=\"alert\"><strong>No new cards.</strong> The "
+            "field's newest card (" +
+            HtmlEscape(field.newest) + ") is " + AgeText(*clock - *newest) +
+            " older than the clock (" + HtmlEscape(view.clock) +
+            " UTC): the statuses below are as of that card.</p>";
+  }
+  // Counts per status, most severe first; each a filter.
+  std::map<std::string, int> counts;
+  for (const WellSummary& w : field.wells) ++counts[w.status.status];
+  std::vector<Condition> present;
+  for (const auto& [name, n] : counts) present.push_back(ConditionNamed(name));
+  std::stable_sort(present.begin(), present.end(), [](const Condition& a, const Condition& b) {
+    return a.severity > b.severity;
+  });
+  body += "<nav id=\"status-counts\" aria-label=\"Wells by status\"><a class=\"chip\" href=\"/\" "
+          "data-status=\"\">all <b>" +
+          std::to_string(field.wells.size()) + "</b></a>";
+  for (const Condition& c : present) {
+    body += "<a class=\"chip sev" + std::to_string(c.severity) + "\" href=\"/?status=" +
+            HtmlEscape(PercentEncode(c.name)) + "\" data-status=\"" + HtmlEscape(c.name) +
+            "\"><span class=\"shape\" aria-hidden=\"true\">" + ShapeOf(c) + "</span>" +
+            HtmlEscape(c.label) + " <b>" + std::to_string(counts[c.name]) + "</b></a>";
+  }
+  body += "</nav>";
   body +=
-      "</span></header><main>"
-      "<input id=\"filter\" type=\"search\" placeholder=\"Filter wells\" "
-      "aria-label=\"Filter wells\" autofocus>"
-      "<table id=\"wells\" data-count=\"" +
+      "<div class=\"controls\"><input id=\"filter\" type=\"search\" placeholder=\"Filter wells\" "
+      "aria-label=\"Filter wells\" autocomplete=\"off\"> <span id=\"shown\" class=\"note\"></span>"
+      "</div><div class=\"table-wrap\"><table id=\"wells\" data-count=\"" +
       std::to_string(field.wells.size()) +
-      "\"><thead><tr><th>Well</th><th>Address</th><th>Last card</th><th>Condition</th>"
-      "<th class=\"num\">Fillage</th><th class=\"num\">Production, m\xC2\xB3/d</th><th "
-      "class=\"num\">Efficiency</th>"
-      "<th class=\"num\">Cards 24 h</th></tr></thead><tbody>";
+      "\"><thead><tr><th data-sort=\"name\"><button type=\"button\">Well</button></th>"
+      "<th data-sort=\"status\"><button type=\"button\">Status</button></th>"
+      "<th class=\"opt\">Since</th>"
+      "<th data-sort=\"age\"><button type=\"button\">Last card</button></th>"
+      "<th class=\"opt\">Newest card</th>"
+      "<th class=\"num\" data-sort=\"fillage\"><button type=\"button\">Fillage</button></th>"
+      "<th class=\"num opt\" data-sort=\"production\"><button type=\"button\">Production, " +
+      std::string(kM3d) +
+      "</button></th><th class=\"num opt\">Efficiency</th><th class=\"num opt\">Confidence</th>"
+      "<th class=\"num opt wide\">Cards 24 h</th><th class=\"opt wide\">Address</th></tr></thead>"
+      "<tbody>";
+  int rank = 0;
   for (const WellSummary& well : field.wells) {
-    const Condition condition = ConditionOf(well);
+    const WellStatus& s = well.status;
+    const Condition status = ConditionNamed(s.status);
     const std::string link = HtmlEscape(WellPath(well.name));
-    body += "<tr class=\"well sev" + std::to_string(condition.severity) + "\" data-href=\"" + link +
-            "\" data-name=\"" + HtmlEscape(well.name) + "\">";
+    const CardFigures* last = well.last ? &*well.last : nullptr;
+    const Production production = last ? ProductionOf(*last) : Production{};
+    body += "<tr class=\"well sev" + std::to_string(status.severity) + "\" data-href=\"" + link +
+            "\" data-name=\"" + HtmlEscape(well.name) + "\" data-status=\"" +
+            HtmlEscape(s.status) + "\" data-rank=\"" + std::to_string(rank++) + "\" data-age=\"" +
+            (s.last_card_age_s ? std::to_string(*s.last_card_age_s) : "") + "\" data-fillage=\"" +
+            (last && last->fillage ? Fixed(*last->fillage, 4) : "") + "\" data-production=\"" +
+            (last && last->analysed ? Fixed(production.m3d, 3) : "") + "\">";
     body += "<td><a href=\"" + link + "\">" + HtmlEscape(well.name) + "</a></td>";
-    body += Cell(HtmlEscape(well.address));
-    body += Cell(well.last ? HtmlEscape(well.last->time) : "");
-    body += Cell(ConditionBadge(condition));
-    body += Cell(well.last && well.last->fillage ? Percent(*well.last->fillage) : "", "num");
-    body += Cell(well.last ? Fixed(well.last->production_m3d, 2) : "", "num");
-    body += Cell(well.last && well.last->analysed ? Percent(well.last->efficiency) : "", "num");
-    body += Cell(std::to_string(well.cards_24h), "num");
+    std::string count;
+    if (s.window_cards > 0 && s.status != "no_data") {
+      count = " <span class=\"count\">" + std::to_string(s.status_count) + "/" +
+              std::to_string(s.window_cards) + "</span>";
+    }
+    body += Cell(ConditionBadge(status, count), "status");
+    body += Cell(s.status_since.empty() ? "" : Minutes(s.status_since), "opt");
+    std::string last_cell;
+    if (last) {
+      last_cell = CardLink(well.name, last->time, Minutes(last->time));
+      if (s.last_card_age_s) {
+        last_cell += " <span class=\"age\">" + AgeText(*s.last_card_age_s) + " ago</span>";
+      }
+    }
+    body += Cell(last_cell, "last");
+    body += Cell(last ? ConditionBadge(ConditionOf(*last)) : "", "opt");
+    body += Cell(last && last->fillage ? PercentText(*last->fillage) : "", "num fillage");
+    body += Cell(last && last->analysed
+                     ? ProductionText(production.m3d) + " <span class=\"source\">" +
+                           (production.from_pump ? "pump" : "surface") + "</span>"
+                     : "",
+                 "num opt");
+    body += Cell(last && last->analysed ? PercentText(EfficiencyOf(*last)) : "", "num opt");
+    body += Cell(s.confidence ? ConfidenceText(*s.confidence) : "", "num opt");
+    body += Cell(std::to_string(well.cards_24h), "num opt wide");
+    body += Cell(HtmlEscape(well.address), "opt wide");
     body += "</tr>";
   }
-  body += "</tbody></table></main><script src=\"/static/wells.js\"></script>";
+  body += "</tbody></table></div>";
+  body += "<section><h2>Events</h2><p class=\"note\">Condition changes and gaps over each "
+          "well's recent cards, newest first.</p>" +
+          EventsList(view.events, true, 100) + "</section>";
+  body += "</main><script src=\"/static/wells.js\"></script>";
   return Page("Wells", "", body);
+}
+
+std::string WellsCsv(const FieldSummary& field) {
+  std::string out =
+      "well,address,status,status_count,window_cards,status_since,last_card_time,"
+      "last_card_age_s,confidence,newest_condition,fillage_pct,production_m3d,production_source,"
+      "surface_production_m3d,pump_displacement_m3d,efficiency_pct,cards_24h\r\n";
+  for (const WellSummary& w : field.wells) {
+    const WellStatus& s = w.status;
+    const CardFigures* last = w.last ? &*w.last : nullptr;
+    const Production p = last ? ProductionOf(*last) : Production{};
+    const bool analysed = last && last->analysed;
+    out += CsvField(w.name) + "," + CsvField(w.address) + "," + ConditionNamed(s.status).label +
+           "," + std::to_string(s.status_count) + "," + std::to_string(s.window_cards) + "," +
+           s.status_since + "," + s.last_card_time + "," +
+           (s.last_card_age_s ? std::to_string(*s.last_card_age_s) : "") + "," +
+           (s.confidence ? ConfidenceText(*s.confidence) : "") + "," +
+           (last ? ConditionOf(*last).label : "") + "," +
+           (last && last->fillage ? Fixed(*last->fillage * 100, 1) : "") + "," +
+           (analysed ? ProductionText(p.m3d) : "") + "," +
+           (analysed ? (p.from_pump ? "pump" : "surface card") : "") + "," +
+           (analysed ? ProductionText(last->production_m3d) : "") + "," +
+           (last && last->displacement_m3d ? ProductionText(*last->displacement_m3d) : "") + "," +
+           (analysed ? Fixed(EfficiencyOf(*last) * 100, 1) : "") + "," +
+           std::to_string(w.cards_24h) + "\r\n";
+  }
+  return out;
 }
 
 std::string WellPage(const WellView& view) {
   const std::string name = HtmlEscape(view.well);
-  std::string body = "<header><a href=\"/\">Wells</a> \xE2\x80\xBA <h1>" + name + "</h1></header>";
+  std::string body = "<header><a href=\"/\" id=\"back-to-wells\">Wells</a> \xE2\x80\xBA <h1>" +
+                     name + "</h1></header>";
   body += "<main id=\"well\" data-well=\"" + name + "\" data-from=\"" +
           HtmlEscape(view.period.from) + "\" data-to=\"" + HtmlEscape(view.period.to) +
           "\" data-selected=\"" + (view.selected ? HtmlEscape(view.selected->time) : "") + "\">";
-  body += "<form id=\"period\" method=\"get\"><label>From <input name=\"from\" value=\"" +
-          HtmlEscape(view.period.from) + "\"></label> <label>To <input name=\"to\" value=\"" +
-          HtmlEscape(view.period.to) + "\"></label> <button>Show</button> <span class=\"note\">" +
-          std::to_string(view.cards.size()) + " cards" +
+  // The period: date inputs, and quick ranges ending at the newest card.
+  const std::string base = WellPath(view.well);
+  auto range = [&](const char* label, int days) {
+    const std::string end = view.latest.empty() ? view.period.to : view.latest;
+    return "<a class=\"range\" href=\"" +
+           HtmlEscape(base + "?from=" + TimeInPath(AddDays(end, -days)) + "&to=" + TimeInPath(end)) +
+           "\">" + label + "</a>";
+  };
+  body += "<form id=\"period\" method=\"get\"><label>From <input type=\"date\" name=\"from\" "
+          "value=\"" +
+          HtmlEscape(view.period.from.substr(0, 10)) +
+          "\"></label> <label>To <input type=\"date\" name=\"to\" value=\"" +
+          HtmlEscape(view.period.to.substr(0, 10)) + "\"></label> <button>Show</button> " +
+          range("24 h", 1) + " " + range("7 d", 7) + " " + range("30 d", 30) +
+          " <span class=\"note\">" + HtmlEscape(view.period.from) + " to " +
+          HtmlEscape(view.period.to) + ", " + std::to_string(view.cards.size()) + " cards" +
           (view.truncated ? ", the first " + std::to_string(view.cards.size()) + " shown" : "") +
           "</span></form>";
   body += "<section class=\"selected\"><div class=\"plot\">";
   if (view.selected) {
+    body += "<div class=\"stepper\"><button id=\"prev-card\" type=\"button\" "
+            "title=\"previous card (\xE2\x86\x90)\">\xE2\x86\x90 Previous</button> "
+            "<button id=\"next-card\" type=\"button\" title=\"next card (\xE2\x86\x92)\">Next "
+            "\xE2\x86\x92</button> <a id=\"png-link\" href=\"" +
+            HtmlEscape(CardImagePath(view.well, view.selected->time, "png")) +
+            "\" download>PNG</a> <a id=\"csv-link\" href=\"" +
+            HtmlEscape(CardImagePath(view.well, view.selected->time, "csv")) +
+            "\" download>CSV</a></div>";
     body += "<img id=\"card-image\" width=\"641\" height=\"481\" alt=\"card of " + name + " at " +
             HtmlEscape(view.selected->time) + "\" src=\"" +
             HtmlEscape(CardImagePath(view.well, view.selected->time, "png")) + "\">";
@@ -114,15 +316,18 @@ std::string WellPage(const WellView& view) {
           "<div class=\"reference\"><button id=\"keep-reference\" type=\"button\">Keep as "
           "reference</button> <button id=\"clear-reference\" type=\"button\">Clear</button>"
           "<p id=\"reference-label\" class=\"note\"></p></div>"
-          "<canvas id=\"overlay\" width=\"320\" height=\"220\" aria-label=\"selected card over "
-          "the reference card\"></canvas></div></section>";
+          "<canvas id=\"overlay\" width=\"360\" height=\"260\" aria-label=\"selected card over "
+          "the reference card: surface and pump cards, kN against m\"></canvas></div></section>";
   body +=
       "<section><h2>Timeline</h2><label class=\"note\">Dots show <select id=\"timeline-value\">"
       "<option value=\"fillage\">fillage</option>"
       "<option value=\"production_m3d\">production</option>"
       "<option value=\"efficiency\">efficiency</option></select></label>"
       "<div id=\"timeline\" class=\"chart\"></div></section>";
-  body += "<section><h2>Trends</h2><div id=\"trends\" class=\"chart\"></div></section></main>";
+  body += "<section><h2>Events</h2>" + EventsList(view.events, false, 200) + "</section>";
+  body +=
+      "<section><h2>Trends</h2><div id=\"trends\" class=\"chart\"></div>"
+      "<div id=\"load-trends\" class=\"chart\"></div></section></main>";
   // The cards go along as JSON, so the page needs no second read. A '<'
   // can only stand inside a JSON string, where \u003c means the same and
   // cannot end the script element.
@@ -139,6 +344,26 @@ std::string WellPage(const WellView& view) {
       "<script src=\"/static/uPlot.iife.min.js\"></script>"
       "<script src=\"/static/well.js\"></script>";
   return Page(view.well, "<link rel=\"stylesheet\" href=\"/static/uPlot.min.css\">", body);
+}
+
+std::string ErrorPage(int status, const std::string& message,
+                      const std::vector<std::string>& wells_meant) {
+  const char* title = status == 404 ? "Not found" : status >= 500 ? "The field could not be read"
+                                                                  : "Bad request";
+  std::string meant;
+  for (const std::string& well : wells_meant) {
+    meant += (meant.empty() ? "<p id=\"meant\">Did you mean " : ", ") + std::string("<a href=\"") +
+             HtmlEscape(WellPath(well)) + "\">" + HtmlEscape(well) + "</a>";
+  }
+  if (!meant.empty()) meant += "?</p>";
+  std::string body = "<header><a href=\"/\">Wells</a> \xE2\x80\xBA <h1>" + std::string(title) +
+                     "</h1></header><main class=\"error\"><p id=\"error-message\">" +
+                     HtmlEscape(message) + "</p>" + meant +
+                     "<p><a href=\"javascript:history.back()\" "
+                     "id=\"go-back\">\xE2\x86\x90 Back</a> \xC2\xB7 <a href=\"/\">All wells</a>"
+                     "</p><p class=\"note\">HTTP " +
+                     std::to_string(status) + "</p></main>";
+  return Page(title, "", body);
 }
 
 }  // namespace tervolin::serve

@@ -58,7 +58,8 @@ Status CheckWellName(std::string_view name);
 // A card time "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the blank) of a
 // real moment in 2000..2099, as the padded text the card tables store.
 // A bare date "YYYY-MM-DD" is accepted when allow_date is set and reads
-// as the start of the day, or its end (23:59:59) with end_of_day.
+// as the start of the day, or its end (23:59:59) with end_of_day; so is a
+// time to the minute "YYYY-MM-DD HH:MM" (its second 0, or 59).
 Result<std::string> ParseCardTime(std::string_view text, bool allow_date = false,
                                   bool end_of_day = false);
 

@@ -1,8 +1,12 @@
 // Viewer's routing and the checks each route makes before it reads.
 #include "serve/viewer.h"
 
+#include <charconv>
+
 #include "serve/api.h"
 #include "serve/attention.h"
+#include "serve/events.h"
+#include "serve/html.h"
 #include "serve/pages.h"
 #include "tervolin/gbk.h"
 
@@ -41,30 +45,65 @@ std::string Value(const std::map<std::string, std::string>& query, const char* k
   return it == query.end() ? std::string() : it->second;
 }
 
+// A page's failure as a page: the same status and message, with ways back.
+Reply PageError(Reply plain, const std::vector<std::string>& wells_meant = {}) {
+  if (plain.status < 400) return plain;
+  std::string message = plain.body;
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  plain.content_type = "text/html; charset=utf-8";
+  plain.body = ErrorPage(plain.status, message, wells_meant);
+  return plain;
+}
+
+// A whole number of a query in lo..hi; nullopt when absent.
+Result<std::optional<int>> Whole(const std::map<std::string, std::string>& query, const char* key,
+                                 int lo, int hi) {
+  const std::string text = Value(query, key);
+  if (text.empty()) return std::optional<int>();
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < lo || value > hi) {
+    return Status::InvalidArgument(std::string(key) + " must be a whole number " +
+                                   std::to_string(lo) + ".." + std::to_string(hi));
+  }
+  return std::optional<int>(value);
+}
+
+Reply Csv(std::string body) {
+  Reply reply;
+  reply.content_type = "text/csv; charset=utf-8";
+  reply.body = std::move(body);
+  return reply;
+}
+
 }  // namespace
 
 Reply Viewer::Get(std::string_view target) {
   Result<std::vector<std::string>> parts = SplitPath(target);
-  if (!parts.ok()) return ErrorReply(parts.status());
+  if (!parts.ok()) return PageError(ErrorReply(parts.status()));
   const std::vector<std::string>& p = *parts;
   const size_t n = p.size();
   const bool api = n >= 1 && p[0] == "api";
   const size_t at = api ? 1 : 0;  // index of "wells"
+  // Pages fail with a page, the API and files with text.
+  auto page = [api](Reply reply) { return api ? reply : PageError(std::move(reply)); };
 
   if (n == 0 || (n == 1 && p[0] == "wells") || (n == 2 && api && p[1] == "wells")) {
-    Result<FieldSummary> field = reader_.Wells();
-    if (!field.ok()) return ErrorReply(field.status());
-    SortByAttention(field->wells);
-    return api ? Json(WellsJson(*field)) : Html(WellsPage(*field));
+    return page(Wells(api, false, target));
   }
+  if (n == 1 && p[0] == "wells.csv") return Wells(false, true, target);
   if (n == 2 && p[0] == "static") {
     std::optional<Reply> file = files_.Find(p[1]);
     return file ? *file : TextReply(404, "no such file");
   }
-  if (n < at + 2 || p[at] != "wells") return TextReply(404, "no such page");
+  if (n < at + 2 || p[at] != "wells") return page(TextReply(404, "no such page"));
   const std::string& well = p[at + 1];
-  if (Status ok = CheckWell(well); !ok.ok()) return ErrorReply(ok);
-  if (!api && n == 2) return WellPage(well, target);
+  if (Status ok = CheckWell(well); !ok.ok()) return page(ErrorReply(ok));
+  if (!api && n == 2) {
+    Reply reply = WellPage(well, target);
+    return reply.status == 404 ? PageError(std::move(reply), reader_.WellsLike(well))
+                               : page(std::move(reply));
+  }
   if (n == at + 3 && p[at + 2] == "cards" && api) return CardList(well, target);
   if (n == at + 4 && p[at + 2] == "cards") {
     if (api) {
@@ -72,9 +111,39 @@ Reply Viewer::Get(std::string_view target) {
       if (!time.ok()) return ErrorReply(time.status());
       return CardPoints(well, *time);
     }
-    return CardImage(well, p[at + 3], target);
+    const std::string& file = p[at + 3];
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0) {
+      Result<std::string> time = ParseCardTime(file.substr(0, file.size() - 4));
+      if (!time.ok()) return ErrorReply(time.status());
+      return CardCsv(well, *time);
+    }
+    return CardImage(well, file, target);
   }
-  return TextReply(404, "no such page");
+  return page(TextReply(404, "no such page"));
+}
+
+Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
+  Result<std::map<std::string, std::string>> query = ParseQuery(target);
+  if (!query.ok()) return ErrorReply(query.status());
+  StatusSettings settings = settings_;
+  Result<std::optional<int>> window = Whole(*query, "window", 1, 1000);
+  if (!window.ok()) return ErrorReply(window.status());
+  if (*window) settings.window_cards = **window;
+  Result<std::optional<int>> window_h = Whole(*query, "window_h", 1, 24 * 31);
+  if (!window_h.ok()) return ErrorReply(window_h.status());
+  if (*window_h) settings.window_s = int64_t{**window_h} * 3600;
+  Result<std::optional<int>> silence_h = Whole(*query, "silence_h", 0, 24 * 31);
+  if (!silence_h.ok()) return ErrorReply(silence_h.status());
+  if (*silence_h) settings.silence_s = int64_t{**silence_h} * 3600;
+  Result<FieldSummary> field = reader_.Wells(settings);
+  if (!field.ok()) return ErrorReply(field.status());
+  SortByAttention(field->wells);
+  if (csv) return Csv(WellsCsv(*field));
+  FieldView view;
+  view.field = &*field;
+  view.clock = NowText();
+  view.events = FieldEvents(*field, 500);
+  return api ? Json(WellsJson(view)) : Html(WellsPage(view));
 }
 
 Result<Period> Viewer::PeriodOf(const std::string& well,
@@ -85,6 +154,12 @@ Result<Period> Viewer::PeriodOf(const std::string& well,
     Result<std::string> newest = reader_.LatestTime(well);
     if (newest.ok()) {
       latest = *newest;
+      // Up to the field's newest card, so that a well gone silent shows its
+      // silence, as long as its last card stays in the period.
+      Result<std::string> field = reader_.LatestTime("");
+      if (field.ok() && *field > latest && AddDays(latest, kDefaultPeriodDays) >= *field) {
+        latest = *field;
+      }
     } else if (newest.status().code() == ErrorCode::kNotFound && reader_.HasAddress(well)) {
       latest = NowText();  // a well of GT.cfg without cards: an empty week
     } else {
@@ -112,9 +187,19 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
       reader_.Cards(well, view.period.from, view.period.to, &view.truncated);
   if (!cards.ok()) return ErrorReply(cards.status());
   view.cards = std::move(*cards);
-  view.cards_json = CardsJson(well, view.period, view.cards, view.truncated);
+  // The page comes without the card areas (they cost as much as the rest
+  // of the cards); its script fetches the list with them for the trend.
+  // The quick ranges end where the default period would.
+  if (Result<Period> usual = PeriodOf(well, {}); usual.ok()) view.latest = usual->to;
+  const std::string until =
+      view.latest.empty() ? view.period.to : std::min(view.period.to, view.latest);
+  view.events = WellEvents(well, view.cards, until, settings_);
+  view.cards_json = CardsJson(well, view.period, view.cards, view.truncated, view.events);
   for (const CardFigures& c : view.cards) {
     if (c.time == wanted) view.selected = &c;
+  }
+  if (!wanted.empty() && view.selected == nullptr) {
+    return TextReply(404, "no card of this well at " + wanted + " in the period");
   }
   if (view.selected == nullptr && !view.cards.empty()) view.selected = &view.cards.back();
   return Html(serve::WellPage(view));
@@ -127,9 +212,28 @@ Reply Viewer::CardList(const std::string& well, std::string_view target) {
   if (!period.ok()) return ErrorReply(period.status());
   bool truncated = false;
   Result<std::vector<CardFigures>> cards =
-      reader_.Cards(well, period->from, period->to, &truncated);
+      reader_.Cards(well, period->from, period->to, &truncated, /*areas=*/true);
   if (!cards.ok()) return ErrorReply(cards.status());
-  return Json(CardsJson(well, *period, *cards, truncated));
+  return Json(CardsJson(well, *period, *cards, truncated,
+                        WellEvents(well, *cards, period->to, settings_)));
+}
+
+Reply Viewer::CardCsv(const std::string& well, const std::string& time) {
+  Result<CardDetail> card = reader_.Card(well, time);
+  if (!card.ok()) return ErrorReply(card.status());
+  std::string out = "point,surface_position_m,surface_load_kn,pump_position_m,pump_load_kn\r\n";
+  const std::vector<PlotPoint>& s = card->surface;
+  const std::vector<PlotPoint>& q = card->pump;
+  for (size_t i = 0; i < s.size(); ++i) {
+    out += std::to_string(i + 1) + "," + Fixed(s[i].position_m, 4) + "," + Fixed(s[i].load_kn, 3);
+    if (i < q.size()) {
+      out += "," + Fixed(q[i].position_m, 4) + "," + Fixed(q[i].load_kn, 3);
+    } else {
+      out += ",,";
+    }
+    out += "\r\n";
+  }
+  return Csv(std::move(out));
 }
 
 Reply Viewer::CardPoints(const std::string& well, const std::string& time) {

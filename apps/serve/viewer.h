@@ -2,16 +2,20 @@
 // target, so that routing and checks are the same whatever serves them.
 // Read-only: no route changes the database.
 //
-//   /, /wells                         the wells page
+//   /, /wells[?window=&window_h=&silence_h=]  the wells page (status, filter and sort
+//                                     in the address are the page script's)
+//   /wells.csv                        the wells list
 //   /wells/{well}[?from=&to=&card=]   a well's page
 //   /wells/{well}/cards/{time}.png    a card's chart as the library draws it (.svg too)
-//   /api/wells                        JSON
+//   /wells/{well}/cards/{time}.csv    its surface and pump card points
+//   /api/wells[?window=&window_h=&silence_h=]  JSON
 //   /api/wells/{well}/cards[?from=&to=]
 //   /api/wells/{well}/cards/{time}
 //   /static/{file}                    stylesheet, scripts, uPlot
 //
 // Path segments are percent-decoded and checked; a time in a path is
-// "YYYY-MM-DDTHH:MM:SS" (or with a blank).
+// "YYYY-MM-DDTHH:MM:SS" (or with a blank). A page route that fails answers
+// with an HTML page that leads back; the API and files with plain text.
 #ifndef TERVOLIN_APPS_SERVE_VIEWER_H_
 #define TERVOLIN_APPS_SERVE_VIEWER_H_
 
@@ -28,7 +32,8 @@ namespace tervolin::serve {
 
 class Viewer {
  public:
-  Viewer(FieldReader& reader, StaticFiles files) : reader_(reader), files_(std::move(files)) {}
+  Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings = {})
+      : reader_(reader), files_(std::move(files)), settings_(settings) {}
 
   // The answer to GET target (path and query, as sent).
   Reply Get(std::string_view target);
@@ -37,13 +42,16 @@ class Viewer {
   // The period a request's from and to ask for (the last week of the
   // well's cards when neither is given).
   Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
+  Reply Wells(bool api, bool csv, std::string_view target);
   Reply WellPage(const std::string& well, std::string_view target);
   Reply CardList(const std::string& well, std::string_view target);
   Reply CardImage(const std::string& well, const std::string& file, std::string_view target);
   Reply CardPoints(const std::string& well, const std::string& time);
+  Reply CardCsv(const std::string& well, const std::string& time);
 
   FieldReader& reader_;
   StaticFiles files_;
+  StatusSettings settings_;
 };
 
 }  // namespace tervolin::serve

@@ -125,8 +125,8 @@ void DrawGrid(CDC& dc, const CRect& p, const Mapper& m, const Range& x, double x
 
 CString Figures(const PumpCardResult& pump) {
   CString s;
-  s.Format("gross %.2f m  net %.2f m  fillage %.2f  fluid load %.1f kN  %.1f m3/d",
-           pump.gross_stroke_m, pump.net_stroke_m, pump.fillage, pump.fluid_load_n / 1000,
+  s.Format("gross %.2f m  net %.2f m  fillage %.1f %%  fluid load %.1f kN  pump displacement %.2f m3/d",
+           pump.gross_stroke_m, pump.net_stroke_m, pump.fillage * 100, pump.fluid_load_n / 1000,
            pump.displacement_m3_per_day);
   return s;
 }
@@ -134,12 +134,15 @@ CString Figures(const PumpCardResult& pump) {
 }  // namespace
 
 void DrawPumpCardChart(CDC& dc, const CRect& rect, const PumpCardInput& surface,
-                       const PumpCardResult& pump) {
+                       const PumpCardResult& pump, const CString& heading) {
   SelectedFont font(dc, 90, CString("Sans"));
   const int text_height = dc.GetTextExtent(CString("0")).cy;
-  const std::string name(PumpConditionName(pump.condition));
+  // The condition in words, as people read it: "fluid pound".
+  std::string name(PumpConditionName(pump.condition));
+  std::replace(name.begin(), name.end(), '_', ' ');
   CString title;
   title.Format("pump: %s (confidence %.2f)", name.c_str(), pump.confidence);
+  if (!heading.IsEmpty()) title = CString(heading.str() + "   " + title.str());
   dc.TextOut(rect.left + kLeftMargin, rect.top + 4, title);
 
   // Under the plot: position labels, the unit, the legend and the figures.

@@ -77,6 +77,11 @@ TEST(RequestValues, CardTimes) {
       {"1999-12-31", true, false, nullptr},
       {"2026-12-03 24:00:00", false, false, nullptr},
       {"2026-12-03 23:00", false, false, nullptr},
+      // A period's end may come to the minute, as time inputs send it.
+      {"2026-12-03T23:05", true, false, "2026-12-03 23:05:00"},
+      {"2026-12-03 23:05", true, true, "2026-12-03 23:05:59"},
+      {"2026-12-03 23:60", true, false, nullptr},
+      {"2026-12-03x23:05", true, false, nullptr},
       {"2026-12-03 23:00:00'", false, false, nullptr},
       {"2026-1-3 1:00:00", false, false, nullptr},
   };

@@ -1,8 +1,10 @@
-// The well page: the timeline of every card of the period (one dot per
-// card, coloured by condition; a click selects that card), the trends,
-// and the selected card drawn over the reference card kept in this browser.
-// The period's cards come with the page (#cards-data); a card's points
-// are fetched when it is selected.
+// The well page: the timeline of every card of the period (one mark per
+// card, its shape and colour by condition; a click selects that card),
+// previous/next (buttons and the arrow keys), the events (a click selects
+// the card), the trends, and the selected card's surface and pump cards
+// drawn over the reference card kept in this browser. The period's cards
+// come with the page (#cards-data); a card's points are fetched when it is
+// selected. The selected card stays in the address (?card=).
 "use strict";
 (function () {
   const main = document.getElementById("well");
@@ -12,9 +14,14 @@
   const timelineBox = document.getElementById("timeline");
   const valueChoice = document.getElementById("timeline-value");
   const referenceKey = "tervolin.reference." + well;
-  // Dot colours by the severity the server gives each condition (as in the stylesheet).
-  const severityColours = ["#2f9e44", "#868e96", "#f08c00", "#e8590c", "#c92a2a"];
-  const colourOf = (severity) => severityColours[Math.min(Math.max(severity, 0), 4)];
+  // Mark colours and shapes by the severity the server gives each
+  // condition (as in the stylesheet): each colour at least 3:1 on white,
+  // each severity its own shape.
+  const severityColours = ["#2b8a3e", "#5c6670", "#b35c00", "#7b2cbf", "#c92a2a"];
+  const severityShapes = ["●", "◇", "▲", "◆", "■"];
+  const clampSeverity = (severity) => Math.min(Math.max(severity, 0), 4);
+  const colourOf = (severity) => severityColours[clampSeverity(severity)];
+  const shapeOf = (severity) => severityShapes[clampSeverity(severity)];
   const percent = (share) => (share === null || share === undefined ? null : share * 100);
   let cards = [];
   let selected = null; // {time, surface, ...} of the shown card
@@ -46,23 +53,82 @@
     return value === null || value === undefined || !isFinite(value) ? "" : value.toFixed(digits);
   }
 
+  const m3d = (value) => fmt(value, 2);
+  const pct = (share) => (share === null || share === undefined ? "" : fmt(share * 100, 1) + " %");
+
+  function badge(card) {
+    const span = document.createElement("span");
+    span.className = "condition sev" + card.severity;
+    span.dataset.condition = card.condition;
+    const shape = document.createElement("span");
+    shape.className = "shape";
+    shape.setAttribute("aria-hidden", "true");
+    shape.textContent = shapeOf(card.severity);
+    span.append(shape, card.condition_label);
+    return span;
+  }
+
+  // What the library reads from the card now: runner-up, also present and
+  // the measurements that decided (✓ speaks for the condition named).
+  function showDiagnosis(d) {
+    const box = document.getElementById("diagnosis");
+    if (!box) return;
+    box.hidden = !d;
+    if (!d) return;
+    const words = [`Read now: ${d.condition_label} (${fmt(d.confidence, 2)})`];
+    if (d.runner_up !== "unknown" || d.runner_up_confidence > 0) words.push(`runner-up ${d.runner_up_label} (${fmt(d.runner_up_confidence, 2)})`);
+    if (d.also_present.length) words.push("also " + d.also_present.join(", "));
+    document.getElementById("runner-up").textContent = words.join("; ") + ".";
+    const rows = d.evidence.map((e) => {
+      const tr = document.createElement("tr");
+      for (const [text, cls] of [[e.name.replaceAll("_", " ") + (e.unit ? ` (${e.unit})` : ""), ""],
+                                 [fmt(e.value, 3), "num"], [fmt(e.threshold, 3), "num"],
+                                 [(e.supports ? "✓ " : "✗ ") + e.condition_label, ""]]) {
+        const td = document.createElement("td");
+        td.textContent = text;
+        if (cls) td.className = cls;
+        tr.append(td);
+      }
+      return tr;
+    });
+    box.querySelector("tbody").replaceChildren(...rows);
+  }
+
+  // As the server writes them (pages.cc): m³/d with 2 decimals, shares in
+  // percent with 1, confidence with 2.
   function showFigures(card) {
+    const fromPump = card.production_source === "pump";
     const values = {
-      time: card.time, stroke_m: fmt(card.stroke_m, 2), rate_spm: fmt(card.rate_spm, 2),
+      time: card.time, confidence: fmt(card.confidence, 2), fillage: pct(card.fillage),
+      theoretical_m3d: card.analysed ? m3d(card.theoretical_m3d) : "",
+      pump_displacement_m3d: m3d(card.pump_displacement_m3d),
+      efficiency: pct(card.efficiency), fluid_load_kn: fmt(card.fluid_load_kn, 2),
+      stroke_m: fmt(card.stroke_m, 2), rate_spm: fmt(card.rate_spm, 2),
       max_load_kn: fmt(card.max_load_kn, 2), min_load_kn: fmt(card.min_load_kn, 2),
-      theoretical_m3d: fmt(card.theoretical_m3d, 2), production_m3d: fmt(card.production_m3d, 2),
-      efficiency: card.efficiency === null ? "" : fmt(card.efficiency * 100, 1) + " %",
-      fillage: card.fillage === null ? "" : fmt(card.fillage * 100, 1) + " %",
+      card_area_kn_m: fmt(card.card_area_kn_m, 2),
     };
+    document.getElementById("condition-note").textContent = card.note ?? "";
+    showDiagnosis(card.diagnosis);
     for (const dd of document.querySelectorAll("#figures dd")) {
-      if (dd.dataset.key === "condition") {
-        const badge = document.createElement("span");
-        badge.className = "condition sev" + card.severity;
-        badge.dataset.condition = card.condition;
-        badge.textContent = card.condition.replaceAll("_", " ");
-        dd.replaceChildren(badge);
+      const key = dd.dataset.key;
+      if (key === "condition") {
+        dd.replaceChildren(badge(card));
+      } else if (key === "production_m3d") {
+        const source = document.createElement("span");
+        source.className = "source";
+        source.textContent = fromPump ? "pump" : "surface card";
+        dd.replaceChildren(...(card.analysed ? [m3d(card.production_m3d) + " ", source] : []));
+      } else if (key === "surface_production_m3d") {
+        const text = card.analysed ? m3d(card.surface_production_m3d) : "";
+        if (fromPump) {
+          const struck = document.createElement("s");
+          struck.textContent = text;
+          dd.replaceChildren(struck);
+        } else {
+          dd.textContent = text;
+        }
       } else {
-        dd.textContent = values[dd.dataset.key] ?? "";
+        dd.textContent = values[key] ?? "";
       }
     }
   }
@@ -71,32 +137,80 @@
     try { return JSON.parse(localStorage.getItem(referenceKey)); } catch { return null; }
   }
 
+  // A round step (1, 2 or 5 x 10^k) giving about n divisions of span.
+  function roundStep(span, n) {
+    const raw = span / n, power = Math.pow(10, Math.floor(Math.log10(raw)));
+    for (const m of [1, 2, 5]) if (m * power >= raw) return m * power;
+    return 10 * power;
+  }
+
+  // Surface (blue) and pump (red) cards of the selected card, solid, over
+  // the reference's, dashed; kN against m, with axes.
   function drawOverlay() {
     const canvas = document.getElementById("overlay");
     const ctx = canvas.getContext("2d");
     ctx.clearRect(0, 0, canvas.width, canvas.height);
     const ref = reference();
     document.getElementById("reference-label").textContent =
-      ref ? "Reference: " + ref.time + " (dashed)" : "No reference card kept.";
-    const shown = [ref, selected].filter((c) => c && c.surface && c.surface.length);
-    if (!shown.length) return;
-    let x1 = 0, y0 = Infinity, y1 = -Infinity;
-    for (const c of shown) for (const [p, l] of c.surface) { x1 = Math.max(x1, p); y0 = Math.min(y0, l); y1 = Math.max(y1, l); }
+      ref ? "Reference (dashed): " + ref.time : "No reference card kept.";
+    const curves = [];
+    for (const [card, dash] of [[ref, [5, 4]], [selected, []]]) {
+      if (!card) continue;
+      if (card.surface && card.surface.length) curves.push({ points: card.surface, colour: "#1f5fbf", dash });
+      if (card.pump && card.pump.length) curves.push({ points: card.pump, colour: "#c92a2a", dash });
+    }
+    if (!curves.length) return;
+    let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
+    for (const c of curves) for (const [p, l] of c.points) {
+      x0 = Math.min(x0, p); x1 = Math.max(x1, p); y0 = Math.min(y0, l); y1 = Math.max(y1, l);
+    }
+    if (!(x1 > x0)) x1 = x0 + 1;
     if (!(y1 > y0)) y1 = y0 + 1;
-    const pad = 12, w = canvas.width - 2 * pad, h = canvas.height - 2 * pad;
-    const sx = (p) => pad + (x1 > 0 ? p / x1 : 0) * w, sy = (l) => pad + h - ((l - y0) / (y1 - y0)) * h;
-    const trace = (c, colour, dash) => {
+    const xs = roundStep(x1 - x0, 5), ys = roundStep(y1 - y0, 5);
+    x0 = Math.floor(x0 / xs) * xs; x1 = Math.ceil(x1 / xs) * xs;
+    y0 = Math.floor(y0 / ys) * ys; y1 = Math.ceil(y1 / ys) * ys;
+    const left = 44, right = 10, top = 16, bottom = 34;
+    const w = canvas.width - left - right, h = canvas.height - top - bottom;
+    const sx = (p) => left + ((p - x0) / (x1 - x0)) * w, sy = (l) => top + h - ((l - y0) / (y1 - y0)) * h;
+    const digits = (step) => Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
+    ctx.font = "11px system-ui, sans-serif";
+    ctx.fillStyle = "#333";
+    ctx.strokeStyle = "#d5d9de";
+    ctx.lineWidth = 1;
+    ctx.setLineDash([]);
+    ctx.textAlign = "center";
+    for (let v = x0; v <= x1 + xs / 2; v += xs) {
+      ctx.beginPath(); ctx.moveTo(sx(v), top); ctx.lineTo(sx(v), top + h); ctx.stroke();
+      ctx.fillText(v.toFixed(digits(xs)), sx(v), top + h + 13);
+    }
+    ctx.textAlign = "right";
+    for (let v = y0; v <= y1 + ys / 2; v += ys) {
+      ctx.beginPath(); ctx.moveTo(left, sy(v)); ctx.lineTo(left + w, sy(v)); ctx.stroke();
+      ctx.fillText(v.toFixed(digits(ys)), left - 4, sy(v) + 4);
+    }
+    ctx.strokeStyle = "#555";
+    ctx.strokeRect(left, top, w, h);
+    ctx.textAlign = "left";
+    ctx.fillText("kN", 4, 11);
+    ctx.textAlign = "right";
+    ctx.fillText("position, m", left + w, top + h + 28);
+    ctx.textAlign = "left";
+    ctx.fillStyle = "#1f5fbf"; ctx.fillText("surface", left, top + h + 28);
+    ctx.fillStyle = "#c92a2a"; ctx.fillText("pump", left + 52, top + h + 28);
+    for (const c of curves) {
       ctx.beginPath();
-      ctx.setLineDash(dash);
-      ctx.strokeStyle = colour;
+      ctx.setLineDash(c.dash);
+      ctx.strokeStyle = c.colour;
       ctx.lineWidth = 1.6;
-      c.surface.forEach(([p, l], i) => (i ? ctx.lineTo(sx(p), sy(l)) : ctx.moveTo(sx(p), sy(l))));
+      c.points.forEach(([p, l], i) => (i ? ctx.lineTo(sx(p), sy(l)) : ctx.moveTo(sx(p), sy(l))));
       ctx.closePath();
       ctx.stroke();
-    };
-    if (ref && ref.surface) trace(ref, "#e8590c", [5, 4]);
-    if (selected && selected.surface) trace(selected, "#1f77b4", []);
+    }
+    ctx.setLineDash([]);
   }
+
+  const cardPath = (time, ext) => "/wells/" + encodeURIComponent(well) + "/cards/" + inPath(time) + "." + ext;
+  const fileName = (time, ext) => well + " " + inPath(time).replaceAll(":", "-") + "." + ext;
 
   async function select(time) {
     const response = await fetch(api + "/" + encodeURIComponent(inPath(time)));
@@ -104,15 +218,32 @@
     selected = await response.json();
     main.dataset.selected = selected.time;
     if (image) {
-      image.src = "/wells/" + encodeURIComponent(well) + "/cards/" + inPath(selected.time) + ".png";
+      image.src = cardPath(selected.time, "png");
       image.alt = "card of " + well + " at " + selected.time;
     }
+    for (const [id, ext] of [["png-link", "png"], ["csv-link", "csv"]]) {
+      const link = document.getElementById(id);
+      if (!link) continue;
+      link.href = cardPath(selected.time, ext);
+      link.download = fileName(selected.time, ext);
+    }
+    const i = cards.findIndex((c) => c.time === selected.time);
+    const prev = document.getElementById("prev-card"), next = document.getElementById("next-card");
+    if (prev) prev.disabled = i <= 0;
+    if (next) next.disabled = i < 0 || i >= cards.length - 1;
     showFigures(selected);
     drawOverlay();
     const url = new URL(window.location.href);
-    url.searchParams.set("card", selected.time);
+    url.searchParams.set("card", inPath(selected.time));
     history.replaceState(null, "", url);
     if (timeline) timeline.redraw(false);
+  }
+
+  // The card step cards from the selected one, if there is one.
+  function step(by) {
+    const i = selected ? cards.findIndex((c) => c.time === selected.time) : -1;
+    const j = i + by;
+    if (i >= 0 && j >= 0 && j < cards.length) select(cards[j].time);
   }
 
   // The conditions of the period's cards, most severe first: one series
@@ -131,23 +262,55 @@
 
   const axisLabels = { fillage: "fillage, %", efficiency: "efficiency, %", production_m3d: "production, m³/d" };
 
+  // The period's ends, so that a stretch without cards shows as one.
+  const periodScale = () => ({ time: true, range: () => [seconds(main.dataset.from), seconds(main.dataset.to)] });
+
+  // One mark per card: the shape and colour of its condition's severity.
+  function drawMarks(u, shown) {
+    const ctx = u.ctx, r = 4.5 * devicePixelRatio;
+    ctx.save();
+    ctx.font = `${Math.round(11 * devicePixelRatio)}px system-ui, sans-serif`;
+    for (let s = 1; s < u.series.length; s++) {
+      if (!u.series[s].show) continue;
+      const severity = shown[s - 1][1];
+      ctx.fillStyle = ctx.strokeStyle = colourOf(severity);
+      ctx.lineWidth = 1.5 * devicePixelRatio;
+      const data = u.data[s];
+      for (let i = 0; i < data.length; i++) {
+        if (data[i] === null || data[i] === undefined) continue;
+        const x = u.valToPos(u.data[0][i], "x", true), y = u.valToPos(data[i], "y", true);
+        ctx.beginPath();
+        switch (clampSeverity(severity)) {
+          case 0: ctx.arc(x, y, r, 0, 2 * Math.PI); ctx.fill(); break;
+          case 1: ctx.moveTo(x, y - r); ctx.lineTo(x + r, y); ctx.lineTo(x, y + r); ctx.lineTo(x - r, y); ctx.closePath(); ctx.stroke(); break;
+          case 2: ctx.moveTo(x, y - r); ctx.lineTo(x + r, y + r * 0.8); ctx.lineTo(x - r, y + r * 0.8); ctx.closePath(); ctx.fill(); break;
+          case 3: ctx.moveTo(x, y - r * 1.2); ctx.lineTo(x + r, y); ctx.lineTo(x, y + r * 1.2); ctx.lineTo(x - r, y); ctx.closePath(); ctx.fill(); break;
+          default: ctx.rect(x - r * 0.9, y - r * 0.9, r * 1.8, r * 1.8); ctx.fill();
+        }
+      }
+    }
+    ctx.restore();
+  }
+
   function drawTimeline() {
     const key = valueChoice.value;
     const shown = conditions();
+    const labels = new Map(cards.map((c) => [c.condition, c.condition_label]));
     const opts = {
       width: width(timelineBox), height: 220, tzDate: utc,
       cursor: { points: { size: 10 } },
       legend: { show: true },
       // Shares in percent on a fixed scale, so a steady 100 % sits at the top.
-      scales: { x: { time: true }, y: key === "production_m3d" ? {} : { range: [0, 110] } },
+      scales: { x: periodScale(), y: key === "production_m3d" ? {} : { range: [0, 110] } },
       axes: [timeAxis, { label: axisLabels[key], size: 60 }],
       series: [timeSeries, ...shown.map(([cond, severity]) => ({
-        label: cond.replaceAll("_", " "), stroke: colourOf(severity), fill: colourOf(severity),
+        label: shapeOf(severity) + " " + labels.get(cond), stroke: colourOf(severity), fill: colourOf(severity),
         paths: () => null,
-        points: { show: true, size: 7, fill: colourOf(severity), stroke: colourOf(severity) },
+        points: { show: false },
       }))],
       hooks: {
         draw: [(u) => {
+          drawMarks(u, shown);
           if (!selected) return;
           const i = cards.findIndex((c) => c.time === selected.time);
           if (i < 0) return;
@@ -172,22 +335,42 @@
     timelineBox.dataset.count = String(cards.length);
   }
 
+  const line = (label, scale, stroke, extra = {}) =>
+    ({ label, scale, stroke, width: 1.5, points: { show: false }, spanGaps: false, ...extra });
+
   function drawTrends() {
-    const box = document.getElementById("trends");
     const xs = cards.map((c) => seconds(c.time));
+    const box = document.getElementById("trends");
     box.textContent = "";
     new uPlot({
-      width: width(box), height: 240, tzDate: utc,
-      scales: { x: { time: true }, m3d: {}, pct: { range: [0, 110] } },
+      title: "Production and fillage", width: width(box), height: 240, tzDate: utc,
+      scales: { x: periodScale(), m3d: {}, pct: { range: [0, 110] } },
       axes: [timeAxis, { scale: "m3d", label: "m³/d", size: 60 },
              { scale: "pct", label: "%", side: 1, grid: { show: false } }],
       series: [timeSeries,
-        { label: "production, m³/d", scale: "m3d", stroke: "#1f77b4", width: 1.5, points: { show: false } },
-        { label: "theoretical, m³/d", scale: "m3d", stroke: "#9aa3ad", width: 1, dash: [4, 3], points: { show: false } },
-        { label: "efficiency, %", scale: "pct", stroke: "#2f9e44", width: 1.5, points: { show: false } },
-        { label: "fillage, %", scale: "pct", stroke: "#ae3ec9", width: 1.5, points: { show: false } }],
-    }, [xs, cards.map((c) => c.production_m3d), cards.map((c) => c.theoretical_m3d),
+        line("production, m³/d", "m3d", "#1f5fbf"),
+        line("surface-card estimate, m³/d", "m3d", "#74a9e8", { dash: [2, 3] }),
+        line("pump displacement, m³/d", "m3d", "#c92a2a", { width: 1.2 }),
+        line("theoretical, m³/d", "m3d", "#9aa3ad", { width: 1, dash: [4, 3] }),
+        line("efficiency, %", "pct", "#2b8a3e"),
+        line("fillage, %", "pct", "#7b2cbf")],
+    }, [xs, cards.map((c) => c.production_m3d), cards.map((c) => c.surface_production_m3d),
+        cards.map((c) => c.pump_displacement_m3d), cards.map((c) => c.theoretical_m3d),
         cards.map((c) => percent(c.efficiency)), cards.map((c) => percent(c.fillage))], box);
+    const loads = document.getElementById("load-trends");
+    loads.textContent = "";
+    new uPlot({
+      title: "Loads and card area", width: width(loads), height: 240, tzDate: utc,
+      scales: { x: periodScale(), kn: {}, area: {} },
+      axes: [timeAxis, { scale: "kn", label: "kN", size: 60 },
+             { scale: "area", label: "kN·m", side: 1, grid: { show: false }, size: 60 }],
+      series: [timeSeries,
+        line("peak load, kN", "kn", "#c92a2a"),
+        line("minimum load, kN", "kn", "#1f5fbf"),
+        line("fluid load, kN", "kn", "#b35c00"),
+        line("card area, kN·m", "area", "#2b8a3e", { dash: [5, 3] })],
+    }, [xs, cards.map((c) => c.max_load_kn), cards.map((c) => c.min_load_kn),
+        cards.map((c) => c.fluid_load_kn), cards.map((c) => c.card_area_kn_m)], loads);
   }
 
   document.getElementById("keep-reference").addEventListener("click", () => {
@@ -200,9 +383,30 @@
     drawOverlay();
   });
   valueChoice.addEventListener("change", drawTimeline);
+  const prevButton = document.getElementById("prev-card"), nextButton = document.getElementById("next-card");
+  if (prevButton) prevButton.addEventListener("click", () => step(-1));
+  if (nextButton) nextButton.addEventListener("click", () => step(1));
+  document.addEventListener("keydown", (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.target.closest("input, select, textarea")) return;
+    if (event.key === "ArrowLeft") { event.preventDefault(); step(-1); }
+    if (event.key === "ArrowRight") { event.preventDefault(); step(1); }
+  });
+  // An event of the period selects its card here; one outside it opens its page.
+  const events = document.getElementById("events");
+  if (events) {
+    events.addEventListener("click", (event) => {
+      const item = event.target.closest("li[data-card]");
+      if (!item || !event.target.closest("a") || !cards.some((c) => c.time === item.dataset.card)) return;
+      event.preventDefault();
+      select(item.dataset.card);
+      document.querySelector("section.selected").scrollIntoView({ behavior: "instant", block: "start" });
+    });
+  }
 
-  // For the browser test: where dot i is on the page (the plot is a canvas).
+  // For the browser test: where dot i is on the page (the plot is a
+  // canvas), and how many cards have their area for the trend.
   window.tervolinViewer = {
+    cardsWithArea: () => cards.filter((c) => c.card_area_kn_m !== null && c.card_area_kn_m !== undefined).length,
     dotPosition(i) {
       const rect = timeline.over.getBoundingClientRect();
       return { x: rect.left + timeline.valToPos(timeline.data[0][i], "x"), y: rect.top + rect.height / 2 };
@@ -215,6 +419,17 @@
     drawTrends();
     if (main.dataset.selected) await select(main.dataset.selected);
     else drawOverlay();
+    // The card areas come with the list from the API (the page leaves them
+    // out to come sooner).
+    if (cards.length) {
+      const range = `?from=${encodeURIComponent(main.dataset.from)}&to=${encodeURIComponent(main.dataset.to)}`;
+      const response = await fetch(api + range);
+      if (response.ok) {
+        const areas = new Map((await response.json()).cards.map((c) => [c.time, c.card_area_kn_m]));
+        for (const c of cards) c.card_area_kn_m = areas.get(c.time) ?? null;
+        drawTrends();
+      }
+    }
     main.dataset.ready = "1";
   })();
 })();

@@ -2,7 +2,10 @@
 // downloaded): the wells page in attention order, a click opens a well,
 // its card image loads, the timeline holds every card of the period, a
 // click on a dot selects that card, and no page logs an error; on a field
-// the tervolin command made, the pump-card figures show. That field gives
+// the tervolin command made with a silent, a flipping and a gas-locked
+// well, what an engineer's round needs: the order, the status counts and
+// filters, the banner, the events, Back restoring a filter, previous and
+// next, the pump's production, and a phone's width. That field gives
 // docs/wells.png and docs/well.png (TERVOLIN_DOCS_DIR) for the README.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -10,7 +13,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { startViewer, attentionOrder } from "./field.mjs";
+import { startViewer, attentionOrder, contrast } from "./field.mjs";
 
 function chromiumPath() {
   return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
@@ -70,6 +73,7 @@ test("the wells page, a well's page, its card and timeline", async () => {
   await page.click("#keep-reference");
   const before = await main.getAttribute("data-selected");
   const imageBefore = await page.getAttribute("#card-image", "src");
+  await page.locator("#timeline").scrollIntoViewIfNeeded();
   const dot = await page.evaluate((i) => window.tervolinViewer.dotPosition(i), pick);
   await page.mouse.move(dot.x, dot.y);
   await page.mouse.click(dot.x, dot.y);
@@ -88,42 +92,157 @@ test("the wells page, a well's page, its card and timeline", async () => {
   assert.deepEqual(errors, []);
 });
 
-// Clicks dot i of the timeline and waits for its card to be shown.
-async function clickDot(i) {
-  const before = await page.getAttribute("#well", "data-selected");
-  const dot = await page.evaluate((k) => window.tervolinViewer.dotPosition(k), i);
-  await page.mouse.move(dot.x, dot.y);
-  await page.mouse.click(dot.x, dot.y);
-  await page.waitForFunction((t) => document.getElementById("well").dataset.selected !== t, before);
-  await page.waitForFunction(() => document.getElementById("card-image").complete);
+// Waits until the well page shows the card of time t, its picture loaded
+// (a picture left loading is dropped when the next card is chosen).
+async function shown(t) {
+  await page.waitForFunction((time) => {
+    const image = document.getElementById("card-image");
+    return document.getElementById("well").dataset.selected === time && image.complete &&
+           image.getAttribute("src").includes(time.replace(" ", "T"));
+  }, t);
 }
 
-test("pump-card figures on a field the tervolin command made", async () => {
-  const made = await startViewer({ byCommand: true });
+const visibleNames = () => page.$$eval("#wells tbody tr:not([hidden])", (r) => r.map((x) => x.dataset.name));
+
+test("a round of the field: a silent, a flipping and a gas-locked well", async () => {
+  const made = await startViewer({ story: true });
   try {
-    const wells = await (await fetch(made.url + "/api/wells")).json();
+    const j = await (await fetch(made.url + "/api/wells")).json();
     await page.goto(made.url + "/");
+    await page.waitForSelector("body[data-ready='1']");
     assert.deepEqual(await page.$$eval("#wells tbody tr", (rows) => rows.map((r) => r.dataset.name)),
-                     attentionOrder(wells.wells));
-    const top = wells.wells[0];
-    assert.equal(await page.getAttribute("#wells tbody tr:first-child .condition", "data-condition"), top.condition);
+                     attentionOrder(j.wells));
+    // The gas-locked well first, with its count over the window; the silent one near the top.
+    const locked = j.wells.find((w) => w.name === "K-110");
+    assert.equal(j.wells[0].name, "K-110");
+    assert.equal((await page.textContent('#wells tr[data-name="K-110"] td.status')).trim(),
+                 `■gas lock ${locked.status_count}/${locked.window_cards}`);
+    assert.match(await page.textContent('#wells tr[data-name="K-120"] td.status'), /no data/);
+    // One chip per status with its count, and all.
+    const chips = await page.$$eval("#status-counts a", (a) => a.map((x) => [x.dataset.status, Number(x.querySelector("b").textContent)]));
+    assert.deepEqual(Object.fromEntries(chips), { "": j.count, ...j.status_counts });
+    assert.equal(await page.locator("#stale").isVisible(), j.stale);
+    // Events newest first, each a link to its card.
+    const first = page.locator("#events li").first();
+    assert.equal(await first.getAttribute("data-card"), j.events[0].card);
+    assert.match(await first.locator("a").first().getAttribute("href"), /\?card=\d{4}-\d\d-\d\dT/);
+    // Every condition has its shape beside its colour, its words readable on the badge.
+    for (const badge of await page.$$("#wells .condition")) {
+      const [fg, bg, shape] = await badge.evaluate((b) => [getComputedStyle(b).color, getComputedStyle(b).backgroundColor, b.querySelector(".shape").textContent]);
+      assert.ok(contrast(fg, bg) >= 4.5, `${fg} on ${bg}`);
+      assert.ok(shape.length === 1);
+    }
+    for (const shape of await page.$$("#status-counts .shape")) {
+      const fg = await shape.evaluate((s) => getComputedStyle(s).color);
+      assert.ok(contrast(fg, "rgb(255, 255, 255)") >= 3, fg);
+    }
     if (docs) {
       mkdirSync(docs, { recursive: true });
       await page.screenshot({ path: join(docs, "wells.png"), fullPage: true });
     }
 
-    await Promise.all([page.waitForURL(/\/wells\//), page.click(`#wells tr[data-name="${top.name}"] td:nth-child(3)`)]);
+    // A status chip filters, and Back from a well brings the same rows back.
+    await page.click('#status-counts a[data-status="gas_lock"]');
+    assert.equal(new URL(await page.evaluate(() => location.href)).searchParams.get("status"), "gas_lock");
+    const gasLocked = j.wells.filter((w) => w.status === "gas_lock").map((w) => w.name);
+    assert.deepEqual(await visibleNames(), gasLocked);
+    await Promise.all([page.waitForURL(/\/wells\/K-110/), page.click('#wells tr[data-name="K-110"] td.status')]);
     await page.waitForSelector("#well[data-ready='1']");
-    assert.ok(await page.$eval("#card-image", (img) => img.complete && img.naturalWidth) > 0);
-    const api = await (await fetch(`${made.url}/api/wells/${encodeURIComponent(top.name)}/cards`)).json();
-    assert.equal(Number(await page.getAttribute("#timeline", "data-count")), api.count);
-    await page.click("#keep-reference");
-    const pick = 3;
-    await clickDot(pick);
-    assert.equal(await page.getAttribute("#well", "data-selected"), api.cards[pick].time);
-    assert.equal(await page.textContent('#figures dd[data-key="fillage"]'), (api.cards[pick].fillage * 100).toFixed(1) + " %");
-    assert.equal(await page.getAttribute('#figures dd[data-key="condition"] .condition', "data-condition"), api.cards[pick].condition);
+    await page.goBack();
+    await page.waitForSelector("body[data-ready='1']");
+    assert.deepEqual(await visibleNames(), gasLocked);
+    assert.equal(await page.getAttribute('#status-counts a[data-status="gas_lock"]', "aria-current"), "true");
+    // So does the text filter, typed.
+    await page.click('#status-counts a[data-status=""]');
+    await page.fill("#filter", "K-12");
+    assert.equal(new URL(await page.evaluate(() => location.href)).searchParams.get("q"), "K-12");
+    assert.deepEqual(await visibleNames(), ["K-120"]);
+    await Promise.all([page.waitForURL(/\/wells\/K-120/), page.click('#wells tr[data-name="K-120"] td.status')]);
+    await page.waitForSelector("#well[data-ready='1']");
+    // The silent well's page runs to the field's newest card and says since when.
+    assert.equal(await page.getAttribute("#well", "data-to"), j.newest);
+    assert.match(await page.textContent('#events li[data-kind="silent"]'), /silent for/);
+    await page.goBack();
+    await page.waitForSelector("body[data-ready='1']");
+    assert.equal(await page.inputValue("#filter"), "K-12");
+    assert.deepEqual(await visibleNames(), ["K-120"]);
+    // A shared link shows the same.
+    const shared = await browser.newPage();
+    await shared.goto(made.url + "/?status=no_data&sort=name");
+    await shared.waitForSelector("body[data-ready='1']");
+    assert.deepEqual(await shared.$$eval("#wells tbody tr:not([hidden])", (r) => r.map((x) => x.dataset.name)), ["K-120"]);
+    await shared.close();
+
+    // A flipping well: previous and next, by button and by key.
+    const flips = await (await fetch(`${made.url}/api/wells/K-114/cards`)).json();
+    const last = flips.cards.length - 1;
+    await page.goto(made.url + "/wells/K-114");
+    await page.waitForSelector("#well[data-ready='1']");
+    assert.equal(await page.getAttribute("#well", "data-selected"), flips.cards[last].time);
+    assert.equal(await page.evaluate(() => window.tervolinViewer.cardsWithArea()), flips.cards.length);
+    assert.ok(await page.isDisabled("#next-card"));
+    await page.keyboard.press("ArrowLeft");
+    await shown(flips.cards[last - 1].time);
+    await page.click("#prev-card");
+    await shown(flips.cards[last - 2].time);
+    await page.keyboard.press("ArrowRight");
+    await shown(flips.cards[last - 1].time);
+    assert.equal(new URL(await page.evaluate(() => location.href)).searchParams.get("card"), flips.cards[last - 1].time.replace(" ", "T"));
+    assert.ok(flips.events.filter((e) => e.kind === "change").length >= 4);
+    // An event selects its card on the page.
+    const change = flips.events.find((e) => e.kind === "change" && e.to === "full");
+    await page.click(`#events li[data-card="${change.card}"] a`);
+    await shown(change.card);
+    assert.equal(await page.getAttribute('#figures dd[data-key="condition"] .condition', "data-condition"), "full");
+
+    // A gas-locked card: the pump's production, the surface card's estimate struck.
+    const lockedCards = await (await fetch(`${made.url}/api/wells/K-110/cards`)).json();
+    const gasLock = lockedCards.cards.findLast((c) => c.condition === "gas_lock");
+    await page.goto(`${made.url}/wells/K-110?card=${gasLock.time.replace(" ", "T")}`);
+    await page.waitForSelector("#well[data-ready='1']");
+    // Away and back: the figures shown are the selected card's, not the page's first.
+    await page.click("#prev-card");
+    await shown(lockedCards.cards[lockedCards.cards.indexOf(gasLock) - 1].time);
+    await page.click("#next-card");
+    await shown(gasLock.time);
+    assert.equal(await page.textContent('#figures dd[data-key="production_m3d"]'), `${gasLock.production_m3d.toFixed(2)} pump`);
+    assert.equal(await page.textContent('#figures dd[data-key="surface_production_m3d"] s'), gasLock.surface_production_m3d.toFixed(2));
+    assert.equal(await page.textContent('#figures dd[data-key="fillage"]'), (gasLock.fillage * 100).toFixed(1) + " %");
+    assert.equal(await page.textContent('#figures dd[data-key="confidence"]'), gasLock.confidence.toFixed(2));
+    // Why: the runner-up and the evidence, one row per measurement.
+    const why = await (await fetch(`${made.url}/api/wells/K-110/cards/${gasLock.time.replace(" ", "T")}`)).json();
+    await page.click("#diagnosis summary");
+    assert.match(await page.textContent("#runner-up"), new RegExp(`^Read now: ${why.diagnosis.condition_label}`));
+    assert.equal(await page.locator("#evidence tbody tr").count(), why.diagnosis.evidence.length);
+    assert.equal(await page.getAttribute("#csv-link", "href"), `/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.csv`);
+    await page.waitForFunction(() => document.getElementById("card-image").complete);
+    assert.ok(await page.$eval("#card-image", (img) => img.naturalWidth) > 0);
     if (docs) await page.screenshot({ path: join(docs, "well.png"), fullPage: true });
+
+    // A phone: no sideways scrolling, and the status and fillage in view.
+    const phone = await browser.newPage({ viewport: { width: 390, height: 844 }, isMobile: true });
+    await phone.goto(made.url + "/");
+    await phone.waitForSelector("body[data-ready='1']");
+    assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth) <= 390);
+    for (const cell of ["td:first-child", "td.status", "td.fillage"]) {
+      const box = await phone.locator(`#wells tr[data-name="K-110"] ${cell}`).boundingBox();
+      assert.ok(box && box.x >= 0 && box.x + box.width <= 390, `${cell}: ${JSON.stringify(box)}`);
+    }
+    if (docs) await phone.screenshot({ path: join(docs, "wells-phone.png") });
+    // Back from a well lands where the list was left.
+    await phone.evaluate(() => window.scrollTo(0, 500));
+    await phone.waitForFunction(() => window.scrollY === 500);
+    // (a click of the page's own, which scrolls nothing first)
+    await Promise.all([phone.waitForURL(/\/wells\/K-117/),
+                       phone.evaluate(() => document.querySelector('#wells tr[data-name="K-117"] td.status').click())]);
+    await phone.waitForSelector("#well[data-ready='1']");
+    await phone.goBack();
+    await phone.waitForSelector("body[data-ready='1']");
+    assert.equal(await phone.evaluate(() => window.scrollY), 500);
+    await phone.goto(made.url + "/wells/K-114");
+    await phone.waitForSelector("#well[data-ready='1']");
+    assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth) <= 390);
+    await phone.close();
     assert.deepEqual(errors, []);
   } finally {
     await made.stop();

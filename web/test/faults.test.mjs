@@ -151,8 +151,8 @@ test("answers carry compression, caching and the content policy", async () => {
 
 test("--bind without an address is refused with a message", () => {
   const run = spawnSync(process.env.TERVOLIN_BIN, ["serve", "--bind", "", "--port", "0"], { encoding: "utf8", timeout: 10000 });
-  assert.equal(run.status, 1);
-  assert.match(run.stderr, /--bind needs an address/);
+  assert.equal(run.status, 2); // a wrong command line
+  assert.match(run.stderr, /--bind: needs an address/);
 });
 
 test("--allow-host names a host the browser may use", async () => {
@@ -223,8 +223,13 @@ test("a database another process holds exclusively: 503 with a short text, nothi
       const ms = performance.now() - t0;
       figures("database locked by another process", `GET ${path}`, `${response.status} in ${ms.toFixed(0)} ms: ${text.trim()}`);
       assert.equal(response.status, 503, text);
-      assert.match(text, /^the database cannot be read just now/);
-      assert.ok(text.length < 300, text);
+      // A page says it as a page with a way back; the API as a short text.
+      const page = !path.startsWith("/api/");
+      const message = page ? (text.match(/<p id="error-message">([^<]*)<\/p>/) || [])[1] ?? "" : text;
+      assert.equal(response.headers.get("content-type").startsWith(page ? "text/html" : "text/plain"), true);
+      assert.match(message, /^the database cannot be read just now/);
+      assert.ok(message.length < 300, message);
+      if (page) assert.ok(text.includes('<a href="/">All wells</a>'));
       assert.ok(response.headers.get("retry-after"));
     }
     holder.stdin.end();

@@ -2,10 +2,12 @@
 // or PostgreSQL when TERVOLIN_FIELD_BACKEND=postgres), or with
 // { byCommand: true } by the tervolin command as a user makes one (init,
 // wells import of the sample field, a simulated day, ingest: cards with
-// their pump cards; SQLite), and `tervolin serve` running in it on a free loopback
-// port (args are more options of serve). stop() sends SIGINT, as Ctrl-C
-// does, and resolves with the exit code; stop("SIGTERM") sends that.
-// serverPid() is the server's own process (under timeout(1)).
+// their pump cards; SQLite), or with { story: true } six days of it with a
+// silent well, wells that flip and a gas-locked well; and `tervolin serve`
+// running in it on a free loopback port (args are more options of serve).
+// stop() sends SIGINT, as Ctrl-C does, and resolves with the exit code;
+// stop("SIGTERM") sends that. serverPid() is the server's own process
+// (under timeout(1)).
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -18,18 +20,35 @@ function need(name) {
   return value;
 }
 
-function makeFieldByCommand(dir) {
+function makeFieldByCommand(dir, story) {
   const run = (...args) => execFileSync(need("TERVOLIN_BIN"), ["-C", dir, ...args], { stdio: ["ignore", "pipe", "inherit"] });
   run("init");
   run("wells", "import", need("TERVOLIN_SAMPLE_WELLS"));
-  run("simulate", "--days", "1", "--cards-per-day", "24", "--seed", "7", "-o", "day.cap");
-  run("ingest", "--quiet", "day.cap");
+  if (!story) {
+    run("simulate", "--days", "1", "--cards-per-day", "24", "--seed", "7", "-o", "day.cap");
+    run("ingest", "--quiet", "day.cap");
+    return;
+  }
+  // Six days of a card every two hours, seeds 7 and 33 by turns: a well's
+  // condition follows its seed, so K-107 and K-114 flip between full and
+  // gas from day to day and K-110 is gas-locked on both (its cards read as
+  // gas lock and gas interference by turns); the last day leaves out the
+  // last well of GT.cfg, K-120, which falls silent.
+  const files = [];
+  for (let day = 1; day <= 6; day++) {
+    const file = `day${day}.cap`;
+    const wells = day === 6 ? ["--wells", "19"] : [];
+    run("simulate", "--days", "1", "--cards-per-day", "12", "--seed", day % 2 ? "7" : "33",
+        "--start", `2026-12-0${day}`, ...wells, "-o", file);
+    files.push(file);
+  }
+  run("ingest", "--quiet", ...files);
 }
 
-export async function startViewer({ byCommand = false, args: serveArgs = [] } = {}) {
+export async function startViewer({ byCommand = false, story = false, args: serveArgs = [] } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "tervolin-serve-"));
-  if (byCommand) {
-    makeFieldByCommand(dir);
+  if (byCommand || story) {
+    makeFieldByCommand(dir, story);
   } else {
     const args = [dir];
     if (process.env.TERVOLIN_FIELD_BACKEND === "postgres") args.push("--postgres");
@@ -92,11 +111,31 @@ export function rawRequest(url, bytes) {
   });
 }
 
-// Wells in the order they need attention: most severe condition first,
-// then the lowest fillage (wells without one after), then by name.
+// Wells in the order they need attention: the most severe status first,
+// then the larger share of the window in it, then the lowest fillage of
+// the newest card (wells without one after), then by name.
 export function attentionOrder(wells) {
-  const eff = (w) => (w.last && w.last.fillage !== null ? w.last.fillage : 2);
+  const share = (w) => (w.window_cards > 0 ? w.status_count / w.window_cards : 0);
+  const fill = (w) => (w.last && w.last.fillage !== null ? w.last.fillage : 2);
   return [...wells]
-    .sort((a, b) => b.severity - a.severity || eff(a) - eff(b) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
+    .sort((a, b) => b.status_severity - a.status_severity || share(b) - share(a) || fill(a) - fill(b) ||
+                    (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
     .map((w) => w.name);
+}
+
+// The keys every well of /api/wells carries for its status.
+export const statusKeys = ["status", "status_count", "window_cards", "status_since", "last_card_time",
+                           "last_card_age_s", "confidence"];
+
+// The contrast ratio of two CSS colours "rgb(r, g, b)" (WCAG relative luminance).
+export function contrast(a, b) {
+  const lum = (text) => {
+    const [r, g, bl] = text.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
 }

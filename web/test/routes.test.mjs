@@ -4,7 +4,7 @@
 // them and stops cleanly on SIGINT.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startViewer, rawRequest, attentionOrder } from "./field.mjs";
+import { startViewer, rawRequest, attentionOrder, statusKeys } from "./field.mjs";
 
 let viewer;
 before(async () => (viewer = await startViewer()));
@@ -20,6 +20,28 @@ const routes = [
   ["/", 200, "text/html", (t) => !t.includes(script)],
   ["/api/wells", 200, "application/json", (j) => j.count === 7 && j.wells.some((w) => w.name === script)],
   ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-07 silent").condition === "no_cards"],
+  // Every well carries its status keys; a well without cards has nulls, not guesses.
+  ["/api/wells", 200, "application/json", (j) => j.wells.every((w) => statusKeys.every((k) => k in w))],
+  ["/api/wells", 200, "application/json", (j) => {
+    const w = j.wells.find((x) => x.name === "W-07 silent");
+    return w.status === "no_cards" && w.window_cards === 0 && w.last_card_time === null && w.last_card_age_s === null && w.confidence === null;
+  }],
+  // Three days of hourly cards up to the same hour: none silent, each status over its last day.
+  ["/api/wells", 200, "application/json", (j) => j.wells.filter((w) => w.last).every((w) => w.window_cards >= 24 && w.window_cards <= 25 && w.status !== "no_data" && w.last_card_age_s === 0)],
+  // Cards without pump cards: the newest card's words, counted.
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-06 no parameters").status === "not_analysed"],
+  ["/api/wells?window=10", 200, "application/json", (j) => j.settings.window_cards === 10 && j.wells.find((w) => w.name === "W-04").window_cards === 10],
+  ["/wells.csv", 200, "text/csv", (t) => t.startsWith("well,address,status,status_count,window_cards,") && t.trim().split("\r\n").length === 8 && t.includes('"A&B ""7"""')],
+  [`/wells/W-04/cards/2026-12-03T23:00:00.csv`, 200, "text/csv", (t) => t.startsWith("point,surface_position_m,surface_load_kn,pump_position_m,pump_load_kn\r\n") && t.trim().split("\r\n").length === 201],
+  // A page that fails is a page with a way back; the API and files stay plain.
+  ["/wells/nobody", 404, "text/html", '<a href="/">All wells</a>'],
+  ["/wells/W-04?card=2026-12-03T23:00:01", 404, "text/html", "no card of this well at 2026-12-03 23:00:01"],
+  ["/wells/W-04?from=2026-12-03&to=2026-12-01", 400, "text/html", "from lies after to"],
+  ["/no-such-page", 404, "text/html", 'id="go-back"'],
+  ["/api/wells/nobody/cards", 404, "text/plain", "no"],
+  ["/?window=many", 400, "text/html", "window must be a whole number"],
+  // A period's ends to the minute, as a browser's time input sends them.
+  [`/api/wells/W-04/cards?from=2026-12-02T05:00&to=2026-12-02T06:00`, 200, "application/json", (j) => j.count === 2 && j.to === "2026-12-02 06:00:59"],
   ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-06 no parameters").condition === "not_analysed"],
   ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "北12-34").cards_24h === 24],
   ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.name)) === JSON.stringify(attentionOrder(j.wells))],
@@ -80,7 +102,7 @@ test("pump-card figures on a field the tervolin command made", { skip: process.e
     const bodies = await checkRoutes(made.url, [
       ["/api/wells", 200, "application/json", (j) => j.count === 20 && j.wells.every((w) => pumpFigures(w.last) && w.condition === w.last.condition)],
       ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.name)) === JSON.stringify(attentionOrder(j.wells))],
-      ["/", 200, "text/html", `<th class="num">Fillage</th>`],
+      ["/", 200, "text/html", `<th class="num" data-sort="fillage"><button type="button">Fillage</button></th>`],
       ["/", 200, "text/html", `data-condition="${wells.wells[0].condition}"`],
       [`/api/wells/${enc(well)}/cards`, 200, "application/json", (j) => j.count === 24 && j.cards.every(pumpFigures)],
       [`/api/wells/${enc(well)}/cards/${time}`, 200, "application/json", (j) => pumpFigures(j) && j.surface.length > 0],
@@ -90,6 +112,87 @@ test("pump-card figures on a field the tervolin command made", { skip: process.e
     ]);
     // The pump card plot by default, the library's classic chart on request.
     assert.notEqual(bodies[image], bodies[image + "?classic=1"]);
+  } finally {
+    assert.equal(await made.stop(), 0);
+  }
+});
+
+// Six days of the sample field (field.mjs): K-120 silent for the last day,
+// K-110 gas-locked, K-107 and K-114 flipping between full and gas.
+test("statuses, events and productions on a field with a silent, a flipping and a gas-locked well", { skip: process.env.TERVOLIN_FIELD_BACKEND === "postgres" && "SQLite only" }, async () => {
+  const made = await startViewer({ story: true });
+  try {
+    const j = await (await fetch(made.url + "/api/wells")).json();
+    const well = (name) => j.wells.find((w) => w.name === name);
+    assert.deepEqual(j.wells.map((w) => w.name), attentionOrder(j.wells));
+    for (const w of j.wells) for (const k of statusKeys) assert.ok(k in w, `${w.name} lacks ${k}`);
+
+    const silent = well("K-120");
+    assert.equal(silent.status, "no_data");
+    assert.equal(silent.status_count, 0);
+    assert.equal(silent.status_since, silent.last_card_time);
+    assert.ok(silent.last_card_age_s > silent.usual_interval_s + j.settings.silence_s);
+    assert.equal(silent.usual_interval_s, 7200, "a card every two hours");
+    assert.equal(silent.confidence, null);
+    assert.ok(j.wells.findIndex((w) => w.name === "K-120") < 3, "a silent well ranks near the top");
+
+    const locked = well("K-110");
+    assert.equal(locked.status, "gas_lock");
+    assert.ok(locked.window_cards >= 12 && locked.window_cards <= 13, "a day of cards every two hours");
+    assert.ok(locked.status_count > 0 && locked.status_count <= locked.window_cards);
+    assert.ok(locked.confidence >= j.settings.min_confidence && locked.confidence <= 1);
+    assert.equal(j.wells[0].status, "gas_lock");
+
+    // Counts per status add up to the wells; every other well heard from lately.
+    assert.equal(Object.values(j.status_counts).reduce((a, b) => a + b, 0), j.count);
+    assert.equal(j.status_counts.no_data, 1);
+    assert.ok(j.wells.filter((w) => w.name !== "K-120").every((w) => w.last_card_age_s < 3 * 7200));
+
+    // The field's newest card against the clock.
+    const clock = Date.parse(j.clock.replace(" ", "T") + "Z"), newest = Date.parse(j.newest.replace(" ", "T") + "Z");
+    assert.equal(j.newest_age_s, (clock - newest) / 1000);
+    assert.equal(j.stale, j.newest_age_s > j.settings.stale_field_s);
+
+    // Events newest first; the silence of K-120 and the flips of K-107 among them.
+    const times = j.events.map((e) => e.time);
+    assert.deepEqual(times, [...times].sort().reverse());
+    assert.ok(j.events.some((e) => e.well === "K-120" && e.kind === "silent" && e.card === silent.last_card_time));
+    const flips = j.events.filter((e) => e.well === "K-107" && e.kind === "change" && (e.from === "full" || e.to === "full"));
+    assert.ok(flips.length >= 2, JSON.stringify(flips));
+
+    // A gas-locked card: the pump's displacement is the production, the
+    // surface card's figure only its estimate.
+    const lockedCards = await (await fetch(`${made.url}/api/wells/K-110/cards`)).json();
+    const gasLock = lockedCards.cards.find((c) => c.condition === "gas_lock");
+    assert.equal(gasLock.production_source, "pump");
+    assert.equal(gasLock.production_m3d, gasLock.pump_displacement_m3d);
+    assert.ok(gasLock.surface_production_m3d > gasLock.production_m3d);
+    assert.equal(gasLock.condition_label, "gas lock");
+    assert.ok(gasLock.card_area_kn_m > 0 && gasLock.fluid_load_kn >= 0 && gasLock.confidence > 0);
+    const full = (await (await fetch(`${made.url}/api/wells/K-101/cards`)).json()).cards[0];
+    assert.equal(full.production_source, "surface card");
+    assert.equal(full.production_m3d, full.surface_production_m3d);
+
+    const bodies = await checkRoutes(made.url, [
+      ["/", 200, "text/html", j.stale ? 'id="stale"' : 'id="status-counts"'],
+      ["/", 200, "text/html", `data-status="no_data">`],
+      ["/wells.csv", 200, "text/csv", `K-120,1:20,no data,0,${silent.window_cards},${silent.last_card_time},`],
+      // A name in the wrong case: the page offers the well.
+      ["/wells/k-104", 404, "text/html", 'Did you mean <a href="/wells/K-104">K-104</a>?'],
+      [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", '<p id="condition-note" class="note">The pump delivers nothing'],
+      // The well page runs up to the field's newest card, so the silence shows.
+      ["/wells/K-120", 200, "text/html", `data-to="${j.newest}"`],
+      ["/wells/K-120", 200, "text/html", 'data-kind="silent"'],
+      [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", '<span class="source">pump</span>'],
+      [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", `Surface-card estimate, m³/d</dt><dd data-key="surface_production_m3d"><s>${gasLock.surface_production_m3d.toFixed(2)}</s>`],
+      [`/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.png`, 200, "image/png", "\x89PNG"],
+      // What decided the call, as the library reads the card now.
+      [`/api/wells/K-110/cards/${gasLock.time.replace(" ", "T")}`, 200, "application/json", (c) =>
+        c.pump.length === c.surface.length && c.diagnosis.condition_label.length > 0 &&
+        c.diagnosis.evidence.length > 0 && c.diagnosis.evidence.every((e) => typeof e.supports === "boolean" && Number.isFinite(e.value)) &&
+        c.diagnosis.runner_up_confidence >= 0 && c.diagnosis.runner_up_confidence <= 1],
+    ]);
+    assert.ok(bodies["/"].includes(`${locked.status_count}/${locked.window_cards}`));
   } finally {
     assert.equal(await made.stop(), 0);
   }
