@@ -35,6 +35,7 @@
 #include "serve/static_files.h"
 #include "serve/viewer.h"
 #include "tervolin/exports.h"
+#include "tervolin/owned.h"
 #include "tervolin/pump_card_plot.h"
 
 namespace {
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
 
   // Pictures: the default (surface and pump card), the classic chart.
   const std::string picture = tervolin::serve::CardImagePath(well, latest, "png");
-  tervolin::serve::FigureList record(ReadDataBaseF(CString(
+  tervolin::OwnedFigureList record(ReadDataBaseF(CString(
       "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " + SqlLiteral(latest))));
   if (!record) return 1;
   const double drawing = MedianMs(runs, [&] {
@@ -255,7 +256,8 @@ int main(int argc, char** argv) {
       "SELECT * FROM Figure WHERE ID = " + SqlLiteral(well) + " AND RQ = " + SqlLiteral(latest);
   auto folder_db = tervolin::app::OpenFolderDatabase();
   if (!folder_db.ok()) return 1;
-  auto pump = tervolin::app::PumpCardOfCard(**folder_db, *record, well);
+  auto pump = tervolin::app::PumpCardOfCard(
+      **folder_db, *record, well, tervolin::app::ReadStoredPumpCard(**folder_db, well, latest));
   if (!pump.ok()) return 1;
   const double pump_drawing = MedianMs(runs, [&] {
     (void)tervolin::serve::DrawCardImage(

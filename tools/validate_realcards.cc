@@ -9,7 +9,6 @@
 #include <string>
 
 #include "analysis/gtly.h"
-#include "tervolin/message_box.h"
 #include "testing/realcards.h"
 
 namespace {
@@ -62,18 +61,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
-  int boxes = 0;  // refusals are counted, not shown
-  SetMessageBoxHandler([&boxes](const CString&) { ++boxes; });
-  tervolin::GTLY gtly;
+  tervolin::GTLY gtly;  // no reporter: refusals are counted from its state, not shown
   std::map<std::string, Tally> by_folder, by_label, recorded_by_label;
   Tally all, recorded_all;
   for (const auto& c : cards) {
     for (int variant = 0; variant < 2; ++variant) {
       const Figure card =
           variant == 0 ? tervolin::testing::DecodedCard(c) : tervolin::testing::RecordedCard(c);
-      boxes = 0;
       const tervolin::GTLYResult q = gtly.GTLYCalc(tervolin::testing::WellFor(c), card);
-      const bool refused = boxes > 0;
+      const bool refused = gtly.state().Refused;
       const std::string label = c.label.empty() ? "unlabelled" : c.label;
       if (variant == 0) {
         all.Add(q, refused);
@@ -97,6 +93,5 @@ int main(int argc, char** argv) {
   std::printf("Same cards with their recorded positions:\n");
   Print("all", recorded_all);
   for (const auto& [k, t] : recorded_by_label) Print(("  label " + k).c_str(), t);
-  SetMessageBoxHandler(nullptr);
   return 0;
 }

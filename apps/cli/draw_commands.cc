@@ -65,30 +65,33 @@ std::time_t TimeOf(const std::string& padded) {
 
 int RunChart(const Console& console, const ChartOptions& options) {
   CardFilter one{options.well, options.time, options.time};
-  Result<FigureList> cards = ReadCards(one);
+  Result<CardList> cards = ReadCards(one);
   if (!cards.ok()) return console.Fail(cards.status());
-  if (!*cards) {
+  if (cards->empty()) {
     return console.Fail("no stored card of well " + options.well + " at " + options.time);
   }
   // A day (or a minute) may select several cards: the first is drawn.
   size_t matched = 0;
-  for (const FigureS* c = cards->get(); c != nullptr; c = c->next) ++matched;
-  const std::string drawn_time = GbkToUtf8(cards->get()->RQ.str());
+  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) ++matched;
+  const std::string drawn_time = GbkToUtf8(cards->head()->RQ.str());
   // The chart's outline runs along its rectangle's right and bottom edges:
   // one unit inside the picture, which is then exactly the size asked for.
   const CRect rect(0, 0, options.width - 1, options.height - 1);
   Status written;
   if (options.classic) {
-    FigureS* rest = cards->get()->next;
-    cards->get()->next = nullptr;  // the first card alone
+    FigureS* rest = cards->head()->next;
+    cards->head()->next = nullptr;  // the first card alone
     written = WritePicture(options.output, options.width, options.height,
-                           [&](ImageDC& dc) { GTVIEW_DLL(&dc, rect, cards->get()); });
-    cards->get()->next = rest;
+                           [&](ImageDC& dc) { GTVIEW_DLL(&dc, rect, cards->head()); });
+    cards->head()->next = rest;
   } else {
     // The surface card and its pump card, from the well's parameters.
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
     if (!db.ok()) return console.Fail(db.status());
-    Result<CardPumpCard> card = PumpCardOfCard(**db, *cards->get(), options.well);
+    const FigureS& stored = *cards->head();
+    Result<CardPumpCard> card = PumpCardOfCard(
+        **db, stored, options.well,
+        ReadStoredPumpCard(**db, options.well, GbkToUtf8(stored.RQ.str())));
     if (!card.ok() && card.status().code() == ErrorCode::kNotFound) {
       return console.Fail(card.status().message() + "; --classic draws the card alone");
     }
@@ -109,10 +112,10 @@ int RunChart(const Console& console, const ChartOptions& options) {
 
 int RunReport(const Console& console, const CardFilter& filter, const std::string& output,
               Paper paper) {
-  Result<FigureList> cards = ReadCards(filter);
+  Result<CardList> cards = ReadCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
   std::vector<FigureS*> nodes;
-  for (FigureS* c = cards->get(); c != nullptr; c = c->next) nodes.push_back(c);
+  for (FigureS* c = cards->head(); c != nullptr; c = c->next) nodes.push_back(c);
   if (nodes.empty()) return console.Fail("no stored card matches " + Described(filter));
   // The table is 900 units wide (901 with its outline): a title and a
   // header, then 20 units per card. A PDF has landscape pages of paper
@@ -133,7 +136,7 @@ int RunReport(const Console& console, const CardFilter& filter, const std::strin
       output, pdf ? page_width : 901, pdf ? page_height : height + 1, [&](ImageDC& dc) {
         if (pdf) (void)dc.SetTransform(scale, kMargin, kMargin);  // finite, above 0: cannot fail
         for (size_t first = 0; first < nodes.size(); first += rows) {
-          if (pages++ > 0) dc.NewPage();
+          if (pages++ > 0) (void)dc.NewPage();  // pages only in a PDF, where it cannot fail
           // The page's cards as a list of their own for the export.
           const size_t last = std::min(nodes.size(), first + rows);
           FigureS* rest = last > first ? nodes[last - 1]->next : nullptr;
@@ -201,12 +204,12 @@ int RunPanel(const Console& console, const PanelOptions& options) {
 
 int RunTrend(const Console& console, const CardFilter& filter, const std::string& output, int width,
              int height) {
-  Result<FigureList> cards = ReadCards(filter);
+  Result<CardList> cards = ReadCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
-  if (!*cards) return console.Fail("no stored card matches " + Described(filter));
+  if (cards->empty()) return console.Fail("no stored card matches " + Described(filter));
   const std::map<std::string, PumpFigures> pump = ReadPumpFigures(filter);
   std::vector<TrendPoint> points;
-  for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
+  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
     TrendPoint p;
     const std::string time = GbkToUtf8(c->RQ.str());
     p.time = TimeOf(time);
@@ -219,8 +222,8 @@ int RunTrend(const Console& console, const CardFilter& filter, const std::string
     points.push_back(p);
   }
   const std::string title = "well " + *filter.well + ": " + std::to_string(points.size()) +
-                            " cards, " + GbkToUtf8(cards->get()->RQ.str()) + " to " +
-                            GbkToUtf8(LastOf(cards->get())->RQ.str());
+                            " cards, " + GbkToUtf8(cards->head()->RQ.str()) + " to " +
+                            GbkToUtf8(LastOf(cards->head())->RQ.str());
   Status written = WritePicture(output, width, height, [&](ImageDC& dc) {
     DrawTrend(dc, CRect(0, 0, width, height), title, points);
   });

@@ -17,17 +17,17 @@ namespace tervolin::app {
 int RunExport(const Console& console, const ExportOptions& options) {
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
-  Result<FigureList> cards = ReadCards(options.filter);
+  Result<CardList> cards = ReadCards(options.filter);
   if (!cards.ok()) return console.Fail(cards.status());
   const std::map<std::string, PumpFigures> pump = ReadPumpFigures(options.filter);
   size_t width = 4;
-  for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
+  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
     width = std::max(width, GbkToUtf8(c->ID.str()).size());
   }
   CardPrinter printer(console.out, options.format, width);
   size_t count = 0;
   std::set<std::string> wells;
-  for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
+  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
     CardLine line = LineOfCard(*c);
     wells.insert(line.well);
     if (auto p = pump.find(line.well + '\n' + line.time); p != pump.end()) line.pump = p->second;

@@ -4,15 +4,17 @@
 // rows updated with their pump cards stored, a card at a time in one
 // transaction (CardWriter::UpdateAnalysis).
 #include <cstdio>
+#include <map>
+#include <optional>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
-#include "cli/read_cards.h"
+#include "cli/console.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
-#include "field/sql_literal.h"
 #include "field/well_params.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
@@ -21,27 +23,13 @@
 #include "tervolin/well_check.h"
 
 namespace tervolin::app {
-namespace {
-
-constexpr float kAnalysedMark = 1e-07f;
-
-// The unpadded time text table dly keys its rows by, from the padded one.
-std::optional<std::string> PacketTime(const std::string& padded) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  if (std::sscanf(padded.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) {
-    return std::nullopt;
-  }
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%d-%d %d:%d:%d", y, mo, d, h, mi, s);
-  return std::string(text);
-}
-
-}  // namespace
 
 int RunReanalyze(const Console& console, const CardFilter& filter) {
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
   if (!db.ok()) return console.Fail(db.status());
-  Result<FigureList> cards = ReadCards(filter, "llcl <= 1e-07");
+  CardFilter unanalysed_cards = filter;
+  unanalysed_cards.not_analysed_only = true;
+  Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(unanalysed_cards);
   if (!cards.ok()) return console.Fail(cards.status());
   ReadGTP();
   Result<FolderSettings> settings = ReadFolderSettings();
@@ -53,21 +41,18 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
   if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
   size_t total = 0, updated = 0, unanalysed = 0, failed = 0;
-  BoxCollector boxes;
-  for (FigureS* c = cards->get(); c != nullptr; c = c->next) {
+  for (const StoredFigure& c : *cards) {
     ++total;
-    const std::string well = GbkToUtf8(c->ID.str());
-    const std::string time = GbkToUtf8(c->RQ.str());
+    const std::string& well = c.well;
+    const std::string& time = c.time;
     const std::string label = well + " " + time;
-    const std::optional<std::string> packet_time = PacketTime(time);
-    GTDLY* packet = nullptr;
-    if (packet_time) {
-      const std::string statement = "SELECT ID, str FROM dly WHERE ID = " + *QuoteLiteral(well) +
-                                    " AND timedata = " + *QuoteLiteral(*packet_time);
-      packet = ReadDataBase(CString(Utf8ToGbk(statement)));
+    Result<std::optional<GTDATA>> packet = (*db)->ReadPacket(well, time);
+    if (!packet.ok()) {
+      console.Warn(label + ": " + packet.status().message() + "; not analysed");
+      ++failed;
+      continue;
     }
-    boxes.Take();
-    if (packet == nullptr) {
+    if (!*packet) {
       console.Warn(label + ": its packet is not in table dly; not analysed");
       ++failed;
       continue;
@@ -75,7 +60,6 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
     // A well whose parameters cannot be would only give impossible figures.
     if (auto p = pump_wells.find(well); p != pump_wells.end()) {
       if (Status plausible = CheckWellPlausible(p->second); !plausible.ok()) {
-        FreePacketList(packet);
         console.Warn(label + ": its well's parameters cannot be analysed (" +
                      plausible.message() + "); not analysed");
         ++failed;
@@ -85,9 +69,8 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
     // As GTCL_DLL analyses it, then its Figure row and pump card updated
     // in one transaction.
     CardToWrite row;
-    row.packet = *packet;
-    FreePacketList(packet);
-    row.card = *c;
+    row.packet = **packet;
+    row.card = c.card;
     row.card.llcl = 0;
     row.card.cl = 0;
     const CString name = ReadJinghao(row.packet.Addr);
@@ -96,7 +79,7 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
     PreparedCard prepared = PrepareCard(row.packet, name.str(), jing, &row.card);
     CardLine line = LineOfCard(row.card);
     for (const std::string& box : prepared.messages) console.Warn(label + ": " + box);
-    if (name != c->ID) {
+    if (name != c.card.ID) {
       console.Warn(label + ": GT.cfg now names the card's terminal " + line.well + "; not updated");
       ++failed;
       continue;
@@ -106,7 +89,7 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
       ++failed;
       continue;
     }
-    if (row.card.llcl <= kAnalysedMark) {
+    if (!IsAnalysed(row.card)) {
       line.result = "not analysed";
       ++unanalysed;
     } else {
@@ -121,7 +104,7 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
           console.Warn(label + ": no pump card: " + pump.status().message());
         }
       }
-      row.card.RQ = c->RQ;  // the row as it is keyed
+      row.card.RQ = c.card.RQ;  // the row as it is keyed
       Status s = writer->UpdateAnalysis(row);
       if (s.ok()) {
         line.result = "updated";

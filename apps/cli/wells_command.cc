@@ -38,13 +38,13 @@ Status StoreWells(Database& db, const std::vector<WellRow>& wells) {
     s = db.Execute("DELETE FROM JingCS WHERE JingM = ?", {w.name});
     if (s.ok()) s = db.Execute(insert, values);
     if (!s.ok()) {
-      db.Execute("ROLLBACK");
+      (void)db.Execute("ROLLBACK");  // the failure reported is the one above
       return Status::Database("well " + w.name + " (line " + std::to_string(w.line) +
                               "): " + s.message());
     }
   }
   s = db.Execute("COMMIT");
-  if (!s.ok()) db.Execute("ROLLBACK");
+  if (!s.ok()) (void)db.Execute("ROLLBACK");  // the commit's failure is the one reported
   return s;
 }
 

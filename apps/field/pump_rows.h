@@ -1,9 +1,10 @@
-// The pump-card figures stored beside the cards (table PumpCard), for the
-// commands that read cards back.
+// The pump cards stored beside the cards (table PumpCard), for the
+// commands and the viewer that read cards back.
 #ifndef TERVOLIN_APPS_FIELD_PUMP_ROWS_H_
 #define TERVOLIN_APPS_FIELD_PUMP_ROWS_H_
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "field/card_filter.h"
@@ -29,17 +30,23 @@ PumpFigures FiguresOf(const PumpCardResult& pump);
 // when the folder's database cannot be read (the cards are shown without).
 std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter);
 
+// The PumpCard row of one card (a padded time); none when the table holds
+// none or cannot be read.
+std::optional<PumpCardRow> ReadStoredPumpCard(Database& db, const std::string& well,
+                                              const std::string& time);
+
 // A stored card's surface card and its pump card, for DrawPumpCardPlot.
 struct CardPumpCard {
   PumpCardInput input;
   PumpCardResult pump;
 };
 
-// The pump card ingest stored in PumpCard for the card (computed from the
-// card as decoded, before its positions were rounded to millimetres for
-// the table), else computed anew; the surface card from the well's
-// parameters in JingCS. kNotFound when the well has none.
-Result<CardPumpCard> PumpCardOfCard(Database& db, const Figure& card, const std::string& well);
+// The pump card ingest stored in PumpCard for the card (stored, computed
+// from the card as decoded, before its positions were rounded to
+// millimetres for the table), else computed anew; the surface card from
+// the well's parameters in JingCS. kNotFound when the well has none.
+Result<CardPumpCard> PumpCardOfCard(Database& db, const Figure& card, const std::string& well,
+                                    const std::optional<PumpCardRow>& stored);
 
 }  // namespace tervolin::app
 

@@ -1,19 +1,20 @@
-// The times users type, checked before they reach a statement.
+// The times users type: the library's one rule (tervolin/card_rules.h).
 #ifndef TERVOLIN_APPS_FIELD_USER_TIME_H_
 #define TERVOLIN_APPS_FIELD_USER_TIME_H_
 
 #include <string>
 #include <string_view>
 
+#include "tervolin/card_rules.h"
 #include "tervolin/status.h"
 
 namespace tervolin::app {
 
-// A user's time: "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (a 'T' may stand
-// for the blank), a real calendar moment in 2000..2099, as the padded
-// text the card tables store ("2026-12-01 08:00:00"). A bare date is the
-// start of that day, or its end (23:59:59) when end_of_day is set.
-Result<std::string> ParseUserTime(std::string_view text, bool end_of_day);
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" as ParseCardTime reads it: a
+// bare date is the start of that day, or its end when end_of_day is set.
+inline Result<std::string> ParseUserTime(std::string_view text, bool end_of_day) {
+  return ParseCardTime(text, end_of_day ? TimeForm::kToEnd : TimeForm::kFromStart);
+}
 
 }  // namespace tervolin::app
 

@@ -1,6 +1,6 @@
 // The wells of a working folder with their parameters: GT.cfg's addresses
-// joined with JingCS's rows, the parameters scaled to SI units as the
-// analysis reads them (mm to m, MPa to Pa, viscosities in millionths).
+// joined with JingCS's rows, the parameters in SI units as the analysis
+// reads them (Database::ReadWellParameters: the same float bits).
 #ifndef TERVOLIN_APPS_FIELD_WELL_PARAMS_H_
 #define TERVOLIN_APPS_FIELD_WELL_PARAMS_H_
 
@@ -20,8 +20,8 @@ struct FieldWell {
   JingParam params;
 };
 
-// Every well's parameters by name, from JingCS. A row with a value that is
-// missing or not a number is left out.
+// Every well's parameters by name, from JingCS (Database::ReadWellParameters).
+// A row with a value that is missing or not a number is left out.
 Result<std::map<std::string, JingParam>> ReadWellParameters(Database& db);
 
 }  // namespace tervolin::app

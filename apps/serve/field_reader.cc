@@ -13,14 +13,16 @@
 #include <ctime>
 #include <set>
 
+#include "field/address_table.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
 #include "field/well_params.h"
 #include "serve/card_image.h"
-#include "serve/gbk_text.h"
 #include "serve/recent_cards.h"
 #include "serve/request_values.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/exports.h"
+#include "tervolin/gbk.h"
 #include "tervolin/message_box.h"
 #include "tervolin/pump_card_plot.h"
 #include "tervolin/stored_cards.h"
@@ -82,16 +84,14 @@ std::string Horizon() {
 
 }  // namespace
 
-void FigureListFree::operator()(FigureS* list) const { FreeFigureList(list); }
-
 CardFigures FiguresOf(const Figure& card) {
   CardFigures f;
-  f.time = FromGbk(card.RQ.str());
+  f.time = GbkToUtf8(card.RQ.str());
   f.stroke_m = card.chongcheng;
   f.rate_spm = card.chongci;
   f.theoretical_m3d = card.llcl;
   f.production_m3d = card.cl;
-  f.analysed = card.llcl > 1e-07f;  // the analysed mark of llcl
+  f.analysed = IsAnalysed(card);
   f.efficiency = f.analysed ? card.cl / card.llcl : 0.0;
   f.max_load_kn = card.MaxF / 100.0;
   f.min_load_kn = card.MinF / 100.0;
@@ -125,14 +125,9 @@ std::map<std::string, std::string> FieldReader::Addresses() {
   parameters_.reset();
   if (!stamp) return addresses_;
   std::lock_guard legacy(legacy_mu_);
-  ReadGTP();
-  if (Postion > 0) {
-    for (unsigned a = 0; a <= 0xFFFF; ++a) {
-      const CString name = ReadJinghao(static_cast<unsigned short>(a));
-      if (name.str() == " ") continue;
-      addresses_.emplace(FromGbk(name.str()),
-                         std::to_string(a >> 8) + ":" + std::to_string(a & 0xFF));
-    }
+  for (const app::WellAddress& well : app::ReadAddressTable()) {
+    addresses_.emplace(well.name, std::to_string(well.address >> 8) + ":" +
+                                      std::to_string(well.address & 0xFF));
   }
   return addresses_;
 }
@@ -160,7 +155,7 @@ Result<std::pair<PumpCardInput, PumpCardResult>> FieldReader::PumpCardOf(const s
   if (!params.ok()) return params.status();
   Result<PumpCardInput> input = PumpCardInputFromFigure(card, *params);
   if (!input.ok()) return Status::InvalidArgument("no pump card: " + input.status().message());
-  const std::string time = FromGbk(card.RQ.str());
+  const std::string time = GbkToUtf8(card.RQ.str());
   Result<QueryResult> rows = Query(
       "SELECT GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, Confidence, "
       "PointCount, p FROM PumpCard WHERE ID = ? AND RQ = ?",
@@ -333,7 +328,7 @@ void FieldReader::AddCardAreas(const std::string& well, const std::string& from,
   Result<std::string> connection = FolderConnectionText(".");
   if (!connection.ok()) return;
   Result<std::vector<StoredFigure>> stored =
-      ReadStoredCards(*connection, StoredFigureFilter{well, from, to});
+      ReadStoredCards(*connection, CardFilter{well, from, to});
   if (!stored.ok()) return;
   std::map<std::string, double> areas;
   for (const StoredFigure& s : *stored) {
@@ -359,7 +354,7 @@ Result<Figure> FieldReader::Record(const std::string& well, const std::string& t
   Result<std::string> connection = FolderConnectionText(".");
   if (!connection.ok()) return Status::Database(connection.status().message());
   Result<std::vector<StoredFigure>> cards =
-      ReadStoredCards(*connection, StoredFigureFilter{well, time, time});
+      ReadStoredCards(*connection, CardFilter{well, time, time});
   if (!cards.ok()) {
     if (cards.status().code() == ErrorCode::kInvalidArgument) return cards.status();
     return Status::Database(cards.status().message());
@@ -376,7 +371,7 @@ Result<std::string> FieldReader::CardImage(const std::string& well, const std::s
     Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, *card);
     if (pump.ok()) {
       // The well and the time on top, so that a saved picture says what it shows.
-      const CString title(ToGbk(well + "   " + time).value_or(time));
+      const CString title(Utf8ToGbkExactly(well + "   " + time).value_or(time));
       return DrawCardImage(
           [&](ImageDC& dc, CRect rect) {
             CFont font;

@@ -94,11 +94,6 @@ struct CardDetail {
   std::optional<CardDiagnosis> diagnosis;
 };
 
-struct FigureListFree {
-  void operator()(FigureS* list) const;
-};
-using FigureList = std::unique_ptr<FigureS, FigureListFree>;
-
 class FieldReader {
  public:
   // Loads GT.cfg of the current directory for the addresses; it is read

@@ -4,15 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "field/calendar.h"
-#include "field/digits.h"
 #include "field/sql_literal.h"
+#include "tervolin/card_rules.h"
 
 namespace tervolin::serve {
 namespace {
-
-using app::DaysInMonth;
-using app::ReadNumber;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -166,38 +162,10 @@ Status CheckWellName(std::string_view name) {
 }
 
 Result<std::string> ParseCardTime(std::string_view text, bool allow_date, bool end_of_day) {
-  const Status bad =
-      Status::InvalidArgument(allow_date ? "a time must be YYYY-MM-DD or YYYY-MM-DD HH:MM:SS"
-                                         : "a card time must be YYYY-MM-DD HH:MM:SS");
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (text.size() < 10 || !ReadNumber(text, 0, 4, &year) || text[4] != '-' ||
-      !ReadNumber(text, 5, 2, &month) || text[7] != '-' || !ReadNumber(text, 8, 2, &day)) {
-    return bad;
-  }
-  if (text.size() == 10) {
-    if (!allow_date) return bad;
-    if (end_of_day) hour = 23, minute = 59, second = 59;
-  } else if (text.size() == 16 && allow_date) {
-    // To the minute, as a browser's time input sends it.
-    if ((text[10] != ' ' && text[10] != 'T') || !ReadNumber(text, 11, 2, &hour) ||
-        text[13] != ':' || !ReadNumber(text, 14, 2, &minute)) {
-      return bad;
-    }
-    if (end_of_day) second = 59;
-  } else if (text.size() != 19 || (text[10] != ' ' && text[10] != 'T') ||
-             !ReadNumber(text, 11, 2, &hour) || text[13] != ':' ||
-             !ReadNumber(text, 14, 2, &minute) || text[16] != ':' ||
-             !ReadNumber(text, 17, 2, &second)) {
-    return bad;
-  }
-  if (year < 2000 || year > 2099 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
-    return Status::InvalidArgument("the time is not a real moment of 2000..2099");
-  }
-  char out[64];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
-                second);
-  return std::string(out);
+  // The library's one rule, so the viewer refuses what the command does.
+  return tervolin::ParseCardTime(text, !allow_date  ? TimeForm::kMoment
+                                       : end_of_day ? TimeForm::kToEnd
+                                                    : TimeForm::kFromStart);
 }
 
 std::string AddDays(const std::string& padded_time, int days) {

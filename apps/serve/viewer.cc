@@ -6,9 +6,9 @@
 #include "serve/api.h"
 #include "serve/attention.h"
 #include "serve/events.h"
-#include "serve/gbk_text.h"
 #include "serve/html.h"
 #include "serve/pages.h"
+#include "tervolin/gbk.h"
 
 namespace tervolin::serve {
 namespace {
@@ -30,7 +30,7 @@ Reply Html(std::string body) {
 Status CheckWell(const std::string& name) {
   Status ok = CheckWellName(name);
   if (!ok.ok()) return ok;
-  if (!ToGbk(name)) return Status::NotFound("no well of that name");
+  if (!Utf8ToGbkExactly(name)) return Status::NotFound("no well of that name");
   return Status::Ok();
 }
 

@@ -1,22 +1,63 @@
-// Database: a connection of its own to a Tervolin database, for work the
-// exports do not do (making tables, writing well parameters, updating
-// rows). It is separate from the connection the exports share: any number
-// may be open at once, each used from one thread at a time. Texts are UTF-8.
+// Database: a connection of its own to a Tervolin database: the cards and
+// well parameters read back with bound values, and work the exports do not
+// do (making tables, writing well parameters, updating rows). It is
+// separate from the connection the exports share: no Setting.ini, no
+// message box, no log. Any number may be open at once, each used from one
+// thread at a time. Texts are UTF-8; errors come back as values.
 #ifndef TERVOLIN_DATABASE_H_
 #define TERVOLIN_DATABASE_H_
 
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tervolin/jing_param.h"
+#include "tervolin/pump_card.h"
+#include "tervolin/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 
 namespace tervolin {
 
 class DbBackend;
+
+// Which cards of table Figure to read. Every value reaches the database as
+// a bound parameter, never as statement text.
+struct CardFilter {
+  std::optional<std::string> well;  // the well name, exactly
+  // Test times, inclusive, as ParseCardTime reads them (tervolin/
+  // card_rules.h): from with TimeForm::kFromStart, to with kToEnd.
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  bool not_analysed_only = false;  // only cards whose llcl is at or below the analysed mark
+  bool points = true;              // false: PointCount 0 and p not read
+  bool pump_cards = false;         // also each card's row of table PumpCard
+  bool newest_first = false;       // by time, newest first; else by well, then time
+  size_t limit = 0;                // at most this many cards; 0 for all
+};
+
+// A card as table Figure holds it. card.ID and card.RQ are GBK as in every
+// Figure (bx is cl / llcl, 0 for llcl 0, as ReadDataBaseF gives it); well
+// and time are the same texts in UTF-8.
+struct StoredFigure {
+  Figure card;
+  std::string well;
+  std::string time;
+  // Its row of table PumpCard, when the filter asked for pump cards and
+  // the table holds one (PumpCardFromRow makes the pump card of it).
+  std::optional<PumpCardRow> pump_card;
+};
+
+// The newest card of a well, and how many of its cards are later than a
+// given time.
+struct WellNewestCard {
+  StoredFigure card;
+  long long cards_after = 0;
+};
 
 // Rows of one query, fetched whole; NULL as nullopt, every value as text.
 struct QueryResult {
@@ -27,7 +68,9 @@ struct QueryResult {
 class Database {
  public:
   // Opens the database a connection text names (the form of Setting.ini's
-  // pDb). A SQLite file must exist. Fails with kInvalidArgument when the
+  // pDb; "Busy Timeout Ms=" and "Connect Timeout Ms=" set how long a
+  // statement waits for a lock and a connect for a server that is not
+  // ready, 5000 ms each by default). A SQLite file must exist. Fails with kInvalidArgument when the
   // text does not parse and kDatabase when the database cannot be opened;
   // no message ever repeats the text (it may hold a password).
   TERVOLIN_EXPORT static Result<std::unique_ptr<Database>> Open(std::string_view connection_text);
@@ -46,6 +89,37 @@ class Database {
   // Runs one statement and returns its rows.
   TERVOLIN_EXPORT Result<QueryResult> Query(std::string_view sql,
                                             const std::vector<std::string>& params = {});
+
+  // The cards the filter selects, each row read as ReadDataBaseF reads it.
+  // Fails with kInvalidArgument for a filter value that does not check out
+  // (a well name that cannot be written in GBK, a time ParseCardTime
+  // refuses, from after to), and with kDatabase when the database refuses
+  // the query or holds a row that cannot be read (the message names the
+  // row). No cards is an empty list, not an error.
+  TERVOLIN_EXPORT Result<std::vector<StoredFigure>> ReadCards(const CardFilter& filter);
+
+  // The newest card of every well that has cards (figures only, no
+  // points; with its PumpCard row when pump_cards), in well order, at
+  // most limit wells (0 for all), each with the count of its cards later
+  // than after (a padded time; empty counts every card). One statement
+  // that steps from well to well along the table's (ID, RQ) index.
+  TERVOLIN_EXPORT Result<std::vector<WellNewestCard>> ReadNewestCards(const std::string& after,
+                                                                      size_t limit,
+                                                                      bool pump_cards);
+
+  // The packet table dly holds for a card (its well and padded test time,
+  // "yyyy-mm-dd hh:mm:ss"), decoded as ReadDataBase decodes it; nullopt
+  // when the table has none. kInvalidArgument for a well name or time that
+  // does not check out, kDatabase when the table cannot be read.
+  TERVOLIN_EXPORT Result<std::optional<GTDATA>> ReadPacket(const std::string& well,
+                                                           const std::string& test_time);
+
+  // Every well's parameters from table JingCS by well name, in SI units
+  // with the scaling the analysis reads its well with (GTCL_DLL gets the
+  // same float bits), n and sl as the table holds them. A row with a
+  // column missing, NULL or not a number is left out. kDatabase when the
+  // table cannot be read.
+  TERVOLIN_EXPORT Result<std::map<std::string, JingParam>> ReadWellParameters();
 
  private:
   Database(std::unique_ptr<DbBackend> backend, bool postgres);

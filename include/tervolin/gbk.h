@@ -3,6 +3,7 @@
 #ifndef TERVOLIN_GBK_H_
 #define TERVOLIN_GBK_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace tervolin {
 // no text is ever lost whole. Reentrant.
 TERVOLIN_EXPORT std::string Utf8ToGbk(std::string_view utf8);
 TERVOLIN_EXPORT std::string GbkToUtf8(std::string_view gbk);
+
+// The GBK text of utf8 when all of it has a GBK form that converts back
+// unchanged (no NUL either); nullopt otherwise. A well name GBK cannot
+// hold names no stored well.
+TERVOLIN_EXPORT std::optional<std::string> Utf8ToGbkExactly(std::string_view utf8);
 
 }  // namespace tervolin
 

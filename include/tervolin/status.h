@@ -1,11 +1,13 @@
 // Errors as values for Tervolin's C++ API (namespace tervolin). The legacy
 // exports report through message boxes and the log; everything added beside
 // them returns a Status, or a Result<T> that holds either a value or the
-// Status that explains why there is none. Nothing here throws except the
-// allocator.
+// Status that explains why there is none. Both must be looked at: they are
+// [[nodiscard]]. Nothing here throws except the allocator.
 #ifndef TERVOLIN_STATUS_H_
 #define TERVOLIN_STATUS_H_
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,7 +26,7 @@ enum class ErrorCode {
 
 // The outcome of an operation: ok, or a code with a message for a person
 // (UTF-8).
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;  // ok
   Status(ErrorCode code, std::string message) : code_(code), message_(std::move(message)) {}
@@ -49,9 +51,11 @@ class Status {
 };
 
 // A value or the Status that explains its absence. A Result built from an
-// ok Status is a misuse and holds an internal error instead.
+// ok Status is a misuse and holds an internal error instead. Reaching for
+// the value of a Result that holds an error is a fault of the caller: it
+// ends the process with the error's message on stderr.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
   Result(Status status) : status_(std::move(status)) {  // NOLINT
@@ -60,15 +64,29 @@ class Result {
 
   bool ok() const { return value_.has_value(); }
   const Status& status() const { return status_; }
-  const T& value() const& { return *value_; }
-  T& value() & { return *value_; }
-  T&& value() && { return std::move(*value_); }
-  const T* operator->() const { return &*value_; }
-  T* operator->() { return &*value_; }
-  const T& operator*() const& { return *value_; }
-  T& operator*() & { return *value_; }
+  const T& value() const& { return Checked(); }
+  T& value() & { return Checked(); }
+  T&& value() && { return std::move(Checked()); }
+  const T* operator->() const { return &Checked(); }
+  T* operator->() { return &Checked(); }
+  const T& operator*() const& { return Checked(); }
+  T& operator*() & { return Checked(); }
 
  private:
+  const T& Checked() const {
+    if (!value_) Fail();
+    return *value_;
+  }
+  T& Checked() {
+    if (!value_) Fail();
+    return *value_;
+  }
+  [[noreturn]] void Fail() const {
+    std::fprintf(stderr, "tervolin: the value of a Result that holds an error was used: %s\n",
+                 status_.message().c_str());
+    std::abort();
+  }
+
   std::optional<T> value_;
   Status status_;
 };

@@ -1,6 +1,5 @@
-// import_cards, store_cards and the pump cards read_cards can return.
-#include "cards_io.h"
-
+// import_cards and store_cards: card exports read with the library's
+// card import, and cards stored in a field folder along the host's road.
 #include <pybind11/stl.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "bind.h"
 #include "card.h"
 #include "tervolin/card_import.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
@@ -25,8 +25,6 @@
 
 namespace tervolin::python {
 namespace {
-
-constexpr float kAnalysedMark = 1e-07f;
 
 std::string FsPath(py::handle path) {
   return py::module_::import("os").attr("fspath")(path).cast<std::string>();
@@ -102,37 +100,12 @@ class InFolder {
   std::filesystem::path before_;
 };
 
-// JingCS rows in record units, as the analysis reads them.
+// JingCS rows in record units, as the analysis reads them (the library's
+// one scaling: the same float bits GTCL_DLL analyses with); none when the
+// table cannot be read.
 std::map<std::string, JingParam> Wells(Database& db) {
-  static constexpr const char* kColumns[] = {
-      "gjs", "Dp", "Dn", "Lp",   "Pwh",  "Tjkwd", "Smd",  "Tyqmd", "Yymd", "Bo", "Rp", "Vw", "Rs",
-      "U1",  "Ug", "Hd", "H",    "Z",    "Gcd1",  "Gcd2", "Gcd3",  "Gzj1", "Gzj2", "Gzj3", "n", "sl"};
-  static constexpr double kScale[] = {1,    1e-3, 1e-3, 1, 1e6, 1, 1, 1, 1,    1,    1,    1, 1,
-                                      1e-6, 1e-6, 1,    1, 1,   1, 1, 1, 1e-3, 1e-3, 1e-3, 1, 1};
-  std::string sql = "SELECT JingM";
-  for (const char* c : kColumns) sql += std::string(", ") + c;
-  std::map<std::string, JingParam> wells;
-  Result<QueryResult> rows = db.Query(sql + " FROM JingCS");
-  if (!rows.ok()) return wells;
-  for (const auto& row : rows->rows) {
-    if (!row[0]) continue;
-    float values[26];
-    bool usable = true;
-    for (size_t i = 0; i < 26 && usable; ++i) {
-      const auto& v = row[i + 1];
-      char* end = nullptr;
-      const double x = v ? std::strtod(v->c_str(), &end) : NAN;
-      usable = v && end != v->c_str() && std::isfinite(x);
-      values[i] = static_cast<float>(x * kScale[i]);
-    }
-    if (!usable) continue;
-    JingParam p;
-    static_assert(sizeof(JingParam) == sizeof values);
-    std::memcpy(&p, values, sizeof values);
-    p.gjs = static_cast<int32_t>(values[0]);
-    wells[*row[0]] = p;
-  }
-  return wells;
+  Result<std::map<std::string, JingParam>> wells = db.ReadWellParameters();
+  return wells.ok() ? std::move(*wells) : std::map<std::string, JingParam>();
 }
 
 // Stores the cards in a folder the way `tervolin import` does: GTCL_DLL
@@ -180,7 +153,7 @@ py::dict StoreCards(py::handle folder_handle, py::list cards) {
     Figure card = *c.figure;
     GTResult result = GTCL_DLL(packets, &card);
     const CardStore outcome = LastCardStore().outcome;
-    analysed += result.Card->llcl > kAnalysedMark;
+    analysed += IsAnalysed(*result.Card);
     if (outcome == CardStore::kStored || outcome == CardStore::kAlreadyStored) {
       ++(outcome == CardStore::kStored ? stored : already);
       auto well = params.find(c.well);
@@ -188,7 +161,8 @@ py::dict StoreCards(py::handle folder_handle, py::list cards) {
         Result<PumpCardInput> in = PumpCardInputFromFigure(*result.Card, well->second);
         Result<PumpCardResult> pump =
             in.ok() ? ComputePumpCard(*in) : Result<PumpCardResult>(in.status());
-        if (pump.ok()) StorePumpCard(PumpCardToRow(*pump, c.well, c.time));
+        // A pump card that cannot be stored is computed anew where it is read.
+        if (pump.ok()) (void)StorePumpCard(PumpCardToRow(*pump, c.well, c.time));
       }
     } else {
       ++(outcome == CardStore::kFailed ? failed : refused);
@@ -211,40 +185,6 @@ py::dict StoreCards(py::handle folder_handle, py::list cards) {
 }
 
 }  // namespace
-
-Result<std::map<std::pair<std::string, std::string>, PumpCardResult>> StoredPumpCards(
-    const std::string& connection, const std::string& well) {
-  Result<std::unique_ptr<Database>> db = Database::Open(connection);
-  if (!db.ok()) return db.status();
-  std::string sql =
-      "SELECT ID, RQ, GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, "
-      "Confidence, PointCount, p FROM PumpCard";
-  std::vector<std::string> params;
-  if (!well.empty()) sql += " WHERE ID = ?", params.push_back(well);
-  Result<QueryResult> rows = (*db)->Query(sql, params);
-  if (!rows.ok()) return Status::Database("cannot read PumpCard: " + rows.status().message());
-  std::map<std::pair<std::string, std::string>, PumpCardResult> out;
-  for (const auto& r : rows->rows) {
-    bool complete = true;
-    for (const auto& v : r) complete = complete && v.has_value();
-    if (!complete) continue;
-    PumpCardRow row;
-    row.well_name = *r[0];
-    row.test_time = *r[1];
-    row.gross_stroke_m = std::strtod(r[2]->c_str(), nullptr);
-    row.net_stroke_m = std::strtod(r[3]->c_str(), nullptr);
-    row.fillage = std::strtod(r[4]->c_str(), nullptr);
-    row.fluid_load_kn = std::strtod(r[5]->c_str(), nullptr);
-    row.displacement_m3_per_day = std::strtod(r[6]->c_str(), nullptr);
-    row.condition = *r[7];
-    row.confidence = std::strtod(r[8]->c_str(), nullptr);
-    row.point_count = std::atoi(r[9]->c_str());
-    row.points_hex = *r[10];
-    Result<PumpCardResult> pump = PumpCardFromRow(row);
-    if (pump.ok()) out.emplace(std::pair{row.well_name, row.test_time.substr(0, 19)}, *pump);
-  }
-  return out;
-}
 
 void BindCardsIo(py::module_& m) {
   m.def("import_cards", &ImportCards, py::arg("path"), py::kw_only(),

@@ -1,31 +1,40 @@
-// read_cards: the cards stored in table Figure (tervolin::ReadStoredCards).
+// read_cards: the cards stored in table Figure, read through a
+// tervolin::Database of the call's own (ReadStoredCards).
 #include <pybind11/stl.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bind.h"
 #include "card.h"
-#include "cards_io.h"
+#include "tervolin/card_rules.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/stored_cards.h"
 
 namespace tervolin::python {
 namespace {
 
-// A bound given as text, datetime.datetime or datetime.date.
-std::optional<std::string> TimeText(py::handle value, const char* name) {
+// A bound given as text, datetime.datetime or datetime.date, checked by
+// the library's one time rule (so a text the command refuses is refused
+// here too) and named by the keyword it came with.
+std::optional<std::string> TimeText(py::handle value, const char* name, TimeForm form) {
   if (value.is_none()) return std::nullopt;
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  std::string text;
   const py::module_ datetime = py::module_::import("datetime");
-  if (py::isinstance(value, datetime.attr("datetime"))) {
-    return value.attr("strftime")("%Y-%m-%d %H:%M:%S").cast<std::string>();
+  if (py::isinstance<py::str>(value)) {
+    text = value.cast<std::string>();
+  } else if (py::isinstance(value, datetime.attr("datetime"))) {
+    text = value.attr("strftime")("%Y-%m-%d %H:%M:%S").cast<std::string>();
+  } else if (py::isinstance(value, datetime.attr("date"))) {
+    text = value.attr("strftime")("%Y-%m-%d").cast<std::string>();
+  } else {
+    throw py::value_error(std::string(name) + " must be a text, a datetime or a date");
   }
-  if (py::isinstance(value, datetime.attr("date"))) {
-    return value.attr("strftime")("%Y-%m-%d").cast<std::string>();
-  }
-  throw py::value_error(std::string(name) + " must be a text, a datetime or a date");
+  Result<std::string> time = ParseCardTime(text, form);
+  if (!time.ok())
+    Raise(Status::InvalidArgument(std::string(name) + ": " + time.status().message()));
+  return std::move(*time);
 }
 
 // A folder (a path, or a text naming a folder) or a connection text.
@@ -49,21 +58,20 @@ std::string ConnectionText(py::handle where) {
 py::list ReadCards(py::handle where, py::handle well, py::handle start, py::handle end,
                    bool pump_cards) {
   const std::string connection = ConnectionText(where);
-  StoredFigureFilter filter;
+  CardFilter filter;
   if (!well.is_none()) {
     if (!py::isinstance<py::str>(well)) throw py::value_error("well must be a text");
     filter.well = well.cast<std::string>();
   }
-  filter.start = TimeText(start, "start");
-  filter.end = TimeText(end, "end");
+  filter.from = TimeText(start, "start", TimeForm::kFromStart);
+  filter.to = TimeText(end, "end", TimeForm::kToEnd);
+  filter.pump_cards = pump_cards;  // each card's PumpCard row, by the same read
   Result<std::vector<StoredFigure>> read = Status::Internal("not read");
   {
     py::gil_scoped_release unlocked;
     read = ReadStoredCards(connection, filter);
   }
   std::vector<StoredFigure> stored = Unwrap(std::move(read));
-  std::map<std::pair<std::string, std::string>, PumpCardResult> pumps;
-  if (pump_cards) pumps = Unwrap(StoredPumpCards(connection, filter.well.value_or("")));
   py::list cards;
   for (StoredFigure& s : stored) {
     Card c;
@@ -74,9 +82,13 @@ py::list ReadCards(py::handle where, py::handle well, py::handle start, py::hand
       cards.append(py::cast(std::move(c)));
       continue;
     }
-    // The pump card stored with the card, or None.
-    auto pump = pumps.find({c.well, c.time.substr(0, 19)});
-    py::object p = pump == pumps.end() ? py::none() : py::cast(pump->second);
+    // The pump card stored with the card, or None (none stored, or a row
+    // that does not make one).
+    py::object p = py::none();
+    if (s.pump_card) {
+      Result<PumpCardResult> pump = PumpCardFromRow(*s.pump_card);
+      if (pump.ok()) p = py::cast(std::move(*pump));
+    }
     cards.append(py::make_tuple(py::cast(std::move(c)), p));
   }
   return cards;
@@ -92,7 +104,8 @@ void BindStored(py::module_& m) {
         "time and stored analysis. connection_or_folder is a folder whose Setting.ini names the "
         "database (pDb; a relative SQLite file is taken against the folder) or a connection text "
         "of that form. well selects one well by its exact name; start and end (inclusive) are "
-        "texts \"yyyy-mm-dd hh:mm:ss\" or \"yyyy-mm-dd\", datetimes or dates. Every value "
+        "texts \"yyyy-mm-dd hh:mm:ss\" (or \"yyyy-mm-dd hh:mm\") or \"yyyy-mm-dd\" of a real "
+        "moment in 2000..2099, datetimes or dates. Every value "
         "reaches the database as a bound parameter. Raises ValueError for bad values, "
         "FileNotFoundError for a folder without Setting.ini, tervolin.DatabaseError when the "
         "database cannot be read. With pump_cards=True each item is a pair (Card, PumpCard or "

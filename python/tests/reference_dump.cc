@@ -21,6 +21,7 @@
 
 #include "analysis/gtly.h"
 #include "interface/analysis_entry.h"
+#include "interface/legacy_reporter.h"
 #include "tervolin/message_box.h"
 #include "testing/card_fixtures.h"
 #include "testing/realcards.h"
@@ -85,7 +86,7 @@ void Print(const RealCard& c, tervolin::GTLY& gtly, int& boxes) {
 int main() {
   int boxes = 0;
   SetMessageBoxHandler([&boxes](const CString&) { ++boxes; });
-  tervolin::GTLY gtly;
+  tervolin::GTLY gtly(&tervolin::LegacyReporter());  // boxes as the exports show them
   using tervolin::testing::MakeCard;
   const RealCard made[] = {Made("full", MakeCard(200)), Made("pound", MakeCard(200, 0.6f)),
                            Made("144", MakeCard(144, 0.8f)), Made("few_points", MakeCard(60))};

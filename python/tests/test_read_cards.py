@@ -79,11 +79,15 @@ def test_a_connection_text_reads_the_same(folder):
 
 
 @pytest.mark.parametrize("filters, error, message", [
-    ({"start": "2006-3-9"}, ValueError, "start \"2006-3-9\" is not a time"),
-    ({"end": "2006-03-09 25:00:00"}, ValueError, "end .* is not a time"),
-    ({"start": "2006-03-09' OR '1'='1"}, ValueError, "is not a time"),
+    ({"start": "2006-3-9"}, ValueError, "start: the time '2006-3-9' is not YYYY-MM-DD"),
+    ({"end": "2006-03-09 25:00:00"}, ValueError, "end: the time .* is not a real moment"),
+    ({"start": "2006-03-09' OR '1'='1"}, ValueError, "is not YYYY-MM-DD"),
+    # the command's own rule: a day that does not exist, a year cards cannot hold
+    ({"start": "2026-02-31"}, ValueError, "start: the time '2026-02-31' is not a real moment"),
+    ({"end": "1999-12-31"}, ValueError, "end: the time '1999-12-31' lies outside 2000..2099"),
+    ({"start": "2006-03-10", "end": "2006-03-09"}, ValueError, "lies after"),
     ({"start": 20060309}, ValueError, "start must be a text, a datetime or a date"),
-    ({"well": ""}, ValueError, "well name \"\" is empty"),
+    ({"well": ""}, ValueError, "well name '' is empty"),
     ({"well": 7}, ValueError, "well must be a text"),
 ])
 def test_bad_filters_raise(folder, filters, error, message):

@@ -31,10 +31,10 @@ int Reconcile(GTLYState& s) {
 }
 
 GTLYResult GTLY::GTLYCalc(const JingParam& well, const Figure& card) {
-  return AnalyseOn(state_, well, card, true);
+  return AnalyseOn(state_, well, card, reporter_);
 }
 
-GTLYResult AnalyseOn(GTLYState& s, const JingParam& well, const Figure& card, bool tell_user) {
+GTLYResult AnalyseOn(GTLYState& s, const JingParam& well, const Figure& card, Reporter* tell_user) {
   s = GTLYState{};
   s.TellUser = tell_user;
 

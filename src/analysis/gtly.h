@@ -18,16 +18,19 @@ struct GTLYResult {
 inline constexpr char kRefusedText[] = "功图参数有误，请重新获得";
 
 // The whole analysis on a state record of the caller's: s starts afresh,
-// refusals shown as a message box or only marked in s.Refused as
-// tell_user says, and holds the working values afterwards. Reentrant for
-// distinct records when tell_user is false.
-GTLYResult AnalyseOn(GTLYState& s, const JingParam& well, const Figure& card, bool tell_user);
+// refusals boxed through tell_user (null: only marked in s.Refused), and
+// holds the working values afterwards. Reentrant for distinct records
+// when tell_user is null.
+GTLYResult AnalyseOn(GTLYState& s, const JingParam& well, const Figure& card, Reporter* tell_user);
 
 // The analysis object: its state record holds the working values of the
 // last analysis (kept for whoever reads them after it).
 class GTLY {
  public:
+  // Refusals are boxed through reporter; null reports nothing.
+  explicit GTLY(Reporter* reporter = nullptr) : reporter_(reporter) {}
   virtual ~GTLY() = default;
+  void set_reporter(Reporter* reporter) { reporter_ = reporter; }
 
   // well has n and sl already replaced by the card's rate and stroke.
   // card is the caller's copy; the caller's own card is never touched.
@@ -39,6 +42,7 @@ class GTLY {
 
  private:
   GTLYState state_;
+  Reporter* reporter_ = nullptr;
 };
 
 }  // namespace tervolin

@@ -4,6 +4,7 @@
 #ifndef TERVOLIN_ANALYSIS_GTLY_STATE_H_
 #define TERVOLIN_ANALYSIS_GTLY_STATE_H_
 
+#include "platform/reporter.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 
@@ -59,12 +60,12 @@ struct GTLYState {
   float QAvg = 0;
   float QActual = 0;
 
-  // The card was refused in this analysis (and, with TellUser, the user
+  // The card was refused in this analysis (and, with a reporter, the user
   // was told so).
   bool Refused = false;
-  // A refusal shows its message box, as the exports have always done; a
-  // caller that reports refusals itself clears it and reads Refused.
-  bool TellUser = true;
+  // Where a refusal's box goes (the exports: the message box, as they have
+  // always done); null for a caller that reads Refused itself.
+  Reporter* TellUser = nullptr;
 };
 
 }  // namespace tervolin

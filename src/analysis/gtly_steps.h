@@ -80,7 +80,7 @@ int Reconcile(GTLYState& s);
 // Crank time (s) of position x at n strokes per minute.
 float CrankTime(float x, float n);
 
-// Marks the card refused (Refused) and, with TellUser, shows
+// Marks the card refused (Refused) and, with a TellUser reporter, shows
 // "功图参数有误，请重新获得" once per analysis.
 void RefuseCard(GTLYState& s);
 

@@ -5,7 +5,6 @@
 #include "analysis/gtly.h"
 #include "analysis/gtly_steps.h"
 #include "platform/gbk.h"
-#include "platform/message_box.h"
 
 namespace tervolin {
 namespace {
@@ -24,9 +23,8 @@ bool InStroke(float x) { return !(static_cast<double>(x) * x > 1.0); }
 void RefuseCard(GTLYState& s) {
   if (s.Refused) return;
   s.Refused = true;
-  if (!s.TellUser) return;
   static const CString text = Gbk(kRefusedText);
-  ShowMessageBox(text);
+  ReportBox(s.TellUser, text);
 }
 
 float CrankTime(float x, float n) {

@@ -43,7 +43,7 @@ Result<CardAnalysis> Analyse(const Figure& card, const JingParam& well) {
   copy->chongci = w.n;
   copy->chongcheng = w.sl;
   auto state = std::make_unique<GTLYState>();
-  const GTLYResult q = AnalyseOn(*state, w, *copy, /*tell_user=*/false);
+  const GTLYResult q = AnalyseOn(*state, w, *copy, /*tell_user=*/nullptr);
   CardAnalysis a;
   a.theoretical_m3_per_day = q.QTheory;
   a.production_m3_per_day = q.QActual;

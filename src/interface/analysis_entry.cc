@@ -10,13 +10,6 @@
 #include "storage/texts.h"
 
 namespace tervolin {
-namespace {
-
-// Below this a card's llcl means it has not been analysed.
-constexpr double kAnalysedMark = 1e-07;
-
-}  // namespace
-
 CString NameWell(const WellAddrTable& wells, int in_use, const GTDATA& packet) {
   return LookupWellName(wells, in_use, packet.Addr);
 }
@@ -26,11 +19,6 @@ void CompleteCard(const GTDATA& packet, const CString& well, Figure& card) {
   card.RQ = PaddedTimeText(packet);
   card.chongcheng = static_cast<float>(packet.Stroke100 / 100.0);
   card.chongci = static_cast<float>(packet.Rate100 / 100.0);
-}
-
-bool IsAnalysed(const Figure& card) {
-  return std::isfinite(card.llcl) && std::isfinite(card.cl) &&
-         static_cast<double>(card.llcl) > kAnalysedMark;
 }
 
 JingParam ReadWellFor(Storage& storage, const Figure& card, bool* reached) {

@@ -6,6 +6,7 @@
 #include "analysis/gtly.h"
 #include "config/well_addr.h"
 #include "storage/storage.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/records.h"
 
 namespace tervolin {
@@ -17,10 +18,6 @@ CString NameWell(const WellAddrTable& wells, int in_use, const GTDATA& packet);
 // Sets the card's ID to well, its RQ to the packet's padded time text and
 // its stroke (m) and rate (1/min) from the packet's hundredths.
 void CompleteCard(const GTDATA& packet, const CString& well, Figure& card);
-
-// Whether the card carries an analysis already: llcl above the mark, and
-// llcl and cl finite numbers.
-bool IsAnalysed(const Figure& card);
 
 // The well parameters of the card's well from JingCS, with n and sl
 // replaced by the card's rate and stroke; *reached as ReadJingCS gives it.

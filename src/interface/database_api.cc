@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/gbk.h"
+#include "storage/card_reads.h"
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
 #include "tervolin/database.h"
@@ -10,12 +11,16 @@
 namespace tervolin {
 namespace {
 
-Status StatusOf(const DbError& error) {
-  std::string text = GbkToUtf8(ErrorTextOfCode(error.code).str());
-  std::string detail = error.detail;
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-  if (!detail.empty()) text += " " + detail;
-  return Status::Database(std::move(text));
+Status StatusOf(const DbError& error) { return StatusOfDbError(error); }
+
+// Runs a read, turning an allocation failure into an error.
+template <typename F>
+auto Guarded(F&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
+  }
 }
 
 }  // namespace
@@ -58,6 +63,24 @@ Result<QueryResult> Database::Query(std::string_view sql, const std::vector<std:
   } catch (const std::bad_alloc&) {
     return Status::Internal("out of memory");
   }
+}
+
+Result<std::vector<StoredFigure>> Database::ReadCards(const CardFilter& filter) {
+  return Guarded([&] { return ReadCardRows(*backend_, filter); });
+}
+
+Result<std::vector<WellNewestCard>> Database::ReadNewestCards(const std::string& after,
+                                                              size_t limit, bool pump_cards) {
+  return Guarded([&] { return ReadNewestCardRows(*backend_, after, limit, pump_cards); });
+}
+
+Result<std::optional<GTDATA>> Database::ReadPacket(const std::string& well,
+                                                   const std::string& test_time) {
+  return Guarded([&] { return ReadPacketRow(*backend_, well, test_time); });
+}
+
+Result<std::map<std::string, JingParam>> Database::ReadWellParameters() {
+  return Guarded([&] { return ReadWellRows(*backend_); });
 }
 
 QueryResult Database::QueryRows(std::string_view sql, const std::vector<std::string>& params) {

@@ -1,6 +1,7 @@
 // The one Library object.
 #include "interface/library.h"
 
+#include "interface/legacy_reporter.h"
 #include "tervolin/exports.h"
 
 namespace tervolin {
@@ -9,6 +10,8 @@ namespace {
 Library g_library;
 
 }  // namespace
+
+Library::Library() : analysis(&LegacyReporter()) { storage.set_reporter(&LegacyReporter()); }
 
 Library& Lib() { return g_library; }
 

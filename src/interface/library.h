@@ -14,7 +14,11 @@ namespace tervolin {
 // Built when the library is loaded and destroyed when it is unloaded. The
 // exported Postion (entries of wells in use) lives beside it in
 // well_exports.cc, where the host's ABI wants it.
+// The analysis and the storage report through the legacy reporter (the
+// host's message box and log.txt), which the constructor hands them.
 struct Library {
+  Library();
+
   WellAddrTable wells;
   GTLY analysis;
   Storage storage;

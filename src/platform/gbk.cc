@@ -70,4 +70,11 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
 std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
 
+std::optional<std::string> Utf8ToGbkExactly(std::string_view utf8) {
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string gbk = Utf8ToGbk(utf8);
+  if (GbkToUtf8(gbk) != utf8) return std::nullopt;
+  return gbk;
+}
+
 }  // namespace tervolin

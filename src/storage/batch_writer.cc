@@ -13,6 +13,7 @@
 #include "platform/gbk.h"
 #include "storage/card_text.h"
 #include "storage/db_lease.h"
+#include "storage/jingcs_row.h"
 #include "storage/storage.h"
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
@@ -187,7 +188,8 @@ BatchWriter::BatchWriter(const CString& pdb, const CString& pdba) {
   one_ = !key.empty() && key == DbConn::KeyOf(pdba);
   const std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(pdb.str()));
   postgres_ = info && info->provider == DbProvider::kPostgres;
-  conn_.HoldBoxes();
+  // The writer shows no box: the connection's notices are kept for TakeMessages.
+  conn_.set_reporter(&held_);
 }
 
 std::string BatchWriter::Reason(const char* what) {
@@ -199,8 +201,8 @@ std::string BatchWriter::Reason(const char* what) {
 
 std::vector<std::string> BatchWriter::TakeMessages() {
   std::vector<std::string> out;
-  for (const CString& box : conn_.TakeHeldBoxes()) out.push_back(GbkToUtf8(box.str()));
-  conn_.HoldBoxes();
+  for (const CString& box : held_.boxes()) out.push_back(GbkToUtf8(box.str()));
+  held_.Clear();
   return out;
 }
 
@@ -417,7 +419,7 @@ Result<std::map<std::string, JingParam>> BatchWriter::Wells(const std::vector<st
         while (!conn_.AtEnd()) {
           try {
             const std::string name = conn_.GetText("JingM").str();
-            ReadJingCSRow(conn_, &read[name]);
+            ReadJingCsRow(conn_, read[name]);
           } catch (const DbError&) {
             // As the one-well read: a row that fails part-way keeps what it read.
           }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/reporter.h"
 #include "storage/db_conn.h"
 #include "storage/db_settings.h"
 #include "tervolin/card_writer.h"
@@ -54,6 +55,7 @@ class BatchWriter {
   std::string Reason(const char* what);
   std::vector<std::string> TakeMessages();
 
+  CollectingReporter held_;  // before conn_, which reports to it
   DbConn conn_;
   DbSettings settings_;
   bool one_ = true;

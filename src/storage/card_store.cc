@@ -1,7 +1,6 @@
 // SaveResults: a card's packet, card and curve stored whole or not at all.
 #include <exception>
 
-#include "platform/message_box.h"
 #include "storage/card_text.h"
 #include "storage/storage.h"
 #include "storage/store_rows.h"
@@ -99,7 +98,7 @@ CardOutcome Storage::FailUnanalysed(const GTDATA* packet, const Figure* card) {
   if (Storable(*packet, card->ID)) {
     outcome = CardOutcome::kFailed;
     // The read has logged its failure already.
-    ShowMessageBox(PacketStore().connect_box());
+    ReportBox(reporter_, PacketStore().connect_box());
   }
   last_card_ = {card->ID, card->RQ, outcome};
   if (batch_) batch_->push_back(last_card_);
@@ -112,17 +111,15 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
   LoadSettings();
   // Boxes wait until the card's transaction has let go of its locks: a
   // modal box must not hold other hosts up.
-  conn_.HoldBoxes();
+  CollectingReporter held;
   CardRowsEnd end;
-  try {
+  {
+    const ScopedReporter holding(conn_, &held);
     end = StoreCardRows(conn_, settings_, OneDatabase(), packet, card, nullptr);
-  } catch (...) {
-    conn_.TakeHeldBoxes();
-    throw;
   }
-  for (const CString& box : conn_.TakeHeldBoxes()) ShowMessageBox(box);
+  held.PassBoxesTo(reporter_);
   if (end.failed != nullptr) {
-    ReportStoreFailure(*end.failed, end.failure, end.statement);
+    ReportStoreFailure(reporter_, *end.failed, end.failure, end.statement);
     return CardOutcome::kFailed;
   }
   return end.outcome;

@@ -113,7 +113,7 @@ void Storage::SaveCurve(const GTDATA* packet, const Figure* card) {
   StoreIfAbsent(CurveStore(), CurveRow(*packet, *card));
 }
 
-bool ReadFigureRow(const DbConn& conn, Figure& card, std::vector<uint8_t>* bytes) {
+bool ReadFigureRow(const RowSource& conn, Figure& card, std::vector<uint8_t>* bytes) {
   card.ID = conn.GetText("ID");
   card.RQ = conn.GetText("RQ");
   card.MaxF = conn.GetNumber("MaxF");

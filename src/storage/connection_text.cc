@@ -38,6 +38,19 @@ std::string NormalKey(std::string_view key) {
   return Lower(out);
 }
 
+// A time-out in milliseconds, 1..600000 (ten minutes), digits only.
+bool ParseMilliseconds(const std::string& value, int* out) {
+  if (value.empty() || value.size() > 6) return false;
+  int ms = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    ms = ms * 10 + (c - '0');
+  }
+  if (ms < 1 || ms > 600000) return false;
+  *out = ms;
+  return true;
+}
+
 BackendOpener& Opener() {
   static BackendOpener opener;
   return opener;
@@ -108,6 +121,10 @@ std::optional<ConnectionInfo> ParseConnectionText(std::string_view text) {
       info.user = value;
     } else if (key == "password" || key == "pwd") {
       info.password = value;
+    } else if (key == "busy timeout ms") {
+      if (!ParseMilliseconds(value, &info.busy_timeout_ms)) return std::nullopt;
+    } else if (key == "connect timeout ms") {
+      if (!ParseMilliseconds(value, &info.connect_timeout_ms)) return std::nullopt;
     }
     // Other keys (e.g. "Persist Security Info") mean nothing here.
   }

@@ -67,7 +67,11 @@ enum class DbProvider { kSqlite, kPostgres };
 //     Initial Catalog=<database>;User ID=<user>;Password=<password>
 // Password may be left out: libpq then takes it from ~/.pgpass (or the
 // file PGPASSFILE names) or from PGPASSWORD, which keeps it out of
-// Setting.ini.
+// Setting.ini. Either provider takes the time-outs, in milliseconds
+// (1..600000; 5000 when left out):
+//   Busy Timeout Ms=<how long a statement waits for another's lock>
+//   Connect Timeout Ms=<how long a connect retries a server not ready yet>
+// A pooled connection keeps the time-outs it was opened with.
 struct ConnectionInfo {
   DbProvider provider = DbProvider::kSqlite;
   std::string data_source;
@@ -75,6 +79,8 @@ struct ConnectionInfo {
   std::string catalog;
   std::string user;
   std::optional<std::string> password;
+  int busy_timeout_ms = 5000;
+  int connect_timeout_ms = 5000;
 };
 
 // Null when the text does not parse or names another provider.

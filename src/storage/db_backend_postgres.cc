@@ -1,9 +1,10 @@
 // PostgreSQL backend over libpq: values travel as bound parameters, results
-// come back as text, and both the connect and every statement are bounded
-// by 5 seconds.
+// come back as text, and the connect and every statement are bounded by
+// the connection text's time-outs (5 seconds by default).
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -16,7 +17,6 @@ namespace tervolin {
 namespace {
 
 constexpr size_t kMaxPrepared = 64;
-constexpr std::chrono::seconds kConnectTimeout{5};
 constexpr std::chrono::milliseconds kConnectRetryPause{50};
 
 // libpq tells a connect failure by its message alone.
@@ -43,8 +43,9 @@ class PostgresBackend final : public DbBackend {
       keys.push_back(key);
       values.push_back(value.c_str());
     };
-    const std::string timeout = "5";
-    const std::string options = "-c statement_timeout=5000";
+    // libpq's own bound on one attempt, whole seconds of at least 2.
+    const std::string timeout = std::to_string(std::max(2, (info.connect_timeout_ms + 999) / 1000));
+    const std::string options = "-c statement_timeout=" + std::to_string(info.busy_timeout_ms);
     const std::string encoding = "UTF8";
     const std::string application = "tervolin";
     add("host", info.data_source);
@@ -62,7 +63,8 @@ class PostgresBackend final : public DbBackend {
     // while it restarts is a wait, not a failure: try again within the
     // connect time-out. expand_dbname 0: the catalog is a name, never a
     // further connection text.
-    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(info.connect_timeout_ms);
     for (;;) {
       conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
       if (conn_ == nullptr) throw DbError{kDbConnectFailed, "out of memory"};

@@ -1,5 +1,6 @@
 // SQLite backend: one database file opened read-write (never created), WAL
-// journal with synchronous FULL, 5-second busy and statement time-outs.
+// journal with synchronous FULL, busy and statement time-outs of the
+// connection text (5 seconds by default).
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -14,7 +15,6 @@
 namespace tervolin {
 namespace {
 
-constexpr int kTimeoutMs = 5000;
 // The batch writer keeps about twenty statements in turn.
 constexpr size_t kStatementCacheSize = 48;
 
@@ -47,6 +47,7 @@ class SqliteBackend final : public DbBackend {
   bool TransactionUsable() override { return sqlite3_get_autocommit(db_) == 0; }
 
   void Open(const ConnectionInfo& info) {
+    timeout_ms_ = info.busy_timeout_ms;
     // Taken against the current directory now; later checks use the same file.
     std::error_code ec;
     path_ = std::filesystem::absolute(info.data_source, ec).string();
@@ -54,14 +55,14 @@ class SqliteBackend final : public DbBackend {
     const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) Fail(kDbConnectFailed);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kTimeoutMs);
+    sqlite3_busy_timeout(db_, timeout_ms_);
     sqlite3_progress_handler(db_, 1000, &SqliteBackend::Progress, this);
     // The pragmas also make sure the file is a database at all. Turning a
     // rollback-journal file to WAL needs the file to itself, and SQLite
     // answers busy at once rather than through the busy handler while
     // other processes read it: wait within the busy time-out like any
     // statement, so a transient lock never becomes a failed connect.
-    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms_);
     for (;;) {
       const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr,
                                   nullptr, nullptr);
@@ -113,7 +114,7 @@ class SqliteBackend final : public DbBackend {
     const char* tail = nullptr;
     // The authorizer checks the statement as it is compiled and lets only
     // reading through; the read-only test catches what it has no code for.
-    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms_);
     sqlite3_set_authorizer(db_, &SqliteBackend::OnlyReading, nullptr);
     const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
@@ -168,7 +169,7 @@ class SqliteBackend final : public DbBackend {
   void Step(sqlite3_stmt* stmt, const RowSink* sink) {
     const int columns = sqlite3_column_count(stmt);
     static const std::vector<std::string> kNoNames;
-    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms_);
     std::vector<DbValue> row;
     for (;;) {
       const int rc = sqlite3_step(stmt);
@@ -235,7 +236,7 @@ class SqliteBackend final : public DbBackend {
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    deadline_ = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms_);
     const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) Fail(kDbStatementFailed);
@@ -261,6 +262,7 @@ class SqliteBackend final : public DbBackend {
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   Clock::time_point deadline_{};
+  int timeout_ms_ = 5000;  // busy and statement time-out
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_;
   std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
       index_;

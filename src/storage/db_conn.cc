@@ -2,13 +2,9 @@
 // and the transactions pinned to a pooled connection.
 #include "storage/db_conn.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 
-#include "platform/ascii_case.h"
 #include "platform/gbk.h"
-#include "platform/message_box.h"
 
 namespace tervolin {
 namespace {
@@ -18,31 +14,6 @@ std::vector<std::string> ToUtf8(const std::vector<CString>& params) {
   out.reserve(params.size());
   for (const CString& p : params) out.push_back(GbkToUtf8(p.str()));
   return out;
-}
-
-// Platform-style number conversion: blanks around it allowed, nothing else.
-bool ParseFloat(const std::string& text, float* value) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  if (b < e && text[b] == '+') ++b;
-  if (b == e) return false;
-  double d = 0;
-  const char* first = text.data() + b;
-  const char* last = text.data() + e;
-  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Too small for a double is 0; too large is an overflow.
-    if (std::strtod(std::string(first, last).c_str(), nullptr) == 0) {
-      *value = 0;
-      return true;
-    }
-    return false;
-  }
-  if (ec != std::errc() || ptr != last || !std::isfinite(d)) return false;
-  if (std::fabs(d) > std::numeric_limits<float>::max()) return false;
-  *value = static_cast<float>(d);
-  return true;
 }
 
 }  // namespace
@@ -205,28 +176,13 @@ void DbConn::MoveNext() {
 const DbValue& DbConn::Value(const CString& column) const {
   if (!rs_open_) throw DbError{kDbNotOpen, {}};
   if (current_ >= rows_.rows.size()) throw DbError{kDbNoCurrentRow, {}};
-  const std::string name = GbkToUtf8(column.str());
-  for (size_t c = 0; c < rows_.columns.size(); ++c) {
-    if (EqualsIgnoringAsciiCase(rows_.columns[c], name)) return rows_.rows[current_][c];
-  }
-  throw DbError{kDbNoSuchColumn, name};
+  return ColumnValue(rows_.columns, rows_.rows[current_], column);
 }
 
-CString DbConn::GetText(const CString& column) const {
-  const DbValue& v = Value(column);
-  if (v.kind == DbValue::kNull) throw DbError{kDbNullValue, GbkToUtf8(column.str())};
-  if (v.kind != DbValue::kText) throw DbError{kDbNoTextForm, GbkToUtf8(column.str())};
-  return CString(Utf8ToGbk(v.bytes));
-}
+CString DbConn::GetText(const CString& column) const { return TextOfValue(Value(column), column); }
 
 float DbConn::GetNumber(const CString& column) const {
-  const DbValue& v = Value(column);
-  if (v.kind == DbValue::kNull) throw DbError{kDbNullValue, GbkToUtf8(column.str())};
-  float value = 0;
-  if (v.kind != DbValue::kText || !ParseFloat(v.bytes, &value)) {
-    throw DbError{kDbNotANumber, GbkToUtf8(column.str())};
-  }
-  return value;
+  return NumberOfValue(Value(column), column);
 }
 
 bool DbConn::Close() {
@@ -258,17 +214,9 @@ void DbConn::DropAll() {
   depth_.clear();
   Close();
   pool_.clear();
-  holding_ = false;
-  held_.clear();
 }
 
-void DbConn::Box(const CString& text) {
-  if (holding_) {
-    held_.push_back(text);
-  } else {
-    ShowMessageBox(text);
-  }
-}
+void DbConn::Box(const CString& text) { ReportBox(reporter_, text); }
 
 void DbConn::OpenBox(const DbError& error) {
   static const CString kFormat = Gbk("打开数据表出错!\r\n错误信息:%s");
@@ -283,13 +231,6 @@ void DbConn::ExecuteBox() {
   CString text;
   text.Format(kFormat, last_error_.GetString());
   Box(text);
-}
-
-std::vector<CString> DbConn::TakeHeldBoxes() {
-  holding_ = false;
-  std::vector<CString> boxes;
-  boxes.swap(held_);
-  return boxes;
 }
 
 bool DbConn::RunQuietly(const std::string& sql) {

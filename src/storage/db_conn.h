@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/reporter.h"
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
+#include "storage/row_source.h"
 #include "tervolin/cstring.h"
 
 namespace tervolin {
 
-class DbConn {
+class DbConn final : public RowSource {
  public:
   DbConn() = default;
   ~DbConn() = default;
@@ -58,8 +60,8 @@ class DbConn {
   int RowCount() const;
   bool AtEnd() const;
   void MoveNext();
-  CString GetText(const CString& column) const;
-  float GetNumber(const CString& column) const;
+  CString GetText(const CString& column) const override;
+  float GetNumber(const CString& column) const override;
 
   // Closes the record set and hands the connection back. Never raises.
   bool Close();
@@ -70,8 +72,8 @@ class DbConn {
   // Transactions on the pooled connection of a connection text; each call
   // connects and closes by itself. Begin opens a transaction, or a
   // savepoint inside the open one, so they nest: Commit and Rollback end
-  // the innermost. A failed Begin or Commit shows the box of Execute (or
-  // holds it, see HoldBoxes); Rollback never reports and, where the
+  // the innermost. A failed Begin or Commit reports the box of Execute;
+  // Rollback never reports and, where the
   // database cannot roll back, drops the connection with what was open.
   enum class Begun { kOk, kConnectFailed, kStatementFailed };
   Begun Begin(const CString& connection_text);
@@ -82,11 +84,10 @@ class DbConn {
   // The statement the last failed Begin or Commit ran.
   const CString& failed_statement() const { return failed_statement_; }
 
-  // While held, the boxes of OpenRecordset, Execute, Begin and Commit wait
-  // here instead of showing, so a caller can release its locks before a
-  // modal box holds it. TakeHeldBoxes ends the hold.
-  void HoldBoxes() { holding_ = true; }
-  std::vector<CString> TakeHeldBoxes();
+  // Where the boxes of OpenRecordset, Execute, Begin and Commit go; null
+  // (the default) shows none. ScopedReporter below lends another for a while.
+  void set_reporter(Reporter* reporter) { reporter_ = reporter; }
+  Reporter* reporter() const { return reporter_; }
   // ErrorText of the last failed statement.
   const CString& last_error() const { return last_error_; }
 
@@ -117,10 +118,27 @@ class DbConn {
   size_t current_ = 0;
   std::map<std::string, std::unique_ptr<DbBackend>> pool_;
   std::map<std::string, int> depth_;  // open transactions per pool key
-  bool holding_ = false;
-  std::vector<CString> held_;
+  Reporter* reporter_ = nullptr;
   CString last_error_;
   CString failed_statement_;
+};
+
+// While alive, conn's notices go to reporter; then to its own again. A
+// CollectingReporter lent so keeps a card's boxes until its transaction
+// has let go of its locks (a modal box must not hold other hosts up), or
+// keeps them from a caller that reports through a Status.
+class ScopedReporter {
+ public:
+  ScopedReporter(DbConn& conn, Reporter* reporter) : conn_(conn), own_(conn.reporter()) {
+    conn.set_reporter(reporter);
+  }
+  ~ScopedReporter() { conn_.set_reporter(own_); }
+  ScopedReporter(const ScopedReporter&) = delete;
+  ScopedReporter& operator=(const ScopedReporter&) = delete;
+
+ private:
+  DbConn& conn_;
+  Reporter* own_;
 };
 
 }  // namespace tervolin

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tervolin/cstring.h"
+#include "tervolin/status.h"
 
 namespace tervolin {
 
@@ -41,6 +42,10 @@ CString ErrorTextOfCode(uint32_t code);
 // ErrorTextOfCode of the error's code, followed by the backend's own message
 // when there is one (converted to GBK).
 CString ErrorText(const DbError& error);
+
+// The error as a kDatabase Status of the C++ API, its text in UTF-8: the
+// one conversion of a data-access error into a Status.
+Status StatusOfDbError(const DbError& error);
 
 }  // namespace tervolin
 

@@ -59,3 +59,15 @@ CString ErrorText(const DbError& error) {
 }
 
 }  // namespace tervolin
+
+namespace tervolin {
+
+Status StatusOfDbError(const DbError& error) {
+  std::string text = GbkToUtf8(ErrorTextOfCode(error.code).str());
+  std::string detail = error.detail;
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  if (!detail.empty()) text += " " + detail;
+  return Status::Database(std::move(text));
+}
+
+}  // namespace tervolin

@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/db_conn.h"
+#include "storage/row_source.h"
 #include "tervolin/records.h"
 
 namespace tervolin {
 
-// Reads conn's current row into card: the twelve columns in the table's
+// Reads the row into card: the twelve columns in the table's
 // order, bx computed, the points decoded from p (bytes is a work buffer).
 // Raises DbError for a column missing, NULL or not convertible; false
 // when p has an odd length. card's fields may be partly written either way.
-bool ReadFigureRow(const DbConn& conn, Figure& card, std::vector<uint8_t>* bytes);
+bool ReadFigureRow(const RowSource& conn, Figure& card, std::vector<uint8_t>* bytes);
 
 }  // namespace tervolin
 

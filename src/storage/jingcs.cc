@@ -1,4 +1,6 @@
-// ReadJingCS: the parameters of one well from table JingCS.
+// ReadJingCS and ReadJingCsRow: the parameters of one well from table JingCS.
+#include "storage/jingcs_row.h"
+
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
 #include "storage/row_reader.h"
@@ -34,12 +36,13 @@ constexpr NumberColumn kColumns[] = {
 
 }  // namespace
 
-void ReadJingCSRow(const DbConn& conn, JingParam* record) {
-  conn.GetText("RQ");
-  record->gjs = LeadingInt(conn.GetText("gjs").str());
+void ReadJingCsRow(const RowSource& row, JingParam& record) {
+  row.GetText("JingM");
+  row.GetText("RQ");
+  record.gjs = LeadingInt(row.GetText("gjs").str());
   for (const NumberColumn& column : kColumns) {
-    const float value = conn.GetNumber(column.name);
-    record->*column.field = column.divide ? value / column.scale : value * column.scale;
+    const float value = row.GetNumber(column.name);
+    record.*column.field = column.divide ? value / column.scale : value * column.scale;
   }
 }
 
@@ -51,8 +54,7 @@ JingParam Storage::ReadJingCS(const CString& wellName, bool* reached) {
   const ReadEnd end = ReadRows(
       conn_, settings_.pDb, kSelect, {wellName}, {nullptr, false}, [&record](DbConn& conn) {
         // A row that fails part-way keeps what it stored.
-        conn.GetText("JingM");
-        ReadJingCSRow(conn, &record);
+        ReadJingCsRow(conn, record);
       });
   if (reached != nullptr) {
     *reached = end != ReadEnd::kConnectFailed && end != ReadEnd::kStatementFailed;

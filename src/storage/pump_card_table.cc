@@ -47,6 +47,9 @@ StoreRow PumpCardStoreRow(const PumpCardRow& row) {
 
 Status Storage::SavePumpCard(const PumpCardRow& row) {
   LoadSettings();
+  // Reports nothing itself: the connection's boxes are kept from the user.
+  CollectingReporter kept;
+  const ScopedReporter quiet(conn_, &kept);
   const StoreAttempt attempt =
       TryStoreIfAbsent(conn_, settings_.pDb, PumpCardStore(), PumpCardStoreRow(row));
   switch (attempt.failure) {

@@ -1,8 +1,6 @@
 // ReadRows: one leased connection from connect to the last row.
 #include "storage/row_reader.h"
 
-#include "config/log.h"
-#include "platform/message_box.h"
 #include "storage/db_lease.h"
 #include "storage/texts.h"
 
@@ -30,31 +28,32 @@ void Walk(DbConn& conn, const std::function<void(DbConn&)>& read_row) {
       try {
         read_row(conn);
       } catch (const DbError& error) {
-        WriteLog(MsgFieldError(error), CString());
+        ReportLog(conn.reporter(), MsgFieldError(error), CString());
       }
       conn.MoveNext();
     }
   } catch (const DbError& error) {
-    WriteLog(MsgFieldError(error), CString());
+    ReportLog(conn.reporter(), MsgFieldError(error), CString());
   }
 }
 
 // The log entry and boxes of a read that failed.
-void Report(OpenFailure failure, const CString& statement, const ReadReports& reports) {
+void Report(Reporter* to, OpenFailure failure, const CString& statement,
+            const ReadReports& reports) {
   switch (failure) {
     case OpenFailure::kNone:
       break;
     case OpenFailure::kConnect:
-      WriteLog(MsgConnectFailed(), CString());
-      if (reports.connect_box != nullptr) ShowMessageBox(*reports.connect_box);
+      ReportLog(to, MsgConnectFailed(), CString());
+      if (reports.connect_box != nullptr) ReportBox(to, *reports.connect_box);
       break;
     case OpenFailure::kStatement:
-      WriteLog(MsgStatementFailed(), statement);
-      if (reports.boxes) ShowMessageBox(MsgStatementFailedBox());
+      ReportLog(to, MsgStatementFailed(), statement);
+      if (reports.boxes) ReportBox(to, MsgStatementFailedBox());
       break;
     case OpenFailure::kNoRows:
-      WriteLog(MsgNoData(), CString());
-      if (reports.boxes) ShowMessageBox(MsgNoData());
+      ReportLog(to, MsgNoData(), CString());
+      if (reports.boxes) ReportBox(to, MsgNoData());
       break;
   }
 }
@@ -73,7 +72,7 @@ ReadEnd ReadRows(DbConn& conn, const CString& connection, const CString& stateme
       return ReadEnd::kRows;
     }
   }
-  Report(failure, statement, reports);
+  Report(conn.reporter(), failure, statement, reports);
   return failure == OpenFailure::kConnect     ? ReadEnd::kConnectFailed
          : failure == OpenFailure::kStatement ? ReadEnd::kStatementFailed
                                               : ReadEnd::kNoRows;
@@ -89,7 +88,7 @@ bool ReadHostRows(DbConn& conn, const CString& connection, const CString& statem
       try {
         read_row(c);
       } catch (const DbError& error) {
-        WriteLog(MsgFieldError(error), CString());
+        ReportLog(c.reporter(), MsgFieldError(error), CString());
       }
     };
     if (!lease.connected()) {
@@ -102,7 +101,7 @@ bool ReadHostRows(DbConn& conn, const CString& connection, const CString& statem
       return true;
     }
   }
-  Report(failure, statement, reports);
+  Report(conn.reporter(), failure, statement, reports);
   return false;
 }
 

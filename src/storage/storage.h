@@ -33,11 +33,6 @@ struct CardRecord {
   CardOutcome outcome = CardOutcome::kSkipped;
 };
 
-// One JingCS row of the current record set into record, column by
-// column as ReadJingCS reads it (after JingM): raises DbError at the
-// first value that cannot be read, keeping the ones before it.
-void ReadJingCSRow(const DbConn& conn, JingParam* record);
-
 // How a card's stores on conn ended (StoreCardRows). Boxes the
 // connection held are the caller's to take.
 struct CardRowsEnd {
@@ -61,6 +56,15 @@ class Storage {
   void LoadSettings();
   const DbSettings& settings() const { return settings_; }
   DbConn& conn() { return conn_; }
+
+  // Where the boxes and log entries of the exports' stores and reads go
+  // (the library hands in the legacy one); null reports nothing. The
+  // connection reports through it too. Reset keeps it.
+  void set_reporter(Reporter* reporter) {
+    reporter_ = reporter;
+    conn_.set_reporter(reporter);
+  }
+  Reporter* reporter() const { return reporter_; }
 
   // Well parameters of wellName from JingCS; never fails towards the
   // caller. *reached (when given) is false when the database could not be
@@ -124,6 +128,7 @@ class Storage {
 
   DbSettings settings_;
   DbConn conn_;
+  Reporter* reporter_ = nullptr;
   CardRecord last_card_;
   std::optional<std::vector<CardRecord>> batch_;
 };

@@ -17,7 +17,9 @@ std::string Reason(const DbConn& conn, const char* which) {
 Status Storage::BeginBatch() {
   if (batch_) return Status::InvalidArgument("a batch is open already");
   LoadSettings();
-  conn_.HoldBoxes();
+  // Errors come back in the Status: the connection's boxes are kept from the user.
+  CollectingReporter kept;
+  const ScopedReporter quiet(conn_, &kept);
   Status status;
   const bool one = OneDatabase();
   for (const CString* text : {&settings_.pDb, &settings_.pDba}) {
@@ -35,7 +37,6 @@ Status Storage::BeginBatch() {
       break;
     }
   }
-  conn_.TakeHeldBoxes();
   if (status.ok()) batch_.emplace();
   return status;
 }
@@ -43,7 +44,9 @@ Status Storage::BeginBatch() {
 Status Storage::CommitBatch() {
   if (!batch_) return Status::InvalidArgument("no batch is open");
   const bool one = OneDatabase();
-  conn_.HoldBoxes();
+  // Errors come back in the Status: the connection's boxes are kept from the user.
+  CollectingReporter kept;
+  const ScopedReporter quiet(conn_, &kept);
   Status status;
   if (!conn_.Commit(settings_.pDb)) {
     status =
@@ -55,7 +58,6 @@ Status Storage::CommitBatch() {
         Reason(conn_, "the batch's packets and cards are stored, their curves (pDba) are not"));
     conn_.Rollback(settings_.pDba);
   }
-  conn_.TakeHeldBoxes();
   batch_.reset();
   return status;
 }

@@ -1,8 +1,6 @@
 // StoreIfAbsent: look up, insert when absent, report what failed.
 #include "storage/store_if_absent.h"
 
-#include "config/log.h"
-#include "platform/message_box.h"
 #include "storage/db_lease.h"
 #include "storage/texts.h"
 
@@ -30,21 +28,23 @@ StoreAttempt TryStoreIfAbsent(DbConn& conn, const CString& connection, const Sto
   return {StoreOutcome::kStored, StoreFailure::kNone};
 }
 
-void ReportStoreFailure(const StoreTable& table, StoreFailure failure, const CString& statement) {
+void ReportStoreFailure(Reporter* to, const StoreTable& table, StoreFailure failure,
+                        const CString& statement) {
   switch (failure) {
     case StoreFailure::kNone:
       break;
     case StoreFailure::kConnect:
-      WriteLog(MsgConnectFailed(), CString());
-      ShowMessageBox(table.connect_box());
+      ReportLog(to, MsgConnectFailed(), CString());
+      ReportBox(to, table.connect_box());
       break;
     case StoreFailure::kLookup:
     case StoreFailure::kInsert:
     case StoreFailure::kStatement:
-      WriteLog(MsgStatementFailed(), failure == StoreFailure::kLookup   ? table.lookup
-                                     : failure == StoreFailure::kInsert ? table.insert
-                                                                        : statement);
-      if (table.statement_boxes) ShowMessageBox(MsgStatementFailedBox());
+      ReportLog(to, MsgStatementFailed(),
+                failure == StoreFailure::kLookup   ? table.lookup
+                : failure == StoreFailure::kInsert ? table.insert
+                                                   : statement);
+      if (table.statement_boxes) ReportBox(to, MsgStatementFailedBox());
       break;
   }
 }
@@ -67,7 +67,7 @@ std::vector<CString> FailureBoxes(const StoreTable& table, StoreFailure failure)
 StoreOutcome StoreIfAbsent(DbConn& conn, const DbSettings& settings, const StoreTable& table,
                            const StoreRow& row) {
   const StoreAttempt attempt = TryStoreIfAbsent(conn, settings.*table.connection, table, row);
-  ReportStoreFailure(table, attempt.failure);
+  ReportStoreFailure(conn.reporter(), table, attempt.failure);
   return attempt.outcome;
 }
 

@@ -52,9 +52,10 @@ struct StoreAttempt {
 StoreAttempt TryStoreIfAbsent(DbConn& conn, const CString& connection, const StoreTable& table,
                               const StoreRow& row);
 
-// The log entry and box of a failed step, as its table says: kLookup and
-// kInsert name the table's own statement, kStatement names statement.
-void ReportStoreFailure(const StoreTable& table, StoreFailure failure,
+// The log entry and box of a failed step, to `to`, as its table says:
+// kLookup and kInsert name the table's own statement, kStatement names
+// statement.
+void ReportStoreFailure(Reporter* to, const StoreTable& table, StoreFailure failure,
                         const CString& statement = CString());
 
 // The boxes ReportStoreFailure shows for a failure, without showing them

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/gtly_steps.h"
+#include "interface/legacy_reporter.h"
 #include "testing/card_fixtures.h"
 #include "testing/test_support.h"
 
@@ -38,8 +39,11 @@ double Displacement(const GTLYState& s) {
   return 1440.0 * kPi * s.Well.Dp * s.Well.Dp * s.EffStroke * s.Well.n / 4;
 }
 
+// Refusals are boxed as the exports box them (the legacy reporter), so the
+// tests see them through MessageCapture.
 class AnalysisTest : public ::testing::Test {
  protected:
+  void SetUp() override { s.TellUser = &LegacyReporter(); }
   // The record the steps work on; a GTLY owns its own.
   GTLYState s;
 };
@@ -514,7 +518,7 @@ TEST_F(AnalysisTest, ReconciliationOfWorkedCases) {
 }
 
 TEST_F(AnalysisTest, TheoreticalDisplacement) {
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   const GTLYResult q = gtly.GTLYCalc(ExampleWell(6, 3), MakeCard(200));
   EXPECT_TRUE(Near("QTheory", 63.84, q.QTheory, 1e-4));
   EXPECT_EQ(q.QTheory, static_cast<float>(1440.0 * 3 * 6 * 3.1415925f * 0.056f * 0.056f / 4));
@@ -522,7 +526,7 @@ TEST_F(AnalysisTest, TheoreticalDisplacement) {
 
 TEST_F(AnalysisTest, WholeCardsGiveProductionWithinDisplacement) {
   MessageCapture boxes;
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   struct Row {
     const char* name;
     int points;
@@ -625,7 +629,7 @@ TEST_F(AnalysisTest, WholeCardsMatchTheReferenceWorkingBitForBit) {
   static const char* const kFields[8] = {"QTheory", "QActual", "POut", "PIn",
                                          "Ratio12", "Ratio34", "Fill", "Stretch"};
   MessageCapture boxes;
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   const GTLYState& s = gtly.state();
   for (const Row& r : rows) {
     const Figure card = MakeCard(r.points, r.fill, r.stretch, r.min_load, r.max_load, r.well.sl);
@@ -643,7 +647,7 @@ TEST_F(AnalysisTest, WholeCardsMatchTheReferenceWorkingBitForBit) {
 }
 
 TEST_F(AnalysisTest, CardsOutsideThePointRangeAreRefused) {
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   for (int points : {0, 72, 1025, -1}) {
     MessageCapture boxes;
     Figure card = MakeCard(200);
@@ -657,7 +661,7 @@ TEST_F(AnalysisTest, CardsOutsideThePointRangeAreRefused) {
 }
 
 TEST_F(AnalysisTest, RefusedTimingGivesNoProductionEvenAfterAGoodCard) {
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   MessageCapture boxes;
   const GTLYResult good = gtly.GTLYCalc(ExampleWell(), MakeCard(200));
   ASSERT_GT(good.QActual, 0.0f);
@@ -676,7 +680,7 @@ TEST_F(AnalysisTest, RefusedTimingGivesNoProductionEvenAfterAGoodCard) {
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(AnalysisTest, SameCardTwiceGivesSameFiguresWhateverCameBetween) {
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   const JingParam well = ExampleWell();
   const Figure card = MakeCard(200, 0.8f);
   const GTLYResult first = gtly.GTLYCalc(well, card);
@@ -696,7 +700,7 @@ TEST_F(AnalysisTest, SameCardTwiceGivesSameFiguresWhateverCameBetween) {
 }
 
 TEST_F(AnalysisTest, EveryAnalysisStartsFromAZeroState) {
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   const GTLYState& s = gtly.state();
   gtly.GTLYCalc(ExampleWell(), MakeCard(200));
   ASSERT_EQ(s.TubingOD, 0.073f);
@@ -708,7 +712,7 @@ TEST_F(AnalysisTest, EveryAnalysisStartsFromAZeroState) {
 }
 
 TEST_F(AnalysisTest, ResultIgnoresTheCardsOwnProductions) {
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   Figure card = MakeCard(200);
   const GTLYResult fresh = gtly.GTLYCalc(ExampleWell(), card);
   card.llcl = 20;
@@ -733,7 +737,7 @@ TEST_F(AnalysisTest, NonsenseParametersGiveNoProductionRatherThanNaN) {
        }(),
        static_cast<float>(1440.0 * 3 * 6 * 3.1415925f * 0.056f * 0.056f / 4)},
   };
-  GTLY gtly;
+  GTLY gtly(&LegacyReporter());
   for (const Row& r : rows) {
     MessageCapture boxes;
     const GTLYResult q = gtly.GTLYCalc(r.well, MakeCard(200));

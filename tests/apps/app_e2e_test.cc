@@ -398,7 +398,7 @@ TEST(BadInput, EachGivesAClearMessageAndLosesNothing) {
        {},
        {"init", "other", "--connection",
         "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=x;User ID=u;"
-        "Password=s3cret"},
+        "Password=s3cret;Connect Timeout Ms=300"},  // refused: retried for 0.3 s, not 5
        1,
        "cannot reach the database --connection names",
        10},

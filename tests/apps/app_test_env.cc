@@ -172,7 +172,8 @@ TestField::~TestField() {
   db_.reset();
   if (!pg_name_.empty()) {
     auto admin = Database::Open(pg_admin_);
-    if (admin.ok()) (*admin)->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+    // Best effort in a destructor: a database left behind goes with the cluster.
+    if (admin.ok()) (void)(*admin)->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
   }
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);

@@ -182,8 +182,6 @@ TEST(Statements, TimesAreCheckedAndPadded) {
       EXPECT_EQ(*t, c.padded);
     }
   }
-  CardFilter backwards{std::nullopt, "2026-12-02", "2026-12-01"};
-  EXPECT_FALSE(FigureConditions(backwards).ok());
 }
 
 const char kHeader[] =

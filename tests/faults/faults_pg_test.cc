@@ -60,6 +60,8 @@ TEST_F(PgFaults, EightHostsAtOnceStoreEveryCardOnceAndRight) {
 TEST_F(PgFaults, LockHeldPastTheStatementTimeOutFailsTheCardWhole) {
   std::unique_ptr<TestDb> db = MakeDb();
   ASSERT_NE(db, nullptr);
+  // The time-out shortened from its 5 s: the fault is the same, the wait not.
+  PrepareHostFolder(cwd_.path(), db->ConnectionText() + ";Busy Timeout Ms=300");
   ReadGTP();
   auto store = [](int index) {
     GTDLY packet = FaultPacket(1, index);
@@ -72,8 +74,11 @@ TEST_F(PgFaults, LockHeldPastTheStatementTimeOutFailsTheCardWhole) {
   // The test's own session locks the curve table: the card's packet and
   // card rows are written, then the curve waits out the time-out.
   db->Exec("BEGIN; LOCK TABLE GTCureData IN ACCESS EXCLUSIVE MODE");
+  const auto start = std::chrono::steady_clock::now();
   runs.outcomes[{1, 1}].push_back(store(1));
+  const auto waited = std::chrono::steady_clock::now() - start;
   db->Exec("COMMIT");
+  EXPECT_GE(waited, std::chrono::milliseconds(300)) << "the curve waited out the time-out";
   ASSERT_EQ(boxes_.texts().size(), 2u);
   EXPECT_THAT(boxes_.texts()[0], HasSubstr("statement timeout"));
   runs.outcomes[{1, 2}].push_back(store(2));

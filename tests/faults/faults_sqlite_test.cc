@@ -106,12 +106,17 @@ TEST_F(SqliteFaults, ConnectWaitsOutABusySwitchToWal) {
 }
 
 TEST_F(SqliteFaults, LockHeldPastTheBusyTimeOutFailsTheCardWhole) {
+  // The time-out shortened from its 5 s: the fault is the same, the wait not.
+  PrepareHostFolder(cwd_.path(), db_->ConnectionText() + ";Busy Timeout Ms=300");
+  Lib().storage.Reset();
   EXPECT_EQ(Store(1, 0), "stored");
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open("test.db", &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   HostRuns runs;
-  runs.outcomes[{1, 1}].push_back(Store(1, 1));  // waits 5 s, then fails
+  const auto start = std::chrono::steady_clock::now();
+  runs.outcomes[{1, 1}].push_back(Store(1, 1));  // waits out the time-out, then fails
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   ASSERT_EQ(boxes_.texts().size(), 1u);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
+#include "tervolin/status.h"
 #include "tervolin/tervolin.h"
 
 namespace {
@@ -66,3 +69,17 @@ TEST(Records, ReleaseExportsAcceptNullAndWholeLists) {
 }
 
 }  // namespace
+
+// Reaching into a Result that holds an error is the caller's fault: it
+// ends the process with the error's message, every way of reaching in.
+TEST(ResultDeathTest, TheValueOfAnErrorIsACheckedFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const tervolin::Result<std::string> error = tervolin::Status::NotFound("no card of W1");
+  EXPECT_DEATH((void)error.value(), "holds an error was used: no card of W1");
+  EXPECT_DEATH((void)*error, "no card of W1");
+  EXPECT_DEATH((void)error->size(), "no card of W1");
+  tervolin::Result<std::string> moved = tervolin::Status::Io("disk gone");
+  EXPECT_DEATH((void)std::move(moved).value(), "disk gone");
+  const tervolin::Result<std::string> fine = std::string("W1");
+  EXPECT_EQ(fine.value(), "W1");
+}

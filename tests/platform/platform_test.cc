@@ -50,6 +50,29 @@ TEST(Gbk, MarksBytesThatDoNotConvert) {
   EXPECT_EQ(Utf8ToGbk("x\xC3"), "x?");
 }
 
+// Exactly or not at all: what may select a well by name.
+TEST(Gbk, ExactConversionRefusesWhatCannotComeBack) {
+  const struct {
+    std::string utf8;
+    bool converts;
+  } cases[] = {
+      {"W1", true},
+      {"井一", true},
+      {"O'Brien", true},
+      {"", true},
+      {"W\xF0\x9F\x98\x80", false},     // an emoji: no GBK form
+      {"\xFF\xFE", false},              // not UTF-8
+      {std::string("a\0b", 3), false},  // a NUL would end the text early
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> gbk = Utf8ToGbkExactly(c.utf8);
+    EXPECT_EQ(gbk.has_value(), c.converts) << c.utf8;
+    if (gbk) {
+      EXPECT_EQ(*gbk, Utf8ToGbk(c.utf8)) << c.utf8;
+    }
+  }
+}
+
 TEST(CStringFormat, FormatsLikePrintf) {
   CString s;
   s.Format("20%02d-%d-%d %d:%d:%d", 6, 3, 5, 8, 7, 9);

@@ -98,9 +98,9 @@ class PumpReadBack : public ::testing::Test {
     char time[32];
     std::snprintf(time, sizeof time, "2026-01-%02u %02u:00:00", unsigned{packet.Day},
                   unsigned{packet.Hour});
-    StoredFigureFilter filter;
+    CardFilter filter;
     filter.well = "W1";
-    filter.start = filter.end = time;
+    filter.from = filter.to = time;
     const Result<std::vector<StoredFigure>> back =
         ReadStoredCards("Provider=SQLite;Data Source=test.db", filter);
     if (!back.ok() || back->size() != 1) {

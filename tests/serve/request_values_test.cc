@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "field/user_time.h"
+#include "tervolin/card_rules.h"
+
 namespace tervolin::serve {
 namespace {
 
@@ -69,6 +72,7 @@ TEST(RequestValues, CardTimes) {
       {"2026-12-03", true, true, "2026-12-03 23:59:59"},
       {"2028-02-29", true, false, "2028-02-29 00:00:00"},
       {"2026-02-29", true, false, nullptr},
+      {"2026-02-31", true, false, nullptr},
       {"2100-01-01", true, false, nullptr},
       {"1999-12-31", true, false, nullptr},
       {"2026-12-03 24:00:00", false, false, nullptr},
@@ -117,6 +121,45 @@ TEST(RequestValues, LiteralsDoubleQuotes) {
   EXPECT_EQ(SqlLiteral("O'Brien"), "'O''Brien'");
   EXPECT_EQ(SqlLiteral("x' OR '1'='1"), "'x'' OR ''1''=''1'");
   EXPECT_EQ(SqlLiteral("a\\"), "'a\\'");
+}
+
+// The viewer's from and to, the command's --from and --to and the
+// library's rule (which Python's read_cards uses) take and refuse the
+// same texts, with the same padded result.
+TEST(RequestValues, TimesAgreeWithTheCommandAndTheLibrary) {
+  const char* texts[] = {"2026-12-03",
+                         "2026-12-03 23:00:00",
+                         "2026-12-03T23:00:00",
+                         "2026-12-03 23:00",
+                         "2026-02-31",
+                         "2026-02-29",
+                         "2028-02-29",
+                         "1999-12-31",
+                         "2100-01-01",
+                         "2026-12-03 24:00:00",
+                         "2026-13-01",
+                         "2026-1-3",
+                         "2026-12-03' OR '1'='1",
+                         "",
+                         "yesterday"};
+  for (const char* text : texts) {
+    for (bool end : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (end ? " (to)" : " (from)"));
+      const Result<std::string> viewer = ParseCardTime(text, true, end);
+      const Result<std::string> command = app::ParseUserTime(text, end);
+      const Result<std::string> library =
+          tervolin::ParseCardTime(text, end ? TimeForm::kToEnd : TimeForm::kFromStart);
+      ASSERT_EQ(viewer.ok(), library.ok());
+      ASSERT_EQ(command.ok(), library.ok());
+      if (library.ok()) {
+        EXPECT_EQ(*viewer, *library);
+        EXPECT_EQ(*command, *library);
+      } else {
+        EXPECT_EQ(viewer.status().message(), library.status().message());
+        EXPECT_EQ(command.status().message(), library.status().message());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -228,6 +228,35 @@ TEST(StorageConnectionText, ParsesAdoStyleTexts) {
   }
 }
 
+TEST(StorageConnectionText, TimeOutsAreMillisecondsOfTheText) {
+  const struct {
+    const char* text;
+    bool ok;
+    int busy_ms, connect_ms;
+  } cases[] = {
+      {"Provider=SQLite;Data Source=t.db", true, 5000, 5000},
+      {"Provider=SQLite;Data Source=t.db;Busy Timeout Ms=250", true, 250, 5000},
+      {"Provider=PostgreSQL;Data Source=h;connect  timeout ms = 1;BUSY TIMEOUT MS=600000", true,
+       600000, 1},
+      // The ADO key of that name is seconds elsewhere: it still means nothing here.
+      {"Provider=SQLite;Data Source=t.db;Connect Timeout=15", true, 5000, 5000},
+      {"Provider=SQLite;Data Source=t.db;Busy Timeout Ms=0", false, 0, 0},
+      {"Provider=SQLite;Data Source=t.db;Busy Timeout Ms=600001", false, 0, 0},
+      {"Provider=SQLite;Data Source=t.db;Busy Timeout Ms=-5", false, 0, 0},
+      {"Provider=SQLite;Data Source=t.db;Busy Timeout Ms=1.5", false, 0, 0},
+      {"Provider=SQLite;Data Source=t.db;Connect Timeout Ms=", false, 0, 0},
+      {"Provider=SQLite;Data Source=t.db;Connect Timeout Ms=99999999999", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<ConnectionInfo> info = ParseConnectionText(c.text);
+    ASSERT_EQ(info.has_value(), c.ok);
+    if (!info) continue;
+    EXPECT_EQ(info->busy_timeout_ms, c.busy_ms);
+    EXPECT_EQ(info->connect_timeout_ms, c.connect_ms);
+  }
+}
+
 TEST(StorageConnectionText, PlaceholdersOutsideQuotesAreNumbered) {
   struct Case {
     const char* in;

@@ -1,31 +1,16 @@
-// Owning pointers for what the library hands over, released with the
-// matching Free* export, so that a failed ASSERT leaks nothing.
+// Owning pointers for what the library hands over: the public ones of
+// tervolin/owned.h, so that a failed ASSERT leaks nothing.
 #ifndef TERVOLIN_TESTS_TESTING_OWNED_H_
 #define TERVOLIN_TESTS_TESTING_OWNED_H_
 
-#include <memory>
-
-#include "tervolin/exports.h"
+#include "tervolin/owned.h"
 
 namespace tervolin::testing {
 
-struct FigureFree {
-  void operator()(Figure* card) const { FreeFigure(card); }
-};
-struct FigureListFree {
-  void operator()(FigureS* list) const { FreeFigureList(list); }
-};
-struct PacketListFree {
-  void operator()(GTDLY* list) const { FreePacketList(list); }
-};
-struct ReportFree {
-  void operator()(Report_s* report) const { FreeReport(report); }
-};
-
-using OwnedFigure = std::unique_ptr<Figure, FigureFree>;
-using OwnedFigureList = std::unique_ptr<FigureS, FigureListFree>;
-using OwnedPacketList = std::unique_ptr<GTDLY, PacketListFree>;
-using OwnedReport = std::unique_ptr<Report_s, ReportFree>;
+using tervolin::OwnedFigure;
+using tervolin::OwnedFigureList;
+using tervolin::OwnedPacketList;
+using tervolin::OwnedReport;
 
 }  // namespace tervolin::testing
 

@@ -1,0 +1,37 @@
+// Rules of a card the library owns, for every application that reads
+// cards back: when a card counts as analysed, and the test-time texts of
+// its rows. Reentrant.
+#ifndef TERVOLIN_CARD_RULES_H_
+#define TERVOLIN_CARD_RULES_H_
+
+#include <string>
+#include <string_view>
+
+#include "tervolin/records.h"
+#include "tervolin/status.h"
+#include "tervolin/visibility.h"
+
+namespace tervolin {
+
+// Whether the card carries an analysis: llcl above the analysed mark
+// (1e-07 m3/d) and llcl and cl finite numbers. The rule GTCL_DLL uses to
+// decide that a card it was handed needs no analysis.
+TERVOLIN_EXPORT bool IsAnalysed(const Figure& card);
+
+// What a time text may be, and what a bare day or minute stands for.
+enum class TimeForm {
+  kMoment,    // "YYYY-MM-DD HH:MM:SS" only: it names one card
+  kFromStart, // also "YYYY-MM-DD" (its 00:00:00) and "YYYY-MM-DD HH:MM" (:00)
+  kToEnd,     // also "YYYY-MM-DD" (its 23:59:59) and "YYYY-MM-DD HH:MM" (:59)
+};
+
+// A time someone typed, as the padded text the card tables store
+// ("2026-12-01 08:00:00"); a 'T' may stand for the blank. It must be a
+// real calendar moment in 2000..2099, the years a packet's time can hold.
+// Fails with kInvalidArgument and a message that quotes the text (its
+// first 40 bytes): not of the form, outside 2000..2099, not a real moment.
+TERVOLIN_EXPORT Result<std::string> ParseCardTime(std::string_view text, TimeForm form);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_CARD_RULES_H_

@@ -1,0 +1,231 @@
+// ReadCardRows, ReadNewestCardRows and ReadWellRows. Every statement names
+// its columns as table Figure does, so each row reads like a row of
+// ReadDataBaseF; the PumpCard columns carry a prefix of their own.
+#include "storage/card_reads.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gbk.h"
+#include "storage/figure_row.h"
+#include "storage/hex.h"
+#include "storage/jingcs_row.h"
+#include "storage/row_source.h"
+#include "tervolin/card_rules.h"
+
+namespace tervolin {
+namespace {
+
+constexpr char kFigureColumns[] =
+    "f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, f.MinW AS MinW, "
+    "f.PointCount AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, "
+    "f.llcl AS llcl, f.cl AS cl, f.p AS p";
+// The same without the points, which a summary does not show.
+constexpr char kFiguresOnly[] =
+    "f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, f.MinW AS MinW, "
+    "0 AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, f.llcl AS llcl, "
+    "f.cl AS cl, '' AS p";
+constexpr char kPumpColumns[] =
+    ", pc.ID AS PcID, pc.GrossStroke AS PcGrossStroke, pc.NetStroke AS PcNetStroke, "
+    "pc.Fillage AS PcFillage, pc.FluidLoad AS PcFluidLoad, pc.Displacement AS PcDisplacement, "
+    "pc.Condition AS PcCondition, pc.Confidence AS PcConfidence, pc.PointCount AS PcPointCount, "
+    "pc.p AS PcP";
+constexpr char kPumpJoin[] = " LEFT JOIN PumpCard pc ON pc.ID = f.ID AND pc.RQ = f.RQ";
+
+// The well name as the table holds it (GBK) must come back unchanged, or
+// the name would select another well's cards.
+Status CheckWell(const std::string& well) {
+  if (well.empty() || !Utf8ToGbkExactly(well)) {
+    return Status::InvalidArgument("the well name '" + well.substr(0, 120) +
+                                   "' is empty or cannot be written in GBK");
+  }
+  return Status::Ok();
+}
+
+const std::string* Text(const DbRows& rows, size_t row, const char* column) {
+  const DbValue& v = ColumnValue(rows.columns, rows.rows[row], CString(column));
+  return v.kind == DbValue::kNull ? nullptr : &v.bytes;
+}
+
+double Number(const DbRows& rows, size_t row, const char* column) {
+  const std::string* text = Text(rows, row, column);
+  if (text == nullptr) return 0;
+  double value = 0;
+  const char* first = text->data();
+  const char* last = first + text->size();
+  while (first < last && *first == ' ') ++first;
+  if (first < last && *first == '+') ++first;
+  std::from_chars(first, last, value);
+  return value;
+}
+
+std::optional<PumpCardRow> PumpRowOf(const DbRows& rows, size_t row, const StoredFigure& card) {
+  if (Text(rows, row, "PcID") == nullptr) return std::nullopt;  // the card has none
+  PumpCardRow p;
+  p.well_name = card.well;
+  p.test_time = card.time;
+  p.gross_stroke_m = Number(rows, row, "PcGrossStroke");
+  p.net_stroke_m = Number(rows, row, "PcNetStroke");
+  p.fillage = Number(rows, row, "PcFillage");
+  p.fluid_load_kn = Number(rows, row, "PcFluidLoad");
+  p.displacement_m3_per_day = Number(rows, row, "PcDisplacement");
+  const std::string* condition = Text(rows, row, "PcCondition");
+  p.condition = condition != nullptr ? *condition : "";
+  p.confidence = Number(rows, row, "PcConfidence");
+  p.point_count = static_cast<int>(Number(rows, row, "PcPointCount"));
+  const std::string* points = Text(rows, row, "PcP");
+  p.points_hex = points != nullptr ? *points : "";
+  return p;
+}
+
+// Every row as a card; the first that cannot be read fails the read.
+Result<std::vector<StoredFigure>> CardsOf(const DbRows& rows, bool pump_cards) {
+  std::vector<StoredFigure> cards;
+  cards.reserve(rows.rows.size());
+  std::vector<uint8_t> bytes;
+  for (size_t r = 0; r < rows.rows.size(); ++r) {
+    StoredFigure& stored = cards.emplace_back();
+    const std::string where = "row " + std::to_string(r + 1) + " of table Figure: ";
+    try {
+      if (!ReadFigureRow(FetchedRow(rows, r), stored.card, &bytes)) {
+        return Status::Database(where + "its points text p is not whole hexadecimal bytes");
+      }
+      stored.well = GbkToUtf8(stored.card.ID.str());
+      stored.time = GbkToUtf8(stored.card.RQ.str());
+      if (pump_cards) stored.pump_card = PumpRowOf(rows, r, stored);
+    } catch (const DbError& e) {
+      return Status::Database(where + GbkToUtf8(ErrorText(e).str()));
+    }
+  }
+  return cards;
+}
+
+Result<DbRows> Run(DbBackend& backend, const std::string& sql,
+                   const std::vector<std::string>& params, const char* what) {
+  DbRows rows;
+  try {
+    backend.Run(sql, params, &rows);
+  } catch (const DbError& e) {
+    const Status s = StatusOfDbError(e);
+    return Status::Database(std::string("cannot read ") + what + ": " + s.message());
+  }
+  return rows;
+}
+
+}  // namespace
+
+Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFilter& filter) {
+  std::string sql = std::string("SELECT ") + (filter.points ? kFigureColumns : kFiguresOnly);
+  if (filter.pump_cards) sql += kPumpColumns;
+  sql += " FROM Figure f";
+  if (filter.pump_cards) sql += kPumpJoin;
+  sql += " WHERE 1 = 1";
+  std::vector<std::string> params;
+  if (filter.well) {
+    if (Status s = CheckWell(*filter.well); !s.ok()) return s;
+    sql += " AND f.ID = ?";
+    params.push_back(*filter.well);
+  }
+  std::string from;
+  if (filter.from) {
+    Result<std::string> t = ParseCardTime(*filter.from, TimeForm::kFromStart);
+    if (!t.ok()) return Status::InvalidArgument("from: " + t.status().message());
+    from = *t;
+    sql += " AND f.RQ >= ?";
+    params.push_back(*t);
+  }
+  if (filter.to) {
+    Result<std::string> t = ParseCardTime(*filter.to, TimeForm::kToEnd);
+    if (!t.ok()) return Status::InvalidArgument("to: " + t.status().message());
+    if (!from.empty() && *t < from) {
+      return Status::InvalidArgument("from " + *filter.from + " lies after to " + *filter.to);
+    }
+    sql += " AND f.RQ <= ?";
+    params.push_back(*t);
+  }
+  // Stored figures have two decimals, so the mark separates 0 from the rest.
+  if (filter.not_analysed_only) sql += " AND f.llcl <= 1e-07";
+  sql += filter.newest_first ? " ORDER BY f.RQ DESC, f.ID" : " ORDER BY f.ID, f.RQ";
+  if (filter.limit > 0) sql += " LIMIT " + std::to_string(filter.limit);
+  Result<DbRows> rows = Run(backend, sql, params, "table Figure");
+  if (!rows.ok()) return rows.status();
+  return CardsOf(*rows, filter.pump_cards);
+}
+
+Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const std::string& after,
+                                                       size_t limit, bool pump_cards) {
+  std::string sql =
+      "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
+      "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) "
+      "SELECT ";
+  sql += kFiguresOnly;
+  sql += ", (SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ?) AS CardsAfter";
+  if (pump_cards) sql += kPumpColumns;
+  sql +=
+      " FROM w JOIN Figure f ON f.ID = w.ID AND "
+      "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID)";
+  if (pump_cards) sql += kPumpJoin;
+  sql += " ORDER BY f.ID";
+  if (limit > 0) sql += " LIMIT " + std::to_string(limit);
+  Result<DbRows> rows = Run(backend, sql, {after}, "table Figure");
+  if (!rows.ok()) return rows.status();
+  Result<std::vector<StoredFigure>> cards = CardsOf(*rows, pump_cards);
+  if (!cards.ok()) return cards.status();
+  std::vector<WellNewestCard> out;
+  out.reserve(cards->size());
+  for (size_t r = 0; r < cards->size(); ++r) {
+    WellNewestCard& well = out.emplace_back();
+    well.card = std::move((*cards)[r]);
+    well.cards_after = static_cast<long long>(Number(*rows, r, "CardsAfter"));
+  }
+  return out;
+}
+
+Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::string& well,
+                                            const std::string& test_time) {
+  if (Status s = CheckWell(well); !s.ok()) return s;
+  Result<std::string> padded = ParseCardTime(test_time, TimeForm::kMoment);
+  if (!padded.ok()) return padded.status();
+  // dly keys its rows by the unpadded time ("2026-12-1 8:0:0"); either finds it.
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  std::sscanf(padded->c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+  char unpadded[48];
+  std::snprintf(unpadded, sizeof unpadded, "%04d-%d-%d %d:%d:%d", y, mo, d, h, mi, s);
+  Result<DbRows> rows =
+      Run(backend, "SELECT ID, str FROM dly WHERE ID = ? AND (timedata = ? OR timedata = ?)",
+          {well, unpadded, *padded}, "table dly");
+  if (!rows.ok()) return rows.status();
+  std::vector<uint8_t> bytes;
+  for (size_t r = 0; r < rows->rows.size(); ++r) {
+    const std::string* text = Text(*rows, r, "str");
+    // Any length decodes; the packet takes the first 514 bytes, and bytes
+    // the text does not reach are 0.
+    if (text == nullptr || !HexToBytes(*text, &bytes)) continue;
+    GTDATA packet;
+    std::memset(&packet, 0, sizeof packet);
+    if (!bytes.empty()) std::memcpy(&packet, bytes.data(), std::min(bytes.size(), sizeof packet));
+    return std::optional<GTDATA>(packet);
+  }
+  return std::optional<GTDATA>();
+}
+
+Result<std::map<std::string, JingParam>> ReadWellRows(DbBackend& backend) {
+  Result<DbRows> rows = Run(backend, "SELECT * FROM JingCS", {}, "table JingCS");
+  if (!rows.ok()) return rows.status();
+  std::map<std::string, JingParam> wells;
+  for (size_t r = 0; r < rows->rows.size(); ++r) {
+    JingParam p{};
+    try {
+      ReadJingCsRow(FetchedRow(*rows, r), p);
+      wells[*Text(*rows, r, "JingM")] = p;
+    } catch (const DbError&) {
+      // a row the analysis could not read either: left out
+    }
+  }
+  return wells;
+}
+
+}  // namespace tervolin

@@ -1,0 +1,27 @@
+// The reads of tervolin::Database on one backend connection: cards of
+// table Figure with their PumpCard rows, the newest card of every well,
+// and the wells' parameters. Statements are fixed texts; every value the
+// caller gives is a bound parameter. Errors are values; nothing is shown
+// or logged.
+#ifndef TERVOLIN_STORAGE_CARD_READS_H_
+#define TERVOLIN_STORAGE_CARD_READS_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "storage/db_backend.h"
+#include "tervolin/database.h"
+
+namespace tervolin {
+
+Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFilter& filter);
+Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const std::string& after,
+                                                       size_t limit, bool pump_cards);
+Result<std::map<std::string, JingParam>> ReadWellRows(DbBackend& backend);
+Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::string& well,
+                                            const std::string& test_time);
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_STORAGE_CARD_READS_H_

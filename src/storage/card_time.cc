@@ -1,0 +1,79 @@
+// ParseCardTime and IsAnalysed: the card rules of tervolin/card_rules.h.
+#include <cmath>
+#include <cstdio>
+
+#include "tervolin/card_rules.h"
+
+namespace tervolin {
+namespace {
+
+// Below this a card's llcl means it has not been analysed.
+constexpr double kAnalysedMark = 1e-07;
+
+// The decimal number of exactly `digits` digits at s[at].
+bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out) {
+  if (s.size() < at + digits) return false;
+  int value = 0;
+  for (size_t i = at; i < at + digits; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  *out = value;
+  return true;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+bool IsAnalysed(const Figure& card) {
+  return std::isfinite(card.llcl) && std::isfinite(card.cl) &&
+         static_cast<double>(card.llcl) > kAnalysedMark;
+}
+
+Result<std::string> ParseCardTime(std::string_view text, TimeForm form) {
+  const std::string shown(text.substr(0, 40));
+  const bool whole_only = form == TimeForm::kMoment;
+  const bool to_end = form == TimeForm::kToEnd;
+  const Status bad = Status::InvalidArgument(
+      "the time '" + shown +
+      (whole_only ? "' is not YYYY-MM-DD HH:MM:SS" : "' is not YYYY-MM-DD or YYYY-MM-DD HH:MM:SS"));
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (text.size() < 10 || !ReadNumber(text, 0, 4, &year) || text[4] != '-' ||
+      !ReadNumber(text, 5, 2, &month) || text[7] != '-' || !ReadNumber(text, 8, 2, &day)) {
+    return bad;
+  }
+  if (text.size() == 10) {
+    if (whole_only) return bad;
+    if (to_end) hour = 23, minute = 59, second = 59;
+  } else {
+    if (text.size() < 16 || (text[10] != ' ' && text[10] != 'T') ||
+        !ReadNumber(text, 11, 2, &hour) || text[13] != ':' || !ReadNumber(text, 14, 2, &minute)) {
+      return bad;
+    }
+    if (text.size() == 16) {
+      if (whole_only) return bad;
+      if (to_end) second = 59;
+    } else if (text.size() != 19 || text[16] != ':' || !ReadNumber(text, 17, 2, &second)) {
+      return bad;
+    }
+  }
+  if (year < 2000 || year > 2099) {
+    return Status::InvalidArgument("the time '" + shown +
+                                   "' lies outside 2000..2099, which cards cannot hold");
+  }
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || second > 59) {
+    return Status::InvalidArgument("the time '" + shown + "' is not a real moment");
+  }
+  char out[64];  // room for any int, though each field is checked to two or four digits
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                second);
+  return std::string(out);
+}
+
+}  // namespace tervolin
