@@ -81,17 +81,29 @@ class Ingest {
       }
       CaptureRecord record;
       std::vector<CaptureProblem> problems;
+      size_t records = 0, damaged = 0;
+      bool text_form = false;
       for (;;) {
         const bool got = (*stream)->Next(&record, &problems);
         for (const CaptureProblem& problem : problems) {
           console_.Warn(file + ": " + DescribePosition(problem) + ": " + problem.reason +
                         "; skipped");
           ++counts_.damaged;
+          ++damaged;
+          text_form = text_form || problem.line;
         }
         problems.clear();
         if (!got) break;
         ++total;
+        ++records;
         addresses_.emplace(record.packet.Addr, std::string());
+      }
+      // Nothing readable at all is most likely another kind of file, such as
+      // a controller's card export.
+      if (records == 0 && damaged > 0 && text_form) {
+        console_.Warn(file + ": no line of it is a terminal capture record, so it is not a "
+                      "capture file; a controller's card export goes in with `tervolin import " +
+                      file + "`");
       }
       (*stream)->Rewind();
       streams.push_back(std::move(*stream));

@@ -77,6 +77,13 @@ TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
                              "--position-unit in; not stored"))
       << wrong.err;
   EXPECT_EQ(rows("Figure"), 0);
+  // Given to ingest, the export is named for what it is.
+  CommandRun ingested = field.Run({"ingest", "-q", "export.csv"});
+  EXPECT_TRUE(Has(ingested.err, "export.csv: no line of it is a terminal capture record, so it "
+                                "is not a capture file; a controller's card export goes in with "
+                                "`tervolin import export.csv`"))
+      << ingested.err;
+  EXPECT_EQ(rows("Figure"), 0);
 
   const std::vector<std::string> right = {"import", "export.csv", "--position-unit", "in",
                                           "--load-unit", "lbf"};
