@@ -1,13 +1,16 @@
-// CardPrinter.
+// LineOfCard, CardJson and CardPrinter.
 #include "cli/card_output.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "field/vocabulary.h"
 #include "tervolin/gbk.h"
 
 namespace tervolin::app {
 namespace {
+
+using namespace vocab;  // NOLINT: the names and decimals of every figure
 
 std::string Fixed(double v, int decimals) {
   char text[48];
@@ -30,6 +33,21 @@ std::string Pad(std::string s, size_t width, bool right) {
   return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
 }
 
+// A number of JSON to its decimals, null when not finite.
+nlohmann::json Num(double v, int decimals) {
+  const double r = Rounded(v, decimals);
+  return std::isfinite(r) ? nlohmann::json(r) : nlohmann::json();
+}
+
+double PositionM(const CardPoint& p, float stroke) { return static_cast<double>(p.W) * stroke; }
+double LoadKn(const CardPoint& p) { return p.F / 100.0; }
+
+// The CSV columns of a card's figures, in order.
+constexpr const char* kCsvColumns[] = {kWell,        kTime,       kStroke,     kRate,
+                                       kTheoretical, kProduction, kEfficiency, kMaxLoad,
+                                       kMinLoad,     kFillage,    kCondition,  kConfidence,
+                                       kGrossStroke, kNetStroke,  kFluidLoad,  kDisplacement};
+
 }  // namespace
 
 CardLine LineOfCard(const Figure& card) {
@@ -41,71 +59,111 @@ CardLine LineOfCard(const Figure& card) {
   line.theoretical = card.llcl;
   line.production = card.cl;
   line.efficiency = card.bx;
+  line.max_load = card.MaxF;
+  line.min_load = card.MinF;
   const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
   line.points.assign(card.Points, card.Points + n);
   return line;
+}
+
+nlohmann::json CardJson(const CardLine& c) {
+  const std::optional<PumpFigures>& p = c.pump;
+  const auto pump = [&](double PumpFigures::*field, int decimals) {
+    return p ? Num((*p).*field, decimals) : nlohmann::json();
+  };
+  return nlohmann::json{
+      {kWell, c.well},
+      {kTime, c.time},
+      {kStroke, Num(c.stroke, kLengthDecimals)},
+      {kRate, Num(c.rate, kRateDecimals)},
+      {kTheoretical, Num(c.theoretical, kVolumeDecimals)},
+      {kProduction, Num(c.production, kVolumeDecimals)},
+      {kEfficiency, Num(c.efficiency, kShareDecimals)},
+      {kMaxLoad, Num(c.max_load / 100.0, kLoadDecimals)},
+      {kMinLoad, Num(c.min_load / 100.0, kLoadDecimals)},
+      {kFillage, pump(&PumpFigures::fillage, kShareDecimals)},
+      {kCondition, p ? nlohmann::json(p->condition) : nlohmann::json()},
+      {kConfidence, pump(&PumpFigures::confidence, kShareDecimals)},
+      {kGrossStroke, pump(&PumpFigures::gross_stroke_m, kLengthDecimals)},
+      {kNetStroke, pump(&PumpFigures::net_stroke_m, kLengthDecimals)},
+      {kFluidLoad, pump(&PumpFigures::fluid_load_kn, kLoadDecimals)},
+      {kDisplacement, pump(&PumpFigures::displacement_m3_per_day, kVolumeDecimals)}};
 }
 
 CardPrinter::CardPrinter(std::ostream& out, OutputFormat format, size_t well_width)
     : out_(out), format_(format), well_width_(std::max<size_t>(well_width, 4)) {}
 
 void CardPrinter::Print(const CardLine& c) {
-  const std::string fillage = c.fillage ? Fixed(*c.fillage, 2) : "";
+  if (!header_done_) with_result_ = !c.result.empty();
+  const std::optional<PumpFigures>& p = c.pump;
   if (format_ == OutputFormat::kJson) {
-    nlohmann::json j = {
-        {"well", c.well},
-        {"time", c.time},
-        {"stroke_m", c.stroke},
-        {"rate_spm", c.rate},
-        {"theoretical_m3d", c.theoretical},
-        {"production_m3d", c.production},
-        {"efficiency", c.efficiency},
-        {"fillage", c.fillage ? nlohmann::json(*c.fillage) : nlohmann::json()},
-        {"condition", c.condition.empty() ? nlohmann::json() : nlohmann::json(c.condition)},
-        {"result", c.result}};
+    nlohmann::json j = CardJson(c);
+    if (with_result_) j["result"] = c.result;
     if (c.with_points) {
       nlohmann::json points = nlohmann::json::array();
-      for (const CardPoint& p : c.points) points.push_back({p.W * c.stroke, p.F / 100.0});
+      for (const CardPoint& point : c.points) {
+        points.push_back({{kPosition, Num(PositionM(point, c.stroke), kLengthDecimals)},
+                          {kLoad, Num(LoadKn(point), kLoadDecimals)}});
+      }
       j["points"] = points;
     }
     cards_.push_back(std::move(j));
     return;
   }
-  if (format_ == OutputFormat::kCsv) {
+  if (format_ == OutputFormat::kCsv && c.with_points) {
     if (!header_done_) {
-      out_ << "well,time,stroke_m,rate_spm,theoretical_m3d,production_m3d,efficiency,fillage,"
-              "condition,result"
-           << (c.with_points ? ",points" : "") << "\n";
+      out_ << kWell << "," << kTime << ",point," << kPosition << "," << kLoad << "\n";
       header_done_ = true;
     }
-    out_ << CsvField(c.well) << "," << c.time << "," << Fixed(c.stroke, 2) << ","
-         << Fixed(c.rate, 2) << "," << Fixed(c.theoretical, 2) << "," << Fixed(c.production, 2)
-         << "," << Fixed(c.efficiency, 3) << "," << fillage << "," << c.condition << ","
-         << CsvField(c.result);
-    if (c.with_points) {
-      // position_m:load_kN pairs separated by blanks.
-      std::string points;
-      for (const CardPoint& p : c.points) {
-        if (!points.empty()) points += ' ';
-        points += Fixed(p.W * c.stroke, 4) + ":" + Fixed(p.F / 100.0, 2);
-      }
-      out_ << "," << points;
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      out_ << CsvField(c.well) << "," << c.time << "," << i << ","
+           << RoundedText(PositionM(c.points[i], c.stroke), kLengthDecimals) << ","
+           << RoundedText(LoadKn(c.points[i]), kLoadDecimals) << "\n";
     }
+    return;
+  }
+  if (format_ == OutputFormat::kCsv) {
+    if (!header_done_) {
+      for (const char* column : kCsvColumns) out_ << (column == kWell ? "" : ",") << column;
+      out_ << (with_result_ ? ",result\n" : "\n");
+      header_done_ = true;
+    }
+    const auto pump = [&](double PumpFigures::*field, int decimals) {
+      return p ? RoundedText((*p).*field, decimals) : std::string();
+    };
+    out_ << CsvField(c.well) << "," << c.time << "," << RoundedText(c.stroke, kLengthDecimals)
+         << "," << RoundedText(c.rate, kRateDecimals) << ","
+         << RoundedText(c.theoretical, kVolumeDecimals) << ","
+         << RoundedText(c.production, kVolumeDecimals) << ","
+         << RoundedText(c.efficiency, kShareDecimals) << ","
+         << RoundedText(c.max_load / 100.0, kLoadDecimals) << ","
+         << RoundedText(c.min_load / 100.0, kLoadDecimals) << ","
+         << pump(&PumpFigures::fillage, kShareDecimals) << "," << (p ? CsvField(p->condition) : "")
+         << "," << pump(&PumpFigures::confidence, kShareDecimals) << ","
+         << pump(&PumpFigures::gross_stroke_m, kLengthDecimals) << ","
+         << pump(&PumpFigures::net_stroke_m, kLengthDecimals) << ","
+         << pump(&PumpFigures::fluid_load_kn, kLoadDecimals) << ","
+         << pump(&PumpFigures::displacement_m3_per_day, kVolumeDecimals);
+    if (with_result_) out_ << "," << CsvField(c.result);
     out_ << "\n";
     return;
   }
+  // The table, for people: kN and m3/d in the header, shares as they are.
   if (!header_done_) {
     out_ << Pad("well", well_width_, false)
          << "  time                 stroke  rate   theory    prod.  effic.  fill  condition"
-            "          result\n";
+         << (with_result_ ? "          result" : "") << "\n";
+    out_ << Pad("", well_width_, false) << "                          m   /min    m3/d     m3/d\n";
     header_done_ = true;
   }
+  const std::string fillage = p ? Fixed(p->fillage, 2) : "-";
   out_ << Pad(c.well, well_width_, false) << "  " << Pad(c.time, 19, false) << "  "
        << Pad(Fixed(c.stroke, 2), 6, true) << " " << Pad(Fixed(c.rate, 2), 5, true) << " "
        << Pad(Fixed(c.theoretical, 2), 8, true) << " " << Pad(Fixed(c.production, 2), 8, true)
-       << " " << Pad(Fixed(c.efficiency, 3), 7, true) << " "
-       << Pad(fillage.empty() ? "-" : fillage, 5, true) << "  "
-       << Pad(c.condition.empty() ? "-" : c.condition, 18, false) << " " << c.result << "\n";
+       << " " << Pad(Fixed(c.efficiency, 3), 7, true) << " " << Pad(fillage, 5, true) << "  "
+       << (with_result_ ? Pad(p ? p->condition : "-", 18, false) + " " + c.result
+                        : (p ? p->condition : "-"))
+       << "\n";
 }
 
 void CardPrinter::Finish(const nlohmann::json& summary) {

@@ -1,5 +1,6 @@
 // One line per card in the forms the commands print: an aligned table, CSV
-// or JSON; the same fields for ingest, export and reanalyze.
+// or JSON; the same fields for ingest, export and reanalyze, under the
+// names and in the units of field/vocabulary.h.
 #ifndef TERVOLIN_APPS_CLI_CARD_OUTPUT_H_
 #define TERVOLIN_APPS_CLI_CARD_OUTPUT_H_
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "field/pump_rows.h"
 #include "tervolin/records.h"
 
 namespace tervolin::app {
@@ -18,19 +20,26 @@ struct CardLine {
   std::string well;  // UTF-8
   std::string time;  // "2026-12-01 08:00:00"
   float stroke = 0, rate = 0, theoretical = 0, production = 0, efficiency = 0;
-  std::optional<float> fillage;   // from the pump card, when there is one
-  std::string condition;          // likewise; empty when none
-  std::string result;             // stored, already stored, refused, failed, ...
-  std::vector<CardPoint> points;  // positions (fraction) and loads (hundredths of a kN)
+  float max_load = 0, min_load = 0;  // hundredths of a kN
+  std::optional<PumpFigures> pump;   // from the pump card, when there is one
+  std::string result;                // stored, already stored, refused, failed, ...
+  std::vector<CardPoint> points;     // positions (fraction) and loads (hundredths of a kN)
   bool with_points = false;
 };
 
 // The card's figures from a card the library completed.
 CardLine LineOfCard(const Figure& card);
 
+// The card's figures as the JSON object of machine output (without its
+// points or result).
+nlohmann::json CardJson(const CardLine& line);
+
 class CardPrinter {
  public:
-  // well_width: the widest well name of the table form.
+  // well_width: the widest well name of the table form. The result column
+  // is there when the first line has a result (ingest, reanalyze), not for
+  // export, where every card is stored. With points, CSV has one row per
+  // point (well, time, point, position_m, load_kN) instead of the figures.
   CardPrinter(std::ostream& out, OutputFormat format, size_t well_width);
   void Print(const CardLine& line);
   // Ends the output; the JSON form puts summary (an object) beside the cards.
@@ -41,6 +50,7 @@ class CardPrinter {
   OutputFormat format_;
   size_t well_width_;
   bool header_done_ = false;
+  bool with_result_ = false;
   nlohmann::json cards_ = nlohmann::json::array();
 };
 

@@ -3,11 +3,18 @@
 #include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/field_check.h"
 #include "cli/import_command.h"
+#include "cli/usage.h"
+#include "tervolin/version.h"
 
 namespace tervolin::app {
 namespace {
@@ -22,9 +29,14 @@ struct Filter {
 
   void Add(CLI::App* c) {
     cmd = c;
-    cmd->add_option("--well", well, "well name");
-    cmd->add_option("--from", from, "first test time, YYYY-MM-DD[ HH:MM:SS]");
-    cmd->add_option("--to", to, "last test time, YYYY-MM-DD[ HH:MM:SS]");
+    cmd->add_option("--well", well, "well name (default: every well)");
+    cmd->add_option("--from", from,
+                    "first test time, YYYY-MM-DD[ HH:MM[:SS]] (default: the first card)")
+        ->check(UserTimeCheck());
+    cmd->add_option("--to", to,
+                    "last test time, YYYY-MM-DD[ HH:MM[:SS]]; a day runs to its end (default: "
+                    "the last card)")
+        ->check(UserTimeCheck());
   }
   CardFilter Given() const {
     CardFilter f;
@@ -35,11 +47,37 @@ struct Filter {
   }
 };
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// --format of a command: one of the three forms, any case.
+void AddFormat(CLI::App* cmd, OutputFormat* format, const std::string& fallback) {
+  // One check that also maps the name to the enum, so that a wrong name
+  // gets the check's message rather than the mapping's.
+  cmd->add_option("--format", *format, "table, csv or json")
+      ->transform(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const auto found = kFormats.find(Lower(text));
+            if (found == kFormats.end()) return NotOneOf(text, {"table", "csv", "json"});
+            text = std::to_string(static_cast<int>(found->second));
+            return {};
+          },
+          ""))
+      ->default_str(fallback);
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv, const Console& console, const MoreCommands& more) {
   CLI::App app{"tervolin: dynamometer cards of sucker-rod pumping wells, from capture to report"};
   app.require_subcommand(1);
+  // Every option's default in its help line; the ones without a value say
+  // in their text what happens when they are left out.
+  app.option_defaults()->always_capture_default();
+  app.set_version_flag("--version", std::string("tervolin ") + TERVOLIN_VERSION + " (libtervolin " +
+                                        LibraryVersion() + ")");
   std::string folder;
   app.add_option("-C,--folder", folder, "working folder (Setting.ini, GT.cfg); default: here");
 
@@ -61,7 +99,12 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   wells->require_subcommand(1);
   std::string wells_file;
   CLI::App* import_cmd = wells->add_subcommand("import", "import wells from a CSV file");
-  import_cmd->add_option("file", wells_file, "UTF-8 CSV: JingCS columns, AddrHigh, AddrLow (`tervolin wells template`)")
+  import_cmd
+      ->add_option("file", wells_file,
+                   "UTF-8 CSV with a header: JingM (name), optional RQ, then the JingCS columns "
+                   "in table units (gjs, Dp mm, Dn mm, Lp m, Pwh MPa, ... sl m) and AddrHigh, "
+                   "AddrLow (the terminal's address bytes); `tervolin wells template` writes one "
+                   "to fill in")
       ->required();
   on(import_cmd, [&] { return RunWellsImport(console, wells_file); });
   std::string template_file;
@@ -75,36 +118,43 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   std::vector<std::string> words;
   OutputFormat decode_format = OutputFormat::kTable;
   CLI::App* decode = app.add_subcommand("decode", "decode a terminal's compressed words");
-  decode->add_option("words", words, "16-bit words in hexadecimal")->required();
-  decode->add_option("--format", decode_format, "table, csv or json")
-      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  decode->add_option("words", words, "16-bit words in hexadecimal (0..FFFF, 0x allowed)")
+      ->required()
+      ->check(HexWordCheck());
+  AddFormat(decode, &decode_format, "table");
   on(decode, [&] { return RunDecode(console, words, decode_format); });
 
   std::string address;
   CLI::App* well = app.add_subcommand("well", "the well name of a device address");
-  well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")->required();
+  well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")
+      ->required()
+      ->check(AddressCheck());
   on(well, [&] { return RunWell(console, address); });
 
   SimulateOptions sim;
   CLI::App* simulate = app.add_subcommand("simulate", "make a capture of simulated terminal data");
-  simulate->add_option("--wells", sim.wells, "how many wells (default: all with parameters)");
-  simulate->add_option("--cards-per-day", sim.cards_per_day, "cards per well and day")
-      ->check(CLI::Range(1, 1440));
-  simulate->add_option("--days", sim.days, "days")->check(CLI::Range(1, 3660));
-  simulate->add_option("--seed", sim.seed, "random seed: the same seed gives the same file");
-  simulate->add_option("--start", sim.start, "first day, YYYY-MM-DD");
+  simulate->add_option("--wells", sim.wells, "how many wells, the first of GT.cfg (0: all)")
+      ->check(WholeNumberCheck(0, 100000));
+  simulate->add_option("--cards-per-day", sim.cards_per_day, "cards per well and day, 1..1440")
+      ->check(WholeNumberCheck(1, 1440));
+  simulate->add_option("--days", sim.days, "days, 1..3660")->check(WholeNumberCheck(1, 3660));
+  simulate->add_option("--seed", sim.seed, "random seed: the same seed gives the same file")
+      ->check(WholeNumberCheck(0, std::numeric_limits<long long>::max()));
+  simulate
+      ->add_option("--start", sim.start,
+                   "first moment, YYYY-MM-DD[ HH:MM[:SS]] (a day: from 00:00)")
+      ->check(UserTimeCheck());
   simulate->add_option("-o,--output", sim.output, "capture file to write")->required();
   simulate->add_flag("--text", sim.text, "write the text form");
   on(simulate, [&] { return RunSimulate(console, sim); });
 
   IngestOptions ingest;
   CLI::App* ingest_cmd = app.add_subcommand("ingest", "analyse and store captured cards");
-  ingest_cmd->add_option("files", ingest.files, "capture files")->required();
-  ingest_cmd->add_option("--format", ingest.format, "table, csv or json")
-      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  ingest_cmd->add_option("files", ingest.files, "capture files (binary or text form)")->required();
+  AddFormat(ingest_cmd, &ingest.format, "table");
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
-  ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction")
-      ->check(CLI::Range(1, 100000));
+  ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction, 1..100000")
+      ->check(WholeNumberCheck(1, 100000));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
   ImportOptions imp;
@@ -129,20 +179,18 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_flag("--add-wells", imp.add_wells,
                          "give wells unknown to GT.cfg an address of their own");
   import_cards->add_flag("-v,--verbose", imp.verbose, "say how each file was read");
-  import_cards->add_option("--format", imp.format, "table, csv or json")
-      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+  AddFormat(import_cards, &imp.format, "table");
   import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");
-  import_cards->add_option("--batch", imp.batch, "cards per transaction")
-      ->check(CLI::Range(1, 100000));
+  import_cards->add_option("--batch", imp.batch, "cards per transaction, 1..100000")
+      ->check(WholeNumberCheck(1, 100000));
   on(import_cards, [&] { return RunImport(console, imp); });
 
   ExportOptions exp;
   Filter export_filter;
   CLI::App* export_cmd = app.add_subcommand("export", "stored cards as CSV or JSON");
   export_filter.Add(export_cmd);
-  export_cmd->add_option("--format", exp.format, "csv or json")
-      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
-  export_cmd->add_flag("--points", exp.points, "include each card's points");
+  AddFormat(export_cmd, &exp.format, "csv");
+  export_cmd->add_flag("--points", exp.points, "include each card's points (position_m, load_kN)");
   on(export_cmd, [&] {
     exp.filter = export_filter.Given();
     return RunExport(console, exp);
@@ -151,53 +199,93 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   ChartOptions chart;
   CLI::App* chart_cmd = app.add_subcommand("chart", "draw a stored card");
   chart_cmd->add_option("--well", chart.well, "well name")->required();
-  chart_cmd->add_option("--time", chart.time, "test time, YYYY-MM-DD HH:MM:SS")->required();
+  chart_cmd
+      ->add_option("--time", chart.time,
+                   "test time, YYYY-MM-DD HH:MM:SS; a shorter time (a day) takes the first card "
+                   "from it")
+      ->required()
+      ->check(UserTimeCheck());
   chart_cmd->add_option("-o,--output", chart.output, "picture: .png, .svg or .pdf")->required();
   chart_cmd->add_flag("--classic", chart.classic, "the library's chart (GTVIEW_DLL)");
-  chart_cmd->add_option("--width", chart.width, "width, pixels or points")
-      ->check(CLI::Range(100, 8000));
-  chart_cmd->add_option("--height", chart.height, "height")->check(CLI::Range(100, 8000));
+  chart_cmd
+      ->add_option("--width", chart.width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
+      ->check(WholeNumberCheck(100, 8000));
+  chart_cmd->add_option("--height", chart.height, "height, pixels or points, 100..8000")
+      ->check(WholeNumberCheck(100, 8000));
   on(chart_cmd, [&] { return RunChart(console, chart); });
 
   Filter report_filter;
   std::string report_output;
   CLI::App* report = app.add_subcommand("report", "a table of stored cards (DrawReport_URDLL)");
   report_filter.Add(report);
-  report->add_option("-o,--output", report_output, "picture: .png, .svg or .pdf")->required();
-  on(report, [&] { return RunReport(console, report_filter.Given(), report_output); });
+  report
+      ->add_option("-o,--output", report_output,
+                   "picture: .png, .svg or .pdf (a PDF has A4 or Letter pages)")
+      ->required();
+  std::string paper = "a4";
+  report->add_option("--paper", paper, "PDF page size, a4 or letter (landscape)")
+      ->check(OneOfCheck({"a4", "letter"}));
+  on(report, [&] {
+    return RunReport(console, report_filter.Given(), report_output,
+                     Lower(paper) == "letter" ? Paper::kLetter : Paper::kA4);
+  });
 
   PanelOptions panel;
   CLI::App* panel_cmd =
       app.add_subcommand("panel", "analyse, store and draw one captured card (drawmsg_DLL)");
   panel_cmd->add_option("--capture", panel.capture, "capture file")->required();
-  panel_cmd->add_option("--record", panel.record, "record number, from 1")
-      ->check(CLI::Range(1, 100000000));
+  panel_cmd->add_option("--record", panel.record, "record number in the capture, from 1")
+      ->check(WholeNumberCheck(1, 100000000));
   panel_cmd->add_option("-o,--output", panel.output, "picture: .png, .svg or .pdf")->required();
+  panel_cmd
+      ->add_option("--width", panel.width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
+      ->check(WholeNumberCheck(100, 8000));
+  panel_cmd->add_option("--height", panel.height, "height, pixels or points, 100..8000")
+      ->check(WholeNumberCheck(100, 8000));
   on(panel_cmd, [&] { return RunPanel(console, panel); });
 
   Filter trend_filter;
   std::string trend_output;
   CLI::App* trend = app.add_subcommand("trend", "production, efficiency and fillage over time");
   trend_filter.Add(trend);
-  trend->get_option("--well")->required();
+  trend->get_option("--well")->required()->description("well name");
   trend->add_option("-o,--output", trend_output, "picture: .png, .svg or .pdf")->required();
-  on(trend, [&] { return RunTrend(console, trend_filter.Given(), trend_output); });
+  int trend_width = 900, trend_height = 600;
+  trend->add_option("--width", trend_width, "width, pixels (PNG) or points (SVG, PDF), 300..8000")
+      ->check(WholeNumberCheck(300, 8000));
+  trend->add_option("--height", trend_height, "height, pixels or points, 300..8000")
+      ->check(WholeNumberCheck(300, 8000));
+  on(trend, [&] {
+    return RunTrend(console, trend_filter.Given(), trend_output, trend_width, trend_height);
+  });
 
   PumpCardOptions pc;
   std::string pc_format = "text";
   CLI::App* pump_card =
       app.add_subcommand("pump-card", "the pump card of a surface card in a CSV file");
-  pump_card->add_option("file", pc.file, "CSV: time_s (optional), position_m, load_kN")->required();
+  pump_card
+      ->add_option("file", pc.file,
+                   "CSV with a header: position_m, load_kN and optional time_s (without it the "
+                   "points are equally spaced over one stroke)")
+      ->required();
   pump_card->add_option("--well", pc.well, "a well of the folder (its JingCS parameters)");
-  pump_card->add_option("--rods", pc.rods, "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]] in metres");
-  pump_card->add_option("--pump-depth", pc.pump_depth, "m");
-  pump_card->add_option("--plunger", pc.plunger, "plunger diameter, m");
-  pump_card->add_option("--spm", pc.spm, "strokes per minute");
-  pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (default 1000)");
-  pump_card->add_option("--format", pc_format, "text or json")
-      ->check(CLI::IsMember({"text", "json"}));
+  pump_card
+      ->add_option("--rods", pc.rods,
+                   "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top")
+      ->check(CLI::Validator([](std::string& text) { return RodsProblem(text); }, "RODS"));
+  pump_card->add_option("--pump-depth", pc.pump_depth, "pump depth, m (with --rods)")
+      ->check(PositiveNumberCheck());
+  pump_card->add_option("--plunger", pc.plunger, "plunger diameter, m (with --rods)")
+      ->check(PositiveNumberCheck());
+  pump_card
+      ->add_option("--spm", pc.spm,
+                   "strokes per minute (with --rods; with --well: instead of the well's)")
+      ->check(PositiveNumberCheck());
+  pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (with --rods)")
+      ->check(PositiveNumberCheck());
+  pump_card->add_option("--format", pc_format, "text or json")->check(OneOfCheck({"text", "json"}));
   on(pump_card, [&] {
-    pc.json = pc_format == "json";
+    pc.json = Lower(pc_format) == "json";
     return RunPumpCard(console, pc);
   });
 
@@ -207,19 +295,49 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given()); });
 
   if (more) more(app, &run);
+  // The viewer's --bind is a value like the others: an empty one is a
+  // wrong command line, found before the field folder is looked for.
+  for (CLI::App* serve :
+       app.get_subcommands([](CLI::App* c) { return c->get_name() == "serve"; })) {
+    if (CLI::Option* bind = serve->get_option_no_throw("--bind")) {
+      bind->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text.empty() ? "needs an address (127.0.0.1 for this machine only, 0.0.0.0 "
+                                  "for every interface)"
+                                : std::string();
+          },
+          ""));
+    }
+  }
 
+  if (const std::optional<std::string> unknown = UnknownWords(app, argc, argv)) {
+    console.err << "tervolin: error: " << *unknown << "\n";
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e, console.out, console.err) == 0 ? kExitOk : kExitUsage;
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e, console.out, console.err) == 0 ? kExitOk : kExitUsage;
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e, console.out, console.err) == 0 ? kExitOk : kExitUsage;
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, console.out, console.err);
-    return code == 0 ? kExitOk : kExitUsage;
+    console.err << "tervolin: error: " << UsageMessage(app, e) << "\n";
+    return kExitUsage;
   }
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
     if (ec) return console.Fail("cannot work in " + folder + ": " + ec.message());
   }
-  return run ? run() : kExitUsage;
+  if (!run) return kExitUsage;
+  // A command that reads the field fails here when there is none, before
+  // the library looks for Setting.ini (and writes log.txt about it).
+  if (Status field = CheckFieldFolder(app, folder, pc.well.has_value()); !field.ok()) {
+    return console.Fail(field);
+  }
+  return run();
 }
 
 }  // namespace tervolin::app

@@ -65,8 +65,12 @@ struct ChartOptions {
 };
 int RunChart(const Console& console, const ChartOptions& options);
 
-// One table of the cards; a PDF takes as many pages as they need.
-int RunReport(const Console& console, const CardFilter& filter, const std::string& output);
+// The page size of a PDF report, landscape.
+enum class Paper { kA4, kLetter };
+
+// One table of the cards; a PDF takes as many pages of paper as they need.
+int RunReport(const Console& console, const CardFilter& filter, const std::string& output,
+              Paper paper = Paper::kA4);
 
 struct PanelOptions {
   std::string capture, output;
@@ -75,8 +79,9 @@ struct PanelOptions {
 };
 int RunPanel(const Console& console, const PanelOptions& options);
 
-// filter.well is required.
-int RunTrend(const Console& console, const CardFilter& filter, const std::string& output);
+// filter.well is required; the picture is width x height.
+int RunTrend(const Console& console, const CardFilter& filter, const std::string& output,
+             int width = 900, int height = 600);
 
 struct PumpCardOptions {
   std::string file;
@@ -87,6 +92,9 @@ struct PumpCardOptions {
   bool json = false;
 };
 int RunPumpCard(const Console& console, const PumpCardOptions& options);
+// Why text is not a --rods value ("LEN:DIAM[,...]", 1 to 3 sections);
+// empty when it is one.
+std::string RodsProblem(const std::string& text);
 
 int RunReanalyze(const Console& console, const CardFilter& filter);
 

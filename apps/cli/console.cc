@@ -1,7 +1,11 @@
 // Console messages, the message-box collector and the progress line.
 #include "cli/console.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <iostream>
 
 #include "tervolin/gbk.h"
 #include "tervolin/message_box.h"
@@ -18,6 +22,17 @@ int Console::Fail(const std::string& message) const {
 
 void Console::Warn(const std::string& message) const {
   err << "tervolin: warning: " << message << "\n";
+}
+
+bool Console::OutputClosed() const {
+  if (closed_by_reader) return true;
+  if (out) out.flush();
+  if (out) return false;
+  // The write that failed may lie many calls back (errno is long gone):
+  // the pipe tells whether its reader has left.
+  pollfd p{STDOUT_FILENO, 0, 0};
+  closed_by_reader = ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
+  return closed_by_reader;
 }
 
 BoxCollector::BoxCollector() {

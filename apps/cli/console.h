@@ -25,11 +25,16 @@ struct Console {
   std::ostream& err;  // errors, warnings, progress (UTF-8)
   bool err_is_terminal = false;
   bool out_is_terminal = false;
+  mutable bool closed_by_reader = false;  // OutputClosed has seen EPIPE
 
   // "tervolin: error: <message>"; returns kExitFailed.
   int Fail(const Status& status) const;
   int Fail(const std::string& message) const;
   void Warn(const std::string& message) const;  // "tervolin: warning: ..."
+  // Flushes out; true when that fails because its reader has gone (a
+  // closed pipe, EPIPE: SIGPIPE is ignored). A long job then stops after
+  // what it has committed, and the command ends without a message.
+  bool OutputClosed() const;
 };
 
 // While alive, the library's message boxes are collected (as UTF-8)

@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "field/address_text.h"
+#include "field/vocabulary.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 
@@ -29,13 +30,16 @@ int RunDecode(const Console& console, const std::vector<std::string>& texts, Out
   }
   Figure* card = ZipdataCode(words.data(), static_cast<int>(words.size()));
   if (format == OutputFormat::kJson) {
+    // A decoded card has no stroke yet: positions as shares of it.
+    using namespace vocab;  // NOLINT: the names and decimals of every figure
     nlohmann::json points = nlohmann::json::array();
     for (int i = 0; i < card->PointCount; ++i) {
-      points.push_back({card->Points[i].W, card->Points[i].F / 100.0});
+      points.push_back({{"position", Rounded(card->Points[i].W, 6)},
+                        {kLoad, Rounded(card->Points[i].F / 100.0, kLoadDecimals)}});
     }
     nlohmann::json out = {{"point_count", card->PointCount},
-                          {"max_load_kN", card->MaxF / 100.0},
-                          {"min_load_kN", card->MinF / 100.0},
+                          {kMaxLoad, Rounded(card->MaxF / 100.0, kLoadDecimals)},
+                          {kMinLoad, Rounded(card->MinF / 100.0, kLoadDecimals)},
                           {"points", points}};
     console.out << out.dump(2) << "\n";
   } else {

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/read_cards.h"
 #include "cli/trend_plot.h"
+#include "field/address_text.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
@@ -35,6 +36,20 @@ Status WritePicture(const std::string& path, int width, int height, Draw draw) {
   return (*dc)->Finish();
 }
 
+// "well K-1 from 2026-12-01" for the message of an empty selection.
+std::string Described(const CardFilter& filter) {
+  std::string text;
+  if (filter.well) text += "well " + *filter.well;
+  if (filter.from) text += std::string(text.empty() ? "" : " ") + "from " + *filter.from;
+  if (filter.to) text += std::string(text.empty() ? "" : " ") + "to " + *filter.to;
+  return text.empty() ? "(the field has no cards)" : text;
+}
+
+const FigureS* LastOf(const FigureS* list) {
+  while (list->next != nullptr) list = list->next;
+  return list;
+}
+
 std::time_t TimeOf(const std::string& padded) {
   std::tm tm{};
   if (std::sscanf(padded.c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
@@ -55,13 +70,20 @@ int RunChart(const Console& console, const ChartOptions& options) {
   if (!*cards) {
     return console.Fail("no stored card of well " + options.well + " at " + options.time);
   }
-  // The picture is one unit larger than the chart's rectangle, so the
-  // outline on its right and bottom edges is inside it.
-  const CRect rect(0, 0, options.width, options.height);
+  // A day (or a minute) may select several cards: the first is drawn.
+  size_t matched = 0;
+  for (const FigureS* c = cards->get(); c != nullptr; c = c->next) ++matched;
+  const std::string drawn_time = GbkToUtf8(cards->get()->RQ.str());
+  // The chart's outline runs along its rectangle's right and bottom edges:
+  // one unit inside the picture, which is then exactly the size asked for.
+  const CRect rect(0, 0, options.width - 1, options.height - 1);
   Status written;
   if (options.classic) {
-    written = WritePicture(options.output, options.width + 1, options.height + 1,
+    FigureS* rest = cards->get()->next;
+    cards->get()->next = nullptr;  // the first card alone
+    written = WritePicture(options.output, options.width, options.height,
                            [&](ImageDC& dc) { GTVIEW_DLL(&dc, rect, cards->get()); });
+    cards->get()->next = rest;
   } else {
     // The surface card and its pump card, from the well's parameters.
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
@@ -71,41 +93,55 @@ int RunChart(const Console& console, const ChartOptions& options) {
       return console.Fail(card.status().message() + "; --classic draws the card alone");
     }
     if (!card.ok()) return console.Fail(card.status().message());
-    written = WritePicture(options.output, options.width + 1, options.height + 1, [&](ImageDC& dc) {
-      DrawPumpCardPlot(&dc, rect, card->input, card->pump);
+    const PumpCardPlotOptions plot{options.well + "  " + drawn_time};
+    written = WritePicture(options.output, options.width, options.height, [&](ImageDC& dc) {
+      DrawPumpCardPlot(&dc, rect, card->input, card->pump, plot);
     });
   }
   if (!written.ok()) return console.Fail(written);
-  console.out << "wrote " << options.output << "\n";
+  console.out << "wrote " << options.output << ": well " << options.well << ", card of "
+              << drawn_time;
+  if (matched > 1)
+    console.out << " (the first of " << matched << " cards from " << options.time << ")";
+  console.out << "\n";
   return kExitOk;
 }
 
-int RunReport(const Console& console, const CardFilter& filter, const std::string& output) {
+int RunReport(const Console& console, const CardFilter& filter, const std::string& output,
+              Paper paper) {
   Result<FigureList> cards = ReadCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
   std::vector<FigureS*> nodes;
   for (FigureS* c = cards->get(); c != nullptr; c = c->next) nodes.push_back(c);
-  if (nodes.empty()) console.Warn("no stored card matches; the report has no rows");
-  // The table is 900 units wide: a title and a header, then 20 units per
-  // card. A PDF has pages of kPageRows cards, each with its own title and
-  // header; the other forms are one picture as tall as the table.
-  constexpr int kPageRows = 31;
+  if (nodes.empty()) return console.Fail("no stored card matches " + Described(filter));
+  // The table is 900 units wide (901 with its outline): a title and a
+  // header, then 20 units per card. A PDF has landscape pages of paper
+  // with the table scaled to their width inside 0.5 inch margins, as many
+  // cards a page as fit, each page with its own title and header; the
+  // other forms are one picture as large as the table.
   const bool pdf = output.size() >= 4 && (output.substr(output.size() - 4) == ".pdf" ||
                                           output.substr(output.size() - 4) == ".PDF");
-  const size_t rows = pdf ? kPageRows : std::max<size_t>(nodes.size(), 1);
+  const int page_width = paper == Paper::kLetter ? 792 : 842;  // points
+  const int page_height = paper == Paper::kLetter ? 612 : 595;
+  constexpr double kMargin = 36;
+  const double scale = (page_width - 2 * kMargin) / 901;
+  const size_t page_rows = static_cast<size_t>(((page_height - 2 * kMargin) / scale - 81) / 20);
+  const size_t rows = pdf ? page_rows : nodes.size();
   const int height = 80 + 20 * static_cast<int>(rows);
   size_t pages = 0;
-  Status written = WritePicture(output, 901, height + 1, [&](ImageDC& dc) {
-    for (size_t first = 0; first < std::max<size_t>(nodes.size(), 1); first += rows) {
-      if (pages++ > 0) dc.NewPage();
-      // The page's cards as a list of their own for the export.
-      const size_t last = std::min(nodes.size(), first + rows);
-      FigureS* rest = last > first ? nodes[last - 1]->next : nullptr;
-      if (last > first) nodes[last - 1]->next = nullptr;
-      DrawReport_URDLL(&dc, CRect(0, 0, 900, height), last > first ? nodes[first] : nullptr);
-      if (last > first) nodes[last - 1]->next = rest;
-    }
-  });
+  Status written = WritePicture(
+      output, pdf ? page_width : 901, pdf ? page_height : height + 1, [&](ImageDC& dc) {
+        if (pdf) (void)dc.SetTransform(scale, kMargin, kMargin);  // finite, above 0: cannot fail
+        for (size_t first = 0; first < nodes.size(); first += rows) {
+          if (pages++ > 0) dc.NewPage();
+          // The page's cards as a list of their own for the export.
+          const size_t last = std::min(nodes.size(), first + rows);
+          FigureS* rest = last > first ? nodes[last - 1]->next : nullptr;
+          if (last > first) nodes[last - 1]->next = nullptr;
+          DrawReport_URDLL(&dc, CRect(0, 0, 900, height), last > first ? nodes[first] : nullptr);
+          if (last > first) nodes[last - 1]->next = rest;
+        }
+      });
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << output << " (" << nodes.size() << " cards"
               << (pdf ? ", " + std::to_string(pages) + " pages" : std::string()) << ")\n";
@@ -129,14 +165,18 @@ int RunPanel(const Console& console, const PanelOptions& options) {
   }
   for (const std::string& note : check.notes) console.Warn(note);
   ReadGTP();
+  if (ReadJinghao(record.packet.Addr) == " ") {
+    return console.Fail(options.capture + " record " + std::to_string(options.record) +
+                        ": no well has the device address " + FormatAddress(record.packet.Addr) +
+                        " in GT.cfg; nothing drawn or stored");
+  }
   BoxCollector boxes;
   GTDLY* packet = AddData(1, nullptr, &record.packet);
   Figure* card = ZipdataCode(record.words.data(), static_cast<int>(record.words.size()));
   Report_s* report = nullptr;
-  Status written =
-      WritePicture(options.output, options.width + 1, options.height + 1, [&](ImageDC& dc) {
-        report = drawmsg_DLL(&dc, packet, CRect(0, 0, options.width, options.height), card);
-      });
+  Status written = WritePicture(options.output, options.width, options.height, [&](ImageDC& dc) {
+    report = drawmsg_DLL(&dc, packet, CRect(0, 0, options.width - 1, options.height - 1), card);
+  });
   FreeFigure(card);
   FreePacketList(packet);
   for (const std::string& box : boxes.Take()) console.Warn(box);
@@ -159,9 +199,11 @@ int RunPanel(const Console& console, const PanelOptions& options) {
   return kExitOk;
 }
 
-int RunTrend(const Console& console, const CardFilter& filter, const std::string& output) {
+int RunTrend(const Console& console, const CardFilter& filter, const std::string& output, int width,
+             int height) {
   Result<FigureList> cards = ReadCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
+  if (!*cards) return console.Fail("no stored card matches " + Described(filter));
   const std::map<std::string, PumpFigures> pump = ReadPumpFigures(filter);
   std::vector<TrendPoint> points;
   for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
@@ -176,11 +218,12 @@ int RunTrend(const Console& console, const CardFilter& filter, const std::string
     p.efficiency = c->bx;
     points.push_back(p);
   }
-  if (points.empty()) console.Warn("no stored card matches; the trend is empty");
-  const std::string title =
-      "well " + *filter.well + ": " + std::to_string(points.size()) + " cards";
-  Status written = WritePicture(
-      output, 900, 600, [&](ImageDC& dc) { DrawTrend(dc, CRect(0, 0, 900, 600), title, points); });
+  const std::string title = "well " + *filter.well + ": " + std::to_string(points.size()) +
+                            " cards, " + GbkToUtf8(cards->get()->RQ.str()) + " to " +
+                            GbkToUtf8(LastOf(cards->get())->RQ.str());
+  Status written = WritePicture(output, width, height, [&](ImageDC& dc) {
+    DrawTrend(dc, CRect(0, 0, width, height), title, points);
+  });
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << output << " (" << points.size() << " cards)\n";
   return kExitOk;

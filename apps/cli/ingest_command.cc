@@ -97,11 +97,13 @@ class Ingest {
       const size_t batch = options_.batch == 0 ? 1 : options_.batch;
       for (size_t start = 0; start < all.size(); start += batch) {
         RunBatch(&all[start], std::min(all.size(), start + batch) - start, boxes);
+        if (console_.OutputClosed()) break;  // `| head`: what is stored is committed
       }
       progress_ = nullptr;
     }
     FreePacketList(packets_);
     packets_ = nullptr;
+    if (console_.closed_by_reader) return kExitFailed;  // not every card was tried
     return Finish(file_missing);
   }
 
@@ -143,8 +145,7 @@ class Ingest {
       a->boxes.push_back("no pump card: " + pump.status().message());
       return;
     }
-    a->line.fillage = static_cast<float>(pump->fillage);
-    a->line.condition = std::string(PumpConditionName(pump->condition));
+    a->line.pump = FiguresOf(*pump);
     Status stored = StorePumpCard(PumpCardToRow(*pump, p.well, p.time));
     if (!stored.ok()) {
       a->boxes.push_back("pump card not stored: " + stored.message());

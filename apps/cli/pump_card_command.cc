@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "field/csv.h"
 #include "field/folder_settings.h"
+#include "field/vocabulary.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
 #include "tervolin/pump_card.h"
@@ -86,6 +87,14 @@ Status ReadSurfaceCard(const std::string& file, PumpCardInput* in) {
 
 }  // namespace
 
+std::string RodsProblem(const std::string& text) {
+  const Result<std::vector<RodSection>> rods = ParseRods(text);
+  if (rods.ok()) return {};
+  std::string message = rods.status().message();
+  const std::string prefix = "--rods: ";
+  return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+}
+
 int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   PumpCardInput in;
   if (options.well) {
@@ -111,7 +120,8 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     in.wellhead_pressure_pa = w.Pwh;
   } else {
     if (!options.rods || !options.pump_depth || !options.plunger || !options.spm) {
-      return console.Fail("give --well, or --rods, --pump-depth, --plunger and --spm");
+      console.Fail("give --well, or --rods, --pump-depth, --plunger and --spm");
+      return kExitUsage;
     }
     Result<std::vector<RodSection>> rods = ParseRods(*options.rods);
     if (!rods.ok()) return console.Fail(rods.status());
@@ -135,8 +145,12 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   if (!pump.ok()) return console.Fail(pump.status());
   const std::string condition(PumpConditionName(pump->condition));
   if (options.json) {
+    using namespace vocab;  // NOLINT: the names and decimals of every figure
     nlohmann::json points = nlohmann::json::array();
-    for (const PumpCardPoint& p : pump->points) points.push_back({p.position_m, p.load_n / 1000});
+    for (const PumpCardPoint& p : pump->points) {
+      points.push_back({{kPosition, Rounded(p.position_m, kLengthDecimals)},
+                        {kLoad, Rounded(p.load_n / 1000, kLoadDecimals)}});
+    }
     nlohmann::json also = nlohmann::json::array(), evidence = nlohmann::json::array();
     for (PumpCondition c : pump->also_present) also.push_back(std::string(PumpConditionName(c)));
     for (const PumpEvidence& e : pump->evidence) {
@@ -147,19 +161,20 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                           {"threshold", e.threshold},
                           {"supports", e.supports}});
     }
-    const nlohmann::json out = {{"gross_stroke_m", pump->gross_stroke_m},
-                                {"net_stroke_m", pump->net_stroke_m},
-                                {"fillage", pump->fillage},
-                                {"fluid_load_kN", pump->fluid_load_n / 1000},
-                                {"pump_displacement_m3d", pump->displacement_m3_per_day},
-                                {"condition", condition},
-                                {"confidence", pump->confidence},
-                                {"runner_up", std::string(PumpConditionName(pump->runner_up))},
-                                {"runner_up_confidence", pump->runner_up_confidence},
-                                {"also_present", also},
-                                {"evidence", evidence},
-                                {"reversed", pump->reversed},
-                                {"pump_card", points}};
+    const nlohmann::json out = {
+        {kGrossStroke, Rounded(pump->gross_stroke_m, kLengthDecimals)},
+        {kNetStroke, Rounded(pump->net_stroke_m, kLengthDecimals)},
+        {kFillage, Rounded(pump->fillage, kShareDecimals)},
+        {kFluidLoad, Rounded(pump->fluid_load_n / 1000, kLoadDecimals)},
+        {kDisplacement, Rounded(pump->displacement_m3_per_day, kVolumeDecimals)},
+        {kCondition, condition},
+        {kConfidence, Rounded(pump->confidence, kShareDecimals)},
+        {kRunnerUp, std::string(PumpConditionName(pump->runner_up))},
+        {kRunnerUpConfidence, Rounded(pump->runner_up_confidence, kShareDecimals)},
+        {"also_present", also},
+        {"evidence", evidence},
+        {"reversed", pump->reversed},
+        {"pump_card", points}};
     console.out << out.dump(2) << "\n";
   } else {
     char text[512];

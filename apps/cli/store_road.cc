@@ -35,6 +35,7 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
   const size_t batch = batch_ == 0 ? 1 : batch_;
   for (size_t start = 0; start < cards.size(); start += batch) {
     RunBatch(&cards[start], std::min(cards.size(), start + batch) - start);
+    if (console_.OutputClosed()) break;  // `| head`: what is stored is committed
   }
 }
 
@@ -67,8 +68,7 @@ void StoreRoad::AddPumpCard(const Figure& card, const RoadCard& c, Attempt* a) {
     a->boxes.push_back("no pump card: " + pump.status().message());
     return;
   }
-  a->line.fillage = static_cast<float>(pump->fillage);
-  a->line.condition = std::string(PumpConditionName(pump->condition));
+  a->line.pump = FiguresOf(*pump);
   Status stored = StorePumpCard(PumpCardToRow(*pump, c.well, c.time));
   if (!stored.ok()) {
     a->boxes.push_back("pump card not stored: " + stored.message());

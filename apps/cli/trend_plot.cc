@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "tervolin/gbk.h"
 
@@ -36,7 +37,8 @@ struct Panel {
 
 class Plot {
  public:
-  Plot(CDC& dc, std::time_t t0, std::time_t t1) : dc_(dc), t0_(t0), t1_(t1 > t0 ? t1 : t0 + 1) {
+  Plot(CDC& dc, std::time_t t0, std::time_t t1, std::time_t max_step)
+      : dc_(dc), t0_(t0), t1_(t1 > t0 ? t1 : t0 + 1), max_step_(max_step) {
     grid_.CreatePen(PS_DOT, 1, RGB(200, 200, 200));
     axis_.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     small_.CreatePointFont(80, "Sans");
@@ -92,17 +94,24 @@ class Plot {
       std::tm tm{};
       gmtime_r(&t, &tm);
       char label[16];
-      std::strftime(label, sizeof label, "%m-%d", &tm);
+      std::strftime(label, sizeof label, "%Y-%m-%d", &tm);
       const CString text = Text(label);
       const CSize size = dc_.GetTextExtent(text);
       const Panel& last = panels.back();
       dc_.TextOut(X(last, t) - size.cx / 2, last.area.bottom + 4, text);
     }
+    // The times are the terminals' clocks as stored, with no zone.
+    const CString zone = Text("dates at 00:00, the terminals' local time");
+    const Panel& last = panels.back();
+    dc_.TextOut(last.area.right - dc_.GetTextExtent(zone).cx,
+                last.area.bottom + 6 + dc_.GetTextExtent(zone).cy, zone);
     dc_.SelectObject(old_pen);
     dc_.SelectObject(old_font);
   }
 
-  // A line through the points that have a value.
+  // A line through the points that have a value, broken where a value is
+  // missing or the time to the next card is more than max_step (a gap in
+  // the data, not a trend), with a small square on each card.
   void Line(const Panel& p, const std::vector<TrendPoint>& points,
             const std::function<std::optional<double>(const TrendPoint&)>& value, COLORREF colour,
             int style) {
@@ -110,17 +119,34 @@ class Plot {
     pen.CreatePen(style, style == PS_SOLID ? 2 : 1, colour);
     CPen* old = dc_.SelectObject(&pen);
     bool started = false;
+    std::time_t previous = 0;
+    std::vector<CPoint> marks;
     for (const TrendPoint& point : points) {
       const std::optional<double> v = value(point);
       if (!v) {
         started = false;
         continue;
       }
-      if (started) {
-        dc_.LineTo(X(p, point.time), Y(p, *v));
+      const CPoint at(X(p, point.time), Y(p, *v));
+      if (started && point.time - previous <= max_step_) {
+        dc_.LineTo(at.x, at.y);
       } else {
-        dc_.MoveTo(X(p, point.time), Y(p, *v));
+        dc_.MoveTo(at.x, at.y);
         started = true;
+      }
+      previous = point.time;
+      marks.push_back(at);
+    }
+    if (style == PS_SOLID) {
+      CPen thin;
+      thin.CreatePen(PS_SOLID, 1, colour);
+      dc_.SelectObject(&thin);
+      for (const CPoint& m : marks) {
+        dc_.MoveTo(m.x - 2, m.y - 2);
+        dc_.LineTo(m.x + 2, m.y - 2);
+        dc_.LineTo(m.x + 2, m.y + 2);
+        dc_.LineTo(m.x - 2, m.y + 2);
+        dc_.LineTo(m.x - 2, m.y - 2);
       }
     }
     dc_.SelectObject(old);
@@ -128,12 +154,22 @@ class Plot {
 
  private:
   CDC& dc_;
-  std::time_t t0_, t1_;
+  std::time_t t0_, t1_, max_step_;
   CPen grid_, axis_;
   CFont small_;
 };
 
 }  // namespace
+
+std::time_t GapStep(const std::vector<TrendPoint>& points) {
+  std::vector<std::time_t> steps;
+  for (size_t i = 1; i < points.size(); ++i) {
+    if (points[i].time > points[i - 1].time) steps.push_back(points[i].time - points[i - 1].time);
+  }
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+  return kGapIntervals * steps[steps.size() / 2];
+}
 
 void DrawTrend(CDC& dc, const CRect& rect, const std::string& title,
                const std::vector<TrendPoint>& points) {
@@ -156,7 +192,7 @@ void DrawTrend(CDC& dc, const CRect& rect, const std::string& title,
       {CRect(left, top, right, top + height), 0, q_max},
       {CRect(left, top + height + gap, right, top + 2 * height + gap), 0, 1},
       {CRect(left, top + 2 * (height + gap), right, top + 3 * height + 2 * gap), 0, 1}};
-  Plot plot(dc, t0, t1);
+  Plot plot(dc, t0, t1, GapStep(points));
   plot.Frame(panels[0], "production m3/d (theoretical dashed)", q_max >= 10 ? 0 : 1);
   plot.Frame(panels[1], "pump efficiency", 2);
   plot.Frame(panels[2], "pump fillage", 2);

@@ -21,8 +21,17 @@ struct TrendPoint {
   std::optional<double> fillage;  // ratio, when the pump card is stored
 };
 
-// Draws into rect; points in time order. title is UTF-8. Draws the axes and
-// a note when there are no points.
+// A line of the trend breaks where two cards are more than kGapIntervals
+// of the usual (median) interval apart.
+constexpr int kGapIntervals = 3;
+
+// The longest time between two cards the trend joins with a line (0 for
+// fewer than two distinct times: nothing to join).
+std::time_t GapStep(const std::vector<TrendPoint>& points);
+
+// Draws into rect; points in time order. title is UTF-8. Every card gets a
+// mark; lines break over gaps (GapStep). The time axis has dated grid
+// lines. Draws the axes and a note when there are no points.
 void DrawTrend(CDC& dc, const CRect& rect, const std::string& title,
                const std::vector<TrendPoint>& points);
 

@@ -55,11 +55,25 @@ Result<CardPumpCard> PumpCardOfCard(Database& db, const Figure& card, const std:
   return CardPumpCard{std::move(*input), std::move(*pump)};
 }
 
+PumpFigures FiguresOf(const PumpCardResult& pump) {
+  PumpFigures f;
+  f.fillage = pump.fillage;
+  f.condition = std::string(PumpConditionName(pump.condition));
+  f.confidence = pump.confidence;
+  f.gross_stroke_m = pump.gross_stroke_m;
+  f.net_stroke_m = pump.net_stroke_m;
+  f.fluid_load_kn = pump.fluid_load_n / 1000;
+  f.displacement_m3_per_day = pump.displacement_m3_per_day;
+  return f;
+}
+
 std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter) {
   std::map<std::string, PumpFigures> out;
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
   if (!db.ok()) return out;
-  std::string sql = "SELECT ID, RQ, Fillage, Condition FROM PumpCard WHERE 1 = 1";
+  std::string sql =
+      "SELECT ID, RQ, Fillage, Condition, Confidence, GrossStroke, NetStroke, FluidLoad, "
+      "Displacement FROM PumpCard WHERE 1 = 1";
   std::vector<std::string> params;
   if (filter.well) {
     sql += " AND ID = ?";
@@ -81,9 +95,15 @@ std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter) {
   if (!rows.ok()) return out;
   for (const auto& row : rows->rows) {
     if (!row[0] || !row[1]) continue;
+    auto num = [&](size_t i) { return row[i] ? std::strtod(row[i]->c_str(), nullptr) : 0.0; };
     PumpFigures f;
-    f.fillage = row[2] ? std::strtod(row[2]->c_str(), nullptr) : 0;
+    f.fillage = num(2);
     f.condition = row[3] ? *row[3] : "";
+    f.confidence = num(4);
+    f.gross_stroke_m = num(5);
+    f.net_stroke_m = num(6);
+    f.fluid_load_kn = num(7);
+    f.displacement_m3_per_day = num(8);
     out[*row[0] + '\n' + *row[1]] = f;
   }
   return out;

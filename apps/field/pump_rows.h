@@ -16,7 +16,14 @@ namespace tervolin::app {
 struct PumpFigures {
   double fillage = 0;
   std::string condition;
+  double confidence = 0;
+  double gross_stroke_m = 0, net_stroke_m = 0;
+  double fluid_load_kn = 0;
+  double displacement_m3_per_day = 0;
 };
+
+// The figures of a pump card as a PumpCard row holds them.
+PumpFigures FiguresOf(const PumpCardResult& pump);
 
 // By well + '\n' + padded time, for the cards the filter selects. Empty
 // when the folder's database cannot be read (the cards are shown without).

@@ -2,6 +2,7 @@
 // both the command's subcommands and the viewer, so it adds `serve` here.
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "cli/checked_output.h"
@@ -9,6 +10,10 @@
 #include "serve/serve_command.h"
 
 int main(int argc, char** argv) {
+  // A reader that goes away (`tervolin ingest week.cap | head -2`) makes
+  // writes fail with EPIPE instead of killing the command between a
+  // commit and its report; the command then ends quietly.
+  std::signal(SIGPIPE, SIG_IGN);
   tervolin::app::HoldStandardDescriptors();
   // Results go through a buffer that keeps a failed write's reason.
   tervolin::app::CheckedOutput stdout_buffer(STDOUT_FILENO);
@@ -18,6 +23,7 @@ int main(int argc, char** argv) {
   int code = tervolin::app::RunCommandLine(
       argc, argv, console,
       [](CLI::App& app, std::function<int()>* job) { tervolin::serve::AddServeCommand(app, job); });
+  if (console.OutputClosed()) return tervolin::app::kExitFailed;
   if (const std::string failed = stdout_buffer.Finish(); !failed.empty()) {
     std::cerr << "tervolin: error: cannot write the output: " << failed << "\n";
     code = tervolin::app::kExitFailed;

@@ -58,6 +58,14 @@ class TERVOLIN_EXPORT ImageDC final : public CDC {
   // Fails with kInvalidArgument for PNG and SVG, and after Finish.
   Status NewPage();
 
+  // From here on a drawing unit is `scale` surface units and the
+  // drawing's origin lies at (dx, dy) on the surface (at the start: 1, 0,
+  // 0): a drawing made in fixed units fills a page of another size, e.g. a
+  // 900-unit-wide table on an A4 page. Texts and line widths scale with
+  // it; it holds across NewPage. Fails with kInvalidArgument for a scale
+  // that is not a finite number above 0, an offset that is not finite, and
+  // after Finish.
+  Status SetTransform(double scale, double dx, double dy);
   ImageFormat format() const;
 
   CPoint MoveTo(int x, int y) override;

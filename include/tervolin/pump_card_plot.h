@@ -3,6 +3,8 @@
 #ifndef TERVOLIN_PUMP_CARD_PLOT_H_
 #define TERVOLIN_PUMP_CARD_PLOT_H_
 
+#include <string>
+
 #include "tervolin/cdc.h"
 #include "tervolin/crect.h"
 #include "tervolin/pump_card.h"
@@ -20,6 +22,19 @@ namespace tervolin {
 // nothing. Calls come from one thread per surface; nothing is kept.
 TERVOLIN_EXPORT void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface,
                                       const PumpCardResult& pump);
+
+// What a picture of one stored card says besides the plot.
+struct PumpCardPlotOptions {
+  // Put before the condition on the title line, UTF-8: the well and the
+  // card's time, e.g. "K-104  2026-12-07 00:36:12"; empty: the condition
+  // alone, as the four-argument form draws it.
+  std::string heading;
+};
+
+// DrawPumpCardPlot with options.
+TERVOLIN_EXPORT void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface,
+                                      const PumpCardResult& pump,
+                                      const PumpCardPlotOptions& options);
 
 }  // namespace tervolin
 

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "arrays.h"
@@ -88,6 +92,85 @@ py::array_t<float> Loads(py::object self) {
   return FloatView(&c.figure->Points[0].F, c.figure->PointCount, kPointStride, self);
 }
 
+// The test time as a naive datetime (the field's local time, as stored);
+// None for a card without one or with a text that is not a time.
+py::object TimeOf(const Card& c) {
+  int y, mo, d, h, mi, sec;
+  char tail;
+  if (std::sscanf(c.time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) !=
+      6) {
+    return py::none();
+  }
+  try {
+    return py::module_::import("datetime").attr("datetime")(y, mo, d, h, mi, sec);
+  } catch (const py::error_already_set&) {
+    return py::none();  // 2026-02-30 and the like
+  }
+}
+
+// The figures rounded as the command's JSON rounds them (0.1 mm, 0.01 per
+// minute, 0.001 m3/d, 0.0001 of a share, 1 N): a single-precision 1.73
+// reads 1.73, not 1.7300000190734863.
+double Rounded(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double r = std::round(value * scale) / scale;
+  return r == 0 ? 0.0 : r;
+}
+
+// The card under the names and in the units of the command's JSON.
+py::dict CardDict(const Card& c) {
+  const Figure& f = *c.figure;
+  py::dict d;
+  d["well"] = c.well;
+  d["time"] = c.time.empty() ? py::object(py::none()) : py::object(py::str(c.time));
+  d["stroke_m"] = Rounded(f.chongcheng, 4);
+  d["rate_spm"] = Rounded(f.chongci, 2);
+  d["theoretical_m3_per_day"] = Rounded(f.llcl, 3);
+  d["production_m3_per_day"] = Rounded(f.cl, 3);
+  d["efficiency"] = Rounded(f.bx, 4);
+  d["max_load_kN"] = Rounded(f.MaxF / 100.0, 3);
+  d["min_load_kN"] = Rounded(f.MinF / 100.0, 3);
+  py::list points;
+  const int n = std::clamp(f.PointCount, 0, kMaxCardPoints);
+  for (int i = 0; i < n; ++i) {
+    py::dict point;
+    point["position_m"] = Rounded(static_cast<double>(f.Points[i].W) * f.chongcheng, 4);
+    point["load_kN"] = Rounded(f.Points[i].F / 100.0, 3);
+    points.append(point);
+  }
+  d["points"] = points;
+  return d;
+}
+
+// Every field of the card, exactly: the points as their float32 bytes.
+py::tuple CardState(const Card& c) {
+  const Figure& f = *c.figure;
+  const int n = std::clamp(f.PointCount, 0, kMaxCardPoints);
+  const py::bytes points(reinterpret_cast<const char*>(f.Points),
+                         static_cast<size_t>(n) * sizeof(CardPoint));
+  return py::make_tuple(points, f.MinW, f.MaxW, f.MinF, f.MaxF, f.chongcheng, f.chongci, f.llcl,
+                        f.cl, f.bx, c.well, c.time);
+}
+
+Card CardFromState(const py::tuple& t) {
+  if (t.size() != 12) throw py::value_error("not a pickled Card");
+  const std::string points = t[0].cast<std::string>();
+  if (points.size() % sizeof(CardPoint) != 0 ||
+      points.size() > kMaxCardPoints * sizeof(CardPoint)) {
+    throw py::value_error("not a pickled Card");
+  }
+  Card c;
+  Figure& f = *c.figure;
+  f.PointCount = static_cast<int>(points.size() / sizeof(CardPoint));
+  std::memcpy(f.Points, points.data(), points.size());
+  float* const fields[] = {&f.MinW,    &f.MaxW, &f.MinF, &f.MaxF, &f.chongcheng,
+                           &f.chongci, &f.llcl, &f.cl,   &f.bx};
+  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = t[i + 1].cast<float>();
+  c.well = t[10].cast<std::string>();
+  c.time = t[11].cast<std::string>();
+  return c;
+}
+
 std::string Repr(const Card& c) {
   const Figure& f = *c.figure;
   std::string text = py::str("Card({} points, stroke {:g} m, spm {:g}")
@@ -138,7 +221,15 @@ void BindCards(py::module_& m) {
       .def_property_readonly(
           "efficiency", [](const Card& c) { return c.figure->bx; }, "Stored efficiency (bx).")
       .def_readonly("well", &Card::well, "Well name (ID).")
-      .def_readonly("time", &Card::time, "Test time \"20yy-mm-dd hh:mm:ss\" (RQ).")
+      .def_property_readonly("time", &TimeOf,
+                             "Test time (RQ) as a datetime, the field's local time without a "
+                             "zone; None when the card has none.")
+      .def_readonly("time_text", &Card::time, "Test time as stored, \"20yy-mm-dd hh:mm:ss\".")
+      .def("to_dict", &CardDict,
+           "The card under the names and in the units of the command's JSON: stroke_m, "
+           "rate_spm, theoretical_m3_per_day, production_m3_per_day, efficiency, max_load_kN, "
+           "min_load_kN and points, a list of {position_m, load_kN}.")
+      .def(py::pickle(&CardState, [](const py::tuple& t) { return CardFromState(t); }))
       .def("__repr__", &Repr);
 
   m.def("decode", &Decode, py::arg("words"),

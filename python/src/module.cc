@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bind.h"
+#include "tervolin/version.h"
 
 namespace tervolin::python {
 namespace {
@@ -45,6 +46,7 @@ PYBIND11_MODULE(_tervolin, m) {
   m.doc() =
       "Dynamometer cards of sucker-rod pumping wells: decoding, analysis, pump cards and stored "
       "cards, on numpy arrays.";
+  m.attr("__version__") = tervolin::LibraryVersion();
   tp::MakeDatabaseError(m);
   tp::BindCards(m);
   tp::BindWells(m);

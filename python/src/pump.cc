@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cmath>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "arrays.h"
@@ -18,6 +23,63 @@
 
 namespace tervolin::python {
 namespace {
+
+// The library names the fields of its C++ structs; a Python caller knows
+// them by the keywords. Longest first, so that "surface_position_m" is not
+// taken for "position_m".
+std::string PythonNames(std::string message) {
+  static const std::pair<std::string_view, std::string_view> kNames[] = {
+      {"surface_position_m", "surface_position"},
+      {"pump.parted_depth_m", "parted_depth"},
+      {"wellhead_pressure_pa", "wellhead_pressure"},
+      {"intake_pressure_pa", "intake_pressure"},
+      {"fluid_density_kg_m3", "fluid_density"},
+      {"plunger_diameter_m", "plunger"},
+      {"strokes_per_minute", "spm"},
+      {"rod_density_kg_m3", "rod_density"},
+      {"position_noise_m", "position_noise"},
+      {"pump.tag_bottom_m", "tag_bottom"},
+      {"pump.tag_top_m", "tag_top"},
+      {"load_noise_n", "load_noise"},
+      {"pump_depth_m", "pump_depth"},
+      {"rod_length_m", "the rods' length"},
+      {"modulus_pa", "modulus"},
+      {"position_m", "position"},
+      {"pump.fill", "fill"},
+      {".diameter_m", " diameter"},
+      {".length_m", " length"},
+      {"stroke_m", "stroke"},
+      {"time_s", "time"},
+      {"load_n", "load"},
+  };
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::string out;
+  size_t i = 0;
+  while (i < message.size()) {
+    bool replaced = false;
+    if (i == 0 || !word(message[i - 1]) || message[i] == '.') {
+      for (const auto& [from, to] : kNames) {
+        const size_t end = i + from.size();
+        if (message.compare(i, from.size(), from) == 0 &&
+            (end == message.size() || !word(message[end]))) {
+          out += to;
+          i = end;
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += message[i++];
+  }
+  return out;
+}
+
+// Unwrap with the message in the Python names.
+template <typename T>
+T UnwrapNamed(Result<T> result) {
+  if (!result.ok()) Raise(Status(result.status().code(), PythonNames(result.status().message())));
+  return std::move(result).value();
+}
 
 // The keywords every pump card call shares: the rod string and the well.
 struct WellArgs {
@@ -61,9 +123,21 @@ PumpCardMethod MethodOf(const std::string& name) {
 PumpCardInput InputOf(py::handle time, py::handle position, py::handle load, const WellArgs& w,
                       const std::vector<RodSection>& rods, int harmonics, PumpCardMethod method) {
   PumpCardInput in;
-  in.time_s = Numbers(time, "time");
   in.position_m = Numbers(position, "position");
   in.load_n = Numbers(load, "load");
+  if (!time.is_none()) {
+    in.time_s = Numbers(time, "time");
+  } else if (w.spm > 0) {
+    // Equal time steps over one period, as the command takes a card
+    // without times.
+    const double period = 60 / w.spm;
+    const auto n = static_cast<double>(in.position_m.size());
+    for (size_t i = 0; i < in.position_m.size(); ++i)
+      in.time_s.push_back(period * static_cast<double>(i) / n);
+  } else {
+    throw py::value_error(
+        "spm must be above 0 (without times the points are spaced over 60 / spm s)");
+  }
   in.rods = rods;
   in.pump_depth_m = w.pump_depth;
   in.plunger_diameter_m = w.plunger;
@@ -94,7 +168,7 @@ PumpCardResult PumpCard(py::handle time, py::handle position, py::handle load, p
     py::gil_scoped_release unlocked;
     result = ComputePumpCard(in);
   }
-  return Unwrap(std::move(result));
+  return UnwrapNamed(std::move(result));
 }
 
 PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& timing,
@@ -119,28 +193,49 @@ PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& 
     py::gil_scoped_release unlocked;
     result = ComputePumpCard(in);
   }
-  return Unwrap(std::move(result));
+  return UnwrapNamed(std::move(result));
 }
 
-// Cards are (time, position, load) triples.
+// The rate of each of count cards: one number for all, or one per card.
+std::vector<double> RatesOf(py::handle spm, size_t count) {
+  if (py::isinstance<py::float_>(spm) || py::isinstance<py::int_>(spm)) {
+    if (py::isinstance<py::bool_>(spm))
+      throw py::value_error("spm must be a number or one per card");
+    return std::vector<double>(count, spm.cast<double>());
+  }
+  std::vector<double> rates = FiniteNumbers(spm, "spm");
+  if (rates.size() != count) {
+    throw py::value_error("spm holds " + std::to_string(rates.size()) + " rates for " +
+                          std::to_string(count) + " cards");
+  }
+  return rates;
+}
+
+// Cards are (time, position, load) triples; time may be None.
 std::vector<PumpCardResult> PumpCards(py::handle cards, py::object rods, double pump_depth,
-                                      double plunger, double spm, double fluid_density,
+                                      double plunger, py::handle spm, double fluid_density,
                                       double damping, int harmonics, const std::string& method,
                                       double wellhead_pressure, double intake_pressure,
                                       double modulus, double rod_density, int threads) {
-  const WellArgs w{
-      rods,    pump_depth,  plunger, spm, fluid_density, wellhead_pressure, intake_pressure,
-      modulus, rod_density, damping};
+  WellArgs w{rods,    pump_depth,  plunger, 0, fluid_density, wellhead_pressure, intake_pressure,
+             modulus, rod_density, damping};
   const std::vector<RodSection> rod_sections = RodsOf(rods);
   const PumpCardMethod how = MethodOf(method);
+  const py::list given(py::reinterpret_borrow<py::object>(cards));
+  const std::vector<double> rates = RatesOf(spm, given.size());
   std::vector<PumpCardInput> inputs;
-  for (py::handle card : cards) {
+  for (py::handle card : given) {
     const std::string at = "cards[" + std::to_string(inputs.size()) + "]";
     if (!py::isinstance<py::sequence>(card) || py::len(card) != 3) {
-      throw py::value_error(at + " must be a (time, position, load) triple");
+      throw py::value_error(at + " must be a (time, position, load) triple (time may be None)");
     }
     const py::sequence triple = py::reinterpret_borrow<py::sequence>(card);
-    inputs.push_back(InputOf(triple[0], triple[1], triple[2], w, rod_sections, harmonics, how));
+    w.spm = rates[inputs.size()];
+    try {
+      inputs.push_back(InputOf(triple[0], triple[1], triple[2], w, rod_sections, harmonics, how));
+    } catch (const py::value_error& e) {
+      throw py::value_error(at + ": " + e.what());
+    }
   }
   if (threads < 0) throw py::value_error("threads must be 0 (one per core) or more");
   size_t workers = threads > 0 ? static_cast<size_t>(threads)
@@ -164,8 +259,8 @@ std::vector<PumpCardResult> PumpCards(py::handle cards, py::object rods, double 
   out.reserve(results.size());
   for (size_t i = 0; i < results.size(); ++i) {
     if (!results[i].ok()) {
-      Raise(Status(results[i].status().code(),
-                   "cards[" + std::to_string(i) + "]: " + results[i].status().message()));
+      Raise(Status(results[i].status().code(), "cards[" + std::to_string(i) + "]: " +
+                                                   PythonNames(results[i].status().message())));
     }
     out.push_back(std::move(results[i]).value());
   }
@@ -198,13 +293,16 @@ SimulatedCard Simulate(py::object rods, double pump_depth, double plunger, doubl
   in.rod_density_kg_m3 = rod_density;
   in.damping = damping;
   if (!condition.is_none()) {
+    if (!py::isinstance<py::str>(condition)) {
+      throw py::value_error("condition must be a text, one of tervolin.CONDITIONS");
+    }
     const std::string name = condition.cast<std::string>();
     const Result<PumpCondition> named_or = PumpConditionFromName(name);
     if (!named_or.ok()) throw py::value_error("unknown pump condition \"" + name + "\"");
     const PumpCondition named = *named_or;
     double rod_length = 0;
     for (const RodSection& r : in.rods) rod_length += r.length_m;
-    in.pump = Unwrap(TypicalPumpModel(named, rod_length));
+    in.pump = UnwrapNamed(TypicalPumpModel(named, rod_length));
   }
   Override(fill, &in.pump.fill);
   if (!gas.is_none()) in.pump.gas = gas.cast<bool>();
@@ -225,7 +323,7 @@ SimulatedCard Simulate(py::object rods, double pump_depth, double plunger, doubl
     py::gil_scoped_release unlocked;
     card = SimulateSurfaceCard(in);
   }
-  return Unwrap(std::move(card));
+  return UnwrapNamed(std::move(card));
 }
 
 py::array_t<double> PointsOf(const std::vector<PumpCardPoint>& points, bool loads) {
@@ -236,40 +334,182 @@ py::array_t<double> PointsOf(const std::vector<PumpCardPoint>& points, bool load
   return out;
 }
 
+struct FeatureField {
+  const char* name;
+  double PumpCardFeatures::*member;
+};
+
+constexpr FeatureField kFeatureFields[] = {
+    {"upstroke_load_n", &PumpCardFeatures::upstroke_load_n},
+    {"downstroke_load_n", &PumpCardFeatures::downstroke_load_n},
+    {"expected_fluid_load_n", &PumpCardFeatures::expected_fluid_load_n},
+    {"fluid_load_ratio", &PumpCardFeatures::fluid_load_ratio},
+    {"drop_travel", &PumpCardFeatures::drop_travel},
+    {"drop_onset", &PumpCardFeatures::drop_onset},
+    {"pickup_travel", &PumpCardFeatures::pickup_travel},
+    {"early_release", &PumpCardFeatures::early_release},
+    {"early_pickup", &PumpCardFeatures::early_pickup},
+    {"bottom_spike", &PumpCardFeatures::bottom_spike},
+    {"top_spike", &PumpCardFeatures::top_spike},
+    {"area_ratio", &PumpCardFeatures::area_ratio},
+    {"mean_load_ratio", &PumpCardFeatures::mean_load_ratio},
+};
+
+py::dict FeaturesDict(const PumpCardFeatures& v) {
+  py::dict d;
+  for (const FeatureField& field : kFeatureFields) d[field.name] = v.*field.member;
+  return d;
+}
+
+PumpCardFeatures FeaturesOf(const py::dict& d) {
+  PumpCardFeatures v;
+  for (const FeatureField& field : kFeatureFields) {
+    if (d.contains(field.name)) v.*field.member = d[field.name].cast<double>();
+  }
+  return v;
+}
+
 void BindFeatures(py::module_& m) {
   py::class_<PumpCardFeatures> f(m, "PumpCardFeatures",
                                  "The measurements the diagnosis decides from: travels as shares "
                                  "of the gross stroke, loads in N.");
-  const struct {
-    const char* name;
-    double PumpCardFeatures::*member;
-  } fields[] = {
-      {"upstroke_load_n", &PumpCardFeatures::upstroke_load_n},
-      {"downstroke_load_n", &PumpCardFeatures::downstroke_load_n},
-      {"expected_fluid_load_n", &PumpCardFeatures::expected_fluid_load_n},
-      {"fluid_load_ratio", &PumpCardFeatures::fluid_load_ratio},
-      {"drop_travel", &PumpCardFeatures::drop_travel},
-      {"drop_onset", &PumpCardFeatures::drop_onset},
-      {"pickup_travel", &PumpCardFeatures::pickup_travel},
-      {"early_release", &PumpCardFeatures::early_release},
-      {"early_pickup", &PumpCardFeatures::early_pickup},
-      {"bottom_spike", &PumpCardFeatures::bottom_spike},
-      {"top_spike", &PumpCardFeatures::top_spike},
-      {"area_ratio", &PumpCardFeatures::area_ratio},
-      {"mean_load_ratio", &PumpCardFeatures::mean_load_ratio},
-  };
-  for (const auto& field : fields) f.def_readonly(field.name, field.member);
-  f.def("to_dict", [fields](const PumpCardFeatures& v) {
+  for (const FeatureField& field : kFeatureFields) f.def_readonly(field.name, field.member);
+  f.def("to_dict", &FeaturesDict, "The measurements as a dict.")
+      .def(py::pickle(&FeaturesDict, [](const py::dict& d) { return FeaturesOf(d); }));
+}
+
+// A figure in the machine vocabulary (m, kN, m3/d), to the precision it
+// carries: a pump card's figures come from doubles, so 0.1 mm and 1 N.
+double Rounded(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double r = std::round(value * scale) / scale;
+  return r == 0 ? 0.0 : r;  // no -0
+}
+
+py::list AlsoPresent(const PumpCardResult& r) {
+  py::list out;
+  for (PumpCondition c : r.also_present) out.append(std::string(PumpConditionName(c)));
+  return out;
+}
+
+py::list EvidenceList(const PumpCardResult& r) {
+  py::list out;
+  for (const PumpEvidence& e : r.evidence) {
     py::dict d;
-    for (const auto& field : fields) d[field.name] = v.*field.member;
-    return d;
-  });
+    d["condition"] = std::string(PumpConditionName(e.condition));
+    d["name"] = std::string(e.name);
+    d["value"] = e.value;
+    d["unit"] = std::string(e.unit);
+    d["threshold"] = e.threshold;
+    d["supports"] = e.supports;
+    out.append(d);
+  }
+  return out;
+}
+
+// A name or unit of unpickled evidence, kept for the life of the module:
+// PumpEvidence holds views of texts that outlive it (the library's are
+// literals). Few distinct texts; the GIL is held while unpickling.
+std::string_view Interned(const std::string& text) {
+  static std::set<std::string>* texts = new std::set<std::string>();
+  return *texts->insert(text).first;
+}
+
+// The pump card in the names and units of the command's JSON.
+py::dict PumpCardDict(const PumpCardResult& r) {
+  py::dict d;
+  d["gross_stroke_m"] = Rounded(r.gross_stroke_m, 4);
+  d["net_stroke_m"] = Rounded(r.net_stroke_m, 4);
+  d["fillage"] = Rounded(r.fillage, 4);
+  d["fluid_load_kN"] = Rounded(r.fluid_load_n / 1000, 3);
+  d["displacement_m3_per_day"] = Rounded(r.displacement_m3_per_day, 3);
+  d["condition"] = std::string(PumpConditionName(r.condition));
+  d["confidence"] = Rounded(r.confidence, 4);
+  d["runner_up"] = std::string(PumpConditionName(r.runner_up));
+  d["runner_up_confidence"] = Rounded(r.runner_up_confidence, 4);
+  d["also_present"] = AlsoPresent(r);
+  d["evidence"] = EvidenceList(r);
+  d["reversed"] = r.reversed;
+  py::list points;
+  for (const PumpCardPoint& p : r.points) {
+    py::dict point;
+    point["position_m"] = Rounded(p.position_m, 4);
+    point["load_kN"] = Rounded(p.load_n / 1000, 3);
+    points.append(point);
+  }
+  d["pump_card"] = points;
+  return d;
+}
+
+// The whole result, unrounded, for pickle.
+py::dict PumpCardState(const PumpCardResult& r) {
+  py::dict d;
+  d["position_m"] = PointsOf(r.points, false);
+  d["load_n"] = PointsOf(r.points, true);
+  d["gross_stroke_m"] = r.gross_stroke_m;
+  d["net_stroke_m"] = r.net_stroke_m;
+  d["fillage"] = r.fillage;
+  d["fluid_load_n"] = r.fluid_load_n;
+  d["displacement_m3_per_day"] = r.displacement_m3_per_day;
+  d["condition"] = std::string(PumpConditionName(r.condition));
+  d["confidence"] = r.confidence;
+  d["features"] = FeaturesDict(r.features);
+  d["harmonics_used"] = r.harmonics_used;
+  d["reversed"] = r.reversed;
+  d["runner_up"] = std::string(PumpConditionName(r.runner_up));
+  d["runner_up_confidence"] = r.runner_up_confidence;
+  d["also_present"] = AlsoPresent(r);
+  d["evidence"] = EvidenceList(r);
+  return d;
+}
+
+PumpCardResult PumpCardFromState(const py::dict& d) {
+  PumpCardResult r;
+  const std::vector<double> x = Numbers(d["position_m"], "position_m");
+  const std::vector<double> f = Numbers(d["load_n"], "load_n");
+  if (x.size() != f.size()) throw py::value_error("a pickled PumpCard's points differ in length");
+  for (size_t i = 0; i < x.size(); ++i) r.points.push_back({x[i], f[i]});
+  r.gross_stroke_m = d["gross_stroke_m"].cast<double>();
+  r.net_stroke_m = d["net_stroke_m"].cast<double>();
+  r.fillage = d["fillage"].cast<double>();
+  r.fluid_load_n = d["fluid_load_n"].cast<double>();
+  r.displacement_m3_per_day = d["displacement_m3_per_day"].cast<double>();
+  r.condition = UnwrapNamed(PumpConditionFromName(d["condition"].cast<std::string>()));
+  r.confidence = d["confidence"].cast<double>();
+  r.features = FeaturesOf(d["features"].cast<py::dict>());
+  r.harmonics_used = d["harmonics_used"].cast<int>();
+  r.reversed = d.contains("reversed") && d["reversed"].cast<bool>();
+  if (d.contains("runner_up")) {
+    r.runner_up = UnwrapNamed(PumpConditionFromName(d["runner_up"].cast<std::string>()));
+    r.runner_up_confidence = d["runner_up_confidence"].cast<double>();
+    for (py::handle c : d["also_present"]) {
+      r.also_present.push_back(UnwrapNamed(PumpConditionFromName(c.cast<std::string>())));
+    }
+    for (py::handle item : d["evidence"]) {
+      const py::dict e = item.cast<py::dict>();
+      PumpEvidence ev;
+      ev.condition = UnwrapNamed(PumpConditionFromName(e["condition"].cast<std::string>()));
+      ev.name = Interned(e["name"].cast<std::string>());
+      ev.value = e["value"].cast<double>();
+      ev.unit = Interned(e["unit"].cast<std::string>());
+      ev.threshold = e["threshold"].cast<double>();
+      ev.supports = e["supports"].cast<bool>();
+      r.evidence.push_back(ev);
+    }
+  }
+  return r;
 }
 
 }  // namespace
 
 void BindPump(py::module_& m) {
   BindFeatures(m);
+  py::list conditions;
+  for (int c = static_cast<int>(PumpCondition::kFull);
+       c <= static_cast<int>(PumpCondition::kUnknown); ++c) {
+    conditions.append(std::string(PumpConditionName(static_cast<PumpCondition>(c))));
+  }
+  m.attr("CONDITIONS") = py::tuple(conditions);
   py::class_<PumpCardResult>(m, "PumpCard",
                              "The pump (downhole) card of a surface card and what is read from "
                              "it; every figure is finite.")
@@ -282,7 +522,11 @@ void BindPump(py::module_& m) {
       .def_readonly("gross_stroke_m", &PumpCardResult::gross_stroke_m)
       .def_readonly("net_stroke_m", &PumpCardResult::net_stroke_m)
       .def_readonly("fillage", &PumpCardResult::fillage, "net / gross stroke, 0..1.")
-      .def_readonly("fluid_load_n", &PumpCardResult::fluid_load_n)
+      .def_readonly("fluid_load_n", &PumpCardResult::fluid_load_n,
+                    "Fluid load, N (upstroke - downstroke load level).")
+      .def_property_readonly(
+          "fluid_load_kN", [](const PumpCardResult& r) { return r.fluid_load_n / 1000; },
+          "Fluid load, kN: fluid_load_n in the command's unit.")
       .def_readonly("displacement_m3_per_day", &PumpCardResult::displacement_m3_per_day)
       .def_property_readonly(
           "condition",
@@ -325,6 +569,10 @@ void BindPump(py::module_& m) {
       .def_readonly("reversed", &PumpCardResult::reversed,
                     "The surface card ran counter-clockwise (written in reverse time order) "
                     "and was read backwards; position and load are in its physical order.")
+      .def("to_dict", &PumpCardDict,
+           "The figures and the points under the names and in the units of the command's JSON "
+           "(m, kN, m3/d; pump_card a list of {position_m, load_kN}), rounded to 0.1 mm and 1 N.")
+      .def(py::pickle(&PumpCardState, [](const py::dict& d) { return PumpCardFromState(d); }))
       .def("__repr__", [](const PumpCardResult& r) {
         return py::str("PumpCard({} points, {}, fillage {:.3f}, gross stroke {:.3f} m)")
             .format(r.points.size(), std::string(PumpConditionName(r.condition)), r.fillage,
@@ -361,8 +609,9 @@ void BindPump(py::module_& m) {
         py::arg("method") = "gibbs", py::arg("wellhead_pressure") = 0.0,
         py::arg("intake_pressure") = 0.0, py::arg("modulus") = kSteelModulusPa,
         py::arg("rod_density") = kSteelDensityKgM3,
-        (std::string("The pump card of a surface card: time (s), polished rod position (m) and "
-                     "load (N), one value per point over one cycle. ") +
+        (std::string("The pump card of a surface card: time (s; None: equal steps over 60 / spm "
+                     "s), polished rod position (m) and load (N), one value per point over one "
+                     "cycle. ") +
          kWellDoc)
             .c_str());
   m.def("pump_card_of", &PumpCardOf, py::arg("card"), py::arg("well"), py::kw_only(),

@@ -11,6 +11,9 @@ import numpy.typing as npt
 Numbers = Union[npt.ArrayLike, Sequence[float]]
 TimeBound = Union[str, datetime.datetime, datetime.date, None]
 
+__version__: str  # the loaded libtervolin.so's version, e.g. "0.1.0"
+CONDITIONS: tuple[str, ...]  # the pump conditions' stable names, "full" first, "unknown" last
+
 class DatabaseError(RuntimeError):
     """The database could not be reached, refused a read or holds a row that cannot be read."""
 
@@ -44,7 +47,10 @@ class Card:
     @property
     def well(self) -> str: ...
     @property
-    def time(self) -> str: ...
+    def time(self) -> datetime.datetime | None: ...  # local field time, no zone
+    @property
+    def time_text(self) -> str: ...  # as stored, "yyyy-mm-dd hh:mm:ss"
+    def to_dict(self) -> dict[str, object]: ...  # the command's JSON names and units
 
 class Well:
     """The 26 parameters of a well (JingParam), SI units."""
@@ -135,13 +141,16 @@ class PumpCard:
     gross_stroke_m: float
     net_stroke_m: float
     fillage: float
-    fluid_load_n: float
+    fluid_load_n: float  # N
+    @property
+    def fluid_load_kN(self) -> float: ...
     displacement_m3_per_day: float
-    condition: str  # "full", "fluid_pound", "gas_interference", ...
+    condition: str  # one of CONDITIONS
     confidence: float
     features: PumpCardFeatures
     harmonics_used: int
     reversed: bool
+    def to_dict(self) -> dict[str, object]: ...  # the command's JSON names and units
 
 class SimulatedCard:
     @property
@@ -158,15 +167,16 @@ class SimulatedCard:
 
 Rods = Sequence[tuple[float, float]]  # (length m, diameter m), from the surface down
 
-def pump_card(time: Numbers, position: Numbers, load: Numbers, *, rods: Rods, pump_depth: float,
+def pump_card(time: Numbers | None, position: Numbers, load: Numbers, *, rods: Rods, pump_depth: float,
               plunger: float, spm: float, fluid_density: float, damping: float = 0.1,
               harmonics: int = 15, method: str = "gibbs", wellhead_pressure: float = 0.0,
               intake_pressure: float = 0.0, modulus: float = 2.1e11,
               rod_density: float = 7850.0) -> PumpCard: ...
 def pump_card_of(card: Card, well: Union[Well, Mapping[str, float]], *, timing: str = "auto",
                  damping: float = 0.1, harmonics: int = 15, method: str = "gibbs") -> PumpCard: ...
-def pump_cards(cards: Sequence[tuple[Numbers, Numbers, Numbers]], *, rods: Rods,
-               pump_depth: float, plunger: float, spm: float, fluid_density: float,
+def pump_cards(cards: Sequence[tuple[Numbers | None, Numbers, Numbers]], *, rods: Rods,
+               pump_depth: float, plunger: float, spm: Union[float, Numbers],
+               fluid_density: float,
                damping: float = 0.1, harmonics: int = 15, method: str = "gibbs",
                wellhead_pressure: float = 0.0, intake_pressure: float = 0.0,
                modulus: float = 2.1e11, rod_density: float = 7850.0,

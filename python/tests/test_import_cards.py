@@ -65,7 +65,7 @@ def test_import_store_and_read_back(folder):
     with pytest.warns(UserWarning, match="are the positions in inches"):
         assert tervolin.import_cards(path, position_unit="m", load_unit="kN") == []
     cards = tervolin.import_cards(path, position_unit="in", load_unit="lbf")
-    assert [(c.well, c.time) for c in cards] == [("W1", "2026-12-01 %02d:00:00" % i)
+    assert [(c.well, c.time_text) for c in cards] == [("W1", "2026-12-01 %02d:00:00" % i)
                                                   for i in range(3)]
     # Measured positions kept to a millimetre, loads to a hundredth of a kN.
     first = cards[0]

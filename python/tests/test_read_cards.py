@@ -44,13 +44,13 @@ def folder(tmp_path):
 
 def test_all_cards_come_back_with_their_figures(folder):
     cards = tervolin.read_cards(folder)
-    assert [(c.well, c.time) for c in cards] == sorted((r[0], r[1]) for r in ROWS)
-    first = next(c for c in cards if c.time == "2006-03-09 08:05:00")
+    assert [(c.well, c.time_text) for c in cards] == sorted((r[0], r[1]) for r in ROWS)
+    first = next(c for c in cards if c.time_text == "2006-03-09 08:05:00")
     assert first.load.tolist() == [256, 43968]
     np.testing.assert_allclose(first.position, [0, 1], rtol=1e-6)
     assert (first.stroke, first.spm, first.theoretical, first.production) == (3, 6, 20, 10)
     assert first.efficiency == 0.5
-    second = next(c for c in cards if c.time == "2006-03-10 08:05:00")
+    second = next(c for c in cards if c.time_text == "2006-03-10 08:05:00")
     assert second.efficiency == 0  # llcl 0
     np.testing.assert_allclose(second.position, [0, 0.4995, 1], rtol=1e-6)
 
@@ -69,13 +69,13 @@ def test_all_cards_come_back_with_their_figures(folder):
                                                                     "2006-03-10 08:05:00"]),
 ])
 def test_filters_select_by_value(folder, filters, expected):
-    assert sorted(c.time for c in tervolin.read_cards(folder, **filters)) == expected
+    assert sorted(c.time_text for c in tervolin.read_cards(folder, **filters)) == expected
 
 
 def test_a_connection_text_reads_the_same(folder):
     text = f"Provider=SQLite;Data Source={folder / 'cards.db'}"
-    assert [c.time for c in tervolin.read_cards(text, well="W1")] == \
-        [c.time for c in tervolin.read_cards(str(folder), well="W1")]
+    assert [c.time_text for c in tervolin.read_cards(text, well="W1")] == \
+        [c.time_text for c in tervolin.read_cards(str(folder), well="W1")]
 
 
 @pytest.mark.parametrize("filters, error, message", [

@@ -8,6 +8,7 @@
 
 #include "pump/api.h"
 #include "render/pump_card_chart.h"
+#include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/pump_card_plot.h"
 
@@ -78,9 +79,14 @@ PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const Sim
 
 void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface,
                       const PumpCardResult& pump) {
+  DrawPumpCardPlot(dc, rect, surface, pump, PumpCardPlotOptions());
+}
+
+void DrawPumpCardPlot(CDC* dc, CRect rect, const PumpCardInput& surface, const PumpCardResult& pump,
+                      const PumpCardPlotOptions& options) {
   if (dc == nullptr) return;
   try {
-    DrawPumpCardChart(*dc, rect, surface, pump);
+    DrawPumpCardChart(*dc, rect, surface, pump, CString(Utf8ToGbk(options.heading)));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {

@@ -13,6 +13,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -214,6 +215,20 @@ Status ImageDC::NewPage() {
   cairo_show_page(d.cr);
   cairo_set_source_rgb(d.cr, 1, 1, 1);
   cairo_paint(d.cr);
+  return Status::Ok();
+}
+
+Status ImageDC::SetTransform(double scale, double dx, double dy) {
+  Impl& d = *impl_;
+  if (!(std::isfinite(scale) && scale > 0 && std::isfinite(dx) && std::isfinite(dy))) {
+    return Status::InvalidArgument("a picture's scale must be above 0 and its offset finite");
+  }
+  if (!d.Drawing()) return Status::InvalidArgument("picture already finished: " + d.path);
+  d.Stroke();  // lines so far keep the transform they were drawn with
+  cairo_identity_matrix(d.cr);
+  cairo_translate(d.cr, dx, dy);
+  cairo_scale(d.cr, scale, scale);
+  pango_cairo_update_layout(d.cr, d.layout);
   return Status::Ok();
 }
 

@@ -134,7 +134,7 @@ CString Figures(const PumpCardResult& pump) {
 }  // namespace
 
 void DrawPumpCardChart(CDC& dc, const CRect& rect, const PumpCardInput& surface,
-                       const PumpCardResult& pump) {
+                       const PumpCardResult& pump, const CString& heading) {
   SelectedFont font(dc, 90, CString("Sans"));
   const int text_height = dc.GetTextExtent(CString("0")).cy;
   // The condition in words, as people read it: "fluid pound".
@@ -142,6 +142,7 @@ void DrawPumpCardChart(CDC& dc, const CRect& rect, const PumpCardInput& surface,
   std::replace(name.begin(), name.end(), '_', ' ');
   CString title;
   title.Format("pump: %s (confidence %.2f)", name.c_str(), pump.confidence);
+  if (!heading.IsEmpty()) title = CString(heading.str() + "   " + title.str());
   dc.TextOut(rect.left + kLeftMargin, rect.top + 4, title);
 
   // Under the plot: position labels, the unit, the legend and the figures.

@@ -6,6 +6,7 @@
 
 #include "tervolin/cdc.h"
 #include "tervolin/crect.h"
+#include "tervolin/cstring.h"
 #include "tervolin/pump_card.h"
 
 namespace tervolin {
@@ -24,8 +25,10 @@ constexpr COLORREF kPumpGridColour = RGB(160, 160, 160);
 // points that are not finite are left out of the curves and the ranges.
 // With no finite range, or a rect too small for a plot, only the texts
 // are drawn. Leaves the surface with the pen and font it came with.
+// heading (GBK), when not empty, goes before the condition on the first
+// line.
 void DrawPumpCardChart(CDC& dc, const CRect& rect, const PumpCardInput& surface,
-                       const PumpCardResult& pump);
+                       const PumpCardResult& pump, const CString& heading = CString());
 
 }  // namespace tervolin
 

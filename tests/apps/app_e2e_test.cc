@@ -76,9 +76,9 @@ TEST(Road, InitImportIngestExportReanalyze) {
   ASSERT_EQ(cards[0]["points"].size(), 200u);
   // The card as it was captured: 25 kN at the bottom, 55 kN at the top,
   // positions in metres of the 3 m stroke.
-  EXPECT_NEAR(cards[0]["points"][0][1].get<double>(), 25.0, 0.08);
-  EXPECT_NEAR(cards[0]["points"][100][0].get<double>(), 3.0, 0.001);
-  EXPECT_NEAR(cards[0]["points"][100][1].get<double>(), 55.0, 0.08);
+  EXPECT_NEAR(cards[0]["points"][0]["load_kN"].get<double>(), 25.0, 0.08);
+  EXPECT_NEAR(cards[0]["points"][100]["position_m"].get<double>(), 3.0, 0.001);
+  EXPECT_NEAR(cards[0]["points"][100]["load_kN"].get<double>(), 55.0, 0.08);
 
   field.Write("wells.csv", WellsCsv({"W1", "W2", "W3"}));
   ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
@@ -159,7 +159,8 @@ TEST(Pictures, ChartReportPanelAndTrendWriteWholeFiles) {
        "<?xml",
        0},
       {{"report", "--well", "W1", "-o", "r.png"}, "r.png", "\x89PNG\r\n", 0},
-      {{"report", "-o", "r.pdf"}, "r.pdf", "%PDF-", 3},  // 80 cards, 31 a page
+      {{"report", "-o", "r.pdf"}, "r.pdf", "%PDF-", 4},  // 80 cards, 26 an A4 page
+      {{"report", "--paper", "letter", "-o", "r3.pdf"}, "r3.pdf", "%PDF-", 3},  // 29 a page
       {{"report", "--well", "W2", "--to", "2026-12-01 00:30", "-o", "r2.pdf"},
        "r2.pdf",
        "%PDF-",
@@ -219,7 +220,8 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
   std::string csv = "position_m,load_kN\n";
   const nlohmann::json cards = nlohmann::json::parse(exported.out);
   for (const auto& p : cards["cards"][0]["points"]) {
-    csv += std::to_string(p[0].get<double>()) + "," + std::to_string(p[1].get<double>()) + "\n";
+    csv += std::to_string(p["position_m"].get<double>()) + "," +
+           std::to_string(p["load_kN"].get<double>()) + "\n";
   }
   field.Write("card.csv", csv);
   field.Write("bad.csv", "time_s,position_m,load_kN\n0,0,25\n0.1,x,26\n");
@@ -228,7 +230,7 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
   ASSERT_EQ(json.code, 0) << json.err;
   const nlohmann::json out = nlohmann::json::parse(json.out);
   for (const char* key : {"gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_kN",
-                          "pump_displacement_m3d", "condition", "confidence", "runner_up",
+                          "displacement_m3_per_day", "condition", "confidence", "runner_up",
                           "runner_up_confidence", "also_present", "evidence", "pump_card"}) {
     EXPECT_TRUE(out.contains(key)) << key;
   }
@@ -247,20 +249,22 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
 
   const struct {
     std::vector<std::string> args;
+    int code;
     const char* message;
   } bad[] = {
-      {{"pump-card", "none.csv", "--well", "W1"}, "cannot read none.csv"},
-      {{"pump-card", "bad.csv", "--well", "W1"}, "bad.csv:3: the row is not 3 numbers"},
-      {{"pump-card", "card.csv", "--well", "W9"}, "well W9 has no parameters in JingCS"},
-      {{"pump-card", "card.csv"}, "give --well, or --rods"},
+      {{"pump-card", "none.csv", "--well", "W1"}, 1, "cannot read none.csv"},
+      {{"pump-card", "bad.csv", "--well", "W1"}, 1, "bad.csv:3: the row is not 3 numbers"},
+      {{"pump-card", "card.csv", "--well", "W9"}, 1, "well W9 has no parameters in JingCS"},
+      {{"pump-card", "card.csv"}, 2, "give --well, or --rods"},
       {{"pump-card", "card.csv", "--rods", "1000", "--pump-depth", "1000", "--plunger", "0.056",
         "--spm", "6"},
-       "'1000' is not LENGTH:DIAMETER"},
+       2,
+       "--rods: '1000' is not LENGTH:DIAMETER"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.message);
     CommandRun run = field.Run(c.args);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, c.code);
     EXPECT_TRUE(Has(run.err, c.message)) << run.err;
   }
 }
@@ -277,11 +281,11 @@ TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
   } cases[] = {
       {{"decode", "4ABC", "1234", "0x2100"}, 0, "3 points, load 61.44 .. 439.68 kN"},
       {{"decode", "--format", "csv", "4010"}, 0, "0,0.000000,2.56"},
-      {{"decode", "4ABCD"}, 1, "'4ABCD' is not a 16-bit hexadecimal word"},
+      {{"decode", "4ABCD"}, 2, "'4ABCD' is not a 16-bit hexadecimal word"},
       {{"well", "1:6"}, 0, "W2"},
       {{"well", "0x0105"}, 0, "W1"},
       {{"well", "261"}, 0, "W1"},
-      {{"well", "262x"}, 1, "is not 0..65535"},
+      {{"well", "262x"}, 2, "is not 0..65535"},
       {{"well", "1:7"}, 1, "no well has the address 263 (1:7)"},
       {{"init", "--force"}, 0, "initialised"},
   };
@@ -359,16 +363,16 @@ TEST(BadInput, EachGivesAClearMessageAndLosesNothing) {
       {"time that is not a real moment",
        {},
        {"export", "--from", "2026-02-30"},
-       1,
+       2,
        "the time '2026-02-30' is not a real moment",
        10},
       {"time that is no time",
        {},
        {"reanalyze", "--to", "yesterday"},
-       1,
+       2,
        "the time 'yesterday' is not YYYY-MM-DD",
        10},
-      {"address that is none", {}, {"well", "1:300"}, 1, "the address '1:300' is not", 10},
+      {"address that is none", {}, {"well", "1:300"}, 2, "the address '1:300' is not", 10},
       {"unknown option", {}, {"ingest", "--bogus", "cards.cap"}, 2, "--bogus", 10},
       {"missing working folder",
        {},

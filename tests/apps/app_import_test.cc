@@ -118,8 +118,9 @@ TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
   ASSERT_EQ(points.size(), full.position_m.size());
   const double low = *std::min_element(full.position_m.begin(), full.position_m.end());
   for (size_t k = 0; k < points.size(); ++k) {
-    EXPECT_NEAR(points[k][0].get<double>(), full.position_m[k] - low, 0.0013 + 0.001) << k;
-    EXPECT_NEAR(points[k][1].get<double>(), full.load_n[k] / 1000, 0.003 + 0.005) << k;
+    EXPECT_NEAR(points[k]["position_m"].get<double>(), full.position_m[k] - low, 0.0013 + 0.001)
+        << k;
+    EXPECT_NEAR(points[k]["load_kN"].get<double>(), full.load_n[k] / 1000, 0.003 + 0.005) << k;
   }
 
   // pump-card reads a card written backwards in its physical order and

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "cli/capture.h"
+#include "cli/trend_plot.h"
 #include "field/card_filter.h"
 #include "field/sql_literal.h"
 #include "field/user_time.h"
 #include "field/wells_csv.h"
+#include "tervolin/recording_dc.h"
 
 namespace tervolin::app {
 namespace {
@@ -222,6 +224,42 @@ TEST(WellsCsv, RowsThatDoNotParseNameTheirLineAndColumn) {
   EXPECT_EQ(rows->at(0).name, "O'Neil, 7");
   EXPECT_EQ(rows->at(0).address, 0x0105);
   EXPECT_EQ(rows->at(0).date, "2026-12-01");
+}
+
+// A well with cards every hour, then 2.6 days without, then every hour
+// again: the trend joins the cards of each run, not the runs, and marks
+// every card; the time axis is dated with the year.
+TEST(Trend, LinesBreakOverGapsAndEveryCardIsMarked) {
+  const std::time_t start = 1796083200;  // 2026-12-01 00:00:00
+  std::vector<TrendPoint> points;
+  for (int run = 0; run < 2; ++run) {
+    for (int i = 0; i < 10; ++i) {
+      TrendPoint p;
+      p.time = start + run * (9 * 3600 + 224640) + i * 3600;
+      p.theoretical = 30;
+      p.production = 20 + i;
+      p.efficiency = 0.6;
+      p.fillage = 0.9;
+      points.push_back(p);
+    }
+  }
+  EXPECT_EQ(GapStep(points), kGapIntervals * 3600);
+  RecordingDC dc;
+  DrawTrend(dc, CRect(0, 0, 900, 600), "well W1", points);
+  int joins = 0, mark_lines = 0;
+  std::string texts;
+  for (const DrawOp& op : dc.ops()) {
+    if (op.kind == DrawOp::Kind::kTextOut) texts += op.text.str() + "\n";
+    if (op.kind != DrawOp::Kind::kLineTo || !op.pen || op.pen->Colour() != RGB(0, 90, 180)) {
+      continue;
+    }
+    ++(op.pen->Width() == 2 ? joins : mark_lines);
+  }
+  EXPECT_EQ(joins, 9 + 9);        // none across the gap
+  EXPECT_EQ(mark_lines, 20 * 4);  // a square on each card
+  EXPECT_NE(texts.find("2026-12-02\n"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("local time"), std::string::npos) << texts;
+  EXPECT_EQ(GapStep({}), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pump_fixtures.h"
+#include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/recording_dc.h"
 
@@ -77,6 +78,28 @@ TEST(PumpCardPlot, BothCardsTheFiguresAndTheCondition) {
   // The surface is left with the pen and font it came with (none).
   EXPECT_EQ(dc.CurrentPen(), nullptr);
   EXPECT_EQ(dc.CurrentFont(), nullptr);
+}
+
+TEST(PumpCardPlot, AHeadingGoesBeforeTheConditionAndChangesNothingElse) {
+  const PumpCardInput in = SimulatedInput(OneSectionWell(), PumpCondition::kFluidPound);
+  const PumpCardResult r = ComputePumpCard(in).value();
+  const CRect rect(0, 0, 640, 460);
+  RecordingDC plain, headed;
+  DrawPumpCardPlot(&plain, rect, in, r);
+  DrawPumpCardPlot(&headed, rect, in, r, PumpCardPlotOptions{"北-7  2026-12-07 00:36:12"});
+  ASSERT_EQ(plain.ops().size(), headed.ops().size());
+  const auto title = [](const RecordingDC& dc) {
+    for (const DrawOp& op : dc.ops())
+      if (op.kind == DrawOp::Kind::kTextOut) return op.text.str();
+    return std::string();
+  };
+  EXPECT_EQ(title(headed), Utf8ToGbk("北-7  2026-12-07 00:36:12") + "   " + title(plain));
+  size_t differing = 0;
+  for (size_t i = 0; i < plain.ops().size(); ++i) {
+    differing += plain.ops()[i].text.str() != headed.ops()[i].text.str() ||
+                 plain.ops()[i].point.x != headed.ops()[i].point.x;
+  }
+  EXPECT_EQ(differing, 1u);  // the title line alone
 }
 
 TEST(PumpCardPlot, NothingToPlotLeavesTheTextsOnly) {

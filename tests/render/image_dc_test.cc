@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tervolin/cdc.h"
@@ -231,6 +233,35 @@ TEST(ImageDC, ExtentMeasuresWhatIsDrawn) {
   const Ink all = CountInk("extent.png");
   EXPECT_GT(inside.dark, 50);
   EXPECT_EQ(inside.dark, all.dark);
+}
+
+TEST(ImageDC, TransformScalesAndMovesTheDrawing) {
+  ScopedTempCwd cwd;
+  auto dc = ImageDC::Create("scaled.png", 200, 200);
+  ASSERT_TRUE(dc.ok()) << dc.status().message();
+  const CString text("load 56.64 kN");
+  const CSize plain = (*dc)->GetTextExtent(text);
+  for (const auto& [scale, dx, dy] : {std::tuple{0.0, 0.0, 0.0},
+                                      {-1.0, 0.0, 0.0},
+                                      {std::nan(""), 0.0, 0.0},
+                                      {1.0, HUGE_VAL, 0.0}}) {
+    EXPECT_EQ((*dc)->SetTransform(scale, dx, dy).code(), ErrorCode::kInvalidArgument);
+  }
+  ASSERT_TRUE((*dc)->SetTransform(0.5, 20, 40).ok());
+  // Extents stay in drawing units: about the same at any scale.
+  const CSize scaled = (*dc)->GetTextExtent(text);
+  EXPECT_NEAR(scaled.cx, plain.cx, plain.cx / 5 + 2);
+  CPen thick;
+  thick.CreatePen(PS_SOLID, 4, RGB(0, 0, 0));
+  (*dc)->SelectObject(&thick);
+  (*dc)->MoveTo(0, 100);  // lands at y = 40 + 50 = 90, from x = 20 to 120
+  (*dc)->LineTo(200, 100);
+  (*dc)->SelectObject(static_cast<CPen*>(nullptr));
+  ASSERT_TRUE((*dc)->Finish().ok());
+  EXPECT_FALSE((*dc)->SetTransform(1, 0, 0).ok());
+  const Ink line = CountInk("scaled.png", 20, 88, 120, 93);
+  EXPECT_GE(line.dark, 180);                          // 100 wide, 2 high
+  EXPECT_EQ(CountInk("scaled.png").dark, line.dark);  // and nowhere else
 }
 
 TEST(ImageDC, ErrorsAreReportedAndLeaveNothingBehind) {

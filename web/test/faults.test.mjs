@@ -151,8 +151,8 @@ test("answers carry compression, caching and the content policy", async () => {
 
 test("--bind without an address is refused with a message", () => {
   const run = spawnSync(process.env.TERVOLIN_BIN, ["serve", "--bind", "", "--port", "0"], { encoding: "utf8", timeout: 10000 });
-  assert.equal(run.status, 1);
-  assert.match(run.stderr, /--bind needs an address/);
+  assert.equal(run.status, 2); // a wrong command line
+  assert.match(run.stderr, /--bind: needs an address/);
 });
 
 test("--allow-host names a host the browser may use", async () => {

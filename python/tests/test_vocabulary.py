@@ -1,0 +1,67 @@
+"""The same cards through the tervolin command's JSON and through the
+module: the same names, units and rounding for the same figure. Runs the
+command CTest names in TERVOLIN_APP_BIN on a field it makes."""
+import csv
+import json
+import os
+import pathlib
+import subprocess
+
+import numpy as np
+import pytest
+
+import tervolin
+
+WELLS = pathlib.Path(__file__).resolve().parents[2] / "examples/field/wells.csv"
+
+
+def command(folder, *args):
+    tool = os.environ.get("TERVOLIN_APP_BIN")
+    if not tool:
+        pytest.skip("TERVOLIN_APP_BIN names no tervolin command (CTest sets it)")
+    run = subprocess.run([tool, "-C", str(folder), *args], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    return run.stdout
+
+
+@pytest.fixture(scope="module")
+def field(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("field")
+    command(folder, "init")
+    command(folder, "wells", "import", str(WELLS))
+    command(folder, "simulate", "--wells", "3", "--days", "1", "--cards-per-day", "4",
+            "-o", str(folder / "day.cap"))
+    command(folder, "ingest", "--quiet", str(folder / "day.cap"))
+    return folder
+
+
+def test_stored_cards_read_the_same_in_the_export_and_in_python(field):
+    exported = json.loads(command(field, "export", "--format", "json", "--points"))["cards"]
+    cards = tervolin.read_cards(field)
+    assert len(cards) == len(exported) == 12
+    for card, row in zip(cards, exported):
+        mine = card.to_dict()
+        assert set(mine) <= set(row)
+        for key, value in mine.items():
+            assert row[key] == value, key
+        assert row["fillage"] is not None and row["condition"] in tervolin.CONDITIONS
+
+
+def test_a_pump_card_reads_the_same_from_the_command_and_from_python(field):
+    points = json.loads(command(field, "export", "--format", "json", "--points", "--well",
+                                "K-101"))["cards"][0]["points"]
+    with open(field / "card.csv", "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow(["position_m", "load_kN"])
+        out.writerows((p["position_m"], p["load_kN"]) for p in points)
+    rods = dict(rods=[(1000.0, 0.022)], pump_depth=1000.0, plunger=0.044, spm=6.0,
+                fluid_density=1000.0)
+    text = command(field, "pump-card", str(field / "card.csv"), "--rods", "1000:0.022",
+                   "--pump-depth", "1000", "--plunger", "0.044", "--spm", "6", "--format",
+                   "json")
+    from_command = json.loads(text)
+    position = np.array([p["position_m"] for p in points])
+    load = np.array([p["load_kN"] for p in points]) * 1000
+    from_python = tervolin.pump_card(None, position, load, **rods).to_dict()
+    # The same input text, the same computation, the same rounding.
+    assert from_command == from_python
