@@ -18,12 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -212,12 +210,26 @@ int main(int argc, char** argv) {
   line("wells page", [&] { get("/"); }, wells_sql);
   line("wells JSON (/api/wells)", [&] { get("/api/wells"); }, wells_sql);
   // The same when the field changed since the last request (the answers
-  // are kept until then): GT.cfg touched, so every request makes its
-  // answer anew.
-  const auto touch = [] {
-    std::error_code error;
-    std::filesystem::last_write_time("GT.cfg", std::filesystem::file_time_type::clock::now(),
-                                     error);
+  // are kept until then): a commit on a connection of its own (the oldest
+  // card's production up a unit and back by turns: a row written as it
+  // was is no change), so every request makes its answer anew.
+  sqlite3* writer = nullptr;
+  if (sqlite3_open_v2("tervolin.db", &writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s/tervolin.db to write\n", argv[1]);
+    return 1;
+  }
+  sqlite3_busy_timeout(writer, 5000);
+  std::mutex writer_mu;
+  bool up = false;
+  const auto touch = [&] {
+    std::lock_guard lock(writer_mu);
+    up = !up;
+    const std::string sql = std::string("UPDATE Figure SET cl = cl ") + (up ? "+" : "-") +
+                            " 1 WHERE rowid = (SELECT MIN(rowid) FROM Figure)";
+    if (sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(writer));
+      std::exit(1);
+    }
   };
   line("wells page, field changed", [&] { touch(); get("/"); }, wells_sql);
   line("wells JSON, field changed", [&] { touch(); get("/api/wells"); }, wells_sql);
@@ -284,7 +296,7 @@ int main(int argc, char** argv) {
 
   // Five users open the wells page again and again while a sixth opens
   // card pictures of different wells; with changing, the field changes
-  // (GT.cfg touched) every 200 ms meanwhile, as when cards come in.
+  // (a commit) every 200 ms meanwhile, as when cards come in.
   const auto five_users = [&](bool changing, std::vector<double>& wells_ms,
                               std::vector<double>& picture_ms) {
     std::mutex mu;
@@ -336,6 +348,7 @@ int main(int argc, char** argv) {
   server.Stop();
   serving.join();
   sqlite3_close(db);
+  sqlite3_close(writer);
 
   std::printf("field: %s wells, %s cards, %s pump cards; well %s, a week of %d cards; silent "
               "well %s; median of %d runs\n\n",

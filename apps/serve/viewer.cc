@@ -201,7 +201,11 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
   // The page comes without the card areas (they cost as much as the rest
   // of the cards); its script fetches the list with them for the trend.
   // The quick ranges end where the default period would.
-  if (Result<Period> usual = PeriodOf(well, {}); usual.ok()) view.latest = usual->to;
+  if (Value(*query, "from").empty() && Value(*query, "to").empty()) {
+    view.latest = view.period.to;  // the default period: read once
+  } else if (Result<Period> usual = PeriodOf(well, {}); usual.ok()) {
+    view.latest = usual->to;
+  }
   const std::string until =
       view.latest.empty() ? view.period.to : std::min(view.period.to, view.latest);
   view.events = WellEvents(well, view.cards, until, settings_);
