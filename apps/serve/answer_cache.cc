@@ -33,7 +33,9 @@ Result<std::string> FieldStamp::Read() {
     db_ = std::move(*opened);
   }
   Result<QueryResult> version = db_->Query(
-      db_->postgres() ? "SELECT pg_current_wal_lsn()::text" : "PRAGMA data_version");
+      // A standby has no write position of its own: its replay position.
+      db_->postgres() ? "SELECT COALESCE(pg_last_wal_replay_lsn(), pg_current_wal_lsn())::text"
+                      : "PRAGMA data_version");
   if (!version.ok() || version->rows.empty() || version->rows[0].empty() ||
       !version->rows[0][0]) {
     db_.reset();  // opened again on the next request

@@ -23,7 +23,8 @@ namespace tervolin::serve {
 
 // What changes whenever the field's cards could have: SQLite's
 // data_version (it moves when another connection commits) or PostgreSQL's
-// write position, read on a connection of the stamp's own; plus GT.cfg's
+// write (or, on a standby, replay) position, read on a connection of the
+// stamp's own; plus GT.cfg's
 // time and size. An error when it cannot be read (then nothing is kept).
 class FieldStamp {
  public:
