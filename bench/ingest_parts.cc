@@ -2,12 +2,15 @@
 // words (ZipdataCode), the analysis (GTLYCalc, each card against its well),
 // and the rows of dly, Figure and GTCureData inserted through the backend's
 // C API on one connection with prepared statements, one transaction per
-// 500 cards. scripts/bench-ingest runs it beside `tervolin ingest` on the
-// same capture and sums these parts.
+// 500 cards; then the pump cards (one thread) and the same rows with their
+// pump cards through CardWriter (a lookup and a batch per 500 cards, as
+// the ingest stores them). scripts/bench-ingest runs it beside `tervolin
+// ingest` on the same capture and sums these parts.
 //
 //   ingest_parts FOLDER CAPTURE    FOLDER: made with `tervolin init` and
 //                                  `wells import`, its tables still empty
-// Prints one line per part, "name seconds", then "sum seconds".
+// Prints one line per part, "name seconds", with "sum seconds" after the
+// first three.
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -24,13 +27,16 @@
 
 #include "analysis/gtly.h"
 #include "cli/capture.h"
+#include "field/well_params.h"
 #include "platform/gbk.h"
 #include "storage/db_backend.h"
 #include "storage/hex.h"
 #include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_writer.h"
 #include "tervolin/exports.h"
+#include "tervolin/pump_card.h"
 
 namespace tervolin {
 namespace {
@@ -208,13 +214,69 @@ int Run(const std::string& folder, const std::string& capture_path) {
     if (i % kBatch == kBatch - 1 || i + 1 == cards.size()) ok = db->Exec("COMMIT") && ok;
   }
   const double insert = Since(start);
-  for (Figure* c : cards) FreeFigure(c);
   if (!ok) {
     std::fprintf(stderr, "an insert failed: were the tables empty?\n");
     return 1;
   }
-  std::printf("cards %zu\ndecode %.3f\nanalysis %.3f\ninsert %.3f\nsum %.3f\n", cards.size(),
-              decode, analysis, insert, decode + analysis + insert);
+
+  // The pump cards, as the ingest computes them (one thread).
+  std::map<std::string, JingParam> pump_wells;
+  if (auto database = Database::Open(GbkToUtf8(storage.settings().pDb.str())); database.ok()) {
+    if (auto params = app::ReadWellParameters(**database); params.ok()) pump_wells = *params;
+  }
+  start = Clock::now();
+  std::vector<CardToWrite> rows(cards.size());
+  for (size_t i = 0; i < cards.size(); ++i) {
+    rows[i].packet = capture.records[i].packet;
+    rows[i].card = *cards[i];
+    const std::string well = GbkToUtf8(cards[i]->ID.str());
+    const auto params = pump_wells.find(well);
+    if (params == pump_wells.end()) continue;
+    Result<PumpCardInput> input = PumpCardInputFromFigure(*cards[i], params->second);
+    if (!input.ok()) continue;
+    Result<PumpCardResult> pump = ComputePumpCard(*input);
+    if (pump.ok()) rows[i].pump = PumpCardToRow(*pump, well, GbkToUtf8(cards[i]->RQ.str()));
+    CardWriter::Encode(&rows[i]);
+  }
+  const double pump = Since(start);
+  for (Figure* c : cards) FreeFigure(c);
+
+  // The same rows and the pump cards through CardWriter, on emptied tables.
+  {
+    auto database = Database::Open(GbkToUtf8(storage.settings().pDb.str()));
+    if (!database.ok() ||
+        !(*database)->Execute("DELETE FROM dly").ok() ||
+        !(*database)->Execute("DELETE FROM Figure").ok() ||
+        !(*database)->Execute("DELETE FROM GTCureData").ok() ||
+        !(*database)->Execute("DELETE FROM PumpCard").ok()) {
+      std::fprintf(stderr, "cannot empty the tables\n");
+      return 1;
+    }
+  }
+  start = Clock::now();
+  auto writer = CardWriter::Open(GbkToUtf8(storage.settings().pDb.str()),
+                                 GbkToUtf8(storage.settings().pDba.str()));
+  if (!writer.ok()) {
+    std::fprintf(stderr, "%s\n", writer.status().message().c_str());
+    return 1;
+  }
+  for (size_t from = 0; from < rows.size(); from += kBatch) {
+    std::vector<CardKey> keys;
+    std::vector<const CardToWrite*> batch;
+    for (size_t i = from; i < std::min(rows.size(), from + kBatch); ++i) {
+      keys.push_back({GbkToUtf8(rows[i].card.ID.str()), rows[i].packet});
+      batch.push_back(&rows[i]);
+    }
+    // As the ingest asks: what is stored, then the batch.
+    if (!(*writer)->Find(keys).ok() || !(*writer)->WriteBatch(batch).ok()) {
+      std::fprintf(stderr, "the writer failed\n");
+      return 1;
+    }
+  }
+  const double written = Since(start);
+  std::printf(
+      "cards %zu\ndecode %.3f\nanalysis %.3f\ninsert %.3f\nsum %.3f\npump %.3f\nwriter %.3f\n",
+      cards.size(), decode, analysis, insert, decode + analysis + insert, pump, written);
   return 0;
 }
 

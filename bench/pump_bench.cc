@@ -21,17 +21,21 @@ PumpCardInput Card() {
   return tervolin::testing::SimulatedInput(well, PumpCondition::kFluidPound);
 }
 
-// The whole: pump card, strokes, fillage and diagnosis.
+// The whole: pump card, strokes, fillage and diagnosis; the damping
+// calibrated on the card (2: the fixed damping, to compare).
 void BM_ComputePumpCard(benchmark::State& state) {
   PumpCardInput in = Card();
-  in.method = state.range(0) == 0 ? PumpCardMethod::kGibbs : PumpCardMethod::kFiniteDifference;
-  state.SetLabel(state.range(0) == 0 ? "Gibbs" : "finite differences");
+  in.method = state.range(0) == 1 ? PumpCardMethod::kFiniteDifference : PumpCardMethod::kGibbs;
+  in.calibrate_damping = state.range(0) != 2;
+  state.SetLabel(state.range(0) == 0   ? "Gibbs"
+                 : state.range(0) == 1 ? "finite differences"
+                                       : "Gibbs, fixed damping");
   for (auto _ : state) {
     tervolin::Result<tervolin::PumpCardResult> r = tervolin::ComputePumpCard(in);
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_ComputePumpCard)->Arg(0)->Arg(1);
+BENCHMARK(BM_ComputePumpCard)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Diagnosis(benchmark::State& state) {
   const PumpCardInput in = Card();

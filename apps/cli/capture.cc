@@ -1,7 +1,10 @@
 // Reading and writing capture files in both forms.
 #include "cli/capture.h"
 
+#include <zlib.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace tervolin::app {
@@ -15,19 +18,11 @@ constexpr size_t kPacketSize = sizeof(GTDATA);
 // sync + packet + count; then the words and the checksum.
 constexpr size_t kRecordHead = 4 + kPacketSize + 2;
 
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+// CRC-32 (the one of zip and PNG), through zlib.
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes at most 4 GB per call; a record is a few KB.
+  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
 }
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -162,6 +157,152 @@ void ParseText(std::string_view text, CaptureContents* out) {
 }
 
 }  // namespace
+
+Result<std::unique_ptr<CaptureStream>> CaptureStream::Open(const std::string& path) {
+  std::unique_ptr<CaptureStream> stream(new CaptureStream());
+  stream->file_ = std::fopen(path.c_str(), "rb");
+  if (stream->file_ == nullptr) {
+    return Status::NotFound("cannot read " + path + ": " + std::strerror(errno));
+  }
+  stream->Rewind();
+  return stream;
+}
+
+CaptureStream::~CaptureStream() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void CaptureStream::Rewind() {
+  std::rewind(file_);
+  buffer_.clear();
+  at_ = 0;
+  base_ = 0;
+  eof_ = false;
+  done_ = false;
+  header_checked_ = false;
+  line_ = 0;
+  Fill(4);
+  binary_ = buffer_.size() >= 4 && std::memcmp(buffer_.data(), kMagic, 4) == 0;
+}
+
+bool CaptureStream::Fill(size_t want) {
+  if (buffer_.size() - at_ >= want) return true;
+  if (at_ > 0) {
+    buffer_.erase(0, at_);
+    base_ += at_;
+    at_ = 0;
+  }
+  constexpr size_t kChunk = 1 << 20;
+  while (buffer_.size() < want && !eof_) {
+    const size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    const size_t got = std::fread(buffer_.data() + old, 1, kChunk, file_);
+    buffer_.resize(old + got);
+    if (got == 0) eof_ = true;
+  }
+  return buffer_.size() - at_ >= want;
+}
+
+// File offset of the next sync word at or after buffer index from, as a
+// buffer index (the buffer may have moved: at_ stays valid), or the end.
+size_t CaptureStream::FindSync(size_t from) {
+  size_t offset = from - at_;  // from at_
+  for (;;) {
+    Fill(offset + 4);
+    const auto* data = reinterpret_cast<const uint8_t*>(buffer_.data()) + at_;
+    const size_t size = buffer_.size() - at_;
+    for (size_t i = offset; i + 4 <= size; ++i) {
+      if (Get32(data + i) == kSync) return at_ + i;
+    }
+    if (eof_) return buffer_.size();
+    offset = size >= 3 ? size - 3 : 0;
+  }
+}
+
+bool CaptureStream::NextBinary(CaptureRecord* r, std::vector<CaptureProblem>* problems) {
+  if (!header_checked_) {
+    header_checked_ = true;
+    Fill(kHeaderSize);
+    const auto* data = reinterpret_cast<const uint8_t*>(buffer_.data());
+    if (buffer_.size() < kHeaderSize || Get16(data + 4) != kVersion) {
+      problems->push_back({false, 0, "unknown capture version"});
+      done_ = true;
+      return false;
+    }
+    at_ = kHeaderSize;
+  }
+  for (;;) {
+    if (!Fill(1)) return false;
+    const size_t sync = FindSync(at_);
+    if (sync != at_) {
+      problems->push_back({false, base_ + at_, "damaged record: no record start here"});
+      at_ = sync;
+      continue;
+    }
+    if (!Fill(kRecordHead)) {
+      problems->push_back({false, base_ + at_, "truncated record"});
+      done_ = true;
+      return false;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(buffer_.data()) + at_;
+    const uint16_t count = Get16(data + 4 + kPacketSize);
+    if (count < 1 || count > kMaxCardPoints) {
+      problems->push_back({false, base_ + at_, "damaged record: word count " + std::to_string(count)});
+      at_ = FindSync(at_ + 1);
+      continue;
+    }
+    const size_t body = kPacketSize + 2 + 2 * static_cast<size_t>(count);
+    if (!Fill(4 + body + 4)) {
+      const uint64_t where = base_ + at_;
+      const size_t next = FindSync(at_ + 1);
+      problems->push_back({false, where, next == buffer_.size() ? "truncated record" : "damaged record"});
+      at_ = next;
+      continue;
+    }
+    data = reinterpret_cast<const uint8_t*>(buffer_.data()) + at_;
+    if (Crc32(data + 4, body) != Get32(data + 4 + body)) {
+      problems->push_back({false, base_ + at_, "damaged record: checksum does not match"});
+      at_ = FindSync(at_ + 1);
+      continue;
+    }
+    std::memcpy(&r->packet, data + 4, kPacketSize);
+    r->words.resize(count);
+    for (uint16_t i = 0; i < count; ++i) r->words[i] = Get16(data + 4 + kPacketSize + 2 + 2 * i);
+    at_ += 4 + body + 4;
+    return true;
+  }
+}
+
+bool CaptureStream::NextText(CaptureRecord* r, std::vector<CaptureProblem>* problems) {
+  for (;;) {
+    // One line: up to the next newline or the end.
+    size_t end = std::string::npos;
+    for (;;) {
+      end = buffer_.find('\n', at_);
+      if (end != std::string::npos || eof_) break;
+      const size_t have = buffer_.size() - at_;
+      Fill(have + 1);
+    }
+    if (at_ >= buffer_.size() && eof_) return false;
+    std::string_view line(buffer_.data() + at_,
+                          (end == std::string::npos ? buffer_.size() : end) - at_);
+    at_ = end == std::string::npos ? buffer_.size() : end + 1;
+    ++line_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    std::string reason = ParseTextLine(line, r);
+    if (reason.empty()) return true;
+    problems->push_back({true, line_, std::move(reason)});
+  }
+}
+
+bool CaptureStream::Next(CaptureRecord* record, std::vector<CaptureProblem>* problems) {
+  if (done_) return false;
+  const bool got = binary_ ? NextBinary(record, problems) : NextText(record, problems);
+  if (!got) done_ = true;
+  return got;
+}
 
 CaptureContents ParseCapture(std::string_view bytes) {
   CaptureContents out;

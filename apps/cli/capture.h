@@ -16,11 +16,14 @@
 #define TERVOLIN_APPS_CLI_CAPTURE_H_
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tervolin/records.h"
+#include "tervolin/status.h"
 
 namespace tervolin::app {
 
@@ -46,6 +49,41 @@ struct CaptureContents {
 // Reads either form (told apart by the magic). Never fails as a whole: what
 // cannot be read is reported in problems and skipped.
 CaptureContents ParseCapture(std::string_view bytes);
+
+// A capture file read record by record, so that a file of any size needs
+// the memory of a few records: the same records and problems, in the same
+// order, as ParseCapture of the whole file.
+class CaptureStream {
+ public:
+  // kNotFound / kIo when the file cannot be opened.
+  static Result<std::unique_ptr<CaptureStream>> Open(const std::string& path);
+  ~CaptureStream();
+  CaptureStream(const CaptureStream&) = delete;
+  CaptureStream& operator=(const CaptureStream&) = delete;
+
+  // The next record; the problems met before it are appended to problems.
+  // False at the end (after its problems).
+  bool Next(CaptureRecord* record, std::vector<CaptureProblem>* problems);
+  // Reads the file again from its start.
+  void Rewind();
+
+ private:
+  CaptureStream() = default;
+  bool Fill(size_t want);  // at least want bytes after at_, or the file's end
+  size_t FindSync(size_t from);
+  bool NextBinary(CaptureRecord* record, std::vector<CaptureProblem>* problems);
+  bool NextText(CaptureRecord* record, std::vector<CaptureProblem>* problems);
+
+  std::FILE* file_ = nullptr;
+  bool binary_ = false;
+  bool header_checked_ = false;
+  bool done_ = false;
+  std::string buffer_;
+  size_t at_ = 0;         // in buffer_
+  uint64_t base_ = 0;     // file offset of buffer_[0]
+  bool eof_ = false;
+  uint64_t line_ = 0;     // text form: lines read
+};
 
 // The binary form of records (header included).
 std::string FormatCaptureBinary(const std::vector<CaptureRecord>& records);

@@ -93,6 +93,9 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   init_cmd->add_option("--connection", init.connection,
                        "PostgreSQL connection text instead of a SQLite file");
   init_cmd->add_flag("--force", init.force, "overwrite existing files and tables");
+  init_cmd->add_flag("--upgrade", init.upgrade,
+                     "add the tables and indexes an older database lacks (table PumpCard)")
+      ->excludes("--force");
   on(init_cmd, [&] { return RunInit(console, init); });
 
   CLI::App* wells = app.add_subcommand("wells", "well parameters and addresses");
@@ -125,11 +128,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   on(decode, [&] { return RunDecode(console, words, decode_format); });
 
   std::string address;
-  CLI::App* well = app.add_subcommand("well", "the well name of a device address");
+  std::string well_format = "text";
+  CLI::App* well = app.add_subcommand(
+      "well", "the well name of a device address, and its condition over its recent cards");
   well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")
       ->required()
       ->check(AddressCheck());
-  on(well, [&] { return RunWell(console, address); });
+  well->add_option("--format", well_format, "text or json")->check(OneOfCheck({"text", "json"}));
+  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json"); });
 
   SimulateOptions sim;
   CLI::App* simulate = app.add_subcommand("simulate", "make a capture of simulated terminal data");
@@ -155,6 +161,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
   ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction, 1..100000")
       ->check(WholeNumberCheck(1, 100000));
+  ingest_cmd->add_option("--threads", ingest.threads, "worker threads, 1..1024 (default: the cores)")
+      ->check(WholeNumberCheck(1, 1024));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
   ImportOptions imp;
@@ -271,11 +279,13 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   pump_card->add_option("--well", pc.well, "a well of the folder (its JingCS parameters)");
   pump_card
       ->add_option("--rods", pc.rods,
-                   "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top")
+                   "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top "
+                   "(left out: a 22 mm string to the pump, assumed)")
       ->check(CLI::Validator([](std::string& text) { return RodsProblem(text); }, "RODS"));
   pump_card->add_option("--pump-depth", pc.pump_depth, "pump depth, m (with --rods)")
       ->check(PositiveNumberCheck());
-  pump_card->add_option("--plunger", pc.plunger, "plunger diameter, m (with --rods)")
+  pump_card->add_option("--plunger", pc.plunger,
+                        "plunger diameter, m (without --well; left out: 44 mm, assumed)")
       ->check(PositiveNumberCheck());
   pump_card
       ->add_option("--spm", pc.spm,

@@ -21,6 +21,7 @@ struct InitOptions {
   std::string dir = ".";
   std::optional<std::string> connection;  // PostgreSQL instead of SQLite
   bool force = false;
+  bool upgrade = false;  // add what an older database lacks, keep the rest
 };
 int RunInit(const Console& console, const InitOptions& options);
 
@@ -30,13 +31,15 @@ int RunWellsTemplate(const Console& console, const std::string& output);
 int RunWellsList(const Console& console);
 
 int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
-int RunWell(const Console& console, const std::string& address);
+// The well's name, and its condition over its recent stored pump cards.
+int RunWell(const Console& console, const std::string& address, bool json = false);
 
 struct IngestOptions {
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;
   size_t batch = 500;
+  size_t threads = 0;  // 0: the machine's cores
 };
 int RunIngest(const Console& console, const IngestOptions& options);
 

@@ -2,10 +2,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/condition_json.h"
 #include "field/address_text.h"
+#include "field/folder_settings.h"
+#include "field/well_condition_rows.h"
 #include "field/vocabulary.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
@@ -62,7 +66,7 @@ int RunDecode(const Console& console, const std::vector<std::string>& texts, Out
   return kExitOk;
 }
 
-int RunWell(const Console& console, const std::string& text) {
+int RunWell(const Console& console, const std::string& text, bool json) {
   Result<uint16_t> address = ParseAddress(text);
   if (!address.ok()) return console.Fail(address.status());
   ReadGTP();
@@ -71,7 +75,21 @@ int RunWell(const Console& console, const std::string& text) {
     return console.Fail("no well has the address " + FormatAddress(*address) + " in GT.cfg (" +
                         std::to_string(Postion) + " wells)");
   }
-  console.out << GbkToUtf8(name.str()) << "\n";
+  const std::string well = GbkToUtf8(name.str());
+  // Its condition over its recent pump cards, when the folder has them.
+  std::optional<WellConditionSummary> summary;
+  if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+    Result<WellConditionSummary> s = RecentWellCondition(**db, well, TableNow());
+    if (s.ok()) summary = *s;
+  }
+  if (json) {
+    nlohmann::json out = {{"well", well}};
+    if (summary) out["condition"] = ConditionJson(*summary);
+    console.out << out.dump(2) << "\n";
+    return kExitOk;
+  }
+  console.out << well << "\n";
+  if (summary) console.out << "condition: " << ConditionText(*summary) << "\n";
   return kExitOk;
 }
 

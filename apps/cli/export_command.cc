@@ -1,11 +1,15 @@
 // tervolin export: stored cards back out, as CSV or JSON.
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
+#include "cli/condition_json.h"
 #include "cli/read_cards.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_condition_rows.h"
 #include "tervolin/gbk.h"
 
 namespace tervolin::app {
@@ -22,14 +26,30 @@ int RunExport(const Console& console, const ExportOptions& options) {
   }
   CardPrinter printer(console.out, options.format, width);
   size_t count = 0;
+  std::set<std::string> wells;
   for (const FigureS* c = cards->get(); c != nullptr; c = c->next) {
     CardLine line = LineOfCard(*c);
+    wells.insert(line.well);
     if (auto p = pump.find(line.well + '\n' + line.time); p != pump.end()) line.pump = p->second;
     line.with_points = options.points;
     printer.Print(line);
     ++count;
   }
-  printer.Finish({{"count", count}});
+  nlohmann::json summary = {{"count", count}};
+  if (options.format == OutputFormat::kJson) {
+    // Each exported well's condition over its recent cards (all of its
+    // stored cards, not only the exported ones).
+    nlohmann::json conditions = nlohmann::json::object();
+    if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+      const int64_t now = TableNow();
+      for (const std::string& well : wells) {
+        Result<WellConditionSummary> s = RecentWellCondition(**db, well, now);
+        if (s.ok()) conditions[well] = ConditionJson(*s);
+      }
+    }
+    summary["conditions"] = conditions;
+  }
+  printer.Finish(summary);
   if (count == 0) console.Warn("no stored card matches");
   return kExitOk;
 }

@@ -1,7 +1,10 @@
-// tervolin ingest: every captured card along the road a host takes it
-// (AddData, ZipdataCode, GTCL_DLL), counted by what the library says became
-// of it (LastCardStore), in batches of one transaction each (StoreBatch):
-// a card counts as stored once its batch has committed.
+// tervolin ingest: every captured card analysed as GTCL_DLL analyses it and
+// stored through the library's CardWriter (IngestPipeline: workers for the
+// analysis and pump cards, one writer in batches of one transaction each),
+// counted by what the library says became of it: a card counts as stored
+// once its batch has committed. The capture is read twice, record by
+// record: once for its problems and the column width, once for the cards.
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -9,39 +12,53 @@
 #include "cli/card_checks.h"
 #include "cli/card_output.h"
 #include "cli/commands.h"
-#include "field/address_text.h"
+#include "cli/console.h"
+#include "cli/ingest_pipeline.h"
 #include "field/folder_settings.h"
 #include "field/well_params.h"
-#include "field/whole_file.h"
+#include "tervolin/card_writer.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
-#include "tervolin/pump_card.h"
-#include "tervolin/pump_card_store.h"
-#include "tervolin/store_batch.h"
 
 namespace tervolin::app {
 namespace {
-
-constexpr float kAnalysedMark = 1e-07f;
-
-struct Pending {
-  CaptureRecord record;
-  std::string label;  // "FILE record N"
-  std::string well;   // UTF-8; empty when the address names no well
-  std::string time;   // padded test time
-};
 
 struct Counts {
   size_t cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0, damaged = 0;
 };
 
-std::string PaddedTime(const GTDATA& p) {
-  char text[40];
-  std::snprintf(text, sizeof text, "20%02u-%02u-%02u %02u:%02u:%02u", unsigned{p.Year},
-                unsigned{p.Month}, unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute},
-                unsigned{p.Second});
-  return text;
+// The signal that asked the ingest to stop (0: none).
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+  g_signal = signal;
+  g_stop.store(true);
 }
+
+// SIGINT and SIGTERM end the run after the batch in progress while it lasts.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop.store(false);
+    g_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
 
 class Ingest {
  public:
@@ -49,242 +66,172 @@ class Ingest {
       : console_(console), options_(options) {}
 
   int Run() {
-    std::vector<Pending> all;
+    StopSignals signals;
+    // First pass: what cannot be read, how many cards, the widest well.
+    std::vector<std::unique_ptr<CaptureStream>> streams;
     bool file_missing = false;
+    size_t total = 0, width = 4;
     for (const std::string& file : options_.files) {
-      Result<std::string> bytes = ReadWholeFile(file);
-      if (!bytes.ok()) {
-        console_.Fail(bytes.status());
+      Result<std::unique_ptr<CaptureStream>> stream = CaptureStream::Open(file);
+      if (!stream.ok()) {
+        console_.Fail(stream.status());
         file_missing = true;
+        streams.emplace_back();
         continue;
       }
-      CaptureContents contents = ParseCapture(*bytes);
-      for (const CaptureProblem& problem : contents.problems) {
-        console_.Warn(file + ": " + DescribePosition(problem) + ": " + problem.reason +
-                      "; skipped");
-        ++counts_.damaged;
+      CaptureRecord record;
+      std::vector<CaptureProblem> problems;
+      for (;;) {
+        const bool got = (*stream)->Next(&record, &problems);
+        for (const CaptureProblem& problem : problems) {
+          console_.Warn(file + ": " + DescribePosition(problem) + ": " + problem.reason +
+                        "; skipped");
+          ++counts_.damaged;
+        }
+        problems.clear();
+        if (!got) break;
+        ++total;
+        addresses_.emplace(record.packet.Addr, std::string());
       }
-      for (size_t i = 0; i < contents.records.size(); ++i) {
-        Pending p;
-        p.record = std::move(contents.records[i]);
-        p.label = file + " record " + std::to_string(i + 1);
-        all.push_back(std::move(p));
-      }
+      (*stream)->Rewind();
+      streams.push_back(std::move(*stream));
     }
-    if (all.empty() && file_missing) return kExitFailed;
+    if (total == 0 && file_missing) return kExitFailed;
 
     Result<FolderSettings> settings = ReadFolderSettings();
     if (!settings.ok()) return console_.Fail(settings.status());
     ReadGTP();
-    // The wells' parameters for their pump cards, read once.
-    if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
-      if (auto params = ReadWellParameters(**db); params.ok()) params_ = std::move(*params);
+    for (auto& [addr, name] : addresses_) {
+      const CString gbk = ReadJinghao(addr);
+      if (gbk != " ") name = GbkToUtf8(gbk.str());
     }
-    size_t width = 4;
-    for (Pending& p : all) {
-      const CString name = ReadJinghao(p.record.packet.Addr);
-      if (name != " ") p.well = GbkToUtf8(name.str());
-      p.time = PaddedTime(p.record.packet);
-      width = std::max(width, p.well.size());
+    // Every address has a card, so the widest name is of a card's well.
+    for (const auto& [addr, name] : addresses_) width = std::max(width, name.size());
+    // The wells' parameters for their pump cards, read once.
+    std::map<std::string, JingParam> pump_wells;
+    if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+      if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
+    }
+    std::unique_ptr<CardWriter> writer;
+    std::string unreachable_why;
+    {
+      Result<std::unique_ptr<CardWriter>> opened =
+          CardWriter::Open(settings->pDb, settings->pDba);
+      if (opened.ok()) {
+        writer = std::move(*opened);
+        ReportSchema(writer->schema());
+      } else if (opened.status().code() == ErrorCode::kInvalidArgument) {
+        return console_.Fail(opened.status());
+      } else {
+        unreachable_why = opened.status().message();
+      }
     }
 
     printer_.emplace(console_.out, options_.format, width);
+    PipelineOptions pipeline_options;
+    pipeline_options.batch = options_.batch;
+    pipeline_options.threads = options_.threads;
+    pipeline_options.stop = &g_stop;
+    pipeline_options.check_cards = true;
+    IngestPipeline pipeline(
+        writer.get(),
+        [this](uint16_t addr) {
+          auto at = addresses_.find(addr);
+          return at == addresses_.end() ? std::string() : at->second;
+        },
+        std::move(pump_wells), pipeline_options, [this](const std::string& m) { console_.Warn(m); });
+    if (!writer) pipeline.Unreachable(unreachable_why);
     {
       // Not between card lines on the same terminal.
-      Progress progress(console_, all.size(), options_.quiet || !console_.out_is_terminal);
-      progress_ = &progress;
-      BoxCollector boxes;
-      const size_t batch = options_.batch == 0 ? 1 : options_.batch;
-      for (size_t start = 0; start < all.size(); start += batch) {
-        RunBatch(&all[start], std::min(all.size(), start + batch) - start, boxes);
-        if (console_.OutputClosed()) break;  // `| head`: what is stored is committed
-      }
-      progress_ = nullptr;
+      Progress progress(console_, total, options_.quiet || !console_.out_is_terminal);
+      size_t file = 0, index = 0, taken = 0;
+      pipeline.Run(
+          [&](IncomingCard* card) {
+            // `| head`: stop reading once the reader has gone; what is
+            // stored stays committed.
+            const size_t batch = options_.batch == 0 ? 1 : options_.batch;
+            if (taken > 0 && taken % batch == 0 && console_.OutputClosed()) return false;
+            ++taken;
+            CaptureRecord record;
+            std::vector<CaptureProblem> problems;
+            while (file < streams.size()) {
+              if (streams[file] && streams[file]->Next(&record, &problems)) {
+                card->packet = record.packet;
+                card->words = std::move(record.words);
+                card->decoded.reset();
+                card->label = options_.files[file] + " record " + std::to_string(++index);
+                return true;
+              }
+              ++file;
+              index = 0;
+            }
+            return false;
+          },
+          [&](const IncomingCard& card, CardReport& report) {
+            Report(card, report);
+            progress.Update(counts_.cards);
+          });
     }
-    FreePacketList(packets_);
-    packets_ = nullptr;
     if (console_.closed_by_reader) return kExitFailed;  // not every card was tried
-    return Finish(file_missing);
+    const int code = Finish(file_missing);
+    if (g_signal != 0) return 128 + static_cast<int>(g_signal);
+    return code;
   }
 
  private:
-  // One card through the exports, as a host takes it.
-  struct Attempt {
+  void ReportSchema(const SchemaCheck& schema) {
+    for (const std::string& missing : schema.missing) {
+      const bool added =
+          std::find(schema.added.begin(), schema.added.end(), missing) != schema.added.end();
+      console_.Warn("the database has no " + missing +
+                    (added ? "; added it" : "; the pump cards are not stored (`tervolin init "
+                                            "--upgrade` adds it)"));
+    }
+  }
+
+  void Report(const IncomingCard& card, CardReport& r) {
+    ++counts_.cards;
+    for (const std::string& note : r.notes) {
+      console_.Warn(card.label + " (" + r.line.time + "): " + note);
+    }
     CardLine line;
-    CardStore outcome = CardStore::kFailed;
-    bool analysed = false;
-    std::vector<std::string> boxes;
-  };
-
-  Attempt StoreOne(GTDLY* node, Pending& p, BoxCollector& boxes) {
-    Attempt a;
-    boxes.Take();
-    Figure* card = ZipdataCode(p.record.words.data(), static_cast<int>(p.record.words.size()));
-    GTResult result = GTCL_DLL(node, card);
-    a.line = LineOfCard(*result.Card);
-    a.analysed = result.Card->llcl > kAnalysedMark;
-    a.outcome = LastCardStore().outcome;
-    a.boxes = boxes.Take();
-    if (a.outcome == CardStore::kStored || a.outcome == CardStore::kAlreadyStored) {
-      AddPumpCard(*result.Card, p, &a);
-    }
-    FreeFigureList(result.Card);
-    FreeFigure(card);
-    return a;
-  }
-
-  // The pump card of a stored card, into its line and table PumpCard (in
-  // the same batch). A well without parameters has none.
-  void AddPumpCard(const Figure& card, const Pending& p, Attempt* a) {
-    auto well = params_.find(p.well);
-    if (well == params_.end()) return;
-    Result<PumpCardInput> input = PumpCardInputFromFigure(card, well->second);
-    Result<PumpCardResult> pump =
-        input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
-    if (!pump.ok()) {
-      a->boxes.push_back("no pump card: " + pump.status().message());
-      return;
-    }
-    a->line.pump = FiguresOf(*pump);
-    Status stored = StorePumpCard(PumpCardToRow(*pump, p.well, p.time));
-    if (!stored.ok()) {
-      a->boxes.push_back("pump card not stored: " + stored.message());
-      a->outcome = CardStore::kFailed;
-    }
-  }
-
-  // The cards of one batch: stored in one transaction when the batch
-  // opens, each on its own otherwise; a batch that does not commit is
-  // stored again card by card, so one bad card costs only itself.
-  void RunBatch(Pending* cards, size_t n, BoxCollector& boxes) {
-    std::vector<std::string> refusal(n);
-    for (size_t i = 0; i < n; ++i) {
-      const Pending& p = cards[i];
-      if (p.well.empty()) {
-        refusal[i] =
-            "no well has the device address " + FormatAddress(p.record.packet.Addr) + " in GT.cfg";
-      } else {
-        const auto well = params_.find(p.well);
-        CardCheck check = CheckCapturedCard(
-            p.record.packet, well == params_.end() ? nullptr : &well->second, std::time(nullptr));
-        refusal[i] = std::move(check.refusal);
-        for (const std::string& note : check.notes) {
-          console_.Warn(p.label + " (" + p.time + "): " + note);
-        }
+    if (!r.refusal.empty()) {
+      line.well = r.line.well;
+      line.time = r.line.time;
+      line.result = "refused";
+      console_.Warn(card.label + ": " + r.refusal + "; not stored");
+      ++counts_.refused;
+    } else {
+      line = std::move(r.line);
+      const std::string name = line.well + " " + line.time;
+      for (const std::string& box : r.boxes) console_.Warn(name + " (" + card.label + "): " + box);
+      if (r.analysed) ++counts_.analysed;
+      switch (r.outcome) {
+        case CardStore::kStored:
+          line.result = "stored";
+          ++counts_.stored;
+          break;
+        case CardStore::kAlreadyStored:
+          line.result = "already stored";
+          ++counts_.already;
+          break;
+        case CardStore::kSkipped:
+        case CardStore::kRefused:
+          line.result = "refused";
+          ++counts_.refused;
+          break;
+        case CardStore::kFailed:
+          line.result = "failed";
+          ++counts_.failed;
+          break;
+      }
+      if (r.outcome == CardStore::kStored && !r.analysed && HasMotion(card.packet)) {
+        console_.Warn(name +
+                      ": not analysed (are the well's parameters in JingCS?); stored "
+                      "without figures, `tervolin reanalyze` analyses it later");
       }
     }
-    std::vector<GTDATA> raw(n);
-    for (size_t i = 0; i < n; ++i) raw[i] = cards[i].record.packet;
-    packets_ = AddData(static_cast<int>(n), packets_, raw.data());
-    std::vector<GTDLY*> nodes;
-    for (GTDLY* node = packets_; node != nullptr; node = node->next) nodes.push_back(node);
-
-    StoreBatch batch;
-    bool batched = false;
-    if (!unreachable_ && options_.batch > 1) {
-      Status begun = batch.Begin();
-      batched = begun.ok();
-      // Begin waits out a database that is starting; one that still cannot
-      // be reached would cost every card its own wait.
-      if (!batched) Unreachable(begun.message());
-    }
-    std::vector<Attempt> attempts(n);
-    for (size_t i = 0; i < n; ++i) {
-      progress_->Update(++done_);
-      if (!refusal[i].empty()) continue;
-      if (unreachable_) {
-        attempts[i].outcome = CardStore::kFailed;
-        continue;
-      }
-      attempts[i] = StoreOne(nodes[i], cards[i], boxes);
-      if (!batched && attempts[i].outcome == CardStore::kFailed && !Reachable()) break;
-    }
-    if (batched) {
-      Status committed = batch.Commit();
-      if (!committed.ok()) {
-        console_.Warn("a batch of " + std::to_string(n) + " cards did not commit (" +
-                      committed.message() + "); storing its cards one by one");
-        Reachable();
-        for (size_t i = 0; i < n; ++i) {
-          if (!refusal[i].empty()) continue;
-          if (unreachable_) {
-            attempts[i] = Attempt{};
-            attempts[i].outcome = CardStore::kFailed;
-            continue;
-          }
-          attempts[i] = StoreOne(nodes[i], cards[i], boxes);
-          if (attempts[i].outcome == CardStore::kFailed) Reachable();
-        }
-      }
-    }
-
-    for (size_t i = 0; i < n; ++i) {
-      const Pending& p = cards[i];
-      ++counts_.cards;
-      CardLine line;
-      if (!refusal[i].empty()) {
-        line.well = p.well.empty() ? "?" : p.well;
-        line.time = p.time;
-        line.result = "refused";
-        console_.Warn(p.label + ": " + refusal[i] + "; not stored");
-        ++counts_.refused;
-      } else {
-        Attempt& a = attempts[i];
-        line = std::move(a.line);
-        if (line.well.empty()) line.well = p.well, line.time = p.time;  // not tried
-        const std::string name = p.well + " " + p.time;
-        for (const std::string& box : a.boxes) console_.Warn(name + " (" + p.label + "): " + box);
-        if (a.analysed) ++counts_.analysed;
-        switch (a.outcome) {
-          case CardStore::kStored:
-            line.result = "stored";
-            ++counts_.stored;
-            break;
-          case CardStore::kAlreadyStored:
-            line.result = "already stored";
-            ++counts_.already;
-            break;
-          case CardStore::kSkipped:
-          case CardStore::kRefused:
-            line.result = "refused";
-            ++counts_.refused;
-            break;
-          case CardStore::kFailed:
-            line.result = "failed";
-            ++counts_.failed;
-            break;
-        }
-        const bool kept = a.outcome == CardStore::kStored;
-        if (kept && !a.analysed && HasMotion(p.record.packet)) {
-          console_.Warn(name +
-                        ": not analysed (are the well's parameters in JingCS?); stored "
-                        "without figures, `tervolin reanalyze` analyses it later");
-        }
-      }
-      if (!options_.quiet) printer_->Print(line);
-    }
-  }
-
-  // Whether the database can be reached (an empty batch begun and rolled
-  // back); when it cannot, the cards not yet tried are not tried.
-  bool Reachable() {
-    if (unreachable_) return false;
-    StoreBatch probe;
-    Status begun = probe.Begin();
-    if (begun.ok()) {
-      probe.Rollback();
-      return true;
-    }
-    Unreachable(begun.message());
-    return false;
-  }
-
-  void Unreachable(const std::string& why) {
-    if (unreachable_) return;
-    unreachable_ = true;
-    console_.Warn("the database cannot be reached (" + why +
-                  "); the cards not stored yet are not tried and count as failed: run the same "
-                  "ingest again when it is back");
+    if (!options_.quiet) printer_->Print(line);
   }
 
   int Finish(bool file_missing) {
@@ -304,6 +251,10 @@ class Ingest {
     std::string line = text;
     if (counts_.damaged > 0)
       line += "; " + std::to_string(counts_.damaged) + " damaged records skipped";
+    if (g_signal != 0) {
+      line += "; interrupted, the cards after these were not read";
+      summary["interrupted"] = true;
+    }
     if (options_.format == OutputFormat::kJson && !options_.quiet) {
       nlohmann::json counts = summary;
       printer_->Finish({{"counts", counts}});
@@ -312,6 +263,7 @@ class Ingest {
     } else {
       console_.out << line << "\n";
     }
+    console_.out.flush();
     const bool all_done =
         !file_missing && counts_.refused == 0 && counts_.failed == 0 && counts_.damaged == 0;
     return all_done ? kExitOk : kExitFailed;
@@ -320,12 +272,8 @@ class Ingest {
   const Console& console_;
   const IngestOptions& options_;
   Counts counts_;
-  std::map<std::string, JingParam> params_;  // by well name
-  size_t done_ = 0;                          // cards tried, for the progress line
-  bool unreachable_ = false;                 // stop trying: every card would wait out the time-out
+  std::map<uint16_t, std::string> addresses_;  // device address -> well name (UTF-8, "" none)
   std::optional<CardPrinter> printer_;
-  GTDLY* packets_ = nullptr;
-  Progress* progress_ = nullptr;  // while the cards run
 };
 
 }  // namespace

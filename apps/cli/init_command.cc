@@ -1,4 +1,5 @@
 // tervolin init: a working folder with Setting.ini, GT.cfg and the tables.
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/commands.h"
@@ -6,7 +7,9 @@
 #include "field/address_table.h"
 #include "field/folder_settings.h"
 #include "field/whole_file.h"
+#include "tervolin/card_writer.h"
 #include "tervolin/database.h"
+#include "tervolin/stored_cards.h"
 
 namespace tervolin::app {
 namespace {
@@ -80,10 +83,35 @@ int InitSqlite(const Console& console, const fs::path& dir) {
   return kExitOk;
 }
 
+// An existing folder's database completed: what an older schema lacks is
+// made, nothing else is touched.
+int Upgrade(const Console& console, const fs::path& dir) {
+  Result<std::string> text = FolderConnectionText(dir.string());
+  if (!text.ok()) return console.Fail(text.status());
+  Result<std::unique_ptr<CardWriter>> writer = CardWriter::Open(*text, *text);
+  if (!writer.ok()) return console.Fail("cannot open the database: " + writer.status().message());
+  const SchemaCheck& schema = (*writer)->schema();
+  if (schema.missing.empty()) {
+    console.out << "nothing to upgrade: the database has every table and index\n";
+    return kExitOk;
+  }
+  for (const std::string& missing : schema.missing) {
+    const bool added =
+        std::find(schema.added.begin(), schema.added.end(), missing) != schema.added.end();
+    if (added) {
+      console.out << "added " << missing << "\n";
+    } else {
+      console.Warn("could not add " + missing);
+    }
+  }
+  return schema.pump_cards ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 int RunInit(const Console& console, const InitOptions& options) {
   const fs::path dir = options.dir.empty() ? fs::path(".") : fs::path(options.dir);
+  if (options.upgrade) return Upgrade(console, dir);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return console.Fail("cannot make the folder " + dir.string() + ": " + ec.message());

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <tuple>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
@@ -14,6 +17,7 @@
 #include "field/well_params.h"
 #include "field/whole_file.h"
 #include "tervolin/pump_card.h"
+#include "tervolin/well_check.h"
 
 namespace tervolin::app {
 namespace {
@@ -85,6 +89,36 @@ Status ReadSurfaceCard(const std::string& file, PumpCardInput* in) {
   return Status::Ok();
 }
 
+// What a card without its well's rods or plunger is computed with: a
+// 22 mm (7/8 in) string to the pump, a 44 mm plunger.
+constexpr double kTypicalRodDiameterM = 0.022;
+constexpr double kTypicalPlungerM = 0.044;
+
+// The command-line well against the ranges real wells have, each value
+// under the option that gave it.
+Status CheckGiven(const PumpCardInput& in, const PumpCardOptions& options) {
+  std::vector<std::tuple<std::string, std::string_view, double>> given = {
+      {"--pump-depth", "Lp", in.pump_depth_m},
+      {"--spm", "n", in.strokes_per_minute},
+      {"--fluid-density", in.fluid_density_kg_m3 >= 900 ? "Smd" : "Yymd",
+       in.fluid_density_kg_m3}};
+  if (options.plunger) given.emplace_back("--plunger", "Dp", *options.plunger);
+  if (options.rods) {
+    for (const RodSection& r : in.rods) {
+      given.emplace_back("--rods", "Gcd1", r.length_m);
+      given.emplace_back("--rods", "Gzj1", r.diameter_m);
+    }
+  }
+  for (const auto& [option, field, value] : given) {
+    if (Status s = CheckWellField(field, value); !s.ok()) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%g", value);
+      return Status::InvalidArgument(option + " " + number + ": " + s.message());
+    }
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string RodsProblem(const std::string& text) {
@@ -119,17 +153,31 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     in.strokes_per_minute = options.spm.value_or(w.n);
     in.wellhead_pressure_pa = w.Pwh;
   } else {
-    if (!options.rods || !options.pump_depth || !options.plunger || !options.spm) {
-      console.Fail("give --well, or --rods, --pump-depth, --plunger and --spm");
+    if (!options.pump_depth || !options.spm) {
+      console.Fail(
+          "give --well, or --rods, --pump-depth, --plunger and --spm (without --rods or "
+          "--plunger a typical string or plunger is assumed, and said so)");
       return kExitUsage;
     }
-    Result<std::vector<RodSection>> rods = ParseRods(*options.rods);
-    if (!rods.ok()) return console.Fail(rods.status());
-    in.rods = *rods;
+    if (options.rods) {
+      Result<std::vector<RodSection>> rods = ParseRods(*options.rods);
+      if (!rods.ok()) return console.Fail(rods.status());
+      in.rods = *rods;
+    } else {
+      in.rods = {{*options.pump_depth, kTypicalRodDiameterM}};
+      in.rods_assumed = true;
+    }
     in.pump_depth_m = *options.pump_depth;
-    in.plunger_diameter_m = *options.plunger;
+    in.plunger_diameter_m = options.plunger.value_or(kTypicalPlungerM);
+    in.pump_assumed = !options.plunger;
     in.strokes_per_minute = *options.spm;
     in.fluid_density_kg_m3 = options.fluid_density;
+    // Each value given must be one a well can have, in the unit asked
+    // (a plunger of 38.1 "m" is one in mm).
+    if (Status s = CheckGiven(in, options); !s.ok()) {
+      console.Fail(s.message());
+      return kExitUsage;
+    }
   }
   Status read = ReadSurfaceCard(options.file, &in);
   if (!read.ok()) return console.Fail(read);
@@ -174,6 +222,10 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
         {"also_present", also},
         {"evidence", evidence},
         {"reversed", pump->reversed},
+        {"rods_assumed", pump->rods_assumed},
+        {"pump_assumed", pump->pump_assumed},
+        {"damping", Rounded(pump->damping, kShareDecimals)},
+        {"damping_calibrated", pump->damping_calibrated},
         {"pump_card", points}};
     console.out << out.dump(2) << "\n";
   } else {
@@ -187,6 +239,13 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                   pump->confidence, std::string(PumpConditionName(pump->runner_up)).c_str(),
                   pump->runner_up_confidence);
     console.out << text;
+    if (pump->rods_assumed || pump->pump_assumed) {
+      console.out << "assumed: "
+                  << (pump->rods_assumed && pump->pump_assumed
+                          ? "a 22 mm rod string and a 44 mm plunger"
+                          : (pump->rods_assumed ? "a 22 mm rod string" : "a 44 mm plunger"))
+                  << " (give --rods and --plunger for this well's)\n";
+    }
     if (pump->reversed) {
       console.out << "the card runs counter-clockwise (written in reverse time order); it was "
                      "read backwards\n";

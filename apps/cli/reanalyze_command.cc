@@ -1,19 +1,23 @@
 // tervolin reanalyze: cards stored without an analysis (llcl at or below
 // the analysed mark, e.g. stored before their well had parameters) are
-// analysed again through GTCL_DLL and their Figure rows updated.
+// analysed again as GTCL_DLL analyses them (PrepareCard), and their Figure
+// rows updated with their pump cards stored, a card at a time in one
+// transaction (CardWriter::UpdateAnalysis).
 #include <cstdio>
-#include <map>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/read_cards.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
+#include "field/pump_rows.h"
 #include "field/sql_literal.h"
 #include "field/well_params.h"
+#include "tervolin/card_writer.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/well_check.h"
 
 namespace tervolin::app {
@@ -32,12 +36,6 @@ std::optional<std::string> PacketTime(const std::string& padded) {
   return std::string(text);
 }
 
-std::string Number(float v) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
-  return text;
-}
-
 }  // namespace
 
 int RunReanalyze(const Console& console, const CardFilter& filter) {
@@ -46,9 +44,13 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
   Result<FigureList> cards = ReadCards(filter, "llcl <= 1e-07");
   if (!cards.ok()) return console.Fail(cards.status());
   ReadGTP();
-  // A well whose parameters cannot be would only give impossible figures.
-  std::map<std::string, JingParam> params;
-  if (auto read = ReadWellParameters(**db); read.ok()) params = std::move(*read);
+  Result<FolderSettings> settings = ReadFolderSettings();
+  if (!settings.ok()) return console.Fail(settings.status());
+  Result<std::unique_ptr<CardWriter>> opened = CardWriter::Open(settings->pDb, settings->pDba);
+  if (!opened.ok()) return console.Fail(opened.status());
+  std::unique_ptr<CardWriter> writer = std::move(*opened);
+  std::map<std::string, JingParam> pump_wells;
+  if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
   size_t total = 0, updated = 0, unanalysed = 0, failed = 0;
   BoxCollector boxes;
@@ -70,7 +72,8 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
       ++failed;
       continue;
     }
-    if (auto p = params.find(well); p != params.end()) {
+    // A well whose parameters cannot be would only give impossible figures.
+    if (auto p = pump_wells.find(well); p != pump_wells.end()) {
       if (Status plausible = CheckWellPlausible(p->second); !plausible.ok()) {
         FreePacketList(packet);
         console.Warn(label + ": its well's parameters cannot be analysed (" +
@@ -79,26 +82,47 @@ int RunReanalyze(const Console& console, const CardFilter& filter) {
         continue;
       }
     }
-    Figure card = *c;
-    card.llcl = 0;
-    card.cl = 0;
-    GTResult result = GTCL_DLL(packet, &card);
+    // As GTCL_DLL analyses it, then its Figure row and pump card updated
+    // in one transaction.
+    CardToWrite row;
+    row.packet = *packet;
     FreePacketList(packet);
-    CardLine line = LineOfCard(*result.Card);
-    const bool same_well = result.Card->ID == c->ID;
-    FreeFigureList(result.Card);
-    for (const std::string& box : boxes.Take()) console.Warn(label + ": " + box);
-    if (!same_well) {
+    row.card = *c;
+    row.card.llcl = 0;
+    row.card.cl = 0;
+    const CString name = ReadJinghao(row.packet.Addr);
+    Result<std::map<std::string, JingParam>> params = writer->WellParameters({name.str()});
+    const JingParam* jing = params.ok() ? &params->at(name.str()) : nullptr;
+    PreparedCard prepared = PrepareCard(row.packet, name.str(), jing, &row.card);
+    CardLine line = LineOfCard(row.card);
+    for (const std::string& box : prepared.messages) console.Warn(label + ": " + box);
+    if (name != c->ID) {
       console.Warn(label + ": GT.cfg now names the card's terminal " + line.well + "; not updated");
       ++failed;
       continue;
     }
-    if (card.llcl <= kAnalysedMark) {
+    if (prepared.no_parameters) {
+      console.Warn(label + ": " + params.status().message() + "; not updated");
+      ++failed;
+      continue;
+    }
+    if (row.card.llcl <= kAnalysedMark) {
       line.result = "not analysed";
       ++unanalysed;
     } else {
-      Status s = (*db)->Execute("UPDATE Figure SET llcl = ?, cl = ? WHERE ID = ? AND RQ = ?",
-                                {Number(card.llcl), Number(card.cl), well, time});
+      if (auto pump_well = pump_wells.find(well); pump_well != pump_wells.end()) {
+        Result<PumpCardInput> input = PumpCardInputFromFigure(row.card, pump_well->second);
+        Result<PumpCardResult> pump =
+            input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
+        if (pump.ok()) {
+          row.pump = PumpCardToRow(*pump, well, time);
+          line.pump = FiguresOf(*pump);
+        } else {
+          console.Warn(label + ": no pump card: " + pump.status().message());
+        }
+      }
+      row.card.RQ = c->RQ;  // the row as it is keyed
+      Status s = writer->UpdateAnalysis(row);
       if (s.ok()) {
         line.result = "updated";
         ++updated;

@@ -3,190 +3,117 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tervolin/exports.h"
-#include "tervolin/pump_card.h"
-#include "tervolin/pump_card_store.h"
-#include "tervolin/store_batch.h"
+#include "cli/ingest_pipeline.h"
+#include "field/folder_settings.h"
+#include "tervolin/card_writer.h"
 
 namespace tervolin::app {
-namespace {
-
-constexpr float kAnalysedMark = 1e-07f;
-
-}  // namespace
-
-struct StoreRoad::Attempt {
-  CardLine line;
-  CardStore outcome = CardStore::kFailed;
-  bool analysed = false;
-  std::vector<std::string> boxes;
-};
-
 StoreRoad::StoreRoad(const Console& console, OutputFormat format, bool quiet, size_t batch,
                      std::map<std::string, JingParam> params)
     : console_(console), format_(format), quiet_(quiet), batch_(batch), params_(std::move(params)) {}
 
-StoreRoad::~StoreRoad() { FreePacketList(packets_); }
+StoreRoad::~StoreRoad() = default;
 
 void StoreRoad::Run(std::vector<RoadCard>& cards) {
   size_t width = 4;
-  for (const RoadCard& c : cards) width = std::max(width, c.well.size());
+  std::map<uint16_t, std::string> wells;  // by device address, as the cards name them
+  for (const RoadCard& c : cards) {
+    width = std::max(width, c.well.size());
+    if (c.refusal.empty()) wells.emplace(c.packet.Addr, c.well);
+  }
   if (!printer_) printer_.emplace(console_.out, format_, width);
-  const size_t batch = batch_ == 0 ? 1 : batch_;
-  for (size_t start = 0; start < cards.size(); start += batch) {
-    RunBatch(&cards[start], std::min(cards.size(), start + batch) - start);
-    if (console_.OutputClosed()) break;  // `| head`: what is stored is committed
+
+  std::unique_ptr<CardWriter> writer;
+  std::string unreachable_why;
+  if (Result<FolderSettings> settings = ReadFolderSettings(); !settings.ok()) {
+    unreachable_why = settings.status().message();
+  } else if (auto opened = CardWriter::Open(settings->pDb, settings->pDba); opened.ok()) {
+    writer = std::move(*opened);
+    const SchemaCheck& schema = writer->schema();
+    for (const std::string& missing : schema.missing) {
+      const bool added =
+          std::find(schema.added.begin(), schema.added.end(), missing) != schema.added.end();
+      console_.Warn("the database has no " + missing +
+                    (added ? "; added it" : "; the pump cards are not stored"));
+    }
+  } else {
+    unreachable_why = opened.status().message();
   }
+  PipelineOptions options;
+  options.batch = batch_;
+  options.command = "import";
+  IngestPipeline pipeline(
+      writer.get(),
+      [&wells](uint16_t addr) {
+        auto at = wells.find(addr);
+        return at == wells.end() ? std::string() : at->second;
+      },
+      params_, options, [this](const std::string& m) { console_.Warn(m); });
+  if (!writer) pipeline.Unreachable(unreachable_why);
+  size_t next = 0, reported = 0;
+  pipeline.Run(
+      [&](IncomingCard* in) {
+        if (next == cards.size()) return false;
+        // `| head`: stop once the reader has gone; what is stored stays.
+        const size_t batch = batch_ == 0 ? 1 : batch_;
+        if (next > 0 && next % batch == 0 && console_.OutputClosed()) return false;
+        const RoadCard& c = cards[next++];
+        in->packet = c.packet;
+        in->words.clear();
+        if (c.card) {
+          in->decoded = *c.card;
+        } else {
+          in->decoded.reset();  // refused below: never decoded nor analysed
+        }
+        in->label = c.label;
+        in->refusal = c.refusal;
+        if (!c.card && in->refusal.empty()) in->refusal = "the card could not be read";
+        return true;
+      },
+      [&](const IncomingCard&, CardReport& report) { Report(cards[reported++], report); });
 }
 
-StoreRoad::Attempt StoreRoad::StoreOne(GTDLY* node, RoadCard& c) {
-  Attempt a;
-  BoxCollector boxes;
-  Figure card = *c.card;  // GTCL_DLL completes its own copy
-  GTResult result = GTCL_DLL(node, &card);
-  a.line = LineOfCard(*result.Card);
-  a.analysed = result.Card->llcl > kAnalysedMark;
-  a.outcome = LastCardStore().outcome;
-  a.boxes = boxes.Take();
-  if (a.outcome == CardStore::kStored || a.outcome == CardStore::kAlreadyStored) {
-    AddPumpCard(*result.Card, c, &a);
-  }
-  FreeFigureList(result.Card);
-  return a;
-}
-
-// The pump card of a stored card, from the card as the tables hold it (so
-// that reading it back gives the same), into its line and table PumpCard
-// in the same batch. A well without parameters has none.
-void StoreRoad::AddPumpCard(const Figure& card, const RoadCard& c, Attempt* a) {
-  auto well = params_.find(c.well);
-  if (well == params_.end()) return;
-  Result<PumpCardInput> input = PumpCardInputFromFigure(card, well->second);
-  Result<PumpCardResult> pump =
-      input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
-  if (!pump.ok()) {
-    a->boxes.push_back("no pump card: " + pump.status().message());
-    return;
-  }
-  a->line.pump = FiguresOf(*pump);
-  Status stored = StorePumpCard(PumpCardToRow(*pump, c.well, c.time));
-  if (!stored.ok()) {
-    a->boxes.push_back("pump card not stored: " + stored.message());
-    a->outcome = CardStore::kFailed;
-  }
-}
-
-void StoreRoad::RunBatch(RoadCard* cards, size_t n) {
-  std::vector<GTDATA> raw;
-  std::vector<size_t> tried;  // cards with a packet in this batch
-  for (size_t i = 0; i < n; ++i) {
-    if (!cards[i].refusal.empty()) continue;
-    raw.push_back(cards[i].packet);
-    tried.push_back(i);
-  }
-  std::vector<GTDLY*> nodes(n, nullptr);
-  if (!raw.empty()) {
-    // AddData releases the list it is given and returns one of these.
-    packets_ = AddData(static_cast<int>(raw.size()), packets_, raw.data());
-    GTDLY* node = packets_;
-    for (size_t i : tried) {
-      nodes[i] = node;
-      if (node != nullptr) node = node->next;
+void StoreRoad::Report(const RoadCard& c, CardReport& r) {
+  ++counts_.cards;
+  CardLine line;
+  if (!r.refusal.empty()) {
+    line.well = c.well.empty() ? "?" : c.well;
+    line.time = c.time;
+    line.result = "refused";
+    if (!c.refusal_told) console_.Warn(c.label + ": " + r.refusal + "; not stored");
+    ++counts_.refused;
+  } else {
+    line = std::move(r.line);
+    if (line.well.empty()) line.well = c.well, line.time = c.time;  // not tried
+    const std::string name = c.well + " " + c.time;
+    for (const std::string& box : r.boxes) console_.Warn(name + " (" + c.label + "): " + box);
+    if (r.analysed) ++counts_.analysed;
+    switch (r.outcome) {
+      case CardStore::kStored:
+        line.result = "stored";
+        ++counts_.stored;
+        break;
+      case CardStore::kAlreadyStored:
+        line.result = "already stored";
+        ++counts_.already;
+        break;
+      case CardStore::kSkipped:
+      case CardStore::kRefused:
+        line.result = "refused";
+        ++counts_.refused;
+        break;
+      case CardStore::kFailed:
+        line.result = "failed";
+        ++counts_.failed;
+        break;
+    }
+    if (r.outcome == CardStore::kStored && !r.analysed) {
+      console_.Warn(name +
+                    ": not analysed (are the well's parameters in JingCS?); stored without "
+                    "figures, `tervolin reanalyze` analyses it later");
     }
   }
-
-  StoreBatch batch;
-  bool batched = false;
-  if (!unreachable_ && batch_ > 1 && !tried.empty()) {
-    Status begun = batch.Begin();
-    batched = begun.ok();
-    if (!batched) Unreachable(begun.message());
-  }
-  std::vector<Attempt> attempts(n);
-  for (size_t i : tried) {
-    if (unreachable_ || nodes[i] == nullptr) continue;
-    attempts[i] = StoreOne(nodes[i], cards[i]);
-    if (!batched && attempts[i].outcome == CardStore::kFailed && !Reachable()) break;
-  }
-  if (batched) {
-    Status committed = batch.Commit();
-    if (!committed.ok()) {
-      console_.Warn("a batch of " + std::to_string(tried.size()) + " cards did not commit (" +
-                    committed.message() + "); storing its cards one by one");
-      Reachable();
-      for (size_t i : tried) {
-        attempts[i] = Attempt{};
-        if (unreachable_ || nodes[i] == nullptr) continue;
-        attempts[i] = StoreOne(nodes[i], cards[i]);
-        if (attempts[i].outcome == CardStore::kFailed) Reachable();
-      }
-    }
-  }
-
-  for (size_t i = 0; i < n; ++i) {
-    const RoadCard& c = cards[i];
-    ++counts_.cards;
-    CardLine line;
-    if (!c.refusal.empty()) {
-      line.well = c.well.empty() ? "?" : c.well;
-      line.time = c.time;
-      line.result = "refused";
-      if (!c.refusal_told) console_.Warn(c.label + ": " + c.refusal + "; not stored");
-      ++counts_.refused;
-    } else {
-      Attempt& a = attempts[i];
-      line = std::move(a.line);
-      if (line.well.empty()) line.well = c.well, line.time = c.time;  // not tried
-      const std::string name = c.well + " " + c.time;
-      for (const std::string& box : a.boxes) console_.Warn(name + " (" + c.label + "): " + box);
-      if (a.analysed) ++counts_.analysed;
-      switch (a.outcome) {
-        case CardStore::kStored:
-          line.result = "stored";
-          ++counts_.stored;
-          break;
-        case CardStore::kAlreadyStored:
-          line.result = "already stored";
-          ++counts_.already;
-          break;
-        case CardStore::kSkipped:
-        case CardStore::kRefused:
-          line.result = "refused";
-          ++counts_.refused;
-          break;
-        case CardStore::kFailed:
-          line.result = "failed";
-          ++counts_.failed;
-          break;
-      }
-      if (a.outcome == CardStore::kStored && !a.analysed) {
-        console_.Warn(name +
-                      ": not analysed (are the well's parameters in JingCS?); stored without "
-                      "figures, `tervolin reanalyze` analyses it later");
-      }
-    }
-    if (!quiet_) printer_->Print(line);
-  }
-}
-
-bool StoreRoad::Reachable() {
-  if (unreachable_) return false;
-  StoreBatch probe;
-  Status begun = probe.Begin();
-  if (begun.ok()) {
-    probe.Rollback();
-    return true;
-  }
-  Unreachable(begun.message());
-  return false;
-}
-
-void StoreRoad::Unreachable(const std::string& why) {
-  if (unreachable_) return;
-  unreachable_ = true;
-  console_.Warn("the database cannot be reached (" + why +
-                "); the cards not stored yet are not tried and count as failed: run the same "
-                "import again when it is back");
+  if (!quiet_) printer_->Print(line);
 }
 
 void StoreRoad::Finish(const std::vector<std::string>& extra_clauses,

@@ -1,11 +1,10 @@
-// The road a host takes to store a card, for cards that come as a packet
-// and a Figure rather than as terminal words: AddData keeps the packets,
-// GTCL_DLL names the well by the packet's address, analyses the card and
-// stores packet, card and curve; the pump card goes into table PumpCard;
-// cards go in batches of one transaction each (StoreBatch), a batch that
-// does not commit is stored again card by card. The outcome of each card
-// is what the library says became of it (LastCardStore), counted and
-// printed as ingest prints its cards.
+// The road of ingest (IngestPipeline) for cards that come as a packet and
+// a Figure rather than as terminal words: each card analysed as GTCL_DLL
+// analyses it on the workers and stored with its pump card through
+// CardWriter, in batches of one transaction each, a batch that does not
+// commit stored again card by card. The outcome of each card is what the
+// writer says became of it, counted and printed as ingest prints its
+// cards.
 #ifndef TERVOLIN_APPS_CLI_STORE_ROAD_H_
 #define TERVOLIN_APPS_CLI_STORE_ROAD_H_
 
@@ -22,6 +21,8 @@
 #include "tervolin/records.h"
 
 namespace tervolin::app {
+
+struct CardReport;
 
 struct RoadCard {
   GTDATA packet{};
@@ -55,12 +56,7 @@ class StoreRoad {
   void Finish(const std::vector<std::string>& extra_clauses, const nlohmann::json& extra_keys);
 
  private:
-  struct Attempt;
-  Attempt StoreOne(GTDLY* node, RoadCard& c);
-  void AddPumpCard(const Figure& card, const RoadCard& c, Attempt* a);
-  void RunBatch(RoadCard* cards, size_t n);
-  bool Reachable();
-  void Unreachable(const std::string& why);
+  void Report(const RoadCard& c, CardReport& report);
 
   const Console& console_;
   OutputFormat format_;
@@ -69,8 +65,6 @@ class StoreRoad {
   std::map<std::string, JingParam> params_;
   RoadCounts counts_;
   std::optional<CardPrinter> printer_;
-  GTDLY* packets_ = nullptr;
-  bool unreachable_ = false;
 };
 
 }  // namespace tervolin::app

@@ -74,6 +74,14 @@ struct PumpCardInput {
   double modulus_pa = kSteelModulusPa;           // rods' elastic modulus, > 0
   double rod_density_kg_m3 = kSteelDensityKgM3;  // rods' density, > 0
   double damping = 0.1;                          // dimensionless factor nu, >= 0
+  // Calibrate the damping on the card itself: the nu (0.02..0.5) for which
+  // the pump card's work over the cycle equals the hydraulic work its pump
+  // did (the expected fluid load x the travel between the half-load
+  // crossings), as the energy balance along the rods asks. An assumed
+  // pump, a card that shows no such lift (no fluid load or one off the
+  // expected by half, fill below 0.3) or needs a nu outside the range
+  // keeps `damping`. Off: `damping` as given.
+  bool calibrate_damping = true;
   // Fourier terms of the surface card that both methods take, >= 1
   // (capped at (points - 1) / 2): the series smooths measurement noise and
   // is what Gibbs' method solves; the finite differences march its values.
@@ -201,6 +209,8 @@ struct PumpCardResult {
   double confidence = 0;  // of the condition, 0..1
   PumpCardFeatures features;
   int harmonics_used = 0;  // Fourier terms of the surface card taken
+  double damping = 0;      // nu the pump card was computed with
+  bool damping_calibrated = false;  // found from the card's work (else the input's)
 
   // The diagnosis beyond the leading condition. confidence is calibrated:
   // the leading score less half the best exclusive alternative's, capped

@@ -86,6 +86,9 @@ struct WellArgs {
   py::object rods;
   double pump_depth, plunger, spm, fluid_density;
   double wellhead_pressure, intake_pressure, modulus, rod_density, damping;
+  // What the caller guessed, and whether the damping is the card's own.
+  bool rods_assumed = false, pump_assumed = false, tubing_anchored = false;
+  bool calibrate_damping = true;
 };
 
 std::vector<RodSection> RodsOf(py::handle rods) {
@@ -148,6 +151,10 @@ PumpCardInput InputOf(py::handle time, py::handle position, py::handle load, con
   in.modulus_pa = w.modulus;
   in.rod_density_kg_m3 = w.rod_density;
   in.damping = w.damping;
+  in.rods_assumed = w.rods_assumed;
+  in.pump_assumed = w.pump_assumed;
+  in.tubing_anchored = w.tubing_anchored;
+  in.calibrate_damping = w.calibrate_damping;
   in.harmonics = harmonics;
   in.method = method;
   return in;
@@ -157,10 +164,12 @@ PumpCardResult PumpCard(py::handle time, py::handle position, py::handle load, p
                         double pump_depth, double plunger, double spm, double fluid_density,
                         double damping, int harmonics, const std::string& method,
                         double wellhead_pressure, double intake_pressure, double modulus,
-                        double rod_density) {
-  const WellArgs w{
-      rods,    pump_depth,  plunger, spm, fluid_density, wellhead_pressure, intake_pressure,
-      modulus, rod_density, damping};
+                        double rod_density, bool rods_assumed, bool pump_assumed,
+                        bool tubing_anchored, bool calibrate_damping) {
+  const WellArgs w{rods,         pump_depth,      plunger,           spm,
+                   fluid_density, wellhead_pressure, intake_pressure, modulus,
+                   rod_density,  damping,         rods_assumed,      pump_assumed,
+                   tubing_anchored, calibrate_damping};
   const PumpCardInput in =
       InputOf(time, position, load, w, RodsOf(rods), harmonics, MethodOf(method));
   Result<PumpCardResult> result = Status::Internal("not computed");
@@ -172,7 +181,9 @@ PumpCardResult PumpCard(py::handle time, py::handle position, py::handle load, p
 }
 
 PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& timing,
-                          double damping, int harmonics, const std::string& method) {
+                          double damping, int harmonics, const std::string& method,
+                          bool rods_assumed, bool pump_assumed, bool tubing_anchored,
+                          bool calibrate_damping) {
   CardTiming how;
   if (timing == "auto") {
     how = CardTiming::kAuto;
@@ -188,6 +199,10 @@ PumpCardResult PumpCardOf(const Card& card, py::handle well, const std::string& 
   in.damping = damping;
   in.harmonics = harmonics;
   in.method = MethodOf(method);
+  in.rods_assumed = rods_assumed;
+  in.pump_assumed = pump_assumed;
+  in.tubing_anchored = tubing_anchored;
+  in.calibrate_damping = calibrate_damping;
   Result<PumpCardResult> result = Status::Internal("not computed");
   {
     py::gil_scoped_release unlocked;
@@ -216,9 +231,13 @@ std::vector<PumpCardResult> PumpCards(py::handle cards, py::object rods, double 
                                       double plunger, py::handle spm, double fluid_density,
                                       double damping, int harmonics, const std::string& method,
                                       double wellhead_pressure, double intake_pressure,
-                                      double modulus, double rod_density, int threads) {
-  WellArgs w{rods,    pump_depth,  plunger, 0, fluid_density, wellhead_pressure, intake_pressure,
-             modulus, rod_density, damping};
+                                      double modulus, double rod_density, int threads,
+                                      bool rods_assumed, bool pump_assumed, bool tubing_anchored,
+                                      bool calibrate_damping) {
+  WellArgs w{rods,          pump_depth,        plunger,         0,
+             fluid_density, wellhead_pressure, intake_pressure, modulus,
+             rod_density,   damping,           rods_assumed,    pump_assumed,
+             tubing_anchored, calibrate_damping};
   const std::vector<RodSection> rod_sections = RodsOf(rods);
   const PumpCardMethod how = MethodOf(method);
   const py::list given(py::reinterpret_borrow<py::object>(cards));
@@ -430,6 +449,10 @@ py::dict PumpCardDict(const PumpCardResult& r) {
   d["also_present"] = AlsoPresent(r);
   d["evidence"] = EvidenceList(r);
   d["reversed"] = r.reversed;
+  d["rods_assumed"] = r.rods_assumed;
+  d["pump_assumed"] = r.pump_assumed;
+  d["damping"] = Rounded(r.damping, 4);
+  d["damping_calibrated"] = r.damping_calibrated;
   py::list points;
   for (const PumpCardPoint& p : r.points) {
     py::dict point;
@@ -456,6 +479,10 @@ py::dict PumpCardState(const PumpCardResult& r) {
   d["features"] = FeaturesDict(r.features);
   d["harmonics_used"] = r.harmonics_used;
   d["reversed"] = r.reversed;
+  d["rods_assumed"] = r.rods_assumed;
+  d["pump_assumed"] = r.pump_assumed;
+  d["damping"] = r.damping;
+  d["damping_calibrated"] = r.damping_calibrated;
   d["runner_up"] = std::string(PumpConditionName(r.runner_up));
   d["runner_up_confidence"] = r.runner_up_confidence;
   d["also_present"] = AlsoPresent(r);
@@ -479,6 +506,10 @@ PumpCardResult PumpCardFromState(const py::dict& d) {
   r.features = FeaturesOf(d["features"].cast<py::dict>());
   r.harmonics_used = d["harmonics_used"].cast<int>();
   r.reversed = d.contains("reversed") && d["reversed"].cast<bool>();
+  r.rods_assumed = d.contains("rods_assumed") && d["rods_assumed"].cast<bool>();
+  r.pump_assumed = d.contains("pump_assumed") && d["pump_assumed"].cast<bool>();
+  if (d.contains("damping")) r.damping = d["damping"].cast<double>();
+  r.damping_calibrated = d.contains("damping_calibrated") && d["damping_calibrated"].cast<bool>();
   if (d.contains("runner_up")) {
     r.runner_up = UnwrapNamed(PumpConditionFromName(d["runner_up"].cast<std::string>()));
     r.runner_up_confidence = d["runner_up_confidence"].cast<double>();
@@ -566,6 +597,17 @@ void BindPump(py::module_& m) {
           "What decided the call: dicts of condition, name, value, unit, threshold, supports.")
       .def_readonly("features", &PumpCardResult::features)
       .def_readonly("harmonics_used", &PumpCardResult::harmonics_used)
+      .def_readonly("damping", &PumpCardResult::damping,
+                    "The damping factor the pump card was computed with.")
+      .def_readonly("damping_calibrated", &PumpCardResult::damping_calibrated,
+                    "True when that damping was found from the card's energy balance (the "
+                    "pump card's work equal to the expected fluid load over its travel); "
+                    "False: the damping given.")
+      .def_readonly("rods_assumed", &PumpCardResult::rods_assumed,
+                    "The rod string was a guess (as the call said): the classes resting on it "
+                    "have a capped confidence.")
+      .def_readonly("pump_assumed", &PumpCardResult::pump_assumed,
+                    "The pump and fluid were a guess (as the call said).")
       .def_readonly("reversed", &PumpCardResult::reversed,
                     "The surface card ran counter-clockwise (written in reverse time order) "
                     "and was read backwards; position and load are in its physical order.")
@@ -601,14 +643,21 @@ void BindPump(py::module_& m) {
   const char* kWellDoc =
       "rods is a sequence of (length, diameter) pairs in m from the surface down; pump_depth "
       "and plunger (diameter) in m, spm strokes per minute, fluid_density kg/m3, pressures Pa, "
-      "modulus Pa, rod_density kg/m3; damping is the dimensionless factor; method \"gibbs\" or "
-      "\"finite_difference\". Raises ValueError with the library's message for unusable input.";
+      "modulus Pa, rod_density kg/m3; damping is the dimensionless factor, the fallback when "
+      "calibrate_damping finds none from the card's energy balance; method \"gibbs\" or "
+      "\"finite_difference\". rods_assumed and pump_assumed say the rods or the pump (depth, "
+      "plunger, fluid, pressures) are a guess, not the well's: the diagnosis then caps the "
+      "classes resting on them and the damping is not calibrated on a guessed pump; "
+      "tubing_anchored: no tubing stretch delays the pickup. Raises ValueError with the "
+      "library's message for unusable input.";
   m.def("pump_card", &PumpCard, py::arg("time"), py::arg("position"), py::arg("load"),
         py::kw_only(), py::arg("rods"), py::arg("pump_depth"), py::arg("plunger"), py::arg("spm"),
         py::arg("fluid_density"), py::arg("damping") = 0.1, py::arg("harmonics") = 15,
         py::arg("method") = "gibbs", py::arg("wellhead_pressure") = 0.0,
         py::arg("intake_pressure") = 0.0, py::arg("modulus") = kSteelModulusPa,
-        py::arg("rod_density") = kSteelDensityKgM3,
+        py::arg("rod_density") = kSteelDensityKgM3, py::arg("rods_assumed") = false,
+        py::arg("pump_assumed") = false, py::arg("tubing_anchored") = false,
+        py::arg("calibrate_damping") = true,
         (std::string("The pump card of a surface card: time (s; None: equal steps over 60 / spm "
                      "s), polished rod position (m) and load (N), one value per point over one "
                      "cycle. ") +
@@ -616,7 +665,9 @@ void BindPump(py::module_& m) {
             .c_str());
   m.def("pump_card_of", &PumpCardOf, py::arg("card"), py::arg("well"), py::kw_only(),
         py::arg("timing") = "auto", py::arg("damping") = 0.1, py::arg("harmonics") = 15,
-        py::arg("method") = "gibbs",
+        py::arg("method") = "gibbs", py::arg("rods_assumed") = false,
+        py::arg("pump_assumed") = false, py::arg("tubing_anchored") = false,
+        py::arg("calibrate_damping") = true,
         "The pump card of a Card (positions as fractions of the stroke, loads in hundredths of "
         "a kN) against its Well (or a dict of its fields): the rod string from gjs, Gcd1..3 and "
         "Gzj1..3, pump depth Lp, plunger Dp, fluid of Yymd and Smd mixed by Vw, wellhead "
@@ -624,13 +675,17 @@ void BindPump(py::module_& m) {
         "\"harmonic\" takes each point's time from the decoder's position rule (robust to "
         "positions rounded to a millimetre, as read_cards gives them), \"equal_steps\" spaces "
         "the points equally in time, \"auto\" takes the decoder's rule when the positions "
-        "follow it and equal steps otherwise (measured positions).");
+        "follow it and equal steps otherwise (measured positions). A Well from the folder is "
+        "the well's own data; pass rods_assumed / pump_assumed for a well of typical or "
+        "guessed parameters.");
   m.def("pump_cards", &PumpCards, py::arg("cards"), py::kw_only(), py::arg("rods"),
         py::arg("pump_depth"), py::arg("plunger"), py::arg("spm"), py::arg("fluid_density"),
         py::arg("damping") = 0.1, py::arg("harmonics") = 15, py::arg("method") = "gibbs",
         py::arg("wellhead_pressure") = 0.0, py::arg("intake_pressure") = 0.0,
         py::arg("modulus") = kSteelModulusPa, py::arg("rod_density") = kSteelDensityKgM3,
-        py::arg("threads") = 0,
+        py::arg("threads") = 0, py::arg("rods_assumed") = false,
+        py::arg("pump_assumed") = false, py::arg("tubing_anchored") = false,
+        py::arg("calibrate_damping") = true,
         (std::string("The pump cards of many surface cards of one well, each a (time, position, "
                      "load) triple, computed on `threads` threads (0: one per core) with the GIL "
                      "released; the same results as pump_card one by one, in order. A card that "

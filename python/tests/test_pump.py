@@ -149,3 +149,17 @@ def test_pump_card_reads_big_endian_arrays_as_their_values():
                                    (sim.time, sim.position, sim.load)),
                                  **WELL, intake_pressure=1e6)
     assert (swapped.condition, swapped.fillage) == (native.condition, native.fillage)
+
+
+def test_assumed_flags_and_the_calibrated_damping_come_back():
+    # The model's damping is 0.25; the call says 0.1 and the card's energy
+    # balance finds the model's, unless the pump is a guess.
+    card = tervolin.simulate(**WELL, stroke=3.0, intake_pressure=1e6, damping=0.25)
+    known = pump_card_of(card)
+    assert known.damping_calibrated and known.damping == pytest.approx(0.25, abs=0.05)
+    assert not known.rods_assumed and not known.pump_assumed
+    guessed = pump_card_of(card, rods_assumed=True, pump_assumed=True)
+    assert guessed.rods_assumed and guessed.pump_assumed
+    assert not guessed.damping_calibrated and guessed.damping == 0.1
+    fixed = pump_card_of(card, calibrate_damping=False)
+    assert not fixed.damping_calibrated and fixed.damping == 0.1

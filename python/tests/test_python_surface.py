@@ -89,7 +89,8 @@ def test_pump_card_and_card_pickle_whole():
     np.testing.assert_array_equal(back.position, pc.position)
     for name in ("gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_n",
                  "displacement_m3_per_day", "condition", "confidence", "harmonics_used",
-                 "reversed", "runner_up", "runner_up_confidence", "also_present", "evidence"):
+                 "reversed", "runner_up", "runner_up_confidence", "also_present", "evidence",
+                 "damping", "damping_calibrated", "rods_assumed", "pump_assumed"):
         assert getattr(back, name) == getattr(pc, name), name
     assert back.features.to_dict() == pc.features.to_dict()
     card = pickle.loads(pickle.dumps(CARD))
@@ -105,6 +106,7 @@ def test_to_dict_speaks_the_commands_vocabulary():
     assert set(d) == {"gross_stroke_m", "net_stroke_m", "fillage", "fluid_load_kN",
                       "displacement_m3_per_day", "condition", "confidence", "runner_up",
                       "runner_up_confidence", "also_present", "evidence", "reversed",
+                      "rods_assumed", "pump_assumed", "damping", "damping_calibrated",
                       "pump_card"}
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_n / 1000, abs=5e-4)
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_kN, abs=5e-4)

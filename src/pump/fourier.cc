@@ -55,6 +55,12 @@ HarmonicWalk::HarmonicWalk(const std::vector<double>& time_s, double period_s)
   }
 }
 
+void HarmonicWalk::Restart() {
+  n_ = 0;
+  std::fill(cos_.begin(), cos_.end(), 1.0);
+  std::fill(sin_.begin(), sin_.end(), 0.0);
+}
+
 void HarmonicWalk::Next() {
   // cos n x = 2 cos x cos (n-1)x - cos (n-2)x, and the same for sin; the
   // rows start from n = 0 (cos 1, sin 0).
@@ -120,6 +126,35 @@ void HarmonicWalk::AddTerms(Complex a, std::vector<double>* out_a, Complex b,
   for (size_t k = 0; k < points_; ++k) {
     oa[k] += ar * cos_[k] - ai * sin_[k];
     ob[k] += br * cos_[k] - bi * sin_[k];
+  }
+}
+
+void HarmonicWalk::NextAddTerms(Complex a, std::vector<double>* out_a, Complex b,
+                                std::vector<double>* out_b) {
+  if (n_ == 0) {
+    Next();
+    AddTerms(a, out_a, b, out_b);
+    return;
+  }
+  ++n_;
+  const double ar = a.real(), ai = a.imag(), br = b.real(), bi = b.imag();
+  // Distinct arrays, so the loop vectorizes.
+  double* __restrict oa = out_a->data();
+  double* __restrict ob = out_b->data();
+  const double* __restrict c1 = cos1_.data();
+  double* __restrict cn = cos_.data();
+  double* __restrict sn = sin_.data();
+  double* __restrict cp = cos_prev_.data();
+  double* __restrict sp = sin_prev_.data();
+  for (size_t k = 0; k < points_; ++k) {
+    const double c = 2 * c1[k] * cn[k] - cp[k];
+    const double s = 2 * c1[k] * sn[k] - sp[k];
+    cp[k] = cn[k];
+    sp[k] = sn[k];
+    cn[k] = c;
+    sn[k] = s;
+    oa[k] += ar * c - ai * s;
+    ob[k] += br * c - bi * s;
   }
 }
 

@@ -33,6 +33,8 @@ class HarmonicWalk {
 
   // Moves to the next harmonic (the first call to n = 1).
   void Next();
+  // Back to before the first harmonic, for another walk over the same times.
+  void Restart();
   int n() const { return n_; }
 
   // c[n] of two signals given as weighted samples weight[k] x f[k].
@@ -42,6 +44,8 @@ class HarmonicWalk {
   void AddTerm(Complex c, std::vector<double>* out) const;
   // The same for two series at once (one pass over the rows).
   void AddTerms(Complex a, std::vector<double>* out_a, Complex b, std::vector<double>* out_b) const;
+  // Next() then AddTerms(a, out_a, b, out_b), in one pass over the points.
+  void NextAddTerms(Complex a, std::vector<double>* out_a, Complex b, std::vector<double>* out_b);
   // AddTerms(a, out_a, b, out_b), Next() and Coefficients(weighted_f,
   // weighted_g, cf, cg) in one pass over the points.
   void AddTermsNextCoefficients(Complex a, std::vector<double>* out_a, Complex b,

@@ -26,14 +26,16 @@ void CosSin(Complex z, Complex* c, Complex* s) {
 }  // namespace
 
 void GibbsHarmonic(const RodString& rods, double w, Complex u, Complex f, Complex* pump_u,
-                   Complex* pump_f) {
+                   Complex* pump_f, double damping_per_s) {
   const double a2 = rods.wave_speed_m_s * rods.wave_speed_m_s;
-  const Complex k = std::sqrt(Complex(w * w, -rods.damping_per_s * w) / a2);
+  const double c = damping_per_s >= 0 ? damping_per_s : rods.damping_per_s;
+  const Complex k = std::sqrt(Complex(w * w, -c * w) / a2);
+  const Complex inv_k = std::conj(k) / std::norm(k);  // one division for all sections
   for (const RodElement& e : rods.sections) {
     const double ea = rods.modulus_pa * e.area_m2;
     Complex ck, sk;
     CosSin(k * e.length_m, &ck, &sk);
-    const Complex u_next = Mul(u, ck) - Mul(f, sk / k) / ea;
+    const Complex u_next = Mul(u, ck) - Mul(f, Mul(sk, inv_k)) / ea;
     const Complex f_next = ea * Mul(Mul(u, k), sk) + Mul(f, ck);
     u = u_next;
     f = f_next;

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "api.h"
+#include "damping.h"
 #include "finite_difference.h"
 #include "fourier.h"
 #include "gibbs.h"
@@ -99,10 +101,15 @@ struct SurfaceSeries {
   double mean_position = 0, mean_load = 0;
 };
 
+// The surface card's harmonics and the pump card's they gave (index h - 1).
+struct Harmonics {
+  std::vector<Complex> surface_u, surface_f, pump_u, pump_f;
+};
+
 // Gibbs: each harmonic analysed, carried down the rods and added to the
 // pump card, in one pass over the points per harmonic.
 void GibbsCard(const pump::RodString& rods, int harmonics, SurfaceSeries* s,
-               std::vector<double>* position, std::vector<double>* load) {
+               std::vector<double>* position, std::vector<double>* load, Harmonics* kept) {
   const size_t n = s->weighted_position.size();
   double u0, f0;
   pump::GibbsMean(rods, s->mean_position, s->mean_load, &u0, &f0);
@@ -116,8 +123,40 @@ void GibbsCard(const pump::RodString& rods, int harmonics, SurfaceSeries* s,
     s->walk.AddTermsNextCoefficients(pump_u, position, pump_f, load, s->weighted_position,
                                      s->weighted_load, &surface_u, &surface_f);
     pump::GibbsHarmonic(rods, w1 * h, surface_u, surface_f, &pump_u, &pump_f);
+    kept->surface_u.push_back(surface_u);
+    kept->surface_f.push_back(surface_f);
+    kept->pump_u.push_back(pump_u);
+    kept->pump_f.push_back(pump_f);
   }
   if (harmonics > 0) s->walk.AddTerms(pump_u, position, pump_f, load);
+}
+
+// The Gibbs card made again for damping nu: each pump harmonic's change
+// added to it.
+void Redamp(const pump::RodString& rods, double nu, SurfaceSeries* s, Harmonics* kept,
+            std::vector<double>* position, std::vector<double>* load) {
+  std::vector<Complex> u, f;
+  pump::PumpHarmonics(rods, nu, 2 * pump::kPi / s->period, kept->surface_u, kept->surface_f, &u,
+                      &f);
+  s->walk.Restart();
+  for (size_t h = 0; h < u.size(); ++h) {
+    s->walk.NextAddTerms(u[h] - kept->pump_u[h], position, f[h] - kept->pump_f[h], load);
+  }
+  kept->pump_u = std::move(u);
+  kept->pump_f = std::move(f);
+}
+
+// The pump card's points, positions from the lowest; false when a value
+// is not finite.
+bool ToPoints(const std::vector<double>& position, const std::vector<double>& load,
+              std::vector<PumpCardPoint>* points) {
+  const double lowest = *std::min_element(position.begin(), position.end());
+  points->resize(position.size());
+  for (size_t k = 0; k < position.size(); ++k) {
+    if (!std::isfinite(position[k]) || !std::isfinite(load[k])) return false;
+    (*points)[k] = {position[k] - lowest, load[k]};
+  }
+  return true;
 }
 
 // Everitt and Jennings: the same band-limited surface card on a uniform
@@ -150,12 +189,21 @@ void FiniteDifferenceCard(const pump::RodString& rods, int harmonics,
   }
 }
 
+// Rounds of the damping's calibration, and a change of nu too small to
+// make the card again for.
+constexpr int kCalibrationRounds = 1;
+constexpr double kDampingSettled = 0.002;
+
+Status TooLarge() {
+  return Status::InvalidArgument("the input's values are too large for a finite pump card");
+}
+
 // Every figure of a result, features included, is a finite number.
 bool AllFinite(const PumpCardResult& r) {
   const PumpCardFeatures& f = r.features;
   for (double v :
        {r.gross_stroke_m, r.net_stroke_m, r.fillage, r.fluid_load_n, r.displacement_m3_per_day,
-        r.confidence, r.runner_up_confidence, f.upstroke_load_n, f.downstroke_load_n, f.expected_fluid_load_n,
+        r.confidence, r.runner_up_confidence, r.damping, f.upstroke_load_n, f.downstroke_load_n, f.expected_fluid_load_n,
         f.fluid_load_ratio, f.drop_travel, f.drop_onset, f.pickup_travel, f.early_release,
         f.early_pickup, f.bottom_spike, f.top_spike, f.area_ratio, f.mean_load_ratio}) {
     if (!std::isfinite(v)) return false;
@@ -187,28 +235,73 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
   out.harmonics_used = std::min(in.harmonics, static_cast<int>((n - 1) / 2));
   SurfaceSeries surface(in.time_s, period, in.position_m, dynamic);
   std::vector<double> position, load;
+  Harmonics kept;
+  const double expected =
+      pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,
+                              in.intake_pressure_pa, in.plunger_diameter_m);
+  out.damping = in.damping;
   if (in.method == PumpCardMethod::kGibbs) {
-    GibbsCard(*rods, out.harmonics_used, &surface, &position, &load);
-  } else {
-    FiniteDifferenceCard(*rods, out.harmonics_used, in.time_s, &surface, &position, &load);
-  }
-
-  const double lowest = *std::min_element(position.begin(), position.end());
-  out.points.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    if (!std::isfinite(position[k]) || !std::isfinite(load[k])) {
-      return Status::InvalidArgument("the input's values are too large for a finite pump card");
+    GibbsCard(*rods, out.harmonics_used, &surface, &position, &load, &kept);
+    if (!ToPoints(position, load, &out.points)) return TooLarge();
+    if (in.calibrate_damping && !in.pump_assumed) {
+      // The damping whose pump card does the pump's hydraulic work: a
+      // secant from the given nu and a trial beside it, the card made
+      // again there; the target's travel moves a little with the card, so
+      // a second secant through the two cards settles it.
+      const double w1 = 2 * pump::kPi / period;
+      double a = in.damping, work_a = pump::HarmonicWork(kept.pump_u, kept.pump_f);
+      double b = a < 0.2 ? a + 0.15 : a - 0.15;
+      std::vector<Complex> trial_u, trial_f;
+      pump::PumpHarmonics(*rods, b, w1, kept.surface_u, kept.surface_f, &trial_u, &trial_f);
+      double work_b = pump::HarmonicWork(trial_u, trial_f);
+      for (int round = 0; round < kCalibrationRounds; ++round) {
+        const std::optional<double> target = pump::HydraulicWork(out.points, expected);
+        const std::optional<double> nu =
+            target ? pump::SecantDamping(a, work_a, b, work_b, *target) : std::nullopt;
+        if (!nu) {
+          if (round > 0) {  // the first card's balance held, the second's not: back to given
+            out.damping = in.damping;
+            out.damping_calibrated = false;
+            Redamp(*rods, in.damping, &surface, &kept, &position, &load);
+            if (!ToPoints(position, load, &out.points)) return TooLarge();
+          }
+          break;
+        }
+        out.damping_calibrated = true;
+        if (std::fabs(*nu - out.damping) < kDampingSettled) break;
+        out.damping = *nu;
+        Redamp(*rods, *nu, &surface, &kept, &position, &load);
+        if (!ToPoints(position, load, &out.points)) return TooLarge();
+        // The next secant through this card and the trial nearer it.
+        if (std::fabs(a - *nu) < std::fabs(b - *nu)) b = a, work_b = work_a;
+        a = *nu;
+        work_a = pump::HarmonicWork(kept.pump_u, kept.pump_f);
+      }
     }
-    out.points[k] = {position[k] - lowest, load[k]};
+  } else {
+    if (in.calibrate_damping && !in.pump_assumed) {
+      // The same balance found on Gibbs' card, then marched.
+      PumpCardInput gibbs = in;
+      gibbs.method = PumpCardMethod::kGibbs;
+      gibbs.harmonics = out.harmonics_used;
+      const Result<PumpCardResult> g = pump::ComputePumpCard(gibbs);
+      if (g.ok() && g->damping_calibrated) {
+        out.damping = g->damping;
+        out.damping_calibrated = true;
+      }
+    }
+    Result<pump::RodString> damped =
+        pump::MakeRodString(in.rods, in.modulus_pa, in.rod_density_kg_m3, in.fluid_density_kg_m3,
+                            out.damping);
+    if (!damped.ok()) return damped.status();
+    FiniteDifferenceCard(*damped, out.harmonics_used, in.time_s, &surface, &position, &load);
+    if (!ToPoints(position, load, &out.points)) return TooLarge();
   }
   const pump::StrokeReading strokes = pump::ReadStrokes(out.points);
   out.gross_stroke_m = strokes.gross_m;
   out.net_stroke_m = strokes.net_m;
   out.fillage = strokes.fillage;
   out.fluid_load_n = std::max(0.0, strokes.upstroke_load_n - strokes.downstroke_load_n);
-  const double expected =
-      pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,
-                              in.intake_pressure_pa, in.plunger_diameter_m);
   PumpDiagnosisInput diagnosis;
   diagnosis.expected_fluid_load_n = expected;
   diagnosis.strokes_per_minute = in.strokes_per_minute;

@@ -17,7 +17,7 @@ struct Step {
 
 // How one transaction of a card's stores ended.
 struct GroupEnd {
-  bool inserted = false;               // committed with a new row
+  bool inserted_card = false;          // committed with a new packet, card or curve row
   bool retry = false;                  // rolled back: a row was stored by another meanwhile
   const StoreTable* failed = nullptr;  // rolled back: this store's failure
   StoreFailure failure = StoreFailure::kNone;
@@ -55,13 +55,16 @@ GroupEnd StoreGroup(DbConn& conn, const CString& connection, const std::vector<S
         conn.Rollback(connection);
         return end;
       }
-      end.inserted |= attempt.outcome == StoreOutcome::kStored;
+      // The pump card rides along: only the card's own rows make it stored.
+      if (step.table != &PumpCardStore()) {
+        end.inserted_card |= attempt.outcome == StoreOutcome::kStored;
+      }
     }
     if (!conn.Commit(connection)) {
       end.failed = steps.back().table;
       end.failure = StoreFailure::kStatement;
       end.statement = conn.failed_statement();
-      end.inserted = false;
+      end.inserted_card = false;
       conn.Rollback(connection);
     }
   } catch (...) {
@@ -107,34 +110,12 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
   if (!Storable(packet, card.ID)) return CardOutcome::kSkipped;
   if (!CardWritable(card)) return CardOutcome::kRefused;
   LoadSettings();
-  const CString points(card.PointCount >= 1 ? EncodeCard(card) : std::string());
-  std::vector<Step> first{{&PacketStore(), PacketRow(packet, card.ID)},
-                          {&FigureStore(), FigureRow(packet, card, &points)}};
-  std::vector<Step> second{{&CurveStore(), CurveRow(packet, card, &points)}};
-  if (OneDatabase()) {
-    first.push_back(std::move(second.front()));
-    second.clear();
-  }
-  GroupEnd end;
-  bool inserted = false;
   // Boxes wait until the card's transaction has let go of its locks: a
   // modal box must not hold other hosts up.
   conn_.HoldBoxes();
+  CardRowsEnd end;
   try {
-    for (const std::vector<Step>* group : {&first, &second}) {
-      if (group->empty()) continue;
-      const CString& connection = settings_.*(group->front().table->connection);
-      for (int attempt = 1; attempt <= kTries; ++attempt) {
-        end = StoreGroup(conn_, connection, *group);
-        if (!end.retry) break;
-        if (attempt == kTries) {
-          end.failed = group->front().table;
-          end.failure = StoreFailure::kInsert;
-        }
-      }
-      if (end.failed != nullptr) break;
-      inserted |= end.inserted;
-    }
+    end = StoreCardRows(conn_, settings_, OneDatabase(), packet, card, nullptr);
   } catch (...) {
     conn_.TakeHeldBoxes();
     throw;
@@ -144,7 +125,46 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
     ReportStoreFailure(*end.failed, end.failure, end.statement);
     return CardOutcome::kFailed;
   }
-  return inserted ? CardOutcome::kStored : CardOutcome::kPresent;
+  return end.outcome;
+}
+
+CardRowsEnd StoreCardRows(DbConn& conn, const DbSettings& settings, bool one_database,
+                          const GTDATA& packet, const Figure& card, const StoreRow* pump) {
+  const CString points(card.PointCount >= 1 ? EncodeCard(card) : std::string());
+  std::vector<Step> first{{&PacketStore(), PacketRow(packet, card.ID)},
+                          {&FigureStore(), FigureRow(packet, card, &points)}};
+  if (pump != nullptr) first.push_back({&PumpCardStore(), *pump});
+  std::vector<Step> second{{&CurveStore(), CurveRow(packet, card, &points)}};
+  if (one_database) {
+    first.push_back(std::move(second.front()));
+    second.clear();
+  }
+  CardRowsEnd out;
+  GroupEnd end;
+  bool inserted = false;
+  for (const std::vector<Step>* group : {&first, &second}) {
+    if (group->empty()) continue;
+    const CString& connection = settings.*(group->front().table->connection);
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+      end = StoreGroup(conn, connection, *group);
+      if (!end.retry) break;
+      if (attempt == kTries) {
+        end.failed = group->front().table;
+        end.failure = StoreFailure::kInsert;
+      }
+    }
+    if (end.failed != nullptr) break;
+    inserted |= end.inserted_card;
+  }
+  if (end.failed != nullptr) {
+    out.outcome = CardOutcome::kFailed;
+    out.failed = end.failed;
+    out.failure = end.failure;
+    out.statement = end.statement;
+    return out;
+  }
+  out.outcome = inserted ? CardOutcome::kStored : CardOutcome::kPresent;
+  return out;
 }
 
 }  // namespace tervolin

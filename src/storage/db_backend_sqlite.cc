@@ -15,7 +15,8 @@ namespace tervolin {
 namespace {
 
 constexpr int kTimeoutMs = 5000;
-constexpr size_t kStatementCacheSize = 16;
+// The batch writer keeps about twenty statements in turn.
+constexpr size_t kStatementCacheSize = 48;
 
 using Clock = std::chrono::steady_clock;
 

@@ -17,10 +17,12 @@ int DigitValue(char c) {
 bool BytesToHex(const uint8_t* bytes, int count, std::string* text) {
   if (count < 1) return false;
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  text->reserve(text->size() + 2 * static_cast<size_t>(count));
+  const size_t at = text->size();
+  text->resize(at + 2 * static_cast<size_t>(count));
+  char* out = text->data() + at;
   for (int i = 0; i < count; ++i) {
-    *text += kDigits[bytes[i] >> 4];
-    *text += kDigits[bytes[i] & 0x0F];
+    *out++ = kDigits[bytes[i] >> 4];
+    *out++ = kDigits[bytes[i] & 0x0F];
   }
   return true;
 }

@@ -34,6 +34,15 @@ constexpr NumberColumn kColumns[] = {
 
 }  // namespace
 
+void ReadJingCSRow(const DbConn& conn, JingParam* record) {
+  conn.GetText("RQ");
+  record->gjs = LeadingInt(conn.GetText("gjs").str());
+  for (const NumberColumn& column : kColumns) {
+    const float value = conn.GetNumber(column.name);
+    record->*column.field = column.divide ? value / column.scale : value * column.scale;
+  }
+}
+
 JingParam Storage::ReadJingCS(const CString& wellName, bool* reached) {
   LoadSettings();
   JingParam record{};
@@ -43,12 +52,7 @@ JingParam Storage::ReadJingCS(const CString& wellName, bool* reached) {
       conn_, settings_.pDb, kSelect, {wellName}, {nullptr, false}, [&record](DbConn& conn) {
         // A row that fails part-way keeps what it stored.
         conn.GetText("JingM");
-        conn.GetText("RQ");
-        record.gjs = LeadingInt(conn.GetText("gjs").str());
-        for (const NumberColumn& column : kColumns) {
-          const float value = conn.GetNumber(column.name);
-          record.*column.field = column.divide ? value / column.scale : value * column.scale;
-        }
+        ReadJingCSRow(conn, &record);
       });
   if (reached != nullptr) {
     *reached = end != ReadEnd::kConnectFailed && end != ReadEnd::kStatementFailed;

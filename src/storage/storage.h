@@ -33,6 +33,28 @@ struct CardRecord {
   CardOutcome outcome = CardOutcome::kSkipped;
 };
 
+// One JingCS row of the current record set into record, column by
+// column as ReadJingCS reads it (after JingM): raises DbError at the
+// first value that cannot be read, keeping the ones before it.
+void ReadJingCSRow(const DbConn& conn, JingParam* record);
+
+// How a card's stores on conn ended (StoreCardRows). Boxes the
+// connection held are the caller's to take.
+struct CardRowsEnd {
+  CardOutcome outcome = CardOutcome::kFailed;  // kStored, kPresent or kFailed
+  const StoreTable* failed = nullptr;          // kFailed: the failing store
+  StoreFailure failure = StoreFailure::kNone;
+  CString statement;  // for kStatement
+};
+
+// The packet, card and curve of a card that may be stored (Storable,
+// CardWritable) and, when pump is given, its PumpCard row in the same
+// transaction as packet and card: the rows of each database in one
+// transaction (a savepoint inside an open one), a row stored by another
+// host meanwhile found on a second try. Reports nothing.
+CardRowsEnd StoreCardRows(DbConn& conn, const DbSettings& settings, bool one_database,
+                          const GTDATA& packet, const Figure& card, const StoreRow* pump);
+
 class Storage {
  public:
   // Reads Setting.ini of the current directory, once: until Reset.

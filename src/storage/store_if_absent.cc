@@ -49,6 +49,21 @@ void ReportStoreFailure(const StoreTable& table, StoreFailure failure, const CSt
   }
 }
 
+std::vector<CString> FailureBoxes(const StoreTable& table, StoreFailure failure) {
+  switch (failure) {
+    case StoreFailure::kNone:
+      return {};
+    case StoreFailure::kConnect:
+      return {table.connect_box()};
+    case StoreFailure::kLookup:
+    case StoreFailure::kInsert:
+    case StoreFailure::kStatement:
+      break;
+  }
+  if (table.statement_boxes) return {MsgStatementFailedBox()};
+  return {};
+}
+
 StoreOutcome StoreIfAbsent(DbConn& conn, const DbSettings& settings, const StoreTable& table,
                            const StoreRow& row) {
   const StoreAttempt attempt = TryStoreIfAbsent(conn, settings.*table.connection, table, row);

@@ -57,6 +57,10 @@ StoreAttempt TryStoreIfAbsent(DbConn& conn, const CString& connection, const Sto
 void ReportStoreFailure(const StoreTable& table, StoreFailure failure,
                         const CString& statement = CString());
 
+// The boxes ReportStoreFailure shows for a failure, without showing them
+// or logging.
+std::vector<CString> FailureBoxes(const StoreTable& table, StoreFailure failure);
+
 }  // namespace tervolin
 
 #endif  // TERVOLIN_STORAGE_STORE_IF_ABSENT_H_

@@ -6,6 +6,7 @@
 
 #include "storage/store_if_absent.h"
 #include "tervolin/cstring.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 
 namespace tervolin {
@@ -21,6 +22,11 @@ const StoreTable& FigureStore();
 StoreRow FigureRow(const GTDATA& packet, const Figure& card, const CString* points = nullptr);
 const StoreTable& CurveStore();
 StoreRow CurveRow(const GTDATA& packet, const Figure& card, const CString* points = nullptr);
+
+// Table PumpCard on pDb: a pump card's row (its texts UTF-8 in the row,
+// GBK in the StoreRow like every other).
+const StoreTable& PumpCardStore();
+StoreRow PumpCardStoreRow(const PumpCardRow& row);
 
 // Whether a well name and packet time may key rows at all (no well " ",
 // every time byte in range); where not, no store does anything.

@@ -86,6 +86,8 @@ TEST(Road, InitImportIngestExportReanalyze) {
   EXPECT_EQ(reanalyzed.code, 0) << reanalyzed.err;
   EXPECT_TRUE(Has(reanalyzed.out, "4 cards without an analysis: updated 4")) << reanalyzed.out;
   EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE llcl > 0.001"), 12);
+  // W3's cards got their pump cards with their analysis.
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 12);
 
   CommandRun csv =
       field.Run({"export", "--well", "W3", "--from", "2026-12-01", "--to", "2026-12-01 00:20"});
@@ -246,6 +248,14 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
                                "1000", "--plunger", "0.056", "--spm", "6"});
   EXPECT_EQ(text.code, 0) << text.err;
   EXPECT_TRUE(Has(text.out, "condition ")) << text.out;
+  EXPECT_FALSE(Has(text.out, "assumed")) << text.out;
+  // Without rods or plunger the card is read on a typical well, and says so.
+  CommandRun typical = field.Run({"pump-card", "card.csv", "--pump-depth", "1000", "--spm", "6",
+                                  "--format", "json"});
+  ASSERT_EQ(typical.code, 0) << typical.err;
+  const nlohmann::json assumed = nlohmann::json::parse(typical.out);
+  EXPECT_TRUE(assumed["rods_assumed"].get<bool>() && assumed["pump_assumed"].get<bool>());
+  EXPECT_FALSE(assumed["damping_calibrated"].get<bool>());  // not on a guessed pump
 
   const struct {
     std::vector<std::string> args;
@@ -260,6 +270,13 @@ TEST(PumpCardCommand, FiguresFromACsvCardAndClearErrors) {
         "--spm", "6"},
        2,
        "--rods: '1000' is not LENGTH:DIAMETER"},
+      {{"pump-card", "card.csv", "--rods", "1000:0.022", "--pump-depth", "1000", "--plunger",
+        "38.1", "--spm", "6"},
+       2,
+       "--plunger 38.1: Dp (plunger diameter) = 38.1 m is not plausible"},
+      {{"pump-card", "card.csv", "--rods", "1000:22", "--pump-depth", "1000", "--spm", "6"},
+       2,
+       "is it in mm?"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.message);
@@ -295,6 +312,37 @@ TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_TRUE(Has(c.code == 0 ? run.out : run.err, c.out)) << run.out << run.err;
   }
+}
+
+// tervolin well and export say the well's condition over its recent
+// stored cards; a well without pump cards has no data.
+TEST(SmallCommands, WellAndExportShowTheConditionOverTheRecentCards) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105}, 3)));
+  ASSERT_EQ(field.Run({"ingest", "cards.cap"}).code, 0);
+  const int pump_cards = field.Count("SELECT count(*) FROM PumpCard WHERE ID = 'W1'");
+  ASSERT_GT(pump_cards, 0);
+
+  CommandRun text = field.Run({"well", "0x0105"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_TRUE(Has(text.out, "W1\ncondition: ")) << text.out;
+  EXPECT_TRUE(Has(text.out, "last card ")) << text.out;
+  CommandRun json = field.Run({"well", "0x0105", "--format", "json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json w1 = nlohmann::json::parse(json.out);
+  EXPECT_EQ(w1["well"], "W1");
+  EXPECT_EQ(w1["condition"]["cards"].get<int>(), pump_cards) << json.out;
+  EXPECT_FALSE(w1["condition"]["last_card"].is_null()) << json.out;
+  EXPECT_TRUE(Has(field.Run({"well", "1:6"}).out, "condition: no data: no pump cards"));
+
+  CommandRun exported = field.Run({"export", "--format", "json"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  const nlohmann::json conditions = nlohmann::json::parse(exported.out)["conditions"];
+  ASSERT_TRUE(conditions.contains("W1")) << exported.out;
+  EXPECT_EQ(conditions["W1"]["text"], w1["condition"]["text"]);
 }
 
 TEST(BadInput, EachGivesAClearMessageAndLosesNothing) {

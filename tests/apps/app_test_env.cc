@@ -1,5 +1,6 @@
 #include "app_test_env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,48 @@ CommandRun Tervolin(const std::filesystem::path& dir, const std::vector<std::str
   run.err = ReadText(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
+  return run;
+}
+
+RunningCommand StartTervolin(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                             const std::string& tag) {
+  RunningCommand running;
+  running.out = dir / (".out-" + tag);
+  running.err = dir / (".err-" + tag);
+  std::vector<std::string> argv_text = {TERVOLIN_APP_BIN};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string lsan = std::string("suppressions=") + TERVOLIN_LSAN_SUPP;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int out = open(running.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(running.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(126);
+    dup2(out, 1);
+    dup2(err, 2);
+    dup2(in, 0);
+    setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  running.pid = pid;
+  return running;
+}
+
+CommandRun WaitTervolin(const RunningCommand& running) {
+  CommandRun run;
+  int status = 0;
+  if (running.pid > 0 && waitpid(running.pid, &status, 0) == running.pid) {
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  run.out = ReadText(running.out);
+  run.err = ReadText(running.err);
+  std::filesystem::remove(running.out);
+  std::filesystem::remove(running.err);
   return run;
 }
 

@@ -56,6 +56,17 @@ class TestField {
   std::unique_ptr<Database> db_;
 };
 
+// The command started in dir without waiting for it, so that a test can
+// signal it (or start others beside it: tag names its output files);
+// WaitTervolin collects what it printed and its exit.
+struct RunningCommand {
+  int pid = -1;
+  std::filesystem::path out, err;
+};
+RunningCommand StartTervolin(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                             const std::string& tag = "started");
+CommandRun WaitTervolin(const RunningCommand& running);
+
 // The server details of a pg.info file (default: the one TERVOLIN_PG_INFO
 // names), as a connection text for a database; empty when there is none.
 std::string PgConnectionText(const std::string& database, const std::string& pg_info = {});

@@ -3,12 +3,14 @@
 // through GTCL_DLL and prints one line per card, "<day> <index>
 // <outcome>", outcome one of stored, present, skipped, refused, failed.
 //
-//   fault_host DAY FIRST COUNT [BATCH [PAUSE_MS]]
+//   fault_host DAY FIRST COUNT [BATCH [PAUSE_MS [writer]]]
 //
 // BATCH > 0 stores the cards in batches of that many, as a bulk ingest
 // does: a batch whose commit fails is rolled back and its cards stored
 // again one by one, so what is printed is what the database holds.
-// PAUSE_MS waits between cards. Boxes go to stderr.
+// PAUSE_MS waits between cards. "writer" stores through CardWriter
+// instead (each card prepared as GTCL_DLL prepares it, batches of BATCH,
+// a batch that fails stored card by card). Boxes go to stderr.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,9 @@
 
 #include "fault_cards.h"
 #include "tervolin/exports.h"
+#include "tervolin/card_writer.h"
 #include "tervolin/message_box.h"
+#include "tervolin/stored_cards.h"
 #include "tervolin/store_batch.h"
 
 namespace {
@@ -30,6 +34,53 @@ CardStore Store(int day, int index) {
   Figure card = tervolin::testing::FaultCard(index);
   FreeFigureList(GTCL_DLL(&packet, &card).Card);
   return tervolin::LastCardStore().outcome;
+}
+
+// The cards through CardWriter, as the ingest stores them.
+int StoreWithWriter(int day, int first, int count, int batch_size) {
+  tervolin::Result<std::string> text = tervolin::FolderConnectionText(".");
+  if (!text.ok()) return 1;
+  auto writer = tervolin::CardWriter::Open(*text, *text);
+  if (!writer.ok()) {
+    std::fprintf(stderr, "cannot open the writer: %s\n", writer.status().message().c_str());
+    return 1;
+  }
+  if (batch_size < 1) batch_size = 1;
+  for (int start = first; start < first + count;) {
+    const int n = std::min(batch_size, first + count - start);
+    std::vector<tervolin::CardToWrite> cards(n);
+    std::vector<const tervolin::CardToWrite*> pointers;
+    for (int i = 0; i < n; ++i) {
+      tervolin::CardToWrite& c = cards[i];
+      c.packet = tervolin::testing::FaultPacket(day, start + i);
+      c.card = tervolin::testing::FaultCard(start + i);
+      const std::string well = ReadJinghao(c.packet.Addr).str();
+      auto params = (*writer)->WellParameters({well});
+      const tervolin::JingParam* p = params.ok() ? &params->at(well) : nullptr;
+      for (const std::string& m : tervolin::PrepareCard(c.packet, well, p, &c.card).messages) {
+        std::fprintf(stderr, "box: %s\n", m.c_str());
+      }
+      pointers.push_back(&c);
+    }
+    std::vector<CardStore> outcomes(n, CardStore::kFailed);
+    auto written = (*writer)->WriteBatch(pointers);
+    if (written.ok()) {
+      for (int i = 0; i < n; ++i) outcomes[i] = (*written)[i].outcome;
+    } else {
+      std::fprintf(stderr, "batch: %s\n", written.status().message().c_str());
+      for (int i = 0; i < n; ++i) {
+        const tervolin::CardWritten w = (*writer)->WriteOne(cards[i]);
+        outcomes[i] = w.outcome;
+        for (const std::string& m : w.messages) std::fprintf(stderr, "box: %s\n", m.c_str());
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      std::printf("%d %d %s\n", day, start + i, tervolin::testing::OutcomeWord(outcomes[i]));
+    }
+    std::fflush(stdout);
+    start += n;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -45,6 +96,9 @@ int main(int argc, char** argv) {
   SetMessageBoxHandler(
       [](const CString& text) { std::fprintf(stderr, "box: %s\n", text.GetString()); });
   ReadGTP();
+  if (argc > 6 && std::string(argv[6]) == "writer") {
+    return StoreWithWriter(day, first, count, batch_size);
+  }
   for (int start = first; start < first + count;) {
     const int n = batch_size > 0 ? std::min(batch_size, first + count - start) : 1;
     std::vector<CardStore> outcomes;

@@ -22,7 +22,8 @@ namespace {
 pid_t StartHost(const std::filesystem::path& dir, const HostArgs& a, const std::string& out) {
   const std::vector<std::string> args = {TERVOLIN_FAULT_HOST,     std::to_string(a.day),
                                          std::to_string(a.first), std::to_string(a.count),
-                                         std::to_string(a.batch), std::to_string(a.pause_ms)};
+                                         std::to_string(a.batch), std::to_string(a.pause_ms),
+                                         a.writer ? "writer" : "exports"};
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // The child: its folder, its output file, then the host.
@@ -117,11 +118,14 @@ void CheckEightHosts(
     const char* name;
     bool same_cards;
     int batch;
+    bool writer;  // through CardWriter rather than the exports
   };
   const Case cases[] = {
-      {"8 hosts, same cards", true, 0},
-      {"8 hosts, distinct cards", false, 0},
-      {"8 hosts, same cards, batches of 10", true, 10},
+      {"8 hosts, same cards", true, 0, false},
+      {"8 hosts, distinct cards", false, 0, false},
+      {"8 hosts, same cards, batches of 10", true, 10, false},
+      {"8 hosts, same cards, CardWriter batches of 10", true, 10, true},
+      {"8 hosts, distinct cards, CardWriter batches of 10", false, 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +137,9 @@ void CheckEightHosts(
     db->Exec(kFaultWellRow);
     PrepareHostFolder(dir, db->ConnectionText());
     std::vector<HostArgs> hosts;
-    for (int h = 0; h < 8; ++h) hosts.push_back({c.same_cards ? 1 : h + 1, 0, cards, c.batch});
+    for (int h = 0; h < 8; ++h) {
+      hosts.push_back({c.same_cards ? 1 : h + 1, 0, cards, c.batch, 0, c.writer});
+    }
     const HostRuns runs = RunHosts(dir, hosts, 120);
     EXPECT_TRUE(runs.all_exited);
     const Figures f = Tally(backend + ", " + c.name, *db, runs, reference);

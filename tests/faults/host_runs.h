@@ -18,6 +18,7 @@ struct HostArgs {
   int day = 1, first = 0, count = 0;
   int batch = 0;     // cards per batch; 0: every card on its own
   int pause_ms = 0;  // between cards
+  bool writer = false;  // store through tervolin::CardWriter
 };
 
 using CardKey = std::pair<int, int>;  // (day, index)

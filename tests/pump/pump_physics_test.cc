@@ -119,6 +119,7 @@ TEST(PumpCardPhysics, UndampedCardAreasAreEqual) {
   for (PumpCondition condition : {PumpCondition::kFull, PumpCondition::kFluidPound}) {
     PumpCardInput in = SimulatedInput(ThreeSectionWell(), condition);
     in.damping = 0;
+    in.calibrate_damping = false;  // the balance at exactly no damping
     // The surface card as the method sees it: its first 15 harmonics.
     Result<PumpCardResult> r = ComputePumpCard(in);
     ASSERT_TRUE(r.ok());

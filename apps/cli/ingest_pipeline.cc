@@ -1,0 +1,339 @@
+// IngestPipeline: batch k+1 is looked up and analysed on the workers
+// while batch k is stored; each batch is reported once stored.
+#include "cli/ingest_pipeline.h"
+
+#include <cmath>
+#include <ctime>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "cli/card_checks.h"
+#include "field/address_text.h"
+#include "field/pump_rows.h"
+#include "tervolin/gbk.h"
+#include "tervolin/pump_card.h"
+#include "cli/worker_pool.h"
+
+namespace tervolin::app {
+namespace {
+
+constexpr float kAnalysedMark = 1e-07f;
+
+std::string PaddedTime(const GTDATA& p) {
+  char text[40];
+  std::snprintf(text, sizeof text, "20%02u-%02u-%02u %02u:%02u:%02u", unsigned{p.Year},
+                unsigned{p.Month}, unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute},
+                unsigned{p.Second});
+  return text;
+}
+
+bool TimeInRange(const GTDATA& p) {
+  return p.Year <= 99 && p.Month <= 12 && p.Day <= 31 && p.Hour <= 23 && p.Minute <= 59 &&
+         p.Second <= 59;
+}
+
+// As the library sets a card's efficiency from its two productions.
+float Efficiency(float theoretical, float production) {
+  if (!(theoretical > 0)) return 0.0f;
+  const float bx = static_cast<float>(static_cast<double>(production) / theoretical);
+  return std::isfinite(bx) ? bx : 0.0f;
+}
+
+}  // namespace
+
+struct IngestPipeline::Item {
+  IncomingCard in;
+  std::string well;  // UTF-8; empty when the address names no well
+  std::string well_gbk;
+  std::string time;  // padded test time
+  CardReport report;
+  bool found = false;  // stored whole already: not analysed again
+  bool no_parameters = false;
+  CardToWrite out;
+  std::vector<std::string> pump_boxes;  // shown only for a card that is stored
+  std::optional<PumpFigures> pump;
+};
+
+IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uint16_t)> well_of,
+                               std::map<std::string, JingParam> pump_wells,
+                               PipelineOptions options,
+                               std::function<void(const std::string&)> warn)
+    : writer_(writer),
+      well_of_(std::move(well_of)),
+      pump_wells_(std::move(pump_wells)),
+      options_(options),
+      warn_(std::move(warn)) {
+  if (options_.batch == 0) options_.batch = 1;
+  if (options_.threads == 0) options_.threads = std::max(1u, std::thread::hardware_concurrency());
+}
+
+void IngestPipeline::Unreachable(const std::string& why) {
+  if (unreachable_) return;
+  unreachable_ = true;
+  warn_("the database cannot be reached (" + why +
+        "); the cards not stored yet are not tried and count as failed: run the same " +
+        options_.command + " again when it is back");
+}
+
+size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
+                           const std::function<void(const IncomingCard&, CardReport&)>& report) {
+  WorkerPool pool(options_.threads);
+  size_t taken = 0;
+  std::unique_ptr<std::vector<Item>> previous;
+  std::shared_ptr<WorkerPool::Job> previous_job;
+  auto finish = [&](std::vector<Item>& batch) {
+    Store(batch);
+    for (Item& item : batch) report(item.in, item.report);
+  };
+  for (;;) {
+    auto batch = std::make_unique<std::vector<Item>>();
+    batch->reserve(options_.batch);
+    while (batch->size() < options_.batch) {
+      if (options_.stop != nullptr && options_.stop->load()) break;
+      Item item;
+      if (!next(&item.in)) break;
+      batch->push_back(std::move(item));
+    }
+    taken += batch->size();
+    std::shared_ptr<WorkerPool::Job> job;
+    std::map<std::string, JingParam> wells;
+    bool wells_ok = false;
+    if (!batch->empty()) {
+      Prepare(*batch);
+      // The wells of the cards to analyse, read once each.
+      std::vector<std::string> names;
+      for (const Item& item : *batch) {
+        if (item.report.refusal.empty() && !item.found) names.push_back(item.well_gbk);
+      }
+      if (writer_ != nullptr && !unreachable_ && !names.empty()) {
+        Result<std::map<std::string, JingParam>> read = writer_->WellParameters(names);
+        if (read.ok()) {
+          wells = std::move(*read);
+          wells_ok = true;
+        } else if (writer_->unreachable()) {
+          Unreachable(read.status().message());
+        }
+      }
+    }
+    // The analysis of this batch runs while the one before is stored.
+    if (!batch->empty() && !unreachable_) {
+      std::vector<Item>* items = batch.get();
+      auto shared_wells = std::make_shared<std::map<std::string, JingParam>>(std::move(wells));
+      const std::map<std::string, JingParam>* params = wells_ok ? shared_wells.get() : nullptr;
+      job = pool.Start(items->size(), [this, items, params, shared_wells](size_t i) {
+        Analyse((*items)[i], params);
+      });
+    }
+    if (previous) {
+      if (previous_job) pool.Wait(previous_job);
+      finish(*previous);
+    }
+    if (batch->empty()) break;
+    previous = std::move(batch);
+    previous_job = std::move(job);
+  }
+  return taken;
+}
+
+// Names, refusals and the lookup of what is stored, on the caller's thread.
+void IngestPipeline::Prepare(std::vector<Item>& batch) {
+  const std::time_t now = std::time(nullptr);
+  std::vector<CardKey> keys;
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    Item& item = batch[i];
+    item.well = well_of_(item.in.packet.Addr);
+    item.well_gbk = Utf8ToGbk(item.well);
+    item.time = PaddedTime(item.in.packet);
+    if (!item.in.refusal.empty()) {
+      item.report.refusal = item.in.refusal;
+    } else if (item.well.empty()) {
+      item.report.refusal = "no well has the device address " +
+                            FormatAddress(item.in.packet.Addr) + " in GT.cfg";
+    } else if (options_.check_cards) {
+      const auto well = pump_wells_.find(item.well);
+      CardCheck check = CheckCapturedCard(
+          item.in.packet, well == pump_wells_.end() ? nullptr : &well->second, now);
+      item.report.refusal = std::move(check.refusal);
+      item.report.notes = std::move(check.notes);
+    } else if (!TimeInRange(item.in.packet)) {
+      item.report.refusal = "the test time " + item.time + " is not a real time";
+    }
+    if (item.report.refusal.empty()) {
+      keys.push_back({item.well, item.in.packet});
+      asked.push_back(i);
+    }
+    if (!item.report.refusal.empty()) {
+      item.report.line.well = item.well.empty() ? "?" : item.well;
+      item.report.line.time = item.time;
+    }
+  }
+  if (writer_ == nullptr || unreachable_ || keys.empty()) return;
+  Result<std::vector<CardFound>> found = writer_->Find(keys);
+  if (!found.ok()) {
+    // Not knowing costs only the analysis; the store looks again.
+    if (writer_->unreachable()) Unreachable(found.status().message());
+    return;
+  }
+  for (size_t k = 0; k < asked.size(); ++k) {
+    Item& item = batch[asked[k]];
+    const CardFound& f = (*found)[k];
+    // A card whose pump card is missing is computed again to add it.
+    const bool pump_wanted = pump_wells_.count(item.well) > 0;
+    if (!f.card || (pump_wanted && !f.pump)) continue;
+    item.found = true;
+    CardReport& r = item.report;
+    r.tried = true;
+    r.outcome = CardStore::kAlreadyStored;
+    r.line.well = item.well;
+    r.line.time = item.time;
+    r.line.stroke = static_cast<float>(item.in.packet.Stroke100 / 100.0);
+    r.line.rate = static_cast<float>(item.in.packet.Rate100 / 100.0);
+    r.line.theoretical = f.theoretical;
+    r.line.production = f.production;
+    r.line.efficiency = Efficiency(f.theoretical, f.production);
+    r.analysed = f.theoretical > kAnalysedMark;
+    r.line.max_load = f.max_load;
+    r.line.min_load = f.min_load;
+    if (f.pump && pump_wanted) {
+      PumpFigures p;
+      p.fillage = f.fillage.value_or(0);
+      p.condition = f.condition;
+      p.confidence = f.confidence;
+      p.gross_stroke_m = f.gross_stroke_m;
+      p.net_stroke_m = f.net_stroke_m;
+      p.fluid_load_kn = f.fluid_load_kn;
+      p.displacement_m3_per_day = f.displacement_m3_per_day;
+      r.line.pump = p;
+    }
+  }
+}
+
+// On a worker: decode, complete and analyse as GTCL_DLL does, and the
+// pump card as the ingest computes it.
+void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>* wells) {
+  if (!item.report.refusal.empty() || item.found) return;
+  item.report.tried = true;
+  item.out.packet = item.in.packet;
+  Figure& card = item.out.card;
+  if (item.in.decoded) {
+    card = *item.in.decoded;
+  } else {
+    card = DecodeCardWords(item.in.words.data(), static_cast<int>(item.in.words.size()));
+  }
+  const JingParam* well = nullptr;
+  if (wells != nullptr) {
+    const auto at = wells->find(item.well_gbk);
+    static const JingParam kNone{};
+    well = at != wells->end() ? &at->second : &kNone;
+  }
+  PreparedCard prepared = PrepareCard(item.in.packet, item.well_gbk, well, &card);
+  item.report.boxes = std::move(prepared.messages);
+  item.no_parameters = prepared.no_parameters;
+  item.report.line = LineOfCard(card);
+  item.report.analysed = card.llcl > kAnalysedMark;
+  if (prepared.refused || prepared.no_parameters) return;
+  const auto params = pump_wells_.find(item.well);
+  if (params == pump_wells_.end()) {
+    CardWriter::Encode(&item.out);
+    return;
+  }
+  Result<PumpCardInput> input = PumpCardInputFromFigure(card, params->second);
+  Result<PumpCardResult> pump =
+      input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
+  if (!pump.ok()) {
+    item.pump_boxes.push_back("no pump card: " + pump.status().message());
+    CardWriter::Encode(&item.out);
+    return;
+  }
+  item.pump = FiguresOf(*pump);
+  item.out.pump = PumpCardToRow(*pump, item.well, item.time);
+  CardWriter::Encode(&item.out);
+}
+
+// A card the database could not be asked about: failed, with no figures.
+void IngestPipeline::NotTried(Item& item) {
+  std::vector<std::string> notes = std::move(item.report.notes);
+  item.report = CardReport{};
+  item.report.notes = std::move(notes);
+  item.report.outcome = CardStore::kFailed;
+  item.pump_boxes.clear();
+  item.pump.reset();
+}
+
+void IngestPipeline::Store(std::vector<Item>& batch) {
+  std::vector<size_t> to_write;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    Item& item = batch[i];
+    if (!item.report.refusal.empty() || item.found) continue;
+    if (unreachable_ || writer_ == nullptr || !item.report.tried) {
+      NotTried(item);
+      continue;
+    }
+    if (item.no_parameters) {
+      item.report.outcome = CardStore::kFailed;
+      continue;
+    }
+    to_write.push_back(i);
+  }
+  if (!to_write.empty() && options_.batch > 1) {
+    std::vector<const CardToWrite*> cards;
+    for (size_t i : to_write) cards.push_back(&batch[i].out);
+    Result<std::vector<CardWritten>> written = writer_->WriteBatch(cards);
+    if (written.ok()) {
+      for (size_t k = 0; k < to_write.size(); ++k) {
+        batch[to_write[k]].report.outcome = (*written)[k].outcome;
+      }
+    } else if (writer_->unreachable()) {
+      Unreachable(written.status().message());
+      for (size_t i : to_write) NotTried(batch[i]);
+    } else if (written.status().code() == ErrorCode::kBusy) {
+      // A lock held past two busy time-outs: these cards fail, the next
+      // batch tries again.
+      warn_("a batch of " + std::to_string(to_write.size()) + " cards could not begin (" +
+            written.status().message() + "); they count as failed, the next batch tries again");
+      for (size_t i : to_write) {
+        batch[i].report.outcome = CardStore::kFailed;
+        batch[i].report.boxes.push_back("the database stayed locked: " +
+                                        written.status().message());
+      }
+    } else {
+      warn_("a batch of " + std::to_string(to_write.size()) + " cards did not commit (" +
+            written.status().message() + "); storing its cards one by one");
+      StoreOneByOne(batch, to_write);
+    }
+  } else if (!to_write.empty()) {
+    StoreOneByOne(batch, to_write);
+  }
+  for (Item& item : batch) {
+    if (!item.report.refusal.empty() || item.found) continue;
+    const CardStore o = item.report.outcome;
+    if (o == CardStore::kStored || o == CardStore::kAlreadyStored) {
+      for (std::string& box : item.pump_boxes) item.report.boxes.push_back(std::move(box));
+      item.report.line.pump = item.pump;
+    }
+    if (item.report.line.well.empty()) {
+      item.report.line.well = item.well;
+      item.report.line.time = item.time;
+    }
+  }
+}
+
+void IngestPipeline::StoreOneByOne(std::vector<Item>& batch, const std::vector<size_t>& which) {
+  for (size_t i : which) {
+    Item& item = batch[i];
+    if (unreachable_) {
+      NotTried(item);
+      continue;
+    }
+    CardWritten w = writer_->WriteOne(item.out);
+    item.report.outcome = w.outcome;
+    for (std::string& m : w.messages) item.report.boxes.push_back(std::move(m));
+    if (w.outcome == CardStore::kFailed && writer_->unreachable()) {
+      Unreachable("cannot connect to the database");
+    }
+  }
+}
+
+}  // namespace tervolin::app

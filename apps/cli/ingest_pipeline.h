@@ -1,0 +1,107 @@
+// The road of received cards into a field: read and decoded, analysed and
+// given their pump cards on a pool of worker threads, stored by one
+// writer in batches (tervolin::CardWriter), and reported in input order,
+// each card exactly as one thread would report it. Cards a batch finds
+// stored already are not analysed again. Memory holds two batches.
+//
+// ingest feeds it the records of capture files; any other source of
+// cards (an import from another format) hands it IncomingCards the same
+// way and gets the same outcomes, lines and counts.
+#ifndef TERVOLIN_APPS_CLI_INGEST_PIPELINE_H_
+#define TERVOLIN_APPS_CLI_INGEST_PIPELINE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/card_output.h"
+#include "tervolin/card_writer.h"
+#include "tervolin/jing_param.h"
+#include "tervolin/records.h"
+
+namespace tervolin::app {
+
+// One card as it comes in.
+struct IncomingCard {
+  GTDATA packet{};                // as the terminal sent it (address, time, stroke, rate)
+  std::vector<uint16_t> words;    // the terminal's words, decoded on a worker...
+  std::optional<Figure> decoded;  // ...unless the card comes decoded already
+  std::string label;              // names it in messages, e.g. "week.cap record 17"
+  // Set by a source that knows better: the card is not tried and is
+  // reported refused with this reason.
+  std::string refusal;
+};
+
+// What became of one card.
+struct CardReport {
+  CardLine line;  // result not set
+  // Why the card was not even tried (no well for its address, a time that
+  // is not real); empty when it was.
+  std::string refusal;
+  CardStore outcome = CardStore::kFailed;
+  bool analysed = false;
+  bool tried = false;              // reached the analysis or found stored
+  std::vector<std::string> boxes;  // the library's messages about it, in order
+  // What the checks of a captured card tell about one that is stored.
+  std::vector<std::string> notes;
+};
+
+struct PipelineOptions {
+  size_t batch = 500;   // cards per transaction; 1: each card commits on its own
+  size_t threads = 0;   // workers; 0: the machine's cores
+  // Once set, no further card is taken from the source; the cards taken
+  // are finished and reported.
+  const std::atomic<bool>* stop = nullptr;
+  // Check each card as a captured one (CheckCapturedCard: a real moment,
+  // a stroke and rate a pumping unit has, a well that can exist).
+  bool check_cards = false;
+  // The command to run again, named when the database cannot be reached.
+  std::string command = "ingest";
+};
+
+class IngestPipeline {
+ public:
+  // well_of: the UTF-8 well name of a device address, "" when none (it is
+  // called on the caller's thread only). pump_wells: the wells' parameters
+  // for pump cards (ReadWellParameters); a well without is given none.
+  // warn: messages about the run rather than a card.
+  IngestPipeline(CardWriter* writer, std::function<std::string(uint16_t)> well_of,
+                 std::map<std::string, JingParam> pump_wells, PipelineOptions options,
+                 std::function<void(const std::string&)> warn);
+
+  // Takes cards from next until it returns false (or stop is set) and
+  // calls report for each, in input order. writer null: the database
+  // could not be opened, and every card that could be stored fails.
+  // Returns the number of cards taken.
+  size_t Run(const std::function<bool(IncomingCard*)>& next,
+             const std::function<void(const IncomingCard&, CardReport&)>& report);
+
+  // Whether the database was found unreachable (then the cards after
+  // that were not tried).
+  bool unreachable() const { return unreachable_; }
+  void Unreachable(const std::string& why);
+
+  struct Item;
+
+ private:
+  void Prepare(std::vector<Item>& batch);
+  void Analyse(Item& item, const std::map<std::string, JingParam>* wells);
+  void Store(std::vector<Item>& batch);
+  void NotTried(Item& item);
+  void StoreOneByOne(std::vector<Item>& batch, const std::vector<size_t>& which);
+
+  CardWriter* writer_;
+  std::function<std::string(uint16_t)> well_of_;
+  std::map<std::string, JingParam> pump_wells_;
+  PipelineOptions options_;
+  std::function<void(const std::string&)> warn_;
+  bool unreachable_ = false;
+};
+
+}  // namespace tervolin::app
+
+#endif  // TERVOLIN_APPS_CLI_INGEST_PIPELINE_H_

@@ -1,0 +1,647 @@
+// BatchWriter: a batch of cards in one transaction with one lookup per
+// table and multi-row inserts; a card on its own as Storage stores it.
+#include "storage/batch_writer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "platform/gbk.h"
+#include "storage/card_text.h"
+#include "storage/db_lease.h"
+#include "storage/storage.h"
+#include "storage/store_rows.h"
+#include "storage/table_values.h"
+#include "storage/texts.h"
+
+namespace tervolin {
+namespace {
+
+// Keys per lookup and rows per insert: well inside every backend's limit
+// of bound values, few enough statements that round trips do not count.
+constexpr size_t kKeysPerLookup = 400;
+constexpr size_t kRowsPerInsert = 100;
+// A batch whose BEGIN waited out the busy time-out tries once more.
+constexpr int kBeginTries = 2;
+
+using Key = BatchWriter::Key;
+using KeyMap = BatchWriter::KeyMap;
+using KeyRef = BatchWriter::KeyRef;
+using Lookup = BatchWriter::Lookup;
+
+}  // namespace
+
+// A table's key columns for the batch lookup.
+struct BatchWriter::Lookup {
+  const char* table;
+  const char* well;
+  const char* time;
+  CString DbSettings::*connection;
+  std::vector<const char*> figures;  // more columns Find reports
+};
+
+namespace {
+
+const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb, {}};
+const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb, {"llcl", "cl", "MaxF", "MinF"}};
+const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba, {}};
+const Lookup kPumps{"PumpCard",
+                    "ID",
+                    "RQ",
+                    &DbSettings::pDb,
+                    {"Fillage", "Condition", "Confidence", "GrossStroke", "NetStroke", "FluidLoad",
+                     "Displacement"}};
+
+// The reported columns of a found row; empty where NULL.
+using Figures = KeyMap::mapped_type;
+
+double NumberOr0(const Figures& f, size_t i) {
+  return i < f.size() && f[i] ? std::strtod(f[i]->c_str(), nullptr) : 0.0;
+}
+
+std::optional<std::string> TextOrNull(const DbConn& conn, const char* column) {
+  try {
+    return conn.GetText(column).str();
+  } catch (const DbError&) {
+    return std::nullopt;
+  }
+}
+
+bool Busy(const CString& error) {
+  const std::string text = error.str();
+  return text.find("locked") != std::string::npos || text.find("busy") != std::string::npos;
+}
+
+// Multi-row form of a table's one-row insert ("... VALUES (?, ...)").
+CString InsertOf(const StoreTable& table, size_t rows) {
+  const std::string one = table.insert.str();
+  const size_t at = one.rfind("VALUES ");
+  std::string out = one;
+  const std::string tuple = one.substr(at + 7);
+  for (size_t i = 1; i < rows; ++i) out += ", " + tuple;
+  return CString(std::move(out));
+}
+
+struct PlannedInsert {
+  const StoreTable* table;
+  std::vector<std::vector<CString>> rows;
+};
+
+// A PostgreSQL text array of UTF-8 values, each quoted.
+std::string ArrayText(const std::vector<const CString*>& values) {
+  std::string out = "{";
+  for (const CString* v : values) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (const char c : GbkToUtf8(v->str())) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+Status BatchWriter::LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out) {
+  const CString& connection = settings_.*lookup.connection;
+  std::string head = std::string("SELECT x.") + lookup.well + " AS w, x." + lookup.time + " AS t";
+  for (size_t c = 0; c < lookup.figures.size(); ++c) {
+    head += std::string(", x.") + lookup.figures[c] + " AS c" + std::to_string(c);
+  }
+  head += std::string(" FROM ") + lookup.table + " x ";
+  // PostgreSQL joins the keys as two arrays (one statement, planned once);
+  // SQLite takes them as an OR of pairs, each through the unique index.
+  const size_t chunk = postgres_ ? keys.size() : kKeysPerLookup;
+  for (size_t from = 0; from < keys.size(); from += chunk) {
+    const size_t to = std::min(keys.size(), from + chunk);
+    std::string sql = head;
+    std::vector<CString> params;
+    if (postgres_) {
+      std::vector<const CString*> wells, times;
+      for (size_t k = from; k < to; ++k) {
+        wells.push_back(keys[k].first);
+        times.push_back(keys[k].second);
+      }
+      sql += std::string("JOIN unnest(CAST(? AS text[]), CAST(? AS text[])) AS k(w, t) ON x.") +
+             lookup.well + " = k.w AND x." + lookup.time + " = k.t";
+      params.emplace_back(Utf8ToGbk(ArrayText(wells)));
+      params.emplace_back(Utf8ToGbk(ArrayText(times)));
+    } else {
+      sql += "WHERE ";
+      for (size_t k = from; k < to; ++k) {
+        if (k > from) sql += " OR ";
+        sql += std::string("(x.") + lookup.well + " = ? AND x." + lookup.time + " = ?)";
+        params.push_back(*keys[k].first);
+        params.push_back(*keys[k].second);
+      }
+    }
+    DbLease lease(conn_, connection);
+    if (!lease.connected()) {
+      unreachable_ = true;
+      return Status::Database("the database cannot be reached");
+    }
+    if (!conn_.OpenRecordset(CString(Utf8ToGbk(sql)), params)) {
+      return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
+                              GbkToUtf8(conn_.last_error().str()));
+    }
+    while (!conn_.AtEnd()) {
+      Figures figures;
+      for (size_t c = 0; c < lookup.figures.size(); ++c) {
+        figures.push_back(TextOrNull(conn_, ("c" + std::to_string(c)).c_str()));
+      }
+      out->emplace(Key{conn_.GetText("w").str(), conn_.GetText("t").str()}, figures);
+      conn_.MoveNext();
+    }
+  }
+  return Status::Ok();
+}
+
+void BatchWriter::EncodeRows(const CardToWrite& c, CardToWrite::Encoded* out) {
+  auto strings = [](std::vector<CString> values) {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (CString& v : values) texts.push_back(v.str());
+    return texts;
+  };
+  out->packet = strings(PacketRow(c.packet, c.card.ID).values);
+  if (c.card.PointCount >= 1) {
+    const CString points(EncodeCard(c.card));
+    out->figure = strings(FigureInsertValues(c.card, &points));
+    out->curve = strings(CurveInsertValues(c.card, &points));
+  }
+  if (c.pump) out->pump = strings(PumpCardStoreRow(*c.pump).values);
+  out->made = true;
+}
+
+BatchWriter::BatchWriter(const CString& pdb, const CString& pdba) {
+  settings_.pDb = pdb;
+  settings_.pDba = pdba;
+  settings_.loaded = true;
+  const std::string key = DbConn::KeyOf(pdb);
+  one_ = !key.empty() && key == DbConn::KeyOf(pdba);
+  const std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(pdb.str()));
+  postgres_ = info && info->provider == DbProvider::kPostgres;
+  conn_.HoldBoxes();
+}
+
+std::string BatchWriter::Reason(const char* what) {
+  std::string text = what;
+  if (!conn_.failed_statement().IsEmpty()) text += " (" + conn_.failed_statement().str() + ")";
+  if (!conn_.last_error().IsEmpty()) text += ": " + GbkToUtf8(conn_.last_error().str());
+  return text;
+}
+
+std::vector<std::string> BatchWriter::TakeMessages() {
+  std::vector<std::string> out;
+  for (const CString& box : conn_.TakeHeldBoxes()) out.push_back(GbkToUtf8(box.str()));
+  conn_.HoldBoxes();
+  return out;
+}
+
+Status BatchWriter::Open(bool add_missing) {
+  for (const CString* text : {&settings_.pDb, &settings_.pDba}) {
+    if (DbConn::KeyOf(*text).empty()) {
+      return Status::InvalidArgument(text == &settings_.pDb ? "the pDb connection text is not valid"
+                                                            : "the pDba connection text is not valid");
+    }
+    DbLease lease(conn_, *text);
+    if (!lease.connected()) {
+      unreachable_ = true;
+      return Status::Database(text == &settings_.pDb ? "cannot connect to the database pDb names"
+                                                     : "cannot connect to the database pDba names");
+    }
+  }
+  return CheckPumpTable(add_missing);
+}
+
+Status BatchWriter::CheckPumpTable(bool add_missing) {
+  // Whether the table is there, and whether a unique index on (ID, RQ)
+  // keeps one row per card.
+  bool table = false, index = false;
+  {
+    DbLease lease(conn_, settings_.pDb);
+    if (!lease.connected()) return Status::Database("cannot connect to the database pDb names");
+    if (postgres_) {
+      if (conn_.OpenRecordset(CString("SELECT indexdef AS d FROM pg_indexes WHERE tablename = "
+                                      "'pumpcard' AND schemaname = current_schema()")) &&
+          conn_.RowCount() >= 0) {
+        while (!conn_.AtEnd()) {
+          std::string def = conn_.GetText("d").str();
+          std::transform(def.begin(), def.end(), def.begin(), ::tolower);
+          if (def.find("unique") != std::string::npos &&
+              def.find("(id, rq)") != std::string::npos) {
+            index = true;
+          }
+          conn_.MoveNext();
+        }
+      }
+      if (conn_.OpenRecordset(CString("SELECT 1 AS x FROM information_schema.tables WHERE "
+                                      "table_name = 'pumpcard' AND table_schema = current_schema()"))) {
+        table = conn_.RowCount() > 0;
+      }
+    } else {
+      if (conn_.OpenRecordset(CString("SELECT name AS n FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = 'PumpCard' COLLATE NOCASE"))) {
+        table = conn_.RowCount() > 0;
+      }
+      if (table && conn_.OpenRecordset(CString("SELECT il.name AS n FROM pragma_index_list('PumpCard') il "
+                                               "WHERE il.\"unique\" = 1 AND (SELECT group_concat(lower(name), ',') "
+                                               "FROM (SELECT name FROM pragma_index_info(il.name) ORDER BY seqno)) "
+                                               "= 'id,rq'"))) {
+        index = conn_.RowCount() > 0;
+      }
+    }
+  }
+  TakeMessages();
+  if (!table) schema_.missing.push_back("table PumpCard");
+  if (!index) schema_.missing.push_back("unique index PumpCard (ID, RQ)");
+  if (table && index) return Status::Ok();
+  if (add_missing) {
+    const char* create =
+        postgres_
+            ? "CREATE TABLE IF NOT EXISTS PumpCard (ID text NOT NULL, RQ text NOT NULL, "
+              "GrossStroke double precision, NetStroke double precision, Fillage double "
+              "precision, FluidLoad double precision, Displacement double precision, Condition "
+              "text, Confidence double precision, PointCount integer, p text, UNIQUE (ID, RQ))"
+            : "CREATE TABLE IF NOT EXISTS PumpCard (ID TEXT NOT NULL, RQ TEXT NOT NULL, "
+              "GrossStroke REAL, NetStroke REAL, Fillage REAL, FluidLoad REAL, Displacement "
+              "REAL, Condition TEXT, Confidence REAL, PointCount INTEGER, p TEXT, UNIQUE (ID, RQ))";
+    bool ok = true;
+    {
+      DbLease lease(conn_, settings_.pDb);
+      ok = lease.connected();
+      if (ok && !table) ok = conn_.Execute(CString(create));
+      if (ok && table && !index) {
+        ok = conn_.Execute(CString("CREATE UNIQUE INDEX IF NOT EXISTS PumpCard_ID_RQ ON PumpCard (ID, RQ)"));
+      }
+    }
+    const std::vector<std::string> messages = TakeMessages();
+    if (ok) {
+      schema_.added = schema_.missing;
+      return Status::Ok();
+    }
+    schema_.pump_cards = false;
+    return Status::Ok();
+  }
+  schema_.pump_cards = false;
+  return Status::Ok();
+}
+
+Status BatchWriter::Begin(const CString& connection) {
+  for (int attempt = 1;; ++attempt) {
+    switch (conn_.Begin(connection)) {
+      case DbConn::Begun::kOk:
+        return Status::Ok();
+      case DbConn::Begun::kConnectFailed:
+        unreachable_ = true;
+        return Status::Database(&connection == &settings_.pDb
+                                    ? "cannot connect to the database pDb names"
+                                    : "cannot connect to the database pDba names");
+      case DbConn::Begun::kStatementFailed:
+        break;
+    }
+    TakeMessages();
+    if (!Busy(conn_.last_error())) return Status::Database(Reason("cannot begin the batch"));
+    if (attempt == kBeginTries) {
+      return Status::Busy(Reason("the database stayed locked; cannot begin the batch"));
+    }
+  }
+}
+
+Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& keys) {
+  unreachable_ = false;
+  std::vector<CardFound> found(keys.size());
+  std::vector<size_t> storable;
+  std::vector<CString> wells(keys.size()), plains(keys.size()), paddeds(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    wells[i] = CString(Utf8ToGbk(keys[i].well));
+    if (!Storable(keys[i].packet, wells[i])) continue;
+    storable.push_back(i);
+    plains[i] = TimeText(keys[i].packet);
+    paddeds[i] = PaddedTimeText(keys[i].packet);
+  }
+  if (storable.empty()) return found;
+  // The rows each table holds of these keys.
+  KeyMap packets, figures, curves, pumps;
+  try {
+    std::vector<KeyRef> plain_keys, both_keys, padded_keys;
+    for (size_t i : storable) {
+      plain_keys.emplace_back(&wells[i], &plains[i]);
+      both_keys.emplace_back(&wells[i], &plains[i]);
+      both_keys.emplace_back(&wells[i], &paddeds[i]);
+      padded_keys.emplace_back(&wells[i], &paddeds[i]);
+    }
+    for (auto [lookup, set, keyed] :
+         {std::tuple{&kPackets, &packets, &plain_keys}, std::tuple{&kFigures, &figures, &both_keys},
+          std::tuple{&kCurves, &curves, &both_keys}, std::tuple{&kPumps, &pumps, &padded_keys}}) {
+      if (lookup == &kPumps && !schema_.pump_cards) continue;
+      Status s = LookRows(*lookup, *keyed, set);
+      if (!s.ok()) {
+        TakeMessages();
+        return s;
+      }
+    }
+  } catch (const DbError& error) {
+    return Status::Database(std::string("cannot read a lookup: ") + GbkToUtf8(ErrorText(error).str()));
+  }
+  for (size_t i : storable) {
+    const std::string well = wells[i].str();
+    const std::string& padded = paddeds[i].str();
+    const std::string& plain = plains[i].str();
+    auto find = [&](const KeyMap& map, bool both) -> const Figures* {
+      auto at = map.find({well, plain});
+      if (at == map.end() && both) at = map.find({well, padded});
+      return at == map.end() ? nullptr : &at->second;
+    };
+    const Figures* figure = find(figures, true);
+    found[i].card = find(packets, false) && figure && find(curves, true);
+    if (found[i].card) {
+      found[i].theoretical = static_cast<float>(NumberOr0(*figure, 0));
+      found[i].production = static_cast<float>(NumberOr0(*figure, 1));
+      found[i].max_load = static_cast<float>(NumberOr0(*figure, 2));
+      found[i].min_load = static_cast<float>(NumberOr0(*figure, 3));
+    }
+    const auto pump = pumps.find({well, padded});
+    found[i].pump = pump != pumps.end();
+    if (found[i].pump) {
+      const Figures& f = pump->second;
+      if (f.size() > 0 && f[0]) found[i].fillage = std::strtod(f[0]->c_str(), nullptr);
+      if (f.size() > 1 && f[1]) found[i].condition = GbkToUtf8(*f[1]);
+      found[i].confidence = NumberOr0(f, 2);
+      found[i].gross_stroke_m = NumberOr0(f, 3);
+      found[i].net_stroke_m = NumberOr0(f, 4);
+      found[i].fluid_load_kn = NumberOr0(f, 5);
+      found[i].displacement_m3_per_day = NumberOr0(f, 6);
+    }
+  }
+  return found;
+}
+
+Result<std::map<std::string, JingParam>> BatchWriter::Wells(const std::vector<std::string>& wells) {
+  unreachable_ = false;
+  std::vector<std::string> missing;
+  for (const std::string& w : wells) {
+    if (wells_.count(w) == 0 &&
+        std::find(missing.begin(), missing.end(), w) == missing.end()) {
+      missing.push_back(w);
+    }
+  }
+  for (size_t from = 0; from < missing.size(); from += kKeysPerLookup) {
+    const size_t to = std::min(missing.size(), from + kKeysPerLookup);
+    std::string sql = "SELECT * FROM JingCS WHERE JingM IN (";
+    std::vector<CString> params;
+    for (size_t k = from; k < to; ++k) {
+      sql += k == from ? "?" : ", ?";
+      params.emplace_back(missing[k]);
+    }
+    sql += ")";
+    std::map<std::string, JingParam> read;
+    {
+      DbLease lease(conn_, settings_.pDb);
+      if (!lease.connected()) {
+        unreachable_ = true;
+        TakeMessages();
+        return Status::Database("the database cannot be reached");
+      }
+      if (!conn_.OpenRecordset(CString(sql), params)) {
+        TakeMessages();
+        return Status::Database("cannot read JingCS: " + GbkToUtf8(conn_.last_error().str()));
+      }
+      try {
+        while (!conn_.AtEnd()) {
+          try {
+            const std::string name = conn_.GetText("JingM").str();
+            ReadJingCSRow(conn_, &read[name]);
+          } catch (const DbError&) {
+            // As the one-well read: a row that fails part-way keeps what it read.
+          }
+          conn_.MoveNext();
+        }
+      } catch (const DbError&) {
+      }
+    }
+    for (size_t k = from; k < to; ++k) wells_[missing[k]] = read[missing[k]];
+  }
+  std::map<std::string, JingParam> out;
+  for (const std::string& w : wells) out[w] = wells_[w];
+  return out;
+}
+
+Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
+    const std::vector<const CardToWrite*>& cards) {
+  unreachable_ = false;
+  std::vector<CardWritten> written(cards.size());
+  std::vector<size_t> storable;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    const CardToWrite& c = *cards[i];
+    if (!Storable(c.packet, c.card.ID)) {
+      written[i].outcome = CardStore::kSkipped;
+    } else if (!CardWritable(c.card)) {
+      written[i].outcome = CardStore::kRefused;
+    } else {
+      storable.push_back(i);
+    }
+  }
+  if (storable.empty()) return written;
+  std::vector<CString> plains(cards.size()), paddeds(cards.size());
+  for (size_t i : storable) {
+    plains[i] = TimeText(cards[i]->packet);
+    paddeds[i] = PaddedTimeText(cards[i]->packet);
+  }
+  Status begun = Begin(settings_.pDb);
+  if (!begun.ok()) return begun;
+  if (!one_) {
+    begun = Begin(settings_.pDba);
+    if (!begun.ok()) {
+      conn_.Rollback(settings_.pDb);
+      TakeMessages();
+      return begun;
+    }
+  }
+  auto rollback = [&] {
+    conn_.Rollback(settings_.pDb);
+    if (!one_) conn_.Rollback(settings_.pDba);
+    TakeMessages();
+  };
+  try {
+    // What is there, looked up under the batch's lock.
+    KeyMap packets, figures, curves, pumps;
+    {
+      std::vector<CString> wells;
+      wells.reserve(cards.size());
+      for (const CardToWrite* c : cards) wells.push_back(c->card.ID);
+      std::vector<CString> pump_wells(cards.size()), pump_times(cards.size());
+      std::vector<KeyRef> plain_keys, both_keys, pump_keys;
+      for (size_t i : storable) {
+        plain_keys.emplace_back(&wells[i], &plains[i]);
+        both_keys.emplace_back(&wells[i], &plains[i]);
+        both_keys.emplace_back(&wells[i], &paddeds[i]);
+        if (cards[i]->pump) {
+          pump_wells[i] = CString(Utf8ToGbk(cards[i]->pump->well_name));
+          pump_times[i] = CString(Utf8ToGbk(cards[i]->pump->test_time));
+          pump_keys.emplace_back(&pump_wells[i], &pump_times[i]);
+        }
+      }
+      Status looked = LookRows(kPackets, plain_keys, &packets);
+      if (looked.ok()) looked = LookRows(kFigures, both_keys, &figures);
+      if (looked.ok()) looked = LookRows(kCurves, both_keys, &curves);
+      if (looked.ok() && schema_.pump_cards && !pump_keys.empty()) {
+        looked = LookRows(kPumps, pump_keys, &pumps);
+      }
+      if (!looked.ok()) {
+        rollback();
+        return Status::Database("the batch could not look up its rows: " + looked.message());
+      }
+    }
+    PlannedInsert packet_rows{&PacketStore(), {}}, figure_rows{&FigureStore(), {}},
+        curve_rows{&CurveStore(), {}}, pump_rows{&PumpCardStore(), {}};
+    auto add = [](PlannedInsert& plan, const std::vector<std::string>& values) {
+      std::vector<CString>& row = plan.rows.emplace_back();
+      row.reserve(values.size());
+      for (const std::string& v : values) row.emplace_back(v);
+    };
+    for (size_t i : storable) {
+      const CardToWrite& c = *cards[i];
+      CardToWrite::Encoded own;
+      if (!c.encoded.made) EncodeRows(c, &own);
+      const CardToWrite::Encoded& e = c.encoded.made ? c.encoded : own;
+      const std::string well = c.card.ID.str();
+      const CString& plain = plains[i];
+      const CString& padded = paddeds[i];
+      bool inserted = false;
+      if (packets.count({well, plain.str()}) == 0) {
+        add(packet_rows, e.packet);
+        packets.emplace(Key{well, plain.str()}, Figures{});
+        inserted = true;
+      }
+      const bool insertable = c.card.PointCount >= 1;
+      for (auto [set, rows, values] : {std::tuple{&figures, &figure_rows, &e.figure},
+                                       std::tuple{&curves, &curve_rows, &e.curve}}) {
+        if (set->count({well, plain.str()}) > 0 || set->count({well, padded.str()}) > 0) continue;
+        if (!insertable) continue;
+        add(*rows, *values);
+        set->emplace(Key{well, c.card.RQ.str()}, Figures{});
+        inserted = true;
+      }
+      if (c.pump && schema_.pump_cards) {
+        const Key key{Utf8ToGbk(c.pump->well_name), Utf8ToGbk(c.pump->test_time)};
+        if (pumps.count(key) == 0) {
+          add(pump_rows, e.pump);
+          pumps.emplace(key, Figures{});
+        }
+      }
+      written[i].outcome = inserted ? CardStore::kStored : CardStore::kAlreadyStored;
+    }
+    for (PlannedInsert* plan : {&packet_rows, &figure_rows, &pump_rows, &curve_rows}) {
+      const CString& connection = settings_.*(plan->table->connection);
+      for (size_t from = 0; from < plan->rows.size(); from += kRowsPerInsert) {
+        const size_t to = std::min(plan->rows.size(), from + kRowsPerInsert);
+        std::vector<CString> params;
+        for (size_t r = from; r < to; ++r) {
+          for (CString& v : plan->rows[r]) params.push_back(std::move(v));
+        }
+        bool duplicate = false;
+        bool ok = false;
+        {
+          DbLease lease(conn_, connection);
+          ok = lease.connected() && conn_.Execute(InsertOf(*plan->table, to - from), params,
+                                                  &duplicate);
+        }
+        if (!ok) {
+          const std::string why =
+              duplicate ? std::string("another host stored some of the batch's rows meanwhile")
+                        : Reason("the batch's insert failed");
+          rollback();
+          return Status::Database(why);
+        }
+      }
+    }
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  if (!conn_.Commit(settings_.pDb)) {
+    const std::string why = Reason("the batch was not committed and nothing of it is stored");
+    rollback();
+    return Status::Database(why);
+  }
+  if (!one_ && !conn_.Commit(settings_.pDba)) {
+    const std::string why =
+        Reason("the batch's packets and cards are stored, their curves (pDba) are not");
+    conn_.Rollback(settings_.pDba);
+    TakeMessages();
+    return Status::Database(why);
+  }
+  TakeMessages();
+  return written;
+}
+
+Status BatchWriter::UpdateAnalysis(const CardToWrite& card) {
+  unreachable_ = false;
+  Status begun = Begin(settings_.pDb);
+  if (!begun.ok()) return begun;
+  Status status;
+  {
+    DbLease lease(conn_, settings_.pDb);
+    if (!lease.connected() ||
+        !conn_.OpenRecordset(CString("SELECT ID AS w FROM Figure WHERE ID = ? AND RQ = ?"),
+                             {card.card.ID, card.card.RQ})) {
+      status = Status::Database(Reason("cannot look the card up"));
+    } else if (conn_.RowCount() == 0) {
+      status = Status::NotFound("no Figure row has the card's well and time");
+    } else if (!conn_.Execute(CString("UPDATE Figure SET llcl = ?, cl = ? WHERE ID = ? AND RQ = ?"),
+                              {FormatNumber(card.card.llcl), FormatNumber(card.card.cl),
+                               card.card.ID, card.card.RQ})) {
+      status = Status::Database(Reason("cannot update the card"));
+    }
+  }
+  if (status.ok() && card.pump && schema_.pump_cards) {
+    const StoreAttempt attempt =
+        TryStoreIfAbsent(conn_, settings_.pDb, PumpCardStore(), PumpCardStoreRow(*card.pump));
+    if (attempt.failure != StoreFailure::kNone || attempt.duplicate) {
+      status = Status::Database(Reason("cannot store the pump card"));
+    }
+  }
+  if (status.ok() && !conn_.Commit(settings_.pDb)) {
+    status = Status::Database(Reason("the update was not committed"));
+  }
+  if (!status.ok()) conn_.Rollback(settings_.pDb);
+  TakeMessages();
+  return status;
+}
+
+CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
+  unreachable_ = false;
+  CardWritten out;
+  if (!Storable(card.packet, card.card.ID)) {
+    out.outcome = CardStore::kSkipped;
+    return out;
+  }
+  if (!CardWritable(card.card)) {
+    out.outcome = CardStore::kRefused;
+    return out;
+  }
+  std::optional<StoreRow> pump;
+  if (card.pump && schema_.pump_cards) pump = PumpCardStoreRow(*card.pump);
+  const CardRowsEnd end =
+      StoreCardRows(conn_, settings_, one_, card.packet, card.card, pump ? &*pump : nullptr);
+  out.messages = TakeMessages();
+  if (end.failed != nullptr) {
+    out.outcome = CardStore::kFailed;
+    unreachable_ = end.failure == StoreFailure::kConnect;
+    for (const CString& box : FailureBoxes(*end.failed, end.failure)) {
+      out.messages.push_back(GbkToUtf8(box.str()));
+    }
+    return out;
+  }
+  out.outcome = end.outcome == CardOutcome::kStored ? CardStore::kStored : CardStore::kAlreadyStored;
+  return out;
+}
+
+}  // namespace tervolin

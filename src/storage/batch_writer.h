@@ -1,0 +1,68 @@
+// BatchWriter: the engine of tervolin::CardWriter. Its own connection
+// object (pooled per database, never the library's), every box held and
+// handed back as a message, nothing logged.
+#ifndef TERVOLIN_STORAGE_BATCH_WRITER_H_
+#define TERVOLIN_STORAGE_BATCH_WRITER_H_
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "storage/db_conn.h"
+#include "storage/db_settings.h"
+#include "tervolin/card_writer.h"
+#include "tervolin/status.h"
+
+namespace tervolin {
+
+class BatchWriter {
+ public:
+  // A table's key columns, and the keys and rows a lookup gives.
+  struct Lookup;
+  using Key = std::pair<std::string, std::string>;  // (well, time), GBK
+  using KeyRef = std::pair<const CString*, const CString*>;
+  using KeyMap = std::map<Key, std::vector<std::optional<std::string>>>;
+
+  // pDb and pDba as GBK connection texts.
+  BatchWriter(const CString& pdb, const CString& pdba);
+
+  // Connects to both databases and checks (and, when asked, completes)
+  // the PumpCard table.
+  Status Open(bool add_missing);
+  const SchemaCheck& schema() const { return schema_; }
+
+  Result<std::vector<CardFound>> Find(const std::vector<CardKey>& keys);
+  Result<std::map<std::string, JingParam>> Wells(const std::vector<std::string>& wells);
+  void ForgetWells() { wells_.clear(); }
+
+  Result<std::vector<CardWritten>> WriteBatch(const std::vector<const CardToWrite*>& cards);
+  CardWritten WriteOne(const CardToWrite& card);
+  Status UpdateAnalysis(const CardToWrite& card);
+  bool unreachable() const { return unreachable_; }
+
+  // The values of the card's rows, as WriteBatch binds them.
+  static void EncodeRows(const CardToWrite& card, CardToWrite::Encoded* out);
+
+ private:
+  Status Begin(const CString& connection);
+  // The rows of table that keys name, into out: one statement per few
+  // hundred keys on SQLite, one on PostgreSQL.
+  Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out);
+  Status CheckPumpTable(bool add_missing);
+  std::string Reason(const char* what);
+  std::vector<std::string> TakeMessages();
+
+  DbConn conn_;
+  DbSettings settings_;
+  bool one_ = true;
+  bool postgres_ = false;
+  bool unreachable_ = false;
+  SchemaCheck schema_;
+  std::map<std::string, JingParam> wells_;  // by GBK name
+};
+
+}  // namespace tervolin
+
+#endif  // TERVOLIN_STORAGE_BATCH_WRITER_H_

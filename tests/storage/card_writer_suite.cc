@@ -1,0 +1,301 @@
+// CardWriter on a real database: a batch stores exactly what GTCL_DLL
+// stores card by card (outcomes and rows), the pump card rides in its
+// card's transaction on both paths, what is stored is found before any
+// analysis, the wells' parameters read as the entry reads them, and a
+// database made before table PumpCard is named and completed.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "storage/hook_backend.h"
+#include "storage/storage_suite.h"
+#include "tervolin/card_writer.h"
+#include "tervolin/exports.h"
+#include "tervolin/store_batch.h"
+#include "testing/owned.h"
+
+namespace tervolin::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Well W1 answers at address 0x0105; 0x0909 names no well.
+void UseWellW1() {
+  WriteFileBytes("GT.cfg", ToGbk("1\nW1;1;T;5;使能\n"));
+  ReadGTP();
+}
+
+GTDLY Packet(int second, uint16_t addr = 0x0105) {
+  GTDLY packet;
+  std::memset(static_cast<GTDATA*>(&packet), 0, sizeof(GTDATA));
+  packet.next = nullptr;
+  packet.Addr = addr;
+  packet.Year = 6, packet.Month = 3, packet.Day = 5, packet.Hour = 8, packet.Minute = 7;
+  packet.Second = static_cast<uint8_t>(second);
+  packet.Stroke100 = 300;
+  packet.Rate100 = 450;
+  return packet;
+}
+
+// An analysed card (the entry reads no JingCS for it).
+Figure AnalysedCard(float load = 43968.0f) {
+  Figure card;
+  card.PointCount = 2;
+  card.Points[0] = {0.0f, 256.0f};
+  card.Points[1] = {1.0f, load};
+  card.MaxW = 1;
+  card.MaxF = load;
+  card.MinF = 256;
+  card.llcl = 20;
+  card.cl = 10;
+  return card;
+}
+
+// The card as GTCL_DLL completes it, ready for the writer.
+CardToWrite Completed(const GTDLY& packet, Figure card, const char* well) {
+  CardToWrite c;
+  c.packet = packet;
+  c.card = card;
+  c.card.ID = CString(well);
+  char rq[40];
+  std::snprintf(rq, sizeof rq, "20%02d-%02d-%02d %02d:%02d:%02d", packet.Year, packet.Month,
+                packet.Day, packet.Hour, packet.Minute, packet.Second);
+  c.card.RQ = CString(rq);
+  c.card.chongcheng = packet.Stroke100 / 100.0f;
+  c.card.chongci = packet.Rate100 / 100.0f;
+  if (std::strcmp(well, " ") != 0) {
+    PumpCardRow row;
+    row.well_name = well;
+    row.test_time = rq;
+    row.fillage = 0.5;
+    row.condition = "full";
+    row.point_count = 1;
+    row.points_hex = "00010002";
+    c.pump = row;
+  }
+  return c;
+}
+
+struct Entry {
+  int second;
+  uint16_t addr;
+  bool finite;
+};
+
+// Damaged, unknown, refused, repeated and already stored cards in one batch.
+const std::vector<Entry> kBatch = {
+    {1, 0x0105, true},  {2, 0x0105, true}, {1, 0x0105, true},  // a repeat inside the batch
+    {3, 0x0909, true},                                         // no well
+    {4, 0x0105, false},                                        // a load that is not finite
+    {5, 0x0105, true},  {9, 0x0105, true},                     // 9 is stored beforehand
+};
+
+std::vector<std::string> Dump(TestDb& db) {
+  std::vector<std::string> out;
+  for (const char* sql :
+       {"SELECT ID, timedata, str FROM dly ORDER BY ID, timedata",
+        "SELECT ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl, p "
+        "FROM Figure ORDER BY ID, RQ",
+        "SELECT 井号, 测试时间, 冲程, 冲次, 示功图数据 FROM GTCureData ORDER BY 井号, 测试时间"}) {
+    for (const Row& row : db.Query(sql)) {
+      std::string line;
+      for (const auto& v : row) line += (v ? *v : "NULL") + "|";
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+void ClearTables(TestDb& db) {
+  db.Exec("DELETE FROM dly; DELETE FROM Figure; DELETE FROM GTCureData; DELETE FROM PumpCard");
+}
+
+std::unique_ptr<CardWriter> OpenWriter(TestDb& db, CardWriter::Options options = {}) {
+  Result<std::unique_ptr<CardWriter>> writer =
+      CardWriter::Open(db.ConnectionText(), db.ConnectionText(), options);
+  EXPECT_TRUE(writer.ok()) << writer.status().message();
+  return writer.ok() ? std::move(*writer) : nullptr;
+}
+
+std::vector<CardToWrite> BatchCards() {
+  std::vector<CardToWrite> cards;
+  for (const Entry& e : kBatch) {
+    Figure card = AnalysedCard(e.finite ? 43968.0f : std::numeric_limits<float>::infinity());
+    cards.push_back(Completed(Packet(e.second, e.addr), card, e.addr == 0x0105 ? "W1" : " "));
+  }
+  return cards;
+}
+
+TEST_P(StorageSuite, WriterStoresWhatTheEntryStoresCardByCard) {
+  UseWellW1();
+  // The entry, card by card: the reference outcomes and rows.
+  ClearTables(*db_);
+  {
+    GTDLY p = Packet(9);
+    Figure c = AnalysedCard();
+    const OwnedFigureList r(GTCL_DLL(&p, &c).Card);
+  }
+  std::vector<CardStore> reference;
+  for (const Entry& e : kBatch) {
+    GTDLY p = Packet(e.second, e.addr);
+    Figure c = AnalysedCard(e.finite ? 43968.0f : std::numeric_limits<float>::infinity());
+    const OwnedFigureList r(GTCL_DLL(&p, &c).Card);
+    reference.push_back(LastCardStore().outcome);
+  }
+  EXPECT_THAT(reference, ElementsAre(CardStore::kStored, CardStore::kStored,
+                                     CardStore::kAlreadyStored, CardStore::kSkipped,
+                                     CardStore::kRefused, CardStore::kStored,
+                                     CardStore::kAlreadyStored));
+  const std::vector<std::string> rows = Dump(*db_);
+  Lib().storage.Reset();
+
+  std::vector<CardToWrite> cards = BatchCards();
+  for (const bool batched : {true, false}) {
+    SCOPED_TRACE(batched ? "one batch" : "card by card");
+    ClearTables(*db_);
+    std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(writer->schema().missing.empty());
+    EXPECT_EQ(writer->WriteOne(Completed(Packet(9), AnalysedCard(), "W1")).outcome,
+              CardStore::kStored);
+    std::vector<CardStore> outcomes;
+    if (batched) {
+      std::vector<const CardToWrite*> pointers;
+      for (const CardToWrite& c : cards) pointers.push_back(&c);
+      Result<std::vector<CardWritten>> written = writer->WriteBatch(pointers);
+      ASSERT_TRUE(written.ok()) << written.status().message();
+      for (const CardWritten& w : *written) outcomes.push_back(w.outcome);
+    } else {
+      for (const CardToWrite& c : cards) outcomes.push_back(writer->WriteOne(c).outcome);
+    }
+    EXPECT_EQ(outcomes, reference);
+    EXPECT_EQ(Dump(*db_), rows);
+    // One pump card per stored card: 1, 2, 5 and 9.
+    EXPECT_EQ(Count(*db_, "PumpCard"), "4");
+  }
+}
+
+TEST_P(StorageSuite, WriterFindsStoredCardsAndPumpCards) {
+  ClearTables(*db_);
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  CardToWrite whole = Completed(Packet(1), AnalysedCard(), "W1");
+  CardToWrite no_pump = Completed(Packet(2), AnalysedCard(), "W1");
+  no_pump.pump.reset();
+  CardToWrite no_curve = Completed(Packet(3), AnalysedCard(), "W1");
+  ASSERT_EQ(writer->WriteOne(whole).outcome, CardStore::kStored);
+  ASSERT_EQ(writer->WriteOne(no_pump).outcome, CardStore::kStored);
+  ASSERT_EQ(writer->WriteOne(no_curve).outcome, CardStore::kStored);
+  db_->Exec("DELETE FROM GTCureData WHERE 测试时间 = '2006-03-05 08:07:03'");
+  // A row keyed by the unpadded time (as older hosts looked rows up) counts.
+  db_->Exec("UPDATE Figure SET RQ = '2006-3-5 8:7:2' WHERE RQ = '2006-03-05 08:07:02'");
+  struct Case {
+    int second;
+    const char* well;
+    bool card, pump;
+  };
+  const Case cases[] = {
+      {1, "W1", true, true}, {2, "W1", true, false}, {3, "W1", false, true},
+      {4, "W1", false, false}, {1, "W2", false, false}, {1, " ", false, false},
+  };
+  std::vector<CardKey> keys;
+  for (const Case& c : cases) keys.push_back({c.well, Packet(c.second)});
+  Result<std::vector<CardFound>> found = writer->Find(keys);
+  ASSERT_TRUE(found.ok()) << found.status().message();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((*found)[i].card, cases[i].card);
+    EXPECT_EQ((*found)[i].pump, cases[i].pump);
+  }
+}
+
+TEST_P(StorageSuite, PumpCardRidesInItsCardsTransactionOnEveryPath) {
+  for (const bool batched : {true, false}) {
+    SCOPED_TRACE(batched ? "batch" : "one card");
+    ClearTables(*db_);
+    SetBackendOpenerForTesting([](const ConnectionInfo& info) {
+      return OpenHooked(info, [](const std::string& sql, const std::vector<std::string>&) {
+        if (sql.rfind("INSERT INTO GTCureData", 0) == 0) throw DbError{kDbStatementFailed, "full"};
+      });
+    });
+    std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+    ASSERT_NE(writer, nullptr);
+    const CardToWrite card = Completed(Packet(1), AnalysedCard(), "W1");
+    if (batched) {
+      EXPECT_FALSE(writer->WriteBatch({&card}).ok());
+    } else {
+      const CardWritten w = writer->WriteOne(card);
+      EXPECT_EQ(w.outcome, CardStore::kFailed);
+      EXPECT_FALSE(w.messages.empty());
+    }
+    SetBackendOpenerForTesting(nullptr);
+    EXPECT_EQ(Count(*db_, "dly"), "0");
+    EXPECT_EQ(Count(*db_, "Figure"), "0");
+    EXPECT_EQ(Count(*db_, "PumpCard"), "0");
+  }
+}
+
+TEST_P(StorageSuite, WriterReadsWellParametersAsTheEntryDoes) {
+  db_->Exec(
+      "INSERT INTO JingCS (JingM, RQ, gjs, Dp, Dn, Lp, Pwh, Tjkwd, Smd, Tyqmd, Yymd, Bo, Rp, Vw, "
+      "Rs, U1, Ug, Hd, H, Z, Gcd1, Gcd2, Gcd3, Gzj1, Gzj2, Gzj3, n, sl) VALUES ('W1', "
+      "'2006-01-01', '2', 56, 62, 1000, 0.5, 40, 1000, 0.9, 850, 1.1, 30, 0.6, 20, 5, 0.02, 950, "
+      "1000, 0.9, 600, 400, 0, 22, 19, 0, 6, 3)");
+  // A row that stops being readable part-way keeps what came before.
+  db_->Exec("INSERT INTO JingCS (JingM, gjs, Dp, Bo) VALUES ('W2', '1', 44, NULL)");
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  Result<std::map<std::string, JingParam>> wells = writer->WellParameters({"W1", "W2", "W3"});
+  ASSERT_TRUE(wells.ok()) << wells.status().message();
+  Restart();
+  for (const char* name : {"W1", "W2", "W3"}) {
+    SCOPED_TRACE(name);
+    bool reached = false;
+    const JingParam want = Lib().storage.ReadJingCS(CString(name), &reached);
+    EXPECT_TRUE(reached);
+    const JingParam& got = wells->at(name);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0);
+  }
+}
+
+TEST_P(StorageSuite, DatabaseWithoutPumpCardIsNamedAndCompleted) {
+  for (const bool add : {true, false}) {
+    SCOPED_TRACE(add ? "added" : "left");
+    ClearTables(*db_);
+    db_->Exec("DROP TABLE PumpCard");
+    std::unique_ptr<CardWriter> writer = OpenWriter(*db_, {add});
+    ASSERT_NE(writer, nullptr);
+    EXPECT_THAT(writer->schema().missing,
+                ElementsAre("table PumpCard", "unique index PumpCard (ID, RQ)"));
+    EXPECT_EQ(writer->schema().pump_cards, add);
+    EXPECT_EQ(writer->schema().added.size(), add ? 2u : 0u);
+    // The card counts stored either way; its pump card only where the table is.
+    const CardToWrite card = Completed(Packet(1), AnalysedCard(), "W1");
+    Result<std::vector<CardWritten>> written = writer->WriteBatch({&card});
+    ASSERT_TRUE(written.ok()) << written.status().message();
+    EXPECT_EQ((*written)[0].outcome, CardStore::kStored);
+    EXPECT_EQ(writer->WriteOne(card).outcome, CardStore::kAlreadyStored);
+    if (add) {
+      EXPECT_EQ(Count(*db_, "PumpCard"), "1");
+      EXPECT_TRUE(OpenWriter(*db_)->schema().missing.empty());
+    } else {
+      db_->Exec("CREATE TABLE PumpCard (ID TEXT NOT NULL, RQ TEXT NOT NULL, UNIQUE (ID, RQ))");
+    }
+  }
+  // A table made without its unique index gets the index.
+  db_->Exec("DROP TABLE PumpCard");
+  db_->Exec("CREATE TABLE PumpCard (ID TEXT NOT NULL, RQ TEXT NOT NULL, GrossStroke REAL, "
+            "NetStroke REAL, Fillage REAL, FluidLoad REAL, Displacement REAL, Condition TEXT, "
+            "Confidence REAL, PointCount INTEGER, p TEXT)");
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  EXPECT_THAT(writer->schema().missing, ElementsAre("unique index PumpCard (ID, RQ)"));
+  EXPECT_TRUE(OpenWriter(*db_)->schema().missing.empty());
+}
+
+}  // namespace
+}  // namespace tervolin::testing
