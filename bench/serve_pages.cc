@@ -210,6 +210,30 @@ int main(int argc, char** argv) {
   };
   line("wells page", [&] { get("/"); }, wells_sql);
   line("wells JSON (/api/wells)", [&] { get("/api/wells"); }, wells_sql);
+  // The same when the field changed since the last request (the answers
+  // are kept until then): a commit on a connection of its own (the oldest
+  // card's production up a unit and back by turns: a row written as it
+  // was is no change), so every request makes its answer anew.
+  sqlite3* writer = nullptr;
+  if (sqlite3_open_v2("tervolin.db", &writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s/tervolin.db to write\n", argv[1]);
+    return 1;
+  }
+  sqlite3_busy_timeout(writer, 5000);
+  std::mutex writer_mu;
+  bool up = false;
+  const auto touch = [&] {
+    std::lock_guard lock(writer_mu);
+    up = !up;
+    const std::string sql = std::string("UPDATE Figure SET cl = cl ") + (up ? "+" : "-") +
+                            " 1 WHERE rowid = (SELECT MIN(rowid) FROM Figure)";
+    if (sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(writer));
+      std::exit(1);
+    }
+  };
+  line("wells page, field changed", [&] { touch(); get("/"); }, wells_sql);
+  line("wells JSON, field changed", [&] { touch(); get("/api/wells"); }, wells_sql);
   const std::string page_path = tervolin::serve::WellPath(well);
   const auto own_week = [&] { week_sql(well); };
   own_week();
@@ -273,44 +297,60 @@ int main(int argc, char** argv) {
   lines.back().draw = drawing;
 
   // Five users open the wells page again and again while a sixth opens
-  // card pictures of different wells.
-  std::mutex mu;
-  std::vector<double> wells_ms, picture_ms;
-  std::atomic<int> users_left{5};
-  std::vector<std::thread> users;
-  for (int u = 0; u < 5; ++u) {
+  // card pictures of different wells; with changing, the field changes
+  // (a commit) every 200 ms meanwhile, as when cards come in.
+  const auto five_users = [&](bool changing, std::vector<double>& wells_ms,
+                              std::vector<double>& picture_ms) {
+    std::mutex mu;
+    std::atomic<int> users_left{5};
+    std::vector<std::thread> users;
+    for (int u = 0; u < 5; ++u) {
+      users.emplace_back([&] {
+        httplib::Client own("127.0.0.1", *port);
+        own.set_keep_alive(true);
+        for (int i = 0; i < runs; ++i) {
+          const auto start = std::chrono::steady_clock::now();
+          get_with(own, "/");
+          const double ms = Since(start);
+          std::lock_guard lock(mu);
+          wells_ms.push_back(ms);
+        }
+        --users_left;
+      });
+    }
     users.emplace_back([&] {
       httplib::Client own("127.0.0.1", *port);
       own.set_keep_alive(true);
-      for (int i = 0; i < runs; ++i) {
+      for (int i = 1; users_left > 0; i = i % 999 + 1) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F-%04d", i);
+        const std::string t =
+            First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = '" + std::string(name) + "'");
         const auto start = std::chrono::steady_clock::now();
-        get_with(own, "/");
+        get_with(own, tervolin::serve::CardImagePath(name, t, "png"));
         const double ms = Since(start);
         std::lock_guard lock(mu);
-        wells_ms.push_back(ms);
+        picture_ms.push_back(ms);
       }
-      --users_left;
     });
-  }
-  users.emplace_back([&] {
-    httplib::Client own("127.0.0.1", *port);
-    own.set_keep_alive(true);
-    for (int i = 1; users_left > 0; i = i % 999 + 1) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F-%04d", i);
-      const std::string t = First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = '" + std::string(name) + "'");
-      const auto start = std::chrono::steady_clock::now();
-      get_with(own, tervolin::serve::CardImagePath(name, t, "png"));
-      const double ms = Since(start);
-      std::lock_guard lock(mu);
-      picture_ms.push_back(ms);
+    if (changing) {
+      users.emplace_back([&] {
+        while (users_left > 0) {
+          touch();
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+      });
     }
-  });
-  for (std::thread& t : users) t.join();
+    for (std::thread& t : users) t.join();
+  };
+  std::vector<double> wells_ms, picture_ms, changing_ms, changing_picture_ms;
+  five_users(false, wells_ms, picture_ms);
+  five_users(true, changing_ms, changing_picture_ms);
 
   server.Stop();
   serving.join();
   sqlite3_close(db);
+  sqlite3_close(writer);
 
   std::printf("field: %s wells, %s cards, %s pump cards; well %s, a week of %d cards; silent "
               "well %s; median of %d runs\n\n",
@@ -328,5 +368,11 @@ int main(int argc, char** argv) {
               w.median, w.p95, w.max, w.n);
   std::printf("card pictures meanwhile:      median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pictures)\n",
               p.median, p.p95, p.max, p.n);
+  const Spread c = SpreadOf(changing_ms), q = SpreadOf(changing_picture_ms);
+  std::printf("the same, the field changing every 200 ms:\n");
+  std::printf("five users on the wells page: median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pages)\n",
+              c.median, c.p95, c.max, c.n);
+  std::printf("card pictures meanwhile:      median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pictures)\n",
+              q.median, q.p95, q.max, q.n);
   return 0;
 }

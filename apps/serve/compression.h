@@ -3,6 +3,7 @@
 #ifndef TERVOLIN_APPS_SERVE_COMPRESSION_H_
 #define TERVOLIN_APPS_SERVE_COMPRESSION_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@ namespace tervolin::serve {
 
 // Level for pages made per request: fast, most of the gain on HTML/JSON.
 constexpr int kPageGzipLevel = 3;
+// Answers below this size go out as they are.
+constexpr size_t kGzipFrom = 1024;
 // Level for the static files, compressed once at start.
 constexpr int kStaticGzipLevel = 9;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "serve/attention.h"
 #include "serve/html.h"
@@ -119,12 +120,6 @@ std::string Minutes(const std::string& time) {
 }
 
 // A CSV field: quoted when it holds a separator, quote or line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
 
 }  // namespace
 
@@ -242,6 +237,18 @@ std::string WellsPage(const FieldView& view) {
           EventsList(view.events, true, 100) + "</section>";
   body += "</main><script src=\"/static/wells.js\"></script>";
   return Page("Wells", "", body);
+}
+
+std::string CsvField(const std::string& text) {
+  // A spreadsheet runs a cell that starts so as a formula: a well named
+  // "=HYPERLINK(...)" is shown as the text it is.
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string::npos;
+  const std::string cell = formula ? "'" + text : text;
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 std::string WellsCsv(const FieldSummary& field) {

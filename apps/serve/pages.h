@@ -27,6 +27,10 @@ std::string WellsPage(const FieldView& view);
 
 // The wells list as CSV (one row per well, the columns of the page).
 std::string WellsCsv(const FieldSummary& field);
+// One CSV cell of a text: quoted when it holds a comma, quote or line
+// break; a text a spreadsheet would take for a formula (its first
+// character = + - @, tab or CR) gets a leading '.
+std::string CsvField(const std::string& text);
 
 // What the well page shows: the selected card (when the period has one)
 // and the cards of the period for the timeline and trends.

@@ -1,9 +1,10 @@
-// ReadRecentCards, the statuses and the card area. The statement walks the wells of Figure one index step
-// at a time (as the wells statement does) and, per well, finds the time of
-// its window's oldest card with a LIMIT/OFFSET seek; the same text runs on
-// SQLite and PostgreSQL. It reads Figure's (ID, RQ) index only, never its
-// rows (their points make them large): at 1,000 wells x 48 cards the
-// figures of each card cost four times the rest. x is materialised, so
+// ReadRecentCards, the statuses and the card area. The statement walks the
+// wells of Figure one index step at a time (as the wells statement does)
+// and, per well, finds the time of its window's oldest card with a
+// LIMIT/OFFSET seek; the same text runs on SQLite and PostgreSQL. It reads
+// indexes only, never rows (their points make them large): Figure's
+// (ID, RQ) and PumpCard_Figures; at 1,000 wells x 48 cards reading
+// PumpCard's rows cost ten times the rest. x is materialised, so
 // that each well's newest time and window start are sought once (SQLite
 // 3.35 and PostgreSQL 12 know the word).
 #include "serve/recent_cards.h"
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "serve/attention.h"
 
@@ -44,46 +46,69 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const Qu
       "g.RQ <= ?) AS last, COALESCE((SELECT g.RQ FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ? "
       "ORDER BY g.RQ DESC LIMIT 1 OFFSET " +
       std::to_string(offset) + "), '') AS since FROM w WHERE ID IS NOT NULL) ";
+  // The window's pump figures by a range of PumpCard's own (not one
+  // lookup per card), so that they come from index PumpCard_Figures alone,
+  // never the rows with their points; and the times of the window's cards
+  // without a pump card, from the indexes alone. The two are merged here.
+  const std::string times =
+      "SELECT 0, f.ID, f.RQ, NULL, NULL, NULL, NULL FROM x JOIN Figure f ON f.ID = x.ID AND "
+      "f.RQ >= x.since AND f.RQ <= x.last";
   Result<QueryResult> rows = query(
-      walk +
-          "SELECT f.ID, f.RQ, p.Condition, CAST(ROUND(p.Confidence * 1000) AS INTEGER), "
-          "CASE WHEN f.RQ = x.last THEN p.Fillage END, CASE WHEN f.RQ = x.last THEN "
-          "p.Displacement END FROM x JOIN Figure f ON f.ID = x.ID AND f.RQ >= x.since AND "
-          "f.RQ <= x.last LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ",
+      walk + times +
+          " AND NOT EXISTS (SELECT 1 FROM PumpCard q WHERE q.ID = f.ID AND q.RQ = f.RQ)"
+          " UNION ALL SELECT 1, p.ID, p.RQ, p.Condition, CAST(ROUND(p.Confidence * 1000) AS "
+          "INTEGER), CASE WHEN p.RQ = x.last THEN p.Fillage END, CASE WHEN p.RQ = x.last THEN "
+          "p.Displacement END FROM x JOIN PumpCard p ON p.ID = x.ID AND p.RQ >= x.since AND "
+          "p.RQ <= x.last",
       {horizon, horizon});
-  if (!rows.ok() && MissingPumpCard(rows.status())) {
-    rows = query(walk + "SELECT f.ID, f.RQ FROM x JOIN Figure f ON f.ID = x.ID AND "
-                        "f.RQ >= x.since AND f.RQ <= x.last",
-                 {horizon, horizon});
-  }
+  if (!rows.ok() && MissingPumpCard(rows.status())) rows = query(walk + times, {horizon, horizon});
   if (!rows.ok()) return rows.status();
-  std::map<std::string, std::vector<CardFigures>> out;
+  std::map<std::string, std::vector<CardFigures>> out, pumps;
   std::vector<CardFigures>* cards = nullptr;
   const std::string* well = nullptr;
+  bool pump = false;
   for (const auto& row : rows->rows) {
-    if (!row[0] || !row[1]) continue;
+    if (row.size() < 7 || !row[0] || !row[1] || !row[2]) continue;
     auto num = [&](size_t i) { return row[i] ? std::strtod(row[i]->c_str(), nullptr) : 0.0; };
-    if (well == nullptr || *well != *row[0]) {
-      cards = &out[*row[0]];
-      well = &*row[0];
+    const bool is_pump = *row[0] == "1";
+    if (well == nullptr || *well != *row[1] || pump != is_pump) {
+      cards = &(is_pump ? pumps : out)[*row[1]];
+      well = &*row[1];
+      pump = is_pump;
     }
     CardFigures c;
-    c.time = *row[1];
-    if (row.size() > 5 && row[2]) {
+    c.time = *row[2];
+    // A pump card without a condition leaves its card's time alone.
+    if (is_pump && row[3]) {
       c.analysed = true;
-      c.pump_condition = *row[2];
-      c.confidence = num(3) / 1000;
-      if (row[4]) c.fillage = num(4);
-      if (row[5]) c.displacement_m3d = num(5);
+      c.pump_condition = *row[3];
+      c.confidence = num(4) / 1000;
+      if (row[5]) c.fillage = num(5);
+      if (row[6]) c.displacement_m3d = num(6);
     }
     cards->push_back(std::move(c));
   }
   // In index order as they come, but no statement without ORDER BY
   // promises it (and sorting in the database costs more).
-  for (auto& [name, list] : out) {
-    if (!std::is_sorted(list.begin(), list.end(), ByTime)) {
-      std::stable_sort(list.begin(), list.end(), ByTime);
+  for (auto* lists : {&out, &pumps}) {
+    for (auto& [name, list] : *lists) {
+      if (!std::is_sorted(list.begin(), list.end(), ByTime)) {
+        std::stable_sort(list.begin(), list.end(), ByTime);
+      }
     }
+  }
+  for (auto& [name, list] : pumps) {
+    std::vector<CardFigures>& all = out[name];
+    if (all.empty()) {
+      all = std::move(list);
+      continue;
+    }
+    std::vector<CardFigures> merged;
+    merged.reserve(all.size() + list.size());
+    std::merge(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()),
+               std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
+               std::back_inserter(merged), ByTime);
+    all = std::move(merged);
   }
   return out;
 }

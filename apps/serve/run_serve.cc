@@ -49,7 +49,12 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
   int code = 0;
   {
     FieldReader reader;
-    Viewer viewer(reader, std::move(*files));
+    StatusSettings settings;
+    settings.window_cards = options.window_cards;
+    settings.window_s = int64_t{options.window_h} * 3600;
+    settings.silence_s = int64_t{options.silence_h} * 3600;
+    settings.stale_field_s = int64_t{options.stale_h} * 3600;
+    Viewer viewer(reader, std::move(*files), settings);
     HttpServer server(viewer, err);
     server.AllowHosts(options.allow_hosts);
     Result<int> port = server.Bind(options.bind, options.port);

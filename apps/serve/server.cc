@@ -40,9 +40,6 @@ constexpr char kContentSecurityPolicy[] =
 // The most of a GET's body read (and dropped) rather than refused.
 constexpr unsigned long long kMaxBody = 64 * 1024;
 
-// A reply smaller than this is sent as it is.
-constexpr size_t kGzipFrom = 1024;
-
 // One request, from its request line (URI log callback) to its end.
 struct Request {
   std::string target;  // as sent, path and query

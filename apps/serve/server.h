@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "serve/well_status.h"
 #include "tervolin/status.h"
 
 namespace tervolin::serve {
@@ -64,6 +65,11 @@ struct ServeOptions {
   std::string bind = "127.0.0.1";
   std::vector<std::string> allow_hosts;  // --allow-host
   std::filesystem::path web_folder;      // empty: DefaultWebFolder()
+  // The wells page's statuses and banner (a request may ask for others).
+  int window_cards = StatusSettings{}.window_cards;
+  int window_h = static_cast<int>(StatusSettings{}.window_s / 3600);
+  int silence_h = static_cast<int>(StatusSettings{}.silence_s / 3600);
+  int stale_h = static_cast<int>(StatusSettings{}.stale_field_s / 3600);
 };
 
 // Serves the current directory's field until SIGINT or SIGTERM: prints

@@ -135,6 +135,17 @@ Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
   Result<std::optional<int>> silence_h = Whole(*query, "silence_h", 0, 24 * 31);
   if (!silence_h.ok()) return ErrorReply(silence_h.status());
   if (*silence_h) settings.silence_s = int64_t{**silence_h} * 3600;
+  const auto make = [&] { return MakeWells(api, csv, settings); };
+  Result<std::string> stamp = stamp_.Read();
+  if (!stamp.ok()) return make();  // nothing to tell a change by: read each time
+  const std::string key = std::string(csv ? "csv" : api ? "json" : "page") + " " +
+                          std::to_string(settings.window_cards) + " " +
+                          std::to_string(settings.window_s) + " " +
+                          std::to_string(settings.silence_s);
+  return wells_.Get(key, *stamp, NowText().substr(0, 16), make);
+}
+
+Reply Viewer::MakeWells(bool api, bool csv, const StatusSettings& settings) {
   Result<FieldSummary> field = reader_.Wells(settings);
   if (!field.ok()) return ErrorReply(field.status());
   SortByAttention(field->wells);
@@ -190,7 +201,11 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
   // The page comes without the card areas (they cost as much as the rest
   // of the cards); its script fetches the list with them for the trend.
   // The quick ranges end where the default period would.
-  if (Result<Period> usual = PeriodOf(well, {}); usual.ok()) view.latest = usual->to;
+  if (Value(*query, "from").empty() && Value(*query, "to").empty()) {
+    view.latest = view.period.to;  // the default period: read once
+  } else if (Result<Period> usual = PeriodOf(well, {}); usual.ok()) {
+    view.latest = usual->to;
+  }
   const std::string until =
       view.latest.empty() ? view.period.to : std::min(view.period.to, view.latest);
   view.events = WellEvents(well, view.cards, until, settings_);

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "serve/answer_cache.h"
 #include "serve/field_reader.h"
 #include "serve/reply.h"
 #include "serve/request_values.h"
@@ -43,6 +44,8 @@ class Viewer {
   // well's cards when neither is given).
   Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
   Reply Wells(bool api, bool csv, std::string_view target);
+  // The wells page, JSON or CSV made anew for settings.
+  Reply MakeWells(bool api, bool csv, const StatusSettings& settings);
   Reply WellPage(const std::string& well, std::string_view target);
   Reply CardList(const std::string& well, std::string_view target);
   Reply CardImage(const std::string& well, const std::string& file, std::string_view target);
@@ -52,6 +55,8 @@ class Viewer {
   FieldReader& reader_;
   StaticFiles files_;
   StatusSettings settings_;
+  FieldStamp stamp_;
+  AnswerCache wells_;  // the wells page's answers until the field changes
 };
 
 }  // namespace tervolin::serve

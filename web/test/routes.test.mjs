@@ -4,6 +4,8 @@
 // them and stops cleanly on SIGINT.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
 import { startViewer, rawRequest, attentionOrder, statusKeys } from "./field.mjs";
 
 let viewer;
@@ -112,6 +114,38 @@ test("pump-card figures on a field the tervolin command made", { skip: process.e
     ]);
     // The pump card plot by default, the library's classic chart on request.
     assert.notEqual(bodies[image], bodies[image + "?classic=1"]);
+  } finally {
+    assert.equal(await made.stop(), 0);
+  }
+});
+
+// The status settings as serve's options: K-120, silent for a day after a
+// card every two hours, is no data by default, not with 30 h allowed.
+test("the status settings of serve's options, and a request's own", { skip: process.env.TERVOLIN_FIELD_BACKEND === "postgres" && "SQLite only" }, async () => {
+  const made = await startViewer({ story: true, args: ["--window-cards", "5", "--window-h", "12", "--silence-h", "30", "--stale-h", "8784"] });
+  try {
+    const j = await (await fetch(made.url + "/api/wells")).json();
+    assert.deepEqual([j.settings.window_cards, j.settings.window_s, j.settings.silence_s, j.settings.stale_field_s],
+      [5, 12 * 3600, 30 * 3600, 8784 * 3600]);
+    assert.equal(j.stale, false);
+    const silent = j.wells.find((w) => w.name === "K-120");
+    assert.notEqual(silent.status, "no_data");
+    assert.ok(silent.window_cards <= 5);
+    const asked = await (await fetch(made.url + "/api/wells?silence_h=3")).json();
+    assert.equal(asked.wells.find((w) => w.name === "K-120").status, "no_data");
+    assert.equal(asked.settings.window_cards, 5);
+
+    // The answer is kept, but a day of cards ingested meanwhile shows at once.
+    const again = await (await fetch(made.url + "/api/wells")).json();
+    assert.equal(again.newest, j.newest);
+    const cli = (...args) => execFileSync(process.env.TERVOLIN_BIN, ["-C", made.dir, ...args], { stdio: ["ignore", "pipe", "inherit"] });
+    const file = join(made.dir, "day7.cap");
+    cli("simulate", "--wells", "1", "--days", "1", "--cards-per-day", "2", "--seed", "5", "--start", "2026-12-07", "-o", file);
+    cli("ingest", "--quiet", file);
+    const later = await (await fetch(made.url + "/api/wells")).json();
+    assert.ok(later.newest > j.newest && later.newest.startsWith("2026-12-07"), `${j.newest} -> ${later.newest}`);
+    const csv = await (await fetch(made.url + "/wells.csv")).text();
+    assert.ok(csv.includes(later.newest), "the CSV too");
   } finally {
     assert.equal(await made.stop(), 0);
   }

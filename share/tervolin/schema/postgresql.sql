@@ -101,3 +101,7 @@ CREATE TABLE IF NOT EXISTS PumpCard (
 );
 -- The viewer reads pump cards by time across wells.
 CREATE INDEX IF NOT EXISTS PumpCard_RQ ON PumpCard (RQ);
+-- A well's pump figures by time without its points (the rows are large):
+-- the viewer's statuses and card lists read this index alone.
+CREATE INDEX IF NOT EXISTS PumpCard_Figures
+  ON PumpCard (ID, RQ, Condition, Confidence, Fillage, Displacement, FluidLoad, NetStroke);
