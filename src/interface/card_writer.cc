@@ -112,7 +112,7 @@ PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,
     // Off the caller's stack, which may be a small thread's.
     auto copy = std::make_unique<Figure>(*card);
     auto state = std::make_unique<GTLYState>();
-    const GTLYResult q = AnalyseOn(*state, w, *copy, /*tell_user=*/false);
+    const GTLYResult q = AnalyseOn(*state, w, *copy, /*tell_user=*/nullptr);
     if (state->Refused) out.messages.push_back(kRefusedText);
     card->llcl = std::isfinite(q.QTheory) ? q.QTheory : 0.0f;
     card->cl = std::isfinite(q.QActual) ? q.QActual : 0.0f;

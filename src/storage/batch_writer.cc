@@ -260,10 +260,44 @@ Status BatchWriter::CheckPumpTable(bool add_missing) {
       }
     }
   }
+  // The viewer's read indexes, by name; a database made before them lacks them.
+  std::set<std::string> named;
+  if (table) {
+    DbLease lease(conn_, settings_.pDb);
+    const char* list = postgres_ ? "SELECT lower(indexname) AS n FROM pg_indexes WHERE "
+                                   "tablename = 'pumpcard' AND schemaname = current_schema()"
+                                 : "SELECT lower(name) AS n FROM sqlite_master WHERE type = "
+                                   "'index' AND tbl_name = 'PumpCard' COLLATE NOCASE";
+    if (lease.connected() && conn_.OpenRecordset(CString(list))) {
+      while (!conn_.AtEnd()) {
+        named.insert(conn_.GetText("n").str());
+        conn_.MoveNext();
+      }
+    }
+  }
+  struct ReadIndex {
+    const char* key;  // lower case, as the catalogues are read above
+    const char* name;
+    const char* create;
+  };
+  static constexpr ReadIndex kReadIndexes[] = {
+      {"pumpcard_rq", "PumpCard_RQ", "CREATE INDEX IF NOT EXISTS PumpCard_RQ ON PumpCard (RQ)"},
+      {"pumpcard_figures", "PumpCard_Figures",
+       "CREATE INDEX IF NOT EXISTS PumpCard_Figures ON PumpCard (ID, RQ, Condition, Confidence, "
+       "Fillage, Displacement, FluidLoad, NetStroke)"},
+  };
+  std::vector<const ReadIndex*> absent;
+  for (const ReadIndex& i : kReadIndexes) {
+    if (!named.count(i.key)) absent.push_back(&i);
+  }
   TakeMessages();
   if (!table) schema_.missing.push_back("table PumpCard");
   if (!index) schema_.missing.push_back("unique index PumpCard (ID, RQ)");
-  if (table && index) return Status::Ok();
+  // A table made here gets them too; only an existing table's are named.
+  if (table) {
+    for (const ReadIndex* i : absent) schema_.missing.push_back(std::string("index ") + i->name);
+  }
+  if (table && index && absent.empty()) return Status::Ok();
   if (add_missing) {
     const char* create =
         postgres_
@@ -281,6 +315,9 @@ Status BatchWriter::CheckPumpTable(bool add_missing) {
       if (ok && !table) ok = conn_.Execute(CString(create));
       if (ok && table && !index) {
         ok = conn_.Execute(CString("CREATE UNIQUE INDEX IF NOT EXISTS PumpCard_ID_RQ ON PumpCard (ID, RQ)"));
+      }
+      for (const ReadIndex* i : absent) {
+        if (ok) ok = conn_.Execute(CString(i->create));
       }
     }
     const std::vector<std::string> messages = TakeMessages();

@@ -293,7 +293,9 @@ TEST_P(StorageSuite, DatabaseWithoutPumpCardIsNamedAndCompleted) {
             "Confidence REAL, PointCount INTEGER, p TEXT)");
   std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
   ASSERT_NE(writer, nullptr);
-  EXPECT_THAT(writer->schema().missing, ElementsAre("unique index PumpCard (ID, RQ)"));
+  EXPECT_THAT(writer->schema().missing,
+              ElementsAre("unique index PumpCard (ID, RQ)", "index PumpCard_RQ",
+                          "index PumpCard_Figures"));
   EXPECT_TRUE(OpenWriter(*db_)->schema().missing.empty());
 }
 
