@@ -9,6 +9,7 @@
 #include <map>
 
 #include "cli/capture.h"
+#include "cli/card_counts.h"
 #include "cli/card_checks.h"
 #include "cli/card_output.h"
 #include "cli/commands.h"
@@ -23,8 +24,8 @@
 namespace tervolin::app {
 namespace {
 
-struct Counts {
-  size_t cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0, damaged = 0;
+struct Counts : CardCounts {
+  size_t damaged = 0;
 };
 
 // The signal that asked the ingest to stop (0: none).
@@ -217,26 +218,7 @@ class Ingest {
       line = std::move(r.line);
       const std::string name = line.well + " " + line.time;
       for (const std::string& box : r.boxes) console_.Warn(name + " (" + card.label + "): " + box);
-      if (r.analysed) ++counts_.analysed;
-      switch (r.outcome) {
-        case CardStore::kStored:
-          line.result = "stored";
-          ++counts_.stored;
-          break;
-        case CardStore::kAlreadyStored:
-          line.result = "already stored";
-          ++counts_.already;
-          break;
-        case CardStore::kSkipped:
-        case CardStore::kRefused:
-          line.result = "refused";
-          ++counts_.refused;
-          break;
-        case CardStore::kFailed:
-          line.result = "failed";
-          ++counts_.failed;
-          break;
-      }
+      line.result = CountTried(r, counts_);
       if (r.outcome == CardStore::kStored && !r.analysed && HasMotion(card.packet)) {
         console_.Warn(name +
                       ": not analysed (are the well's parameters in JingCS?); stored "

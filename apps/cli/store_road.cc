@@ -87,26 +87,7 @@ void StoreRoad::Report(const RoadCard& c, CardReport& r) {
     if (line.well.empty()) line.well = c.well, line.time = c.time;  // not tried
     const std::string name = c.well + " " + c.time;
     for (const std::string& box : r.boxes) console_.Warn(name + " (" + c.label + "): " + box);
-    if (r.analysed) ++counts_.analysed;
-    switch (r.outcome) {
-      case CardStore::kStored:
-        line.result = "stored";
-        ++counts_.stored;
-        break;
-      case CardStore::kAlreadyStored:
-        line.result = "already stored";
-        ++counts_.already;
-        break;
-      case CardStore::kSkipped:
-      case CardStore::kRefused:
-        line.result = "refused";
-        ++counts_.refused;
-        break;
-      case CardStore::kFailed:
-        line.result = "failed";
-        ++counts_.failed;
-        break;
-    }
+    line.result = CountTried(r, counts_);
     if (r.outcome == CardStore::kStored && !r.analysed) {
       console_.Warn(name +
                     ": not analysed (are the well's parameters in JingCS?); stored without "

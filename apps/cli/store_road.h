@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/card_counts.h"
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -34,9 +35,7 @@ struct RoadCard {
   bool refusal_told = false;     // the caller has warned of the refusal already
 };
 
-struct RoadCounts {
-  size_t cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0;
-};
+using RoadCounts = CardCounts;
 
 class StoreRoad {
  public:
