@@ -7,9 +7,7 @@
 #include <vector>
 
 namespace tervolin::app {
-namespace {
-
-std::string Age(int64_t seconds) {
+std::string AgeText(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   char text[48];
   const long long s = seconds;
@@ -24,8 +22,6 @@ std::string Age(int64_t seconds) {
   }
   return text;
 }
-
-}  // namespace
 
 std::optional<int64_t> SecondsOfTableTime(const std::string& t) {
   if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' ||
@@ -98,8 +94,8 @@ std::string ConditionText(const WellConditionSummary& s) {
   // A card stamped after this computer's clock (a terminal's clock ahead)
   // says so rather than "0 s ago".
   const std::string age = s.last_card_age_s >= 0
-                              ? "last card " + Age(s.last_card_age_s) + " ago"
-                              : "last card " + Age(-s.last_card_age_s) + " ahead of the clock";
+                              ? "last card " + AgeText(s.last_card_age_s) + " ago"
+                              : "last card " + AgeText(-s.last_card_age_s) + " ahead of the clock";
   if (s.no_data) return "no data: " + age;
   if (s.confident_cards == 0) {
     return "unknown (" + std::to_string(s.window_cards) + " cards, none confident), " + age;

@@ -29,6 +29,9 @@ std::string TableTimeOf(int64_t seconds);
 // The local clock's now on the same count.
 int64_t TableNow();
 
+// "2 d 4 h", "35 min", "12 s": an age for people (a negative one is 0 s).
+std::string AgeText(int64_t seconds);
+
 // "gas_lock 26 of 48 cards since 2026-12-01 03:00:00, last card 35 min
 // ago", "no data: last card 2 d 4 h ago", "no data: no pump cards"; a
 // card after the clock is "last card 5 h ahead of the clock".

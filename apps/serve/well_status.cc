@@ -3,69 +3,23 @@
 #include "serve/well_status.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <map>
 #include <span>
 #include <string_view>
 
+#include "field/well_condition_rows.h"
 #include "tervolin/well_condition.h"
 
 namespace tervolin::serve {
 
+// The tables' clock, shared with the command's summaries.
 std::optional<int64_t> SecondsOf(const std::string& padded_time) {
-  // Read by hand: the wells page reads tens of thousands of times.
-  const std::string& t = padded_time;
-  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' ||
-      t[16] != ':') {
-    return std::nullopt;
-  }
-  int64_t v[6] = {};
-  const int at[6] = {0, 5, 8, 11, 14, 17}, width[6] = {4, 2, 2, 2, 2, 2};
-  for (int k = 0; k < 6; ++k) {
-    for (int i = at[k]; i < at[k] + width[k]; ++i) {
-      if (t[i] < '0' || t[i] > '9') return std::nullopt;
-      v[k] = v[k] * 10 + (t[i] - '0');
-    }
-  }
-  if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 23 || v[4] > 59 || v[5] > 60) {
-    return std::nullopt;
-  }
-  // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-  const int64_t y = v[0] - (v[1] <= 2 ? 1 : 0);
-  const int64_t era = y / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (v[1] + (v[1] > 2 ? -3 : 9)) + 2) / 5 + v[2] - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = era * 146097 + doe - 719468;
-  return days * 86400 + v[3] * 3600 + v[4] * 60 + v[5];
+  return app::SecondsOfTableTime(padded_time);
 }
 
-std::string AgeText(int64_t seconds) {
-  if (seconds < 0) seconds = 0;
-  char text[48];
-  if (seconds < 120) {
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(seconds));
-  } else if (seconds < 2 * 3600) {
-    std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(seconds / 60));
-  } else if (seconds < 2 * 86400) {
-    std::snprintf(text, sizeof text, "%lld h", static_cast<long long>(seconds / 3600));
-  } else {
-    std::snprintf(text, sizeof text, "%lld d %lld h", static_cast<long long>(seconds / 86400),
-                  static_cast<long long>(seconds % 86400 / 3600));
-  }
-  return text;
-}
+std::string AgeText(int64_t seconds) { return app::AgeText(seconds); }
 
-std::string TimeOf(int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm out{};
-  gmtime_r(&t, &out);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", out.tm_year + 1900,
-                out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec);
-  return text;
-}
+std::string TimeOf(int64_t seconds) { return app::TableTimeOf(seconds); }
 
 WellStatus SummarizeWell(const std::vector<StatusCard>& all, const std::string& now,
                          const StatusSettings& settings) {
