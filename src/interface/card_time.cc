@@ -1,9 +1,10 @@
-// TestTimeOf, CheckTestTime, IsAheadOfClock: calendar arithmetic of
-// std::chrono, local time of localtime_r.
+// TestTimeOf, CheckTestTime (the platform's calendar rule), IsAheadOfClock
+// (calendar arithmetic of std::chrono, local time of localtime_r).
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "platform/calendar.h"
 #include "tervolin/card_time.h"
 
 namespace tervolin {
@@ -44,17 +45,14 @@ Status CheckTestTime(const TestTime& t) {
     return Status::InvalidArgument(date + " is not a day: there is no month " +
                                    std::to_string(t.month));
   }
-  const chr::year_month_day_last last{chr::year{t.year} /
-                                      chr::month{static_cast<unsigned>(t.month)} / chr::last};
-  const int days = static_cast<int>(static_cast<unsigned>(last.day()));
+  const int days = DaysInMonth(t.year, t.month);
   if (t.day < 1) return Status::InvalidArgument(date + " is not a day: there is no day 0");
   if (t.day > days) {
     return Status::InvalidArgument(date + " is not a day: " + kMonths[t.month - 1] + " " +
                                    std::to_string(t.year) + " has " + std::to_string(days) +
                                    " days");
   }
-  if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 ||
-      t.second > 59) {
+  if (!IsRealMoment(t.year, t.month, t.day, t.hour, t.minute, t.second)) {
     char clock[64];
     std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     return Status::InvalidArgument(date + " " + clock + " is not a time of day");

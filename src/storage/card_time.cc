@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/calendar.h"
 #include "tervolin/card_rules.h"
 
 namespace tervolin {
@@ -20,12 +21,6 @@ bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out) {
   }
   *out = value;
   return true;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 }  // namespace
@@ -66,8 +61,7 @@ Result<std::string> ParseCardTime(std::string_view text, TimeForm form) {
     return Status::InvalidArgument("the time '" + shown +
                                    "' lies outside 2000..2099, which cards cannot hold");
   }
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59) {
+  if (!IsRealMoment(year, month, day, hour, minute, second)) {
     return Status::InvalidArgument("the time '" + shown + "' is not a real moment");
   }
   char out[64];  // room for any int, though each field is checked to two or four digits
