@@ -572,28 +572,11 @@ void BindPump(py::module_& m) {
                     "The runner-up's score, 0..1.")
       .def_property_readonly(
           "also_present",
-          [](const PumpCardResult& r) {
-            py::list out;
-            for (PumpCondition c : r.also_present) out.append(std::string(PumpConditionName(c)));
-            return out;
-          },
+          &AlsoPresent,
           "Conditions present besides the leading one, most likely first.")
       .def_property_readonly(
           "evidence",
-          [](const PumpCardResult& r) {
-            py::list out;
-            for (const PumpEvidence& e : r.evidence) {
-              py::dict d;
-              d["condition"] = std::string(PumpConditionName(e.condition));
-              d["name"] = std::string(e.name);
-              d["value"] = e.value;
-              d["unit"] = std::string(e.unit);
-              d["threshold"] = e.threshold;
-              d["supports"] = e.supports;
-              out.append(d);
-            }
-            return out;
-          },
+          &EvidenceList,
           "What decided the call: dicts of condition, name, value, unit, threshold, supports.")
       .def_readonly("features", &PumpCardResult::features)
       .def_readonly("harmonics_used", &PumpCardResult::harmonics_used)
