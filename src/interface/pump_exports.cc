@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "interface/guarded.h"
 #include "pump/api.h"
 #include "render/pump_card_chart.h"
 #include "tervolin/gbk.h"
@@ -15,22 +16,13 @@
 namespace tervolin {
 namespace {
 
-template <typename F>
-auto Guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    return Status::Internal("the pump card failed unexpectedly");
-  }
-}
+constexpr const char* kWhat = "pump card";
 
 }  // namespace
 
 Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingParam& well,
                                               CardTiming timing) {
-  return Guarded([&] { return pump::PumpCardInputFromFigure(card, well, timing); });
+  return Guarded(kWhat, [&] { return pump::PumpCardInputFromFigure(card, well, timing); });
 }
 
 std::string_view PumpConditionName(PumpCondition condition) {
@@ -38,11 +30,11 @@ std::string_view PumpConditionName(PumpCondition condition) {
 }
 
 Result<PumpCondition> PumpConditionFromName(std::string_view name) {
-  return Guarded([&] { return pump::PumpConditionFromName(name); });
+  return Guarded(kWhat, [&] { return pump::PumpConditionFromName(name); });
 }
 
 Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input) {
-  return Guarded([&] { return pump::ComputePumpCard(input); });
+  return Guarded(kWhat, [&] { return pump::ComputePumpCard(input); });
 }
 
 void DiagnosePumpCard(const PumpDiagnosisInput& input, PumpCardResult* result) {
@@ -62,15 +54,15 @@ PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,
 }
 
 Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) {
-  return Guarded([&] { return pump::PumpCardFromRow(row); });
+  return Guarded(kWhat, [&] { return pump::PumpCardFromRow(row); });
 }
 
 Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m) {
-  return Guarded([&] { return pump::TypicalPumpModel(condition, rod_length_m); });
+  return Guarded(kWhat, [&] { return pump::TypicalPumpModel(condition, rod_length_m); });
 }
 
 Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& input) {
-  return Guarded([&] { return pump::SimulateSurfaceCard(input); });
+  return Guarded(kWhat, [&] { return pump::SimulateSurfaceCard(input); });
 }
 
 PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const SimulatedCard& card) {

@@ -1,8 +1,7 @@
 // A well's condition over its recent cards (tervolin/well_condition.h):
 // each calls the pump unit's entry point of the same name. No state; only
 // the allocator's exception leaves them.
-#include <new>
-
+#include "interface/guarded.h"
 #include "pump/api.h"
 #include "tervolin/well_condition.h"
 
@@ -14,13 +13,7 @@ int PumpConditionSeverity(PumpCondition condition) {
 
 Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCondition> cards,
                                                     const WellConditionOptions& options) {
-  try {
-    return pump::SummarizeWellCondition(cards, options);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    return Status::Internal("the well's condition failed unexpectedly");
-  }
+  return Guarded("well's condition", [&] { return pump::SummarizeWellCondition(cards, options); });
 }
 
 }  // namespace tervolin
