@@ -21,10 +21,6 @@ namespace {
 using app::CaptureRecord;
 using app::FormatCaptureBinary;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // GT.cfg naming W1..W3 at 1:5..1:7, in the library's GBK.
 std::string ThreeWellsGtCfg() {
   return Utf8ToGbk("3\r\nW1;1;T;5;使能\r\nW2;1;T;6;使能\r\nW3;1;T;7;使能\r\n");
@@ -123,11 +119,6 @@ TEST(Simulate, TheSameSeedGivesTheSameFileAndItIngests) {
   EXPECT_EQ(out["counts"]["stored"], 12);
   EXPECT_EQ(out["cards"].size(), 12u);
   EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE ID = 'W3'"), 0);
-}
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 size_t PdfPages(const std::string& pdf) {

@@ -16,10 +16,6 @@
 namespace tervolin::testing {
 namespace {
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The wells' rod string (WellsCsv: 22 mm to 1000 m, 56 mm plunger), 3 m
 // at 6 per minute.
 SimulatedCard Simulated(PumpCondition condition) {

@@ -18,13 +18,6 @@
 namespace tervolin::testing {
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::string ShellQuote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
@@ -46,6 +39,17 @@ std::string UniqueName(const char* prefix) {
 
 }  // namespace
 
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 CommandRun Tervolin(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   const std::filesystem::path out = dir / ".out", err = dir / ".err";
   // A sanitizer build's command keeps fontconfig's caches for its life,
@@ -58,8 +62,8 @@ CommandRun Tervolin(const std::filesystem::path& dir, const std::vector<std::str
   const int status = std::system(command.c_str());
   CommandRun run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(out);
-  run.err = ReadText(err);
+  run.out = FileBytes(out);
+  run.err = FileBytes(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;
@@ -100,8 +104,8 @@ CommandRun WaitTervolin(const RunningCommand& running) {
   if (running.pid > 0 && waitpid(running.pid, &status, 0) == running.pid) {
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  run.out = ReadText(running.out);
-  run.err = ReadText(running.err);
+  run.out = FileBytes(running.out);
+  run.err = FileBytes(running.err);
   std::filesystem::remove(running.out);
   std::filesystem::remove(running.err);
   return run;
@@ -111,7 +115,7 @@ std::string PgConnectionText(const std::string& database, const std::string& pg_
   const char* env = std::getenv("TERVOLIN_PG_INFO");
   const std::string path = !pg_info.empty() ? pg_info : env != nullptr ? env : "";
   if (path.empty()) return {};
-  std::istringstream in(ReadText(path));
+  std::istringstream in(FileBytes(path));
   std::string line, host, port, user;
   while (std::getline(in, line)) {
     const size_t eq = line.find('=');

@@ -16,6 +16,11 @@
 
 namespace tervolin::testing {
 
+// Whether text holds part.
+bool Has(const std::string& text, const std::string& part);
+// A file's bytes; empty when it cannot be read.
+std::string FileBytes(const std::filesystem::path& path);
+
 struct CommandRun {
   int code = -1;
   std::string out, err;

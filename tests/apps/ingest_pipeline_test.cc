@@ -24,10 +24,6 @@ namespace {
 using app::CaptureRecord;
 using app::FormatCaptureBinary;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

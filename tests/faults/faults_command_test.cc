@@ -49,17 +49,6 @@ void Print(const std::string& fault, const Figures& f) {
   std::fflush(stdout);
 }
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -75,7 +64,7 @@ CommandRun RunWithStdout(const fs::path& dir, const std::string& args, const std
   const int status = std::system(command.c_str());
   CommandRun run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = Contents(err);
+  run.err = FileBytes(err);
   fs::remove(err);
   return run;
 }
@@ -144,7 +133,7 @@ TEST_F(CommandFaults, APlantedLinkBesideATargetIsNeverFollowed) {
     EXPECT_EQ(run.code, 0) << run.err;
     const bool written = run.code == 0 && fs::is_regular_file(fs::symlink_status(dir / t.target));
     f.taken += written ? 1 : 0;
-    const bool harmed = Contents(dir / "victim.txt") != "keep";
+    const bool harmed = FileBytes(dir / "victim.txt") != "keep";
     EXPECT_FALSE(harmed) << "the victim was overwritten";
     f.wrong += harmed || !written ? 1 : 0;
   }
@@ -319,14 +308,14 @@ TEST_F(CommandFaults, ACardDatedAheadOfTheClockIsNoWellsNewest) {
   int port = 0;
   for (int i = 0; i < 100 && port == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string text = Contents(log);
+    const std::string text = FileBytes(log);
     const size_t at = text.find("http://127.0.0.1:");
     if (at != std::string::npos) port = std::atoi(text.c_str() + at + 17);
   }
   const std::string body = port != 0 ? HttpGet(port, "/api/wells") : std::string();
   ::kill(server, SIGTERM);
   ::waitpid(server, nullptr, 0);
-  ASSERT_NE(port, 0) << Contents(log);
+  ASSERT_NE(port, 0) << FileBytes(log);
   const nlohmann::json wells = nlohmann::json::parse(body, nullptr, false);
   ASSERT_TRUE(wells.is_object()) << body;
   Figures f;
@@ -492,7 +481,7 @@ for name, make, expected in cases:
                               Quote(TERVOLIN_TEST_PYTHON) + " " + Quote((dir / "case.py").string()) +
                               " >" + Quote(out.string()) + " 2>&1";
   const int status = std::system(command.c_str());
-  const std::string text = Contents(out);
+  const std::string text = FileBytes(out);
   fs::remove_all(dir);
   ASSERT_EQ(status, 0) << text;
   Figures f;
