@@ -38,15 +38,7 @@ int Length(const FigureS* list) {
 
 // One stored packet and card: ("w", 2006-3-5 8:7:9).
 void StoreOneCard(Storage& storage) {
-  GTDATA packet{};
-  packet.Year = 6, packet.Month = 3, packet.Day = 5, packet.Hour = 8, packet.Minute = 7;
-  packet.Second = 9;
-  Figure card;
-  card.ID = "w";
-  card.RQ = "2006-03-05 08:07:09";
-  card.PointCount = 1;
-  card.Points[0] = {0.5f, 100.0f};
-  card.chongcheng = 3;
+  auto [packet, card] = MakeOnePointCard();
   EXPECT_EQ(storage.SavePacket(&packet, card.ID), 1);
   storage.SaveFigure(&packet, &card);
 }

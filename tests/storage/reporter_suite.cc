@@ -32,15 +32,7 @@ struct ReporterRestore {
 
 TEST_P(StorageSuite, NoticesGoToTheReporterTheStorageIsGiven) {
   Restart(db_->ConnectionText(), db_->UnreachableText());
-  GTDATA packet{};
-  packet.Year = 6, packet.Month = 3, packet.Day = 5, packet.Hour = 8, packet.Minute = 7;
-  packet.Second = 9;
-  Figure card;
-  card.ID = "w";
-  card.RQ = "2006-03-05 08:07:09";
-  card.PointCount = 1;
-  card.Points[0] = {0.5f, 100.0f};
-  card.chongcheng = 3;
+  auto [packet, card] = MakeOnePointCard();
 
   CollectingReporter own;
   const ReporterRestore restore{table_};

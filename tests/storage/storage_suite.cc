@@ -130,6 +130,18 @@ std::string JingInsert(const std::string& well, const std::string& gjs,
 
 }  // namespace
 
+OnePointCard MakeOnePointCard() {
+  OnePointCard c;
+  c.packet.Year = 6, c.packet.Month = 3, c.packet.Day = 5, c.packet.Hour = 8, c.packet.Minute = 7;
+  c.packet.Second = 9;
+  c.card.ID = "w";
+  c.card.RQ = "2006-03-05 08:07:09";
+  c.card.PointCount = 1;
+  c.card.Points[0] = {0.5f, 100.0f};
+  c.card.chongcheng = 3;
+  return c;
+}
+
 void StorageSuite::SetUp() {
   SetBackendOpenerForTesting(nullptr);
   Lib().storage.Reset();

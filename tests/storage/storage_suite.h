@@ -30,6 +30,13 @@ class StorageSuite : public ::testing::TestWithParam<Backend> {
   Storage& table_ = Lib().storage;
 };
 
+// A packet of ("w", 2006-3-5 8:7:9) and its card of one point.
+struct OnePointCard {
+  GTDATA packet{};
+  Figure card;
+};
+OnePointCard MakeOnePointCard();
+
 }  // namespace tervolin::testing
 
 #endif  // TERVOLIN_TESTS_STORAGE_STORAGE_SUITE_H_
