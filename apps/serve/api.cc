@@ -58,7 +58,7 @@ void AppendFigures(std::string& out, const CardFigures& c) {
   key(kDisplacement);
   out += Optional(c.displacement_m3d, kVolumeDecimals);
   key(kEfficiency);
-  out += c.analysed ? Number(c.production_m3d / c.theoretical_m3d, kShareDecimals) : "null";
+  out += c.analysed ? Number(c.efficiency, kShareDecimals) : "null";
   key(kFillage);
   out += Optional(c.fillage, kShareDecimals);
   key(kFluidLoad);

@@ -67,7 +67,8 @@ std::string FiguresBlock(const CardFigures* card) {
              has && card->displacement_m3d ? ProductionText(*card->displacement_m3d) : "");
   out += row("theoretical_m3_per_day", "Theoretical" + m3d,
              has && card->analysed ? ProductionText(card->theoretical_m3d) : "");
-  out += row("likely_efficiency", "Efficiency", has && card->analysed ? PercentText(EfficiencyOf(*card)) : "");
+  out += row("likely_efficiency", "Efficiency",
+             has && card->analysed ? PercentText(EfficiencyOf(*card)) : "");
   out += row("fluid_load_kN", "Fluid load, kN",
              has && card->fluid_load_kn ? Fixed(*card->fluid_load_kn, 2) : "");
   out += row("stroke_m", "Stroke, m", has ? Fixed(card->stroke_m, 2) : "");
@@ -254,8 +255,8 @@ std::string CsvField(const std::string& text) {
 std::string WellsCsv(const FieldSummary& field) {
   std::string out =
       "well,address,status,status_count,window_cards,status_since,last_card_time,"
-      "last_card_age_s,confidence,newest_condition,fillage_pct,likely_production_m3_per_day,production_source,"
-      "production_m3_per_day,displacement_m3_per_day,efficiency_pct,cards_24h\r\n";
+      "last_card_age_s,confidence,newest_condition,fillage_pct,likely_production_m3_per_day,"
+      "production_source,production_m3_per_day,displacement_m3_per_day,efficiency_pct,cards_24h\r\n";
   for (const WellSummary& w : field.wells) {
     const WellStatus& s = w.status;
     const CardFigures* last = w.last ? &*w.last : nullptr;
