@@ -8,10 +8,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "field/vocabulary.h"
 #include "serve/attention.h"
 
 namespace tervolin::serve {
 namespace {
+
+namespace vocab = app::vocab;
+using namespace vocab;  // NOLINT: the names and decimals of every figure
 
 // A JSON string of text. Texts from the database may hold bytes that are
 // not UTF-8 (a GBK text that did not convert): they are replaced rather
@@ -20,48 +24,83 @@ std::string Text(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// A JSON number with at most `decimals` places, trailing zeros dropped
-// (the figures come from single-precision fields: 28.69 reads as 28.69,
-// not as its double widening); null when not finite.
+// A JSON number rounded as the command rounds it (the figures come from
+// single-precision fields: 28.69 reads as 28.69, not as its double
+// widening); null when not finite.
 std::string Number(double value, int decimals) {
-  if (!std::isfinite(value)) return "null";
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  if (n <= 0 || n >= static_cast<int>(sizeof text)) return "null";
-  while (n > 1 && text[n - 1] == '0') --n;
-  if (text[n - 1] == '.') --n;
-  std::string out(text, static_cast<size_t>(n));
-  return out == "-0" ? "0" : out;
+  const std::string text = vocab::RoundedText(value, decimals);
+  return text.empty() ? std::string("null") : text;
 }
 
 std::string Optional(const std::optional<double>& value, int decimals) {
   return value ? Number(*value, decimals) : std::string("null");
 }
 
+// A card's figures under the command's names, rounded as it rounds them;
+// beside them the viewer's own: the likelier production (the pump's
+// displacement when the pump delivers nothing) and its efficiency.
 void AppendFigures(std::string& out, const CardFigures& c) {
+  const auto key = [&out](const char* name) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+  };
   out += "{\"analysed\":";
   out += c.analysed ? "true" : "false";
   const Condition condition = ConditionOf(c);
   const Production production = ProductionOf(c);
-  out += ",\"card_area_kn_m\":" + Optional(c.card_area_kn_m, 3);
-  out += ",\"condition\":" + Text(condition.name);
+  out += ",\"card_area_kN_m\":" + Optional(c.card_area_kn_m, kLoadDecimals);
+  key(kCondition);
+  out += Text(condition.name);
   out += ",\"condition_label\":" + Text(condition.label);
-  out += ",\"confidence\":" + Optional(c.confidence, 2);
-  out += ",\"efficiency\":" + (c.analysed ? Number(EfficiencyOf(c), 4) : std::string("null"));
-  out += ",\"fillage\":" + Optional(c.fillage, 4);
-  out += ",\"fluid_load_kn\":" + Optional(c.fluid_load_kn, 3);
-  out += ",\"max_load_kn\":" + Number(c.max_load_kn, 3);
-  out += ",\"min_load_kn\":" + Number(c.min_load_kn, 3);
-  out += ",\"production_m3d\":" + Number(production.m3d, 3);
+  key(kConfidence);
+  out += Optional(c.confidence, kShareDecimals);
+  key(kDisplacement);
+  out += Optional(c.displacement_m3d, kVolumeDecimals);
+  key(kEfficiency);
+  out += c.analysed ? Number(c.efficiency, kShareDecimals) : "null";
+  key(kFillage);
+  out += Optional(c.fillage, kShareDecimals);
+  key(kFluidLoad);
+  out += Optional(c.fluid_load_kn, kLoadDecimals);
+  out += ",\"likely_efficiency\":" +
+         (c.analysed ? Number(EfficiencyOf(c), kShareDecimals) : std::string("null"));
+  out += ",\"likely_production_m3_per_day\":" + Number(production.m3d, kVolumeDecimals);
+  key(kGrossStroke);
+  out += Optional(c.gross_stroke_m, kLengthDecimals);
+  key(kMaxLoad);
+  out += Number(c.max_load_kn, kLoadDecimals);
+  key(kMinLoad);
+  out += Number(c.min_load_kn, kLoadDecimals);
+  key(kNetStroke);
+  out += Optional(c.net_stroke_m, kLengthDecimals);
+  key(kProduction);
+  out += Number(c.production_m3d, kVolumeDecimals);
   out += ",\"production_source\":";
   out += production.from_pump ? "\"pump\"" : "\"surface card\"";
-  out += ",\"pump_displacement_m3d\":" + Optional(c.displacement_m3d, 3);
-  out += ",\"rate_spm\":" + Number(c.rate_spm, 3);
+  key(kRate);
+  out += Number(c.rate_spm, kRateDecimals);
   out += ",\"severity\":" + std::to_string(condition.severity);
-  out += ",\"stroke_m\":" + Number(c.stroke_m, 3);
-  out += ",\"surface_production_m3d\":" + Number(c.production_m3d, 3);
-  out += ",\"theoretical_m3d\":" + Number(c.theoretical_m3d, 3);
-  out += ",\"time\":" + Text(c.time);
+  key(kStroke);
+  out += Number(c.stroke_m, kLengthDecimals);
+  key(kTheoretical);
+  out += Number(c.theoretical_m3d, kVolumeDecimals);
+  key(kTime);
+  out += Text(c.time);
+}
+
+// Points as {position_m, load_kN}.
+void AppendPoints(std::string& out, const std::vector<PlotPoint>& points) {
+  out += '[';
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) out += ",";
+    out += "{\"";
+    out += kLoad;
+    out += "\":" + Number(points[i].load_kn, kLoadDecimals) + ",\"";
+    out += kPosition;
+    out += "\":" + Number(points[i].position_m, kLengthDecimals) + "}";
+  }
+  out += ']';
 }
 
 std::string EventJson(const Event& e) {
@@ -173,7 +212,7 @@ std::string CardJson(const std::string& well, const CardDetail& card) {
     }
     out += "],\"condition\":" + Text(d.condition) +
            ",\"condition_label\":" + Text(ConditionNamed(d.condition).label) +
-           ",\"confidence\":" + Number(d.confidence, 2) + ",\"evidence\":[";
+           ",\"confidence\":" + Number(d.confidence, kShareDecimals) + ",\"evidence\":[";
     for (size_t i = 0; i < d.evidence.size(); ++i) {
       const CardDiagnosis::Evidence& e = d.evidence[i];
       out += std::string(i ? "," : "") + "{\"condition\":" + Text(e.condition) +
@@ -183,30 +222,16 @@ std::string CardJson(const std::string& well, const CardDetail& card) {
              ",\"value\":" + Number(e.value, 4) + "}";
     }
     out += "],\"runner_up\":" + Text(d.runner_up) +
-           ",\"runner_up_confidence\":" + Number(d.runner_up_confidence, 2) +
+           ",\"runner_up_confidence\":" + Number(d.runner_up_confidence, kShareDecimals) +
            ",\"runner_up_label\":" + Text(ConditionNamed(d.runner_up).label) + "}";
   } else {
     out += "null";
   }
-  out += ",\"surface\":[";
-  for (size_t i = 0; i < card.surface.size(); ++i) {
-    if (i > 0) out += ",";
-    out += '[';
-    out += Number(card.surface[i].position_m, 4);
-    out += ',';
-    out += Number(card.surface[i].load_kn, 3);
-    out += ']';
-  }
-  out += "],\"pump\":[";
-  for (size_t i = 0; i < card.pump.size(); ++i) {
-    if (i > 0) out += ",";
-    out += '[';
-    out += Number(card.pump[i].position_m, 4);
-    out += ',';
-    out += Number(card.pump[i].load_kn, 3);
-    out += ']';
-  }
-  out += "],\"well\":" + Text(well) + "}";
+  out += ",\"surface\":";
+  AppendPoints(out, card.surface);
+  out += ",\"pump\":";
+  AppendPoints(out, card.pump);
+  out += ",\"well\":" + Text(well) + "}";
   return out;
 }
 

@@ -287,7 +287,8 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
                            std::to_string(kMaxCardsPerList + 1);
   Result<QueryResult> rows =
       Query("SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, p.Fillage, "
-            "p.Condition, p.Confidence, p.Displacement, p.FluidLoad, p.NetStroke FROM Figure f "
+            "p.Condition, p.Confidence, p.Displacement, p.FluidLoad, p.NetStroke, p.GrossStroke "
+            "FROM Figure f "
             "LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ" +
                 tail,
             {well, from, to});
@@ -305,7 +306,7 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
       break;
     }
     cards.push_back(CardOfRow(row));
-    if (row.size() > 13 && row[8]) {
+    if (row.size() > 14 && row[8]) {
       CardFigures& c = cards.back();
       auto num = [&](size_t i) { return std::strtod(Text(row, i).c_str(), nullptr); };
       c.fillage = num(8);
@@ -314,6 +315,7 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
       c.displacement_m3d = num(11);
       c.fluid_load_kn = num(12);
       c.net_stroke_m = num(13);
+      c.gross_stroke_m = num(14);
     }
   }
   if (areas) AddCardAreas(well, from, to, cards);
@@ -402,10 +404,11 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
   // The stored pump figures, as the list of cards has them; the points of
   // the pump card the picture draws (computed anew when none is stored).
   Result<QueryResult> stored = Query(
-      "SELECT Fillage, Condition, Confidence, Displacement, FluidLoad, NetStroke FROM PumpCard "
+      "SELECT Fillage, Condition, Confidence, Displacement, FluidLoad, NetStroke, GrossStroke "
+      "FROM PumpCard "
       "WHERE ID = ? AND RQ = ?",
       {well, time});
-  if (stored.ok() && !stored->rows.empty() && stored->rows[0].size() > 5 && stored->rows[0][1]) {
+  if (stored.ok() && !stored->rows.empty() && stored->rows[0].size() > 6 && stored->rows[0][1]) {
     const Row& row = stored->rows[0];
     auto num = [&](size_t i) { return std::strtod(Text(row, i).c_str(), nullptr); };
     CardFigures& f = detail.figures;
@@ -415,6 +418,7 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
     f.displacement_m3d = num(3);
     f.fluid_load_kn = num(4);
     f.net_stroke_m = num(5);
+    f.gross_stroke_m = num(6);
   }
   Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, card);
   if (pump.ok()) {

@@ -41,6 +41,7 @@ struct CardFigures {
   std::optional<double> confidence;        // of pump_condition, 0..1
   std::optional<double> displacement_m3d;  // the pump's, from its net stroke
   std::optional<double> fluid_load_kn;
+  std::optional<double> gross_stroke_m;  // the plunger's travel, and its net
   std::optional<double> net_stroke_m;
   // Surface card area (work per stroke), when the card's points were read.
   std::optional<double> card_area_kn_m;

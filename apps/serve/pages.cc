@@ -54,27 +54,28 @@ std::string FiguresBlock(const CardFigures* card) {
   out += row("confidence", "Confidence",
              has && card->confidence ? ConfidenceText(*card->confidence) : "");
   out += row("fillage", "Fillage", has && card->fillage ? PercentText(*card->fillage) : "");
-  out += row("production_m3d", "Production" + m3d,
+  out += row("likely_production_m3_per_day", "Production" + m3d,
              has && card->analysed
                  ? ProductionText(production.m3d) + " <span class=\"source\">" +
                        (production.from_pump ? "pump" : "surface card") + "</span>"
                  : "");
   // The surface card's estimate, struck where the pump delivers nothing.
   const std::string surface = has && card->analysed ? ProductionText(card->production_m3d) : "";
-  out += row("surface_production_m3d", "Surface-card estimate" + m3d,
+  out += row("production_m3_per_day", "Surface-card estimate" + m3d,
              production.from_pump ? "<s>" + surface + "</s>" : surface);
-  out += row("pump_displacement_m3d", "Pump displacement" + m3d,
+  out += row("displacement_m3_per_day", "Pump displacement" + m3d,
              has && card->displacement_m3d ? ProductionText(*card->displacement_m3d) : "");
-  out += row("theoretical_m3d", "Theoretical" + m3d,
+  out += row("theoretical_m3_per_day", "Theoretical" + m3d,
              has && card->analysed ? ProductionText(card->theoretical_m3d) : "");
-  out += row("efficiency", "Efficiency", has && card->analysed ? PercentText(EfficiencyOf(*card)) : "");
-  out += row("fluid_load_kn", "Fluid load, kN",
+  out += row("likely_efficiency", "Efficiency",
+             has && card->analysed ? PercentText(EfficiencyOf(*card)) : "");
+  out += row("fluid_load_kN", "Fluid load, kN",
              has && card->fluid_load_kn ? Fixed(*card->fluid_load_kn, 2) : "");
   out += row("stroke_m", "Stroke, m", has ? Fixed(card->stroke_m, 2) : "");
   out += row("rate_spm", "Rate, 1/min", has ? Fixed(card->rate_spm, 2) : "");
-  out += row("max_load_kn", "Peak load, kN", has ? Fixed(card->max_load_kn, 2) : "");
-  out += row("min_load_kn", "Minimum load, kN", has ? Fixed(card->min_load_kn, 2) : "");
-  out += row("card_area_kn_m", "Card area, kN\xC2\xB7m",
+  out += row("max_load_kN", "Peak load, kN", has ? Fixed(card->max_load_kn, 2) : "");
+  out += row("min_load_kN", "Minimum load, kN", has ? Fixed(card->min_load_kn, 2) : "");
+  out += row("card_area_kN_m", "Card area, kN\xC2\xB7m",
              has && card->card_area_kn_m ? Fixed(*card->card_area_kn_m, 2) : "");
   out += "</dl><p id=\"condition-note\" class=\"note\">" +
          (has ? HtmlEscape(ConditionNote(ConditionOf(*card).name)) : "") + "</p>";
@@ -254,8 +255,8 @@ std::string CsvField(const std::string& text) {
 std::string WellsCsv(const FieldSummary& field) {
   std::string out =
       "well,address,status,status_count,window_cards,status_since,last_card_time,"
-      "last_card_age_s,confidence,newest_condition,fillage_pct,production_m3d,production_source,"
-      "surface_production_m3d,pump_displacement_m3d,efficiency_pct,cards_24h\r\n";
+      "last_card_age_s,confidence,newest_condition,fillage_pct,likely_production_m3_per_day,"
+      "production_source,production_m3_per_day,displacement_m3_per_day,efficiency_pct,cards_24h\r\n";
   for (const WellSummary& w : field.wells) {
     const WellStatus& s = w.status;
     const CardFigures* last = w.last ? &*w.last : nullptr;
@@ -328,8 +329,8 @@ std::string WellPage(const WellView& view) {
   body +=
       "<section><h2>Timeline</h2><label class=\"note\">Dots show <select id=\"timeline-value\">"
       "<option value=\"fillage\">fillage</option>"
-      "<option value=\"production_m3d\">production</option>"
-      "<option value=\"efficiency\">efficiency</option></select></label>"
+      "<option value=\"likely_production_m3_per_day\">production</option>"
+      "<option value=\"likely_efficiency\">efficiency</option></select></label>"
       "<div id=\"timeline\" class=\"chart\"></div></section>";
   body += "<section><h2>Events</h2>" + EventsList(view.events, false, 200) + "</section>";
   body +=

@@ -236,7 +236,7 @@ Reply Viewer::CardList(const std::string& well, std::string_view target) {
 Reply Viewer::CardCsv(const std::string& well, const std::string& time) {
   Result<CardDetail> card = reader_.Card(well, time);
   if (!card.ok()) return ErrorReply(card.status());
-  std::string out = "point,surface_position_m,surface_load_kn,pump_position_m,pump_load_kn\r\n";
+  std::string out = "point,surface_position_m,surface_load_kN,pump_position_m,pump_load_kN\r\n";
   const std::vector<PlotPoint>& s = card->surface;
   const std::vector<PlotPoint>& q = card->pump;
   for (size_t i = 0; i < s.size(); ++i) {

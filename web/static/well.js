@@ -100,12 +100,12 @@
     const fromPump = card.production_source === "pump";
     const values = {
       time: card.time, confidence: fmt(card.confidence, 2), fillage: pct(card.fillage),
-      theoretical_m3d: card.analysed ? m3d(card.theoretical_m3d) : "",
-      pump_displacement_m3d: m3d(card.pump_displacement_m3d),
-      efficiency: pct(card.efficiency), fluid_load_kn: fmt(card.fluid_load_kn, 2),
+      theoretical_m3_per_day: card.analysed ? m3d(card.theoretical_m3_per_day) : "",
+      displacement_m3_per_day: m3d(card.displacement_m3_per_day),
+      likely_efficiency: pct(card.likely_efficiency), fluid_load_kN: fmt(card.fluid_load_kN, 2),
       stroke_m: fmt(card.stroke_m, 2), rate_spm: fmt(card.rate_spm, 2),
-      max_load_kn: fmt(card.max_load_kn, 2), min_load_kn: fmt(card.min_load_kn, 2),
-      card_area_kn_m: fmt(card.card_area_kn_m, 2),
+      max_load_kN: fmt(card.max_load_kN, 2), min_load_kN: fmt(card.min_load_kN, 2),
+      card_area_kN_m: fmt(card.card_area_kN_m, 2),
     };
     document.getElementById("condition-note").textContent = card.note ?? "";
     showDiagnosis(card.diagnosis);
@@ -113,13 +113,13 @@
       const key = dd.dataset.key;
       if (key === "condition") {
         dd.replaceChildren(badge(card));
-      } else if (key === "production_m3d") {
+      } else if (key === "likely_production_m3_per_day") {
         const source = document.createElement("span");
         source.className = "source";
         source.textContent = fromPump ? "pump" : "surface card";
-        dd.replaceChildren(...(card.analysed ? [m3d(card.production_m3d) + " ", source] : []));
-      } else if (key === "surface_production_m3d") {
-        const text = card.analysed ? m3d(card.surface_production_m3d) : "";
+        dd.replaceChildren(...(card.analysed ? [m3d(card.likely_production_m3_per_day) + " ", source] : []));
+      } else if (key === "production_m3_per_day") {
+        const text = card.analysed ? m3d(card.production_m3_per_day) : "";
         if (fromPump) {
           const struck = document.createElement("s");
           struck.textContent = text;
@@ -146,6 +146,10 @@
 
   // Surface (blue) and pump (red) cards of the selected card, solid, over
   // the reference's, dashed; kN against m, with axes.
+  // A point as [position, load]: the API writes {position_m, load_kN}; a
+  // reference kept by an older viewer holds pairs.
+  const pair = (p) => (Array.isArray(p) ? p : [p.position_m, p.load_kN]);
+
   function drawOverlay() {
     const canvas = document.getElementById("overlay");
     const ctx = canvas.getContext("2d");
@@ -161,7 +165,7 @@
     }
     if (!curves.length) return;
     let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
-    for (const c of curves) for (const [p, l] of c.points) {
+    for (const c of curves) for (const [p, l] of c.points.map(pair)) {
       x0 = Math.min(x0, p); x1 = Math.max(x1, p); y0 = Math.min(y0, l); y1 = Math.max(y1, l);
     }
     if (!(x1 > x0)) x1 = x0 + 1;
@@ -202,7 +206,7 @@
       ctx.setLineDash(c.dash);
       ctx.strokeStyle = c.colour;
       ctx.lineWidth = 1.6;
-      c.points.forEach(([p, l], i) => (i ? ctx.lineTo(sx(p), sy(l)) : ctx.moveTo(sx(p), sy(l))));
+      c.points.map(pair).forEach(([p, l], i) => (i ? ctx.lineTo(sx(p), sy(l)) : ctx.moveTo(sx(p), sy(l))));
       ctx.closePath();
       ctx.stroke();
     }
@@ -255,12 +259,12 @@
 
   function timelineData(key, shown) {
     const xs = cards.map((c) => seconds(c.time));
-    const value = (c) => (key === "production_m3d" ? c[key] : percent(c[key]));
+    const value = (c) => (key === "likely_production_m3_per_day" ? c[key] : percent(c[key]));
     const series = shown.map(([cond]) => cards.map((c) => (c.condition === cond ? value(c) : null)));
     return [xs, ...series];
   }
 
-  const axisLabels = { fillage: "fillage, %", efficiency: "efficiency, %", production_m3d: "production, m³/d" };
+  const axisLabels = { fillage: "fillage, %", likely_efficiency: "efficiency, %", likely_production_m3_per_day: "production, m³/d" };
 
   // The period's ends, so that a stretch without cards shows as one.
   const periodScale = () => ({ time: true, range: () => [seconds(main.dataset.from), seconds(main.dataset.to)] });
@@ -301,7 +305,7 @@
       cursor: { points: { size: 10 } },
       legend: { show: true },
       // Shares in percent on a fixed scale, so a steady 100 % sits at the top.
-      scales: { x: periodScale(), y: key === "production_m3d" ? {} : { range: [0, 110] } },
+      scales: { x: periodScale(), y: key === "likely_production_m3_per_day" ? {} : { range: [0, 110] } },
       axes: [timeAxis, { label: axisLabels[key], size: 60 }],
       series: [timeSeries, ...shown.map(([cond, severity]) => ({
         label: shapeOf(severity) + " " + labels.get(cond), stroke: colourOf(severity), fill: colourOf(severity),
@@ -354,9 +358,9 @@
         line("theoretical, m³/d", "m3d", "#9aa3ad", { width: 1, dash: [4, 3] }),
         line("efficiency, %", "pct", "#2b8a3e"),
         line("fillage, %", "pct", "#7b2cbf")],
-    }, [xs, cards.map((c) => c.production_m3d), cards.map((c) => c.surface_production_m3d),
-        cards.map((c) => c.pump_displacement_m3d), cards.map((c) => c.theoretical_m3d),
-        cards.map((c) => percent(c.efficiency)), cards.map((c) => percent(c.fillage))], box);
+    }, [xs, cards.map((c) => c.likely_production_m3_per_day), cards.map((c) => c.production_m3_per_day),
+        cards.map((c) => c.displacement_m3_per_day), cards.map((c) => c.theoretical_m3_per_day),
+        cards.map((c) => percent(c.likely_efficiency)), cards.map((c) => percent(c.fillage))], box);
     const loads = document.getElementById("load-trends");
     loads.textContent = "";
     new uPlot({
@@ -369,8 +373,8 @@
         line("minimum load, kN", "kn", "#1f5fbf"),
         line("fluid load, kN", "kn", "#b35c00"),
         line("card area, kN·m", "area", "#2b8a3e", { dash: [5, 3] })],
-    }, [xs, cards.map((c) => c.max_load_kn), cards.map((c) => c.min_load_kn),
-        cards.map((c) => c.fluid_load_kn), cards.map((c) => c.card_area_kn_m)], loads);
+    }, [xs, cards.map((c) => c.max_load_kN), cards.map((c) => c.min_load_kN),
+        cards.map((c) => c.fluid_load_kN), cards.map((c) => c.card_area_kN_m)], loads);
   }
 
   document.getElementById("keep-reference").addEventListener("click", () => {
@@ -406,7 +410,7 @@
   // For the browser test: where dot i is on the page (the plot is a
   // canvas), and how many cards have their area for the trend.
   window.tervolinViewer = {
-    cardsWithArea: () => cards.filter((c) => c.card_area_kn_m !== null && c.card_area_kn_m !== undefined).length,
+    cardsWithArea: () => cards.filter((c) => c.card_area_kN_m !== null && c.card_area_kN_m !== undefined).length,
     dotPosition(i) {
       const rect = timeline.over.getBoundingClientRect();
       return { x: rect.left + timeline.valToPos(timeline.data[0][i], "x"), y: rect.top + rect.height / 2 };
@@ -425,8 +429,8 @@
       const range = `?from=${encodeURIComponent(main.dataset.from)}&to=${encodeURIComponent(main.dataset.to)}`;
       const response = await fetch(api + range);
       if (response.ok) {
-        const areas = new Map((await response.json()).cards.map((c) => [c.time, c.card_area_kn_m]));
-        for (const c of cards) c.card_area_kn_m = areas.get(c.time) ?? null;
+        const areas = new Map((await response.json()).cards.map((c) => [c.time, c.card_area_kN_m]));
+        for (const c of cards) c.card_area_kN_m = areas.get(c.time) ?? null;
         drawTrends();
       }
     }

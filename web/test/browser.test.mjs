@@ -205,8 +205,8 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     await shown(lockedCards.cards[lockedCards.cards.indexOf(gasLock) - 1].time);
     await page.click("#next-card");
     await shown(gasLock.time);
-    assert.equal(await page.textContent('#figures dd[data-key="production_m3d"]'), `${gasLock.production_m3d.toFixed(2)} pump`);
-    assert.equal(await page.textContent('#figures dd[data-key="surface_production_m3d"] s'), gasLock.surface_production_m3d.toFixed(2));
+    assert.equal(await page.textContent('#figures dd[data-key="likely_production_m3_per_day"]'), `${gasLock.likely_production_m3_per_day.toFixed(2)} pump`);
+    assert.equal(await page.textContent('#figures dd[data-key="production_m3_per_day"] s'), gasLock.production_m3_per_day.toFixed(2));
     assert.equal(await page.textContent('#figures dd[data-key="fillage"]'), (gasLock.fillage * 100).toFixed(1) + " %");
     assert.equal(await page.textContent('#figures dd[data-key="confidence"]'), gasLock.confidence.toFixed(2));
     // Why: the runner-up and the evidence, one row per measurement.

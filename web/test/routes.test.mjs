@@ -34,7 +34,7 @@ const routes = [
   ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-06 no parameters").status === "not_analysed"],
   ["/api/wells?window=10", 200, "application/json", (j) => j.settings.window_cards === 10 && j.wells.find((w) => w.name === "W-04").window_cards === 10],
   ["/wells.csv", 200, "text/csv", (t) => t.startsWith("well,address,status,status_count,window_cards,") && t.trim().split("\r\n").length === 8 && t.includes('"A&B ""7"""')],
-  [`/wells/W-04/cards/2026-12-03T23:00:00.csv`, 200, "text/csv", (t) => t.startsWith("point,surface_position_m,surface_load_kn,pump_position_m,pump_load_kn\r\n") && t.trim().split("\r\n").length === 201],
+  [`/wells/W-04/cards/2026-12-03T23:00:00.csv`, 200, "text/csv", (t) => t.startsWith("point,surface_position_m,surface_load_kN,pump_position_m,pump_load_kN\r\n") && t.trim().split("\r\n").length === 201],
   // A page that fails is a page with a way back; the API and files stay plain.
   ["/wells/nobody", 404, "text/html", '<a href="/">All wells</a>'],
   ["/wells/W-04?card=2026-12-03T23:00:01", 404, "text/html", "no card of this well at 2026-12-03 23:00:01"],
@@ -58,7 +58,7 @@ const routes = [
   [`/api/wells/${enc("O'Brien")}/cards`, 200, "application/json", (j) => j.count === 72 && j.from === "2026-11-26 23:00:00" && j.cards[0].time === "2026-12-01 00:00:00"],
   [`/api/wells/W-04/cards?from=2026-12-02&to=2026-12-02`, 200, "application/json", (j) => j.count === 24 && !j.truncated],
   [`/api/wells/W-04/cards?from=2026-12-02+12:00:00`, 200, "application/json", (j) => j.to === "2026-12-09 12:00:00" && j.count === 36],
-  [`/api/wells/${enc(script)}/cards/2026-12-03T23:00:00`, 200, "application/json", (j) => j.well === script && j.surface.length === 200 && j.surface[0].length === 2],
+  [`/api/wells/${enc(script)}/cards/2026-12-03T23:00:00`, 200, "application/json", (j) => j.well === script && j.surface.length === 200 && Object.keys(j.surface[0]).sort().join() === "load_kN,position_m"],
   [`/api/wells/W-04/cards/2026-12-03%2023:00:00`, 200, "application/json", (j) => j.analysed && j.efficiency > 0],
   [`/wells/W-04/cards/2026-12-03T23:00:00.png`, 200, "image/png", "\x89PNG"],
   [`/wells/${enc(script)}/cards/2026-12-03T23:00:00.png`, 200, "image/png", "\x89PNG"],
@@ -114,6 +114,23 @@ test("pump-card figures on a field the tervolin command made", { skip: process.e
     ]);
     // The pump card plot by default, the library's classic chart on request.
     assert.notEqual(bodies[image], bodies[image + "?classic=1"]);
+    // One vocabulary: the well's cards carry the figures of `tervolin export
+    // --format json` under its names, with its values and rounding, and the
+    // card's points as its {position_m, load_kN}.
+    const exported = JSON.parse(execFileSync(process.env.TERVOLIN_BIN,
+      ["-C", made.dir, "export", "--format", "json", "--points", "--well", well], { encoding: "utf8" })).cards;
+    const viewed = JSON.parse(bodies[`/api/wells/${enc(well)}/cards`]).cards;
+    assert.equal(viewed.length, exported.length);
+    const byTime = new Map(viewed.map((c) => [c.time, c]));
+    for (const row of exported) {
+      const mine = byTime.get(row.time);
+      for (const [key, value] of Object.entries(row)) {
+        if (key === "well" || key === "points") continue;
+        assert.deepEqual([key, mine[key]], [key, value]);
+      }
+    }
+    const card = JSON.parse(bodies[`/api/wells/${enc(well)}/cards/${time}`]);
+    assert.deepEqual(card.surface, exported.find((r) => r.time === card.time).points);
   } finally {
     assert.equal(await made.stop(), 0);
   }
@@ -199,13 +216,13 @@ test("statuses, events and productions on a field with a silent, a flipping and 
     const lockedCards = await (await fetch(`${made.url}/api/wells/K-110/cards`)).json();
     const gasLock = lockedCards.cards.find((c) => c.condition === "gas_lock");
     assert.equal(gasLock.production_source, "pump");
-    assert.equal(gasLock.production_m3d, gasLock.pump_displacement_m3d);
-    assert.ok(gasLock.surface_production_m3d > gasLock.production_m3d);
+    assert.equal(gasLock.likely_production_m3_per_day, gasLock.displacement_m3_per_day);
+    assert.ok(gasLock.production_m3_per_day > gasLock.likely_production_m3_per_day);
     assert.equal(gasLock.condition_label, "gas lock");
-    assert.ok(gasLock.card_area_kn_m > 0 && gasLock.fluid_load_kn >= 0 && gasLock.confidence > 0);
+    assert.ok(gasLock.card_area_kN_m > 0 && gasLock.fluid_load_kN >= 0 && gasLock.confidence > 0);
     const full = (await (await fetch(`${made.url}/api/wells/K-101/cards`)).json()).cards[0];
     assert.equal(full.production_source, "surface card");
-    assert.equal(full.production_m3d, full.surface_production_m3d);
+    assert.equal(full.likely_production_m3_per_day, full.production_m3_per_day);
 
     const bodies = await checkRoutes(made.url, [
       ["/", 200, "text/html", j.stale ? 'id="stale"' : 'id="status-counts"'],
@@ -218,7 +235,7 @@ test("statuses, events and productions on a field with a silent, a flipping and 
       ["/wells/K-120", 200, "text/html", `data-to="${j.newest}"`],
       ["/wells/K-120", 200, "text/html", 'data-kind="silent"'],
       [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", '<span class="source">pump</span>'],
-      [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", `Surface-card estimate, m³/d</dt><dd data-key="surface_production_m3d"><s>${gasLock.surface_production_m3d.toFixed(2)}</s>`],
+      [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", `Surface-card estimate, m³/d</dt><dd data-key="production_m3_per_day"><s>${gasLock.production_m3_per_day.toFixed(2)}</s>`],
       [`/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.png`, 200, "image/png", "\x89PNG"],
       // What decided the call, as the library reads the card now.
       [`/api/wells/K-110/cards/${gasLock.time.replace(" ", "T")}`, 200, "application/json", (c) =>
