@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -517,13 +516,10 @@ TEST(Outage, TheRestIsReportedFailedAndASecondIngestCompletesTheSet) {
   ASSERT_TRUE(server.Resume());
 
   EXPECT_EQ(first.code, 1);
-  unsigned long cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0;
-  ASSERT_EQ(std::sscanf(first.out.c_str(),
-                        "%lu cards: analysed %lu, stored %lu, already stored %lu, refused %lu, "
-                        "failed %lu",
-                        &cards, &analysed, &stored, &already, &refused, &failed),
-            6)
-      << first.out;
+  const std::optional<IngestCounts> counts = IngestCountsOf(first.out);
+  ASSERT_TRUE(counts.has_value()) << first.out;
+  const unsigned long cards = counts->cards, stored = counts->stored, already = counts->already,
+                      failed = counts->failed;
   EXPECT_EQ(cards, static_cast<unsigned long>(total));
   EXPECT_GT(stored, 0u);
   EXPECT_GT(failed, 0u);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -251,6 +252,16 @@ std::vector<app::CaptureRecord> Cards(const std::vector<uint16_t>& addresses, in
       records.push_back(CardRecord(a, k / 144, (k / 6) % 24, (k % 6) * 10));
   }
   return records;
+}
+
+std::optional<IngestCounts> IngestCountsOf(const std::string& out) {
+  IngestCounts c;
+  if (std::sscanf(out.c_str(),
+                  "%lu cards: analysed %lu, stored %lu, already stored %lu, refused %lu, failed %lu",
+                  &c.cards, &c.analysed, &c.stored, &c.already, &c.refused, &c.failed) != 6) {
+    return std::nullopt;
+  }
+  return c;
 }
 
 }  // namespace tervolin::testing

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,14 @@ std::string WellsCsv(const std::vector<std::string>& names);
 // A captured card of a full pump (fill 1) or fluid pound (fill < 1) at
 // 2026-12-01 + day, hour:minute.
 app::CaptureRecord CardRecord(uint16_t address, int day, int hour, int minute, float fill = 1);
+
+// The counts of an ingest's summary line ("N cards: analysed N, stored N,
+// already stored N, refused N, failed N"), which out starts with; nullopt
+// when it does not.
+struct IngestCounts {
+  unsigned long cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0;
+};
+std::optional<IngestCounts> IngestCountsOf(const std::string& out);
 
 // count cards of each address, one every 10 minutes.
 std::vector<app::CaptureRecord> Cards(const std::vector<uint16_t>& addresses, int count);

@@ -213,13 +213,9 @@ TEST(CommandFaults, FourIngestsAtOnceOnOneSqliteFileAreNeverTakenForUnreachable)
   for (const CommandRun& run : runs) {
     EXPECT_EQ(run.code, 0) << run.err.substr(0, 2000);
     EXPECT_FALSE(Has(run.err, "cannot be reached")) << run.err.substr(0, 2000);
-    unsigned long n = 0, a = 0, s = 0, al = 0, r = 0, f = 0;
-    ASSERT_EQ(std::sscanf(run.out.c_str(),
-                          "%lu cards: analysed %lu, stored %lu, already stored %lu, refused %lu, "
-                          "failed %lu",
-                          &n, &a, &s, &al, &r, &f),
-              6)
-        << run.out;
+    const std::optional<IngestCounts> counts = IngestCountsOf(run.out);
+    ASSERT_TRUE(counts.has_value()) << run.out;
+    const unsigned long s = counts->stored, al = counts->already, f = counts->failed;
     EXPECT_EQ(s + al, cards.size());
     EXPECT_EQ(f, 0u);
     stored += s;
@@ -251,13 +247,9 @@ TEST(CommandFaults, InterruptedIngestFinishesItsBatchAndPrintsTheSummary) {
     kill(running.pid, c.signal);
     const CommandRun run = WaitTervolin(running);
     EXPECT_EQ(run.code, c.code) << run.err.substr(0, 2000);
-    unsigned long n = 0, a = 0, s = 0, al = 0, r = 0, f = 0;
-    ASSERT_EQ(std::sscanf(run.out.c_str(),
-                          "%lu cards: analysed %lu, stored %lu, already stored %lu, refused %lu, "
-                          "failed %lu",
-                          &n, &a, &s, &al, &r, &f),
-              6)
-        << run.out;
+    const std::optional<IngestCounts> counts = IngestCountsOf(run.out);
+    ASSERT_TRUE(counts.has_value()) << run.out;
+    const unsigned long n = counts->cards, s = counts->stored, f = counts->failed;
     EXPECT_TRUE(Has(run.out, "interrupted")) << run.out;
     EXPECT_LT(n, total);
     EXPECT_EQ(f, 0u);
