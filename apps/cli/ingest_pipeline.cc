@@ -11,6 +11,7 @@
 #include "cli/card_checks.h"
 #include "field/address_text.h"
 #include "field/pump_rows.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
 #include "cli/worker_pool.h"
@@ -232,7 +233,7 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   item.report.boxes = std::move(prepared.messages);
   item.no_parameters = prepared.no_parameters;
   item.report.line = LineOfCard(card);
-  item.report.analysed = card.llcl > kAnalysedMark;
+  item.report.analysed = IsAnalysed(card);
   if (prepared.refused || prepared.no_parameters) return;
   const auto params = pump_wells_.find(item.well);
   if (params == pump_wells_.end()) {

@@ -110,26 +110,26 @@ std::string Label(const Field& f) { return std::string(f.name) + " (" + f.meanin
 
 Status Check(const Field& f, double value, WellUnits units) {
   const Unit given = GivenUnit(f, units);
-  const std::string label = Label(f);
-  if (!std::isfinite(value)) return Status::InvalidArgument(label + " is not a finite number");
+  // The texts are made only for a refusal: ingest checks every card's well.
+  const auto shown = [&] { return WithUnit(Number(value), given.name); };
+  if (!std::isfinite(value)) return Status::InvalidArgument(Label(f) + " is not a finite number");
   if (std::fabs(value) > FLT_MAX) {
-    return Status::InvalidArgument(label + " = " + Number(value) +
+    return Status::InvalidArgument(Label(f) + " = " + Number(value) +
                                    " lies beyond the range of a 32-bit float");
   }
-  const std::string shown = WithUnit(Number(value), given.name);
-  if (value < 0) return Status::InvalidArgument(label + " = " + shown + " is negative");
+  if (value < 0) return Status::InvalidArgument(Label(f) + " = " + shown() + " is negative");
   const double lo = f.lo / given.in_base, hi = f.hi / given.in_base;
   if (value == 0) {
     if (!f.needed) return Status::Ok();
-    return Status::InvalidArgument(label + " is 0: the analysis needs it (" +
+    return Status::InvalidArgument(Label(f) + " is 0: the analysis needs it (" +
                                    WithUnit(Number(lo) + " to " + Number(hi), given.name) + ")");
   }
   if (std::string_view(f.name) == "gjs" && value != std::floor(value)) {
-    return Status::InvalidArgument(label + " = " + shown + " is not a whole number");
+    return Status::InvalidArgument(Label(f) + " = " + shown() + " is not a whole number");
   }
   const double base = value * given.in_base;
   if (base >= f.lo && base <= f.hi) return Status::Ok();
-  std::string message = label + " = " + shown + " is not plausible: it lies between " +
+  std::string message = Label(f) + " = " + shown() + " is not plausible: it lies between " +
                         WithUnit(Number(lo) + " and " + Number(hi), given.name);
   for (const Unit& u : f.kind->units) {
     if (std::string_view(u.name) == given.name) continue;

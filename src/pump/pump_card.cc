@@ -189,9 +189,7 @@ void FiniteDifferenceCard(const pump::RodString& rods, int harmonics,
   }
 }
 
-// Rounds of the damping's calibration, and a change of nu too small to
-// make the card again for.
-constexpr int kCalibrationRounds = 1;
+// A change of the calibrated nu too small to make the card again for.
 constexpr double kDampingSettled = 0.002;
 
 Status TooLarge() {
@@ -244,38 +242,25 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
     GibbsCard(*rods, out.harmonics_used, &surface, &position, &load, &kept);
     if (!ToPoints(position, load, &out.points)) return TooLarge();
     if (in.calibrate_damping && !in.pump_assumed) {
-      // The damping whose pump card does the pump's hydraulic work: a
-      // secant from the given nu and a trial beside it, the card made
-      // again there; the target's travel moves a little with the card, so
-      // a second secant through the two cards settles it.
+      // The damping whose pump card does the pump's hydraulic work: one
+      // secant from the given nu and a trial beside it, the card made again
+      // there when the answer moves it.
       const double w1 = 2 * pump::kPi / period;
-      double a = in.damping, work_a = pump::HarmonicWork(kept.pump_u, kept.pump_f);
-      double b = a < 0.2 ? a + 0.15 : a - 0.15;
+      const double a = in.damping, work_a = pump::HarmonicWork(kept.pump_u, kept.pump_f);
+      const double b = a < 0.2 ? a + 0.15 : a - 0.15;
       std::vector<Complex> trial_u, trial_f;
       pump::PumpHarmonics(*rods, b, w1, kept.surface_u, kept.surface_f, &trial_u, &trial_f);
-      double work_b = pump::HarmonicWork(trial_u, trial_f);
-      for (int round = 0; round < kCalibrationRounds; ++round) {
-        const std::optional<double> target = pump::HydraulicWork(out.points, expected);
-        const std::optional<double> nu =
-            target ? pump::SecantDamping(a, work_a, b, work_b, *target) : std::nullopt;
-        if (!nu) {
-          if (round > 0) {  // the first card's balance held, the second's not: back to given
-            out.damping = in.damping;
-            out.damping_calibrated = false;
-            Redamp(*rods, in.damping, &surface, &kept, &position, &load);
-            if (!ToPoints(position, load, &out.points)) return TooLarge();
-          }
-          break;
-        }
+      const double work_b = pump::HarmonicWork(trial_u, trial_f);
+      const std::optional<double> target = pump::HydraulicWork(out.points, expected);
+      const std::optional<double> nu =
+          target ? pump::SecantDamping(a, work_a, b, work_b, *target) : std::nullopt;
+      if (nu) {
         out.damping_calibrated = true;
-        if (std::fabs(*nu - out.damping) < kDampingSettled) break;
-        out.damping = *nu;
-        Redamp(*rods, *nu, &surface, &kept, &position, &load);
-        if (!ToPoints(position, load, &out.points)) return TooLarge();
-        // The next secant through this card and the trial nearer it.
-        if (std::fabs(a - *nu) < std::fabs(b - *nu)) b = a, work_b = work_a;
-        a = *nu;
-        work_a = pump::HarmonicWork(kept.pump_u, kept.pump_f);
+        if (std::fabs(*nu - out.damping) >= kDampingSettled) {
+          out.damping = *nu;
+          Redamp(*rods, *nu, &surface, &kept, &position, &load);
+          if (!ToPoints(position, load, &out.points)) return TooLarge();
+        }
       }
     }
   } else {
