@@ -166,9 +166,11 @@ CardEvidence MeasureEvidence(const std::vector<PumpCardPoint>& p, const StrokeRe
     }
     if (weight > 0) e.peak_over_rod_weight = surface_peak / weight;
     if (stroke > 0 && surface_peak > 0) {
+      // A plain local: a lambda may not capture a structured binding before C++20's fix.
+      const double low = *plo;
       e.surface_work_ratio =
           ScaledArea(
-              n, [&](size_t k) { return in.surface_position_m[k] - *plo; },
+              n, [&](size_t k) { return in.surface_position_m[k] - low; },
               [&](size_t k) { return in.surface_load_n[k]; }, stroke, surface_peak);
     }
   }
