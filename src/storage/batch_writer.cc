@@ -3,6 +3,7 @@
 #include "storage/batch_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -59,10 +60,6 @@ const Lookup kPumps{"PumpCard",
 
 // The reported columns of a found row; empty where NULL.
 using Figures = KeyMap::mapped_type;
-
-double NumberOr0(const Figures& f, size_t i) {
-  return i < f.size() && f[i] ? std::strtod(f[i]->c_str(), nullptr) : 0.0;
-}
 
 std::optional<std::string> TextOrNull(const DbConn& conn, const char* column) {
   try {
@@ -353,6 +350,118 @@ Status BatchWriter::Begin(const CString& connection) {
   }
 }
 
+namespace {
+
+// A key Find looks for: the card it answers for, its texts (GBK, as the
+// record set binds them), and whether the time is the padded one.
+struct Probe {
+  size_t card;
+  const CString* well;
+  const CString* time;
+  bool padded;
+};
+
+bool Ascii(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Whether a stored text (UTF-8) reads as key, as GetText converts it.
+bool ReadsAs(const DbValue& stored, const CString& key) {
+  if (stored.kind != DbValue::kText) return false;
+  return Ascii(stored.bytes) ? stored.bytes == key.str() : Utf8ToGbk(stored.bytes) == key.str();
+}
+
+// A reported column as a number: strtod of its GBK text, 0 where NULL or
+// binary (ASCII reads the same in GBK).
+double NumberOr0(const DbValue& v) {
+  if (v.kind != DbValue::kText) return 0.0;
+  return Ascii(v.bytes) ? std::strtod(v.bytes.c_str(), nullptr)
+                        : std::strtod(Utf8ToGbk(v.bytes).c_str(), nullptr);
+}
+
+// The statement that joins n keys to lookup's table, each row led by its
+// key's index (from 0), then the columns lookup.figures names. On SQLite
+// the keys are a list of values stepped through the table's unique index
+// (the index alone where no more columns are asked for), a row counting
+// only where its stored texts are the key's byte for byte, as GetText
+// would read them; PostgreSQL takes two arrays and hands back the stored
+// key after the index, for LookProbes to compare.
+std::string ProbeStatement(const Lookup& lookup, size_t n, bool postgres) {
+  const std::string w = std::string("x.") + lookup.well, t = std::string("x.") + lookup.time;
+  std::string sql = postgres ? "SELECT k.i - 1, " + w + ", " + t : "SELECT k.column1";
+  for (const char* column : lookup.figures) sql += std::string(", x.") + column;
+  sql += std::string(" FROM ");
+  if (postgres) {
+    return sql + lookup.table +
+           " x JOIN unnest(CAST(? AS text[]), CAST(? AS text[])) WITH ORDINALITY AS k(w, t, i) "
+           "ON " + w + " = k.w AND " + t + " = k.t";
+  }
+  sql += "(VALUES ";
+  for (size_t k = 0; k < n; ++k) {
+    if (k > 0) sql += ", ";
+    sql += '(' + std::to_string(k) + ", ?, ?)";
+  }
+  return sql + ") AS k CROSS JOIN " + lookup.table + " AS x ON " + w + " = k.column2 AND " + t +
+         " = k.column3 AND CAST(" + w + " AS BLOB) = CAST(k.column2 AS BLOB) AND CAST(" + t +
+         " AS BLOB) = CAST(k.column3 AS BLOB)";
+}
+
+// The rows of lookup's table that probes name, each handed to
+// found(probe, columns) with the columns lookup.figures names.
+// *unreachable when the database cannot be reached.
+template <typename OnRow>
+Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const Lookup& lookup,
+                  const std::vector<Probe>& probes, bool* unreachable, OnRow&& found) {
+  const size_t chunk = postgres ? probes.size() : kKeysPerLookup;
+  const size_t lead = postgres ? 3 : 1;  // the index, and PostgreSQL's stored key
+  for (size_t from = 0; from < probes.size(); from += chunk) {
+    const size_t to = std::min(probes.size(), from + chunk);
+    std::vector<CString> params;
+    if (postgres) {
+      std::vector<const CString*> wells, times;
+      for (size_t k = from; k < to; ++k) {
+        wells.push_back(probes[k].well);
+        times.push_back(probes[k].time);
+      }
+      params.emplace_back(Utf8ToGbk(ArrayText(wells)));
+      params.emplace_back(Utf8ToGbk(ArrayText(times)));
+    } else {
+      params.reserve(2 * (to - from));
+      for (size_t k = from; k < to; ++k) {
+        params.push_back(*probes[k].well);
+        params.push_back(*probes[k].time);
+      }
+    }
+    DbLease lease(conn, connection);
+    if (!lease.connected()) {
+      *unreachable = true;
+      return Status::Database("the database cannot be reached");
+    }
+    if (!conn.OpenRecordset(CString(Utf8ToGbk(ProbeStatement(lookup, to - from, postgres))),
+                            params)) {
+      return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
+                              GbkToUtf8(conn.last_error().str()));
+    }
+    const size_t columns = lead + lookup.figures.size();
+    for (const std::vector<DbValue>& row : conn.rows().rows) {
+      if (row.size() < columns || row[0].kind != DbValue::kText) continue;
+      size_t at = 0;
+      const std::string& index = row[0].bytes;
+      const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), at);
+      if (error != std::errc() || end != index.data() + index.size() || at >= to - from) continue;
+      const Probe& probe = probes[from + at];
+      if (postgres && (!ReadsAs(row[1], *probe.well) || !ReadsAs(row[2], *probe.time))) continue;
+      found(from + at, row.data() + lead);
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& keys) {
   unreachable_ = false;
   std::vector<CardFound> found(keys.size());
@@ -366,57 +475,86 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
     paddeds[i] = PaddedTimeText(keys[i].packet);
   }
   if (storable.empty()) return found;
-  // The rows each table holds of these keys.
-  KeyMap packets, figures, curves, pumps;
-  try {
-    std::vector<KeyRef> plain_keys, both_keys, padded_keys;
+  // A card counts with its packet, its curve and its card row, so each of
+  // those tables is asked only for the cards the one before found; curve
+  // and card rows under the plain time or the padded one, the plain one's
+  // figures first. The pump card stands alone.
+  std::vector<char> packet(keys.size(), 0), curve(keys.size(), 0);
+  struct FigureRow {
+    bool found = false;
+    float values[4] = {};  // llcl, cl, MaxF, MinF
+  };
+  std::vector<FigureRow> plain_rows(keys.size()), padded_rows(keys.size());
+  std::vector<Probe> probes;
+  probes.reserve(2 * storable.size());
+  auto both_times = [&](const std::vector<char>* need) {
+    probes.clear();
     for (size_t i : storable) {
-      plain_keys.emplace_back(&wells[i], &plains[i]);
-      both_keys.emplace_back(&wells[i], &plains[i]);
-      both_keys.emplace_back(&wells[i], &paddeds[i]);
-      padded_keys.emplace_back(&wells[i], &paddeds[i]);
+      if (need && !(*need)[i]) continue;
+      probes.push_back({i, &wells[i], &plains[i], false});
+      if (paddeds[i] != plains[i]) probes.push_back({i, &wells[i], &paddeds[i], true});
     }
-    for (auto [lookup, set, keyed] :
-         {std::tuple{&kPackets, &packets, &plain_keys}, std::tuple{&kFigures, &figures, &both_keys},
-          std::tuple{&kCurves, &curves, &both_keys}, std::tuple{&kPumps, &pumps, &padded_keys}}) {
-      if (lookup == &kPumps && !schema_.pump_cards) continue;
-      Status s = LookRows(*lookup, *keyed, set);
-      if (!s.ok()) {
-        TakeMessages();
-        return s;
+  };
+  try {
+    auto look = [&](const Lookup& lookup, auto&& on_row) {
+      if (probes.empty()) return Status::Ok();
+      Status s = LookProbes(conn_, settings_.*lookup.connection, postgres_, lookup, probes,
+                            &unreachable_, on_row);
+      if (!s.ok()) TakeMessages();
+      return s;
+    };
+    for (size_t i : storable) probes.push_back({i, &wells[i], &plains[i], false});
+    Status s = look(kPackets, [&](size_t p, const DbValue*) { packet[probes[p].card] = 1; });
+    if (!s.ok()) return s;
+    // A curve under either time will do: the padded one, as cards are
+    // written, first.
+    for (const bool padded : {true, false}) {
+      probes.clear();
+      for (size_t i : storable) {
+        if (!packet[i] || curve[i] || (!padded && paddeds[i] == plains[i])) continue;
+        probes.push_back({i, &wells[i], padded ? &paddeds[i] : &plains[i], padded});
       }
+      s = look(kCurves, [&](size_t p, const DbValue*) { curve[probes[p].card] = 1; });
+      if (!s.ok()) return s;
+    }
+    both_times(&curve);
+    s = look(kFigures, [&](size_t p, const DbValue* columns) {
+      FigureRow& row = (probes[p].padded ? padded_rows : plain_rows)[probes[p].card];
+      if (row.found) return;
+      row.found = true;
+      for (size_t c = 0; c < 4; ++c) row.values[c] = static_cast<float>(NumberOr0(columns[c]));
+    });
+    if (!s.ok()) return s;
+    if (schema_.pump_cards) {
+      probes.clear();
+      for (size_t i : storable) probes.push_back({i, &wells[i], &paddeds[i], true});
+      s = look(kPumps, [&](size_t p, const DbValue* f) {
+        CardFound& card = found[probes[p].card];
+        if (card.pump) return;
+        card.pump = true;
+        if (f[0].kind == DbValue::kText) card.fillage = NumberOr0(f[0]);
+        if (f[1].kind == DbValue::kText) {
+          card.condition = Ascii(f[1].bytes) ? f[1].bytes : GbkToUtf8(Utf8ToGbk(f[1].bytes));
+        }
+        card.confidence = NumberOr0(f[2]);
+        card.gross_stroke_m = NumberOr0(f[3]);
+        card.net_stroke_m = NumberOr0(f[4]);
+        card.fluid_load_kn = NumberOr0(f[5]);
+        card.displacement_m3_per_day = NumberOr0(f[6]);
+      });
+      if (!s.ok()) return s;
     }
   } catch (const DbError& error) {
     return Status::Database(std::string("cannot read a lookup: ") + GbkToUtf8(ErrorText(error).str()));
   }
   for (size_t i : storable) {
-    const std::string well = wells[i].str();
-    const std::string& padded = paddeds[i].str();
-    const std::string& plain = plains[i].str();
-    auto find = [&](const KeyMap& map, bool both) -> const Figures* {
-      auto at = map.find({well, plain});
-      if (at == map.end() && both) at = map.find({well, padded});
-      return at == map.end() ? nullptr : &at->second;
-    };
-    const Figures* figure = find(figures, true);
-    found[i].card = find(packets, false) && figure && find(curves, true);
+    const FigureRow& figure = plain_rows[i].found ? plain_rows[i] : padded_rows[i];
+    found[i].card = packet[i] && curve[i] && figure.found;
     if (found[i].card) {
-      found[i].theoretical = static_cast<float>(NumberOr0(*figure, 0));
-      found[i].production = static_cast<float>(NumberOr0(*figure, 1));
-      found[i].max_load = static_cast<float>(NumberOr0(*figure, 2));
-      found[i].min_load = static_cast<float>(NumberOr0(*figure, 3));
-    }
-    const auto pump = pumps.find({well, padded});
-    found[i].pump = pump != pumps.end();
-    if (found[i].pump) {
-      const Figures& f = pump->second;
-      if (f.size() > 0 && f[0]) found[i].fillage = std::strtod(f[0]->c_str(), nullptr);
-      if (f.size() > 1 && f[1]) found[i].condition = GbkToUtf8(*f[1]);
-      found[i].confidence = NumberOr0(f, 2);
-      found[i].gross_stroke_m = NumberOr0(f, 3);
-      found[i].net_stroke_m = NumberOr0(f, 4);
-      found[i].fluid_load_kn = NumberOr0(f, 5);
-      found[i].displacement_m3_per_day = NumberOr0(f, 6);
+      found[i].theoretical = figure.values[0];
+      found[i].production = figure.values[1];
+      found[i].max_load = figure.values[2];
+      found[i].min_load = figure.values[3];
     }
   }
   return found;

@@ -62,6 +62,9 @@ class DbConn final : public RowSource {
   void MoveNext();
   CString GetText(const CString& column) const override;
   float GetNumber(const CString& column) const override;
+  // The record set's rows as fetched (UTF-8), for a reader that takes its
+  // columns by position; empty when none is open.
+  const DbRows& rows() const { return rows_; }
 
   // Closes the record set and hands the connection back. Never raises.
   bool Close();
