@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,83 @@ TEST_P(StorageSuite, WriterFindsStoredCardsAndPumpCards) {
     SCOPED_TRACE(i);
     EXPECT_EQ((*found)[i].card, cases[i].card);
     EXPECT_EQ((*found)[i].pump, cases[i].pump);
+  }
+}
+
+// Find's answer for each way a card's rows can be stored, the rows written
+// by hand: a card row or curve under the plain time or the padded one (the
+// plain card row's figures first), a time whose two texts are one, a pump
+// card of NULL figures, and a key asked twice.
+TEST_P(StorageSuite, WriterFindAnswersEveryCombinationOfStoredRows) {
+  ClearTables(*db_);
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  GTDLY two_digits = Packet(12);
+  two_digits.Month = 11, two_digits.Day = 15, two_digits.Hour = 18, two_digits.Minute = 17;
+  const std::string one_time = "'2006-11-15 18:17:12'";
+  auto plain = [](int s) { return "'2006-3-5 8:7:" + std::to_string(s) + "'"; };
+  auto padded = [](int s) { return "'2006-03-05 08:07:0" + std::to_string(s) + "'"; };
+  auto packet = [&](const std::string& t) {
+    db_->Exec("INSERT INTO dly (ID, str, timedata) VALUES ('W1', '', " + t + ")");
+  };
+  auto figure = [&](const std::string& t, const char* llcl) {
+    db_->Exec("INSERT INTO Figure (ID, RQ, MaxF, MinF, llcl, cl) VALUES ('W1', " + t +
+              ", 900.5, 100.25, " + llcl + ", 2.5)");
+  };
+  auto curve = [&](const std::string& t) {
+    db_->Exec("INSERT INTO GTCureData (井号, 测试时间) VALUES ('W1', " + t + ")");
+  };
+  auto pump = [&](const std::string& t) {
+    db_->Exec("INSERT INTO PumpCard (ID, RQ, GrossStroke, NetStroke, Fillage, FluidLoad, "
+              "Displacement, Condition, Confidence) VALUES ('W1', " + t +
+              ", 1.5, 1.25, 0.75, 20.5, 30.125, 'gas_lock', 0.875)");
+  };
+  packet(plain(1)), figure(padded(1), "11"), curve(padded(1)), pump(padded(1));
+  packet(plain(2)), figure(plain(2), "22"), figure(padded(2), "33"), curve(plain(2));
+  packet(plain(3)), figure(padded(3), "44"), curve(plain(3)), curve(padded(3));
+  db_->Exec("INSERT INTO PumpCard (ID, RQ) VALUES ('W1', " + padded(3) + ")");
+  figure(padded(4), "55"), curve(padded(4)), pump(padded(4));  // no packet
+  packet(plain(5)), curve(padded(5));                          // no card row
+  packet(plain(6)), figure(padded(6), "66");                   // no curve
+  pump(plain(7));                                              // the pump card's time is padded
+  packet(one_time), figure(one_time, "77"), curve(one_time), pump(one_time);
+  struct Case {
+    GTDLY packet;
+    const char* well;
+    bool card;
+    float theoretical;  // when card
+    int pump;           // 0 none, 1 its figures, 2 NULL figures
+  };
+  const Case cases[] = {
+      {Packet(1), "W1", true, 11, 1},  {Packet(2), "W1", true, 22, 0},
+      {Packet(3), "W1", true, 44, 2},  {Packet(4), "W1", false, 0, 1},
+      {Packet(5), "W1", false, 0, 0},  {Packet(6), "W1", false, 0, 0},
+      {Packet(7), "W1", false, 0, 0},  {two_digits, "W1", true, 77, 1},
+      {Packet(1), "W1", true, 11, 1},  {Packet(1), "W2", false, 0, 0},
+      {Packet(1), " ", false, 0, 0},
+  };
+  std::vector<CardKey> keys;
+  for (const Case& c : cases) keys.push_back({c.well, c.packet});
+  Result<std::vector<CardFound>> found = writer->Find(keys);
+  ASSERT_TRUE(found.ok()) << found.status().message();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const CardFound& f = (*found)[i];
+    const Case& c = cases[i];
+    EXPECT_EQ(f.card, c.card);
+    EXPECT_EQ(f.theoretical, c.theoretical);
+    EXPECT_EQ(f.production, c.card ? 2.5f : 0.0f);
+    EXPECT_EQ(f.max_load, c.card ? 900.5f : 0.0f);
+    EXPECT_EQ(f.min_load, c.card ? 100.25f : 0.0f);
+    EXPECT_EQ(f.pump, c.pump != 0);
+    const bool figures = c.pump == 1;
+    EXPECT_EQ(f.fillage, figures ? std::optional<double>(0.75) : std::nullopt);
+    EXPECT_EQ(f.condition, figures ? "gas_lock" : "");
+    EXPECT_EQ(f.confidence, figures ? 0.875 : 0.0);
+    EXPECT_EQ(f.gross_stroke_m, figures ? 1.5 : 0.0);
+    EXPECT_EQ(f.net_stroke_m, figures ? 1.25 : 0.0);
+    EXPECT_EQ(f.fluid_load_kn, figures ? 20.5 : 0.0);
+    EXPECT_EQ(f.displacement_m3_per_day, figures ? 30.125 : 0.0);
   }
 }
 
