@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <thread>
@@ -374,9 +375,10 @@ bool ReadsAs(const DbValue& stored, const CString& key) {
   return Ascii(stored.bytes) ? stored.bytes == key.str() : Utf8ToGbk(stored.bytes) == key.str();
 }
 
-// A reported column as a number: strtod of its GBK text, 0 where NULL or
-// binary (ASCII reads the same in GBK).
+// A reported column as a number: strtod of its GBK text (ASCII reads the
+// same in GBK), 0 where NULL or binary.
 double NumberOr0(const DbValue& v) {
+  if (v.kind == DbValue::kNumber) return v.number;
   if (v.kind != DbValue::kText) return 0.0;
   return Ascii(v.bytes) ? std::strtod(v.bytes.c_str(), nullptr)
                         : std::strtod(Utf8ToGbk(v.bytes).c_str(), nullptr);
@@ -392,7 +394,17 @@ double NumberOr0(const DbValue& v) {
 std::string ProbeStatement(const Lookup& lookup, size_t n, bool postgres) {
   const std::string w = std::string("x.") + lookup.well, t = std::string("x.") + lookup.time;
   std::string sql = postgres ? "SELECT k.i - 1, " + w + ", " + t : "SELECT k.column1";
-  for (const char* column : lookup.figures) sql += std::string(", x.") + column;
+  for (const char* column : lookup.figures) {
+    // The rows come with their numbers as numbers (OpenRecordsetWithNumbers);
+    // a REAL in the pump card's condition, a text, comes as the text
+    // SQLite makes of it, as GetText would read it.
+    if (!postgres && std::strcmp(column, "Condition") == 0) {
+      sql += std::string(", CASE WHEN typeof(x.") + column + ") = 'real' THEN CAST(x." + column +
+             " AS TEXT) ELSE x." + column + " END";
+    } else {
+      sql += std::string(", x.") + column;
+    }
+  }
   sql += std::string(" FROM ");
   if (postgres) {
     return sql + lookup.table +
@@ -440,8 +452,8 @@ Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const 
       *unreachable = true;
       return Status::Database("the database cannot be reached");
     }
-    if (!conn.OpenRecordset(CString(Utf8ToGbk(ProbeStatement(lookup, to - from, postgres))),
-                            params)) {
+    if (!conn.OpenRecordsetWithNumbers(
+            CString(Utf8ToGbk(ProbeStatement(lookup, to - from, postgres))), params)) {
       return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
                               GbkToUtf8(conn.last_error().str()));
     }
@@ -532,7 +544,9 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
         CardFound& card = found[probes[p].card];
         if (card.pump) return;
         card.pump = true;
-        if (f[0].kind == DbValue::kText) card.fillage = NumberOr0(f[0]);
+        if (f[0].kind == DbValue::kText || f[0].kind == DbValue::kNumber) {
+          card.fillage = NumberOr0(f[0]);
+        }
         if (f[1].kind == DbValue::kText) {
           card.condition = Ascii(f[1].bytes) ? f[1].bytes : GbkToUtf8(Utf8ToGbk(f[1].bytes));
         }

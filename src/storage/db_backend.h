@@ -16,9 +16,10 @@ namespace tervolin {
 
 // One value of a fetched row.
 struct DbValue {
-  enum Kind { kNull, kText, kBinary };
+  enum Kind { kNull, kText, kBinary, kNumber };
   Kind kind = kNull;
   std::string bytes;  // UTF-8 text for kText
+  double number = 0;  // kNumber: the number strtod reads from the value's text
 };
 
 // A statement's rows, fetched whole.
@@ -38,6 +39,14 @@ class DbBackend {
   // Runs one statement whose "?" placeholders take params, in order. Rows go
   // to out when it is not null. Raises DbError.
   virtual void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) = 0;
+
+  // As Run, but a floating-point value may come as kNumber where the
+  // backend knows the number its text reads back as without making the
+  // text (a reader of many numbers asks for this); the default is Run.
+  virtual void RunWithNumbers(const std::string& sql, const std::vector<std::string>& params,
+                              DbRows* out) {
+    Run(sql, params, out);
+  }
 
   // Runs a statement that the host wrote and that may only read. One that
   // would change the database (or, on SQLite, the connection: transactions,

@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <list>
 #include <thread>
@@ -80,6 +82,16 @@ class SqliteBackend final : public DbBackend {
   }
 
   void Run(const std::string& sql, const std::vector<std::string>& params, DbRows* out) override {
+    RunStatement(sql, params, out, false);
+  }
+
+  void RunWithNumbers(const std::string& sql, const std::vector<std::string>& params,
+                      DbRows* out) override {
+    RunStatement(sql, params, out, true);
+  }
+
+  void RunStatement(const std::string& sql, const std::vector<std::string>& params, DbRows* out,
+                    bool numbers) {
     sqlite3_stmt* stmt = Prepare(sql);
     struct Reset {
       sqlite3_stmt* s;
@@ -106,7 +118,7 @@ class SqliteBackend final : public DbBackend {
     const RowSink keep = [out](const std::vector<std::string>&, std::vector<DbValue>& row) {
       out->rows.push_back(std::move(row));
     };
-    Step(stmt, &keep);
+    Step(stmt, &keep, numbers);
   }
 
   void RunReadOnly(const std::string& sql, const RowSink& row) override {
@@ -164,9 +176,30 @@ class SqliteBackend final : public DbBackend {
     return names;
   }
 
+  // Whether SQLite's text of x ("%!.15g") reads back as x itself: so for
+  // a normal number whose shortest form has at most 15 significant digits,
+  // since 15 digits always survive the trip through a double (and SQLite's
+  // rounding errs far below the margin that leaves).
+  static bool TextReadsBackAsItself(double x) {
+    if (!std::isnormal(x)) return false;
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
+    if (r.ec != std::errc()) return false;
+    int digits = 0;
+    bool leading = true;
+    for (const char* c = text; c != r.ptr && *c != 'e'; ++c) {
+      if (*c < '0' || *c > '9') continue;
+      if (leading && *c == '0') continue;
+      leading = false;
+      ++digits;
+    }
+    return digits <= 15;
+  }
+
   // Steps to the end within the statement time-out, handing each row to
-  // sink (when given) as it comes.
-  void Step(sqlite3_stmt* stmt, const RowSink* sink) {
+  // sink (when given) as it comes; numbers: a floating-point value as
+  // kNumber where its text would read back as itself.
+  void Step(sqlite3_stmt* stmt, const RowSink* sink, bool numbers = false) {
     const int columns = sqlite3_column_count(stmt);
     static const std::vector<std::string> kNoNames;
     deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms_);
@@ -181,6 +214,14 @@ class SqliteBackend final : public DbBackend {
         const int type = sqlite3_column_type(stmt, c);
         if (type == SQLITE_NULL) continue;
         DbValue& v = row[c];
+        if (numbers && type == SQLITE_FLOAT) {
+          const double x = sqlite3_column_double(stmt, c);
+          if (TextReadsBackAsItself(x)) {
+            v.kind = DbValue::kNumber;
+            v.number = x;
+            continue;
+          }
+        }
         if (type == SQLITE_BLOB) {
           v.kind = DbValue::kBinary;
           const void* p = sqlite3_column_blob(stmt, c);

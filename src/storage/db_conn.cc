@@ -61,20 +61,28 @@ bool DbConn::Connect(const CString& connection_text) {
   return true;
 }
 
-void DbConn::RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out) {
+void DbConn::RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out,
+                        bool numbers) {
   if (!backend_) throw DbError{kDbNotOpen, {}};
   const std::string sql = GbkToUtf8(statement.str());
   const std::vector<std::string> values = ToUtf8(params);
   const bool retry = untried_;
   untried_ = false;
+  auto run = [&] {
+    if (numbers) {
+      backend_->RunWithNumbers(sql, values, out);
+    } else {
+      backend_->Run(sql, values, out);
+    }
+  };
   try {
-    backend_->Run(sql, values, out);
+    run();
   } catch (const DbError& error) {
     if (!retry || error.code != kDbConnectionLost || !info_) throw;
     // The server dropped the pooled connection before it ran anything.
     backend_.reset();
     backend_ = OpenBackend(*info_);
-    backend_->Run(sql, values, out);
+    run();
   }
 }
 
@@ -124,11 +132,20 @@ bool DbConn::ReadHost(const CString& statement, const std::function<void(DbConn&
 }
 
 bool DbConn::OpenRecordset(const CString& statement, const std::vector<CString>& params) {
+  return Open(statement, params, false);
+}
+
+bool DbConn::OpenRecordsetWithNumbers(const CString& statement,
+                                      const std::vector<CString>& params) {
+  return Open(statement, params, true);
+}
+
+bool DbConn::Open(const CString& statement, const std::vector<CString>& params, bool numbers) {
   rs_open_ = false;
   rows_ = DbRows{};
   current_ = 0;
   try {
-    RunChecked(statement, params, &rows_);
+    RunChecked(statement, params, &rows_, numbers);
     rs_open_ = true;
     return true;
   } catch (const DbError& error) {

@@ -40,6 +40,9 @@ class DbConn final : public RowSource {
   // Opens the statement's rows, fetched whole. Box "打开数据表出错!..." and
   // false on failure.
   bool OpenRecordset(const CString& statement, const std::vector<CString>& params = {});
+  // As OpenRecordset, floating-point values perhaps as DbValue::kNumber
+  // (DbBackend::RunWithNumbers), which only rows() reads.
+  bool OpenRecordsetWithNumbers(const CString& statement, const std::vector<CString>& params);
 
   // Runs the host's statement, which may only read (see
   // DbBackend::RunReadOnly), and calls per_row for each row as it is
@@ -108,7 +111,9 @@ class DbConn final : public RowSource {
   void ExecuteBox();
   bool RunQuietly(const std::string& sql);
   bool RunInTransaction(const std::string& sql);
-  void RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out);
+  void RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out,
+                  bool numbers = false);
+  bool Open(const CString& statement, const std::vector<CString>& params, bool numbers);
 
   std::unique_ptr<DbBackend> backend_;
   std::optional<ConnectionInfo> info_;  // of backend_
