@@ -37,7 +37,9 @@ namespace tervolin::app {
 struct IncomingCard {
   GTDATA packet{};                // as the terminal sent it (address, time, stroke, rate)
   std::vector<uint16_t> words;    // the terminal's words, decoded on a worker...
-  std::optional<Figure> decoded;  // ...unless the card comes decoded already
+  // ...unless the card comes decoded already (held apart: a card is some
+  // 8 KB, and most of a capture stored already is never decoded)
+  std::unique_ptr<Figure> decoded;
   std::string label;              // names it in messages, e.g. "week.cap record 17"
   // Set by a source that knows better: the card is not tried and is
   // reported refused with this reason.

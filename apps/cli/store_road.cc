@@ -65,7 +65,7 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
         in->packet = c.packet;
         in->words.clear();
         if (c.card) {
-          in->decoded = *c.card;
+          in->decoded = std::make_unique<Figure>(*c.card);
         } else {
           in->decoded.reset();  // refused below: never decoded nor analysed
         }
