@@ -133,7 +133,7 @@ class Ingest {
       if (opened.ok()) {
         writer = std::move(*opened);
         ReportSchema(writer->schema());
-      } else if (opened.status().code() == ErrorCode::kInvalidArgument) {
+              } else if (opened.status().code() == ErrorCode::kInvalidArgument) {
         return console_.Fail(opened.status());
       } else {
         unreachable_why = opened.status().message();
@@ -154,6 +154,9 @@ class Ingest {
         },
         std::move(pump_wells), pipeline_options, [this](const std::string& m) { console_.Warn(m); });
     if (!writer) pipeline.Unreachable(unreachable_why);
+    std::vector<std::unique_ptr<CardWriter>> finders;
+    if (writer) finders = OpenFinders(settings->pDb, settings->pDba, pipeline.finders_wanted());
+    pipeline.set_finders(Pointers(finders));
     {
       // Not between card lines on the same terminal.
       Progress progress(console_, total, options_.quiet || !console_.out_is_terminal);

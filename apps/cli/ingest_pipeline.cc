@@ -1,10 +1,14 @@
-// IngestPipeline: batch k+1 is looked up and analysed on the workers
-// while batch k is stored; each batch is reported once stored.
+// IngestPipeline: batch k+1 is read, looked up and analysed on the
+// workers while the store thread stores batch k; each batch is reported,
+// on the caller's thread, once stored.
 #include "cli/ingest_pipeline.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -51,7 +55,9 @@ struct IngestPipeline::Item {
   CardReport report;
   bool found = false;  // stored whole already: not analysed again
   bool no_parameters = false;
-  CardToWrite out;
+  // Made once the card is analysed: a card is some 8 KB, most items of a
+  // capture stored already never need one.
+  std::unique_ptr<CardToWrite> out;
   std::vector<std::string> pump_boxes;  // shown only for a card that is stored
   std::optional<PumpFigures> pump;
 };
@@ -69,76 +75,183 @@ IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uin
   if (options_.threads == 0) options_.threads = std::max(1u, std::thread::hardware_concurrency());
 }
 
-void IngestPipeline::Unreachable(const std::string& why) {
-  if (unreachable_) return;
-  unreachable_ = true;
-  warn_("the database cannot be reached (" + why +
-        "); the cards not stored yet are not tried and count as failed: run the same " +
-        options_.command + " again when it is back");
+void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string>* warnings) {
+  if (unreachable_.exchange(true)) return;
+  std::string text = "the database cannot be reached (" + why +
+                     "); the cards not stored yet are not tried and count as failed: run the same " +
+                     options_.command + " again when it is back";
+  if (warnings != nullptr) {
+    warnings->push_back(std::move(text));
+  } else {
+    warn_(text);
+  }
 }
+
+struct IngestPipeline::Batch {
+  std::vector<Item> items;
+  std::shared_ptr<WorkerPool::Job> job;  // its analysis
+  std::vector<std::string> warnings;     // of its store, shown before its cards
+  bool stored = false;
+};
 
 size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
                            const std::function<void(const IncomingCard&, CardReport&)>& report) {
   WorkerPool pool(options_.threads);
-  size_t taken = 0;
-  std::unique_ptr<std::vector<Item>> previous;
-  std::shared_ptr<WorkerPool::Job> previous_job;
-  auto finish = [&](std::vector<Item>& batch) {
-    Store(batch);
-    for (Item& item : batch) report(item.in, item.report);
-  };
-  for (;;) {
-    auto batch = std::make_unique<std::vector<Item>>();
-    batch->reserve(options_.batch);
-    while (batch->size() < options_.batch) {
-      if (options_.stop != nullptr && options_.stop->load()) break;
-      Item item;
-      if (!next(&item.in)) break;
-      batch->push_back(std::move(item));
-    }
-    taken += batch->size();
-    std::shared_ptr<WorkerPool::Job> job;
-    std::map<std::string, JingParam> wells;
-    bool wells_ok = false;
-    if (!batch->empty()) {
-      Prepare(*batch);
-      // The wells of the cards to analyse, read once each.
-      std::vector<std::string> names;
-      for (const Item& item : *batch) {
-        if (item.report.refusal.empty() && !item.found) names.push_back(item.well_gbk);
-      }
-      if (writer_ != nullptr && !unreachable_ && !names.empty()) {
-        Result<std::map<std::string, JingParam>> read = writer_->WellParameters(names);
-        if (read.ok()) {
-          wells = std::move(*read);
-          wells_ok = true;
-        } else if (writer_->unreachable()) {
-          Unreachable(read.status().message());
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<Batch>> flight;  // taken, not reported yet, in input order
+  std::deque<Batch*> to_store;
+  bool closing = false;
+  std::exception_ptr store_failure;
+  std::thread storer([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return closing || !to_store.empty(); });
+      if (to_store.empty()) return;
+      Batch* batch = to_store.front();
+      to_store.pop_front();
+      lock.unlock();
+      if (batch->job) pool.Wait(batch->job);
+      if (!store_failure) {
+        try {
+          std::lock_guard<std::mutex> use(writer_use_);
+          Store(batch->items, &batch->warnings);
+        } catch (...) {
+          store_failure = std::current_exception();
         }
       }
+      lock.lock();
+      batch->stored = true;
+      changed.notify_all();
     }
-    // The analysis of this batch runs while the one before is stored.
-    if (!batch->empty() && !unreachable_) {
-      std::vector<Item>* items = batch.get();
-      auto shared_wells = std::make_shared<std::map<std::string, JingParam>>(std::move(wells));
-      const std::map<std::string, JingParam>* params = wells_ok ? shared_wells.get() : nullptr;
-      job = pool.Start(items->size(), [this, items, params, shared_wells](size_t i) {
-        Analyse((*items)[i], params);
-      });
+  });
+  // Reports the stored batches in order until at most `unstored` remain.
+  auto settle = [&](size_t unstored) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      while (!flight.empty() && flight.front()->stored) {
+        std::unique_ptr<Batch> done = std::move(flight.front());
+        flight.pop_front();
+        lock.unlock();
+        if (store_failure) std::rethrow_exception(store_failure);
+        for (const std::string& w : done->warnings) warn_(w);
+        for (Item& item : done->items) report(item.in, item.report);
+        lock.lock();
+      }
+      if (flight.size() <= unstored) return;
+      changed.wait(lock);
     }
-    if (previous) {
-      if (previous_job) pool.Wait(previous_job);
-      finish(*previous);
+  };
+  auto stop_storer = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      closing = true;
     }
-    if (batch->empty()) break;
-    previous = std::move(batch);
-    previous_job = std::move(job);
+    changed.notify_all();
+    storer.join();
+  };
+  size_t taken = 0;
+  Keys storing_before;  // of the batch before, which may be storing meanwhile
+  try {
+    for (;;) {
+      // The batch two before is stored: what it stored is found.
+      settle(1);
+      auto batch = std::make_unique<Batch>();
+      batch->items.reserve(options_.batch);
+      while (batch->items.size() < options_.batch) {
+        if (options_.stop != nullptr && options_.stop->load()) break;
+        Item item;
+        if (!next(&item.in)) break;
+        batch->items.push_back(std::move(item));
+      }
+      if (batch->items.empty()) break;
+      taken += batch->items.size();
+      std::vector<Item>& items = batch->items;
+      std::map<std::string, JingParam> wells;
+      bool wells_ok = false;
+      {
+        std::unique_lock<std::mutex> use(writer_use_, std::defer_lock);
+        if (finders_.empty()) use.lock();
+        Prepare(items, storing_before, pool);
+        // The wells of the cards to analyse, read once each.
+        std::vector<std::string> names;
+        for (const Item& item : items) {
+          if (item.report.refusal.empty() && !item.found) names.push_back(item.well_gbk);
+        }
+        if (writer_ != nullptr && !unreachable_ && !names.empty()) {
+          Result<std::map<std::string, JingParam>> read = finder()->WellParameters(names);
+          if (read.ok()) {
+            wells = std::move(*read);
+            wells_ok = true;
+          } else if (finder()->unreachable()) {
+            Unreachable(read.status().message());
+          }
+        }
+      }
+      storing_before.clear();
+      for (const Item& item : items) {
+        if (item.report.refusal.empty() && !item.found) {
+          storing_before.emplace(item.well_gbk, item.time);
+        }
+      }
+      // The analysis of this batch runs while the one before is stored.
+      if (!unreachable_) {
+        auto shared_wells = std::make_shared<std::map<std::string, JingParam>>(std::move(wells));
+        const std::map<std::string, JingParam>* params = wells_ok ? shared_wells.get() : nullptr;
+        std::vector<Item>* list = &items;
+        batch->job = pool.Start(items.size(), [this, list, params, shared_wells](size_t i) {
+          Analyse((*list)[i], params);
+        });
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        to_store.push_back(batch.get());
+        flight.push_back(std::move(batch));
+      }
+      changed.notify_all();
+    }
+    settle(0);
+  } catch (...) {
+    stop_storer();
+    throw;
   }
+  stop_storer();
   return taken;
 }
 
+size_t IngestPipeline::finders_wanted() const {
+  constexpr size_t kMostFinders = 4;
+  return std::min(kMostFinders, options_.threads);
+}
+
+// Each finder looks up a share of the keys on a worker; a key's answer
+// does not depend on the others asked with it.
+Result<std::vector<CardFound>> IngestPipeline::Find(const std::vector<CardKey>& keys,
+                                                    WorkerPool& pool) {
+  constexpr size_t kFewestKeysEach = 64;
+  const size_t shares =
+      std::min(finders_.size(), (keys.size() + kFewestKeysEach - 1) / kFewestKeysEach);
+  if (shares <= 1) return finder()->Find(keys);
+  const size_t each = (keys.size() + shares - 1) / shares;
+  std::vector<std::vector<CardKey>> asked(shares);
+  std::vector<std::optional<Result<std::vector<CardFound>>>> answers(shares);
+  for (size_t i = 0; i < keys.size(); ++i) asked[i / each].push_back(keys[i]);
+  pool.Wait(pool.Start(shares, [&](size_t s) { answers[s] = finders_[s]->Find(asked[s]); }));
+  std::vector<CardFound> found;
+  found.reserve(keys.size());
+  for (size_t s = 0; s < shares; ++s) {
+    if (!answers[s]->ok()) {
+      if (finders_[s]->unreachable()) Unreachable(answers[s]->status().message());
+      return answers[s]->status();
+    }
+    for (CardFound& f : **answers[s]) found.push_back(std::move(f));
+  }
+  return found;
+}
+
 // Names, refusals and the lookup of what is stored, on the caller's thread.
-void IngestPipeline::Prepare(std::vector<Item>& batch) {
+void IngestPipeline::Prepare(std::vector<Item>& batch, const Keys& storing_before,
+                             WorkerPool& pool) {
   const std::time_t now = std::time(nullptr);
   std::vector<CardKey> keys;
   std::vector<size_t> asked;
@@ -171,15 +284,20 @@ void IngestPipeline::Prepare(std::vector<Item>& batch) {
     }
   }
   if (writer_ == nullptr || unreachable_ || keys.empty()) return;
-  Result<std::vector<CardFound>> found = writer_->Find(keys);
+  Result<std::vector<CardFound>> found = Find(keys, pool);
   if (!found.ok()) {
     // Not knowing costs only the analysis; the store looks again.
-    if (writer_->unreachable()) Unreachable(found.status().message());
+    if (writer_->unreachable() || finder()->unreachable()) {
+      Unreachable(found.status().message());
+    }
     return;
   }
   for (size_t k = 0; k < asked.size(); ++k) {
     Item& item = batch[asked[k]];
     const CardFound& f = (*found)[k];
+    // Whether the batch before has stored it yet depends on timing: such
+    // a card is analysed and its store finds it, as if looked up before.
+    if (storing_before.count({item.well_gbk, item.time}) > 0) continue;
     // A card whose pump card is missing is computed again to add it.
     const bool pump_wanted = pump_wells_.count(item.well) > 0;
     if (!f.card || (pump_wanted && !f.pump)) continue;
@@ -216,8 +334,9 @@ void IngestPipeline::Prepare(std::vector<Item>& batch) {
 void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>* wells) {
   if (!item.report.refusal.empty() || item.found) return;
   item.report.tried = true;
-  item.out.packet = item.in.packet;
-  Figure& card = item.out.card;
+  item.out = std::make_unique<CardToWrite>();
+  item.out->packet = item.in.packet;
+  Figure& card = item.out->card;
   if (item.in.decoded) {
     card = *item.in.decoded;
   } else {
@@ -237,7 +356,7 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   if (prepared.refused || prepared.no_parameters) return;
   const auto params = pump_wells_.find(item.well);
   if (params == pump_wells_.end()) {
-    CardWriter::Encode(&item.out);
+    CardWriter::Encode(item.out.get());
     return;
   }
   Result<PumpCardInput> input = PumpCardInputFromFigure(card, params->second);
@@ -245,12 +364,12 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
       input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
   if (!pump.ok()) {
     item.pump_boxes.push_back("no pump card: " + pump.status().message());
-    CardWriter::Encode(&item.out);
+    CardWriter::Encode(item.out.get());
     return;
   }
   item.pump = FiguresOf(*pump);
-  item.out.pump = PumpCardToRow(*pump, item.well, item.time);
-  CardWriter::Encode(&item.out);
+  item.out->pump = PumpCardToRow(*pump, item.well, item.time);
+  CardWriter::Encode(item.out.get());
 }
 
 // A card the database could not be asked about: failed, with no figures.
@@ -263,7 +382,7 @@ void IngestPipeline::NotTried(Item& item) {
   item.pump.reset();
 }
 
-void IngestPipeline::Store(std::vector<Item>& batch) {
+void IngestPipeline::Store(std::vector<Item>& batch, std::vector<std::string>* warnings) {
   std::vector<size_t> to_write;
   for (size_t i = 0; i < batch.size(); ++i) {
     Item& item = batch[i];
@@ -280,32 +399,34 @@ void IngestPipeline::Store(std::vector<Item>& batch) {
   }
   if (!to_write.empty() && options_.batch > 1) {
     std::vector<const CardToWrite*> cards;
-    for (size_t i : to_write) cards.push_back(&batch[i].out);
+    for (size_t i : to_write) cards.push_back(batch[i].out.get());
     Result<std::vector<CardWritten>> written = writer_->WriteBatch(cards);
     if (written.ok()) {
       for (size_t k = 0; k < to_write.size(); ++k) {
         batch[to_write[k]].report.outcome = (*written)[k].outcome;
       }
     } else if (writer_->unreachable()) {
-      Unreachable(written.status().message());
+      Unreachable(written.status().message(), warnings);
       for (size_t i : to_write) NotTried(batch[i]);
     } else if (written.status().code() == ErrorCode::kBusy) {
       // A lock held past two busy time-outs: these cards fail, the next
       // batch tries again.
-      warn_("a batch of " + std::to_string(to_write.size()) + " cards could not begin (" +
-            written.status().message() + "); they count as failed, the next batch tries again");
+      warnings->push_back("a batch of " + std::to_string(to_write.size()) +
+                          " cards could not begin (" + written.status().message() +
+                          "); they count as failed, the next batch tries again");
       for (size_t i : to_write) {
         batch[i].report.outcome = CardStore::kFailed;
         batch[i].report.boxes.push_back("the database stayed locked: " +
                                         written.status().message());
       }
     } else {
-      warn_("a batch of " + std::to_string(to_write.size()) + " cards did not commit (" +
-            written.status().message() + "); storing its cards one by one");
-      StoreOneByOne(batch, to_write);
+      warnings->push_back("a batch of " + std::to_string(to_write.size()) +
+                          " cards did not commit (" + written.status().message() +
+                          "); storing its cards one by one");
+      StoreOneByOne(batch, to_write, warnings);
     }
   } else if (!to_write.empty()) {
-    StoreOneByOne(batch, to_write);
+    StoreOneByOne(batch, to_write, warnings);
   }
   for (Item& item : batch) {
     if (!item.report.refusal.empty() || item.found) continue;
@@ -321,20 +442,40 @@ void IngestPipeline::Store(std::vector<Item>& batch) {
   }
 }
 
-void IngestPipeline::StoreOneByOne(std::vector<Item>& batch, const std::vector<size_t>& which) {
+void IngestPipeline::StoreOneByOne(std::vector<Item>& batch, const std::vector<size_t>& which,
+                                   std::vector<std::string>* warnings) {
   for (size_t i : which) {
     Item& item = batch[i];
     if (unreachable_) {
       NotTried(item);
       continue;
     }
-    CardWritten w = writer_->WriteOne(item.out);
+    CardWritten w = writer_->WriteOne(*item.out);
     item.report.outcome = w.outcome;
     for (std::string& m : w.messages) item.report.boxes.push_back(std::move(m));
     if (w.outcome == CardStore::kFailed && writer_->unreachable()) {
-      Unreachable("cannot connect to the database");
+      Unreachable("cannot connect to the database", warnings);
     }
   }
+}
+
+std::vector<std::unique_ptr<CardWriter>> OpenFinders(std::string_view pdb, std::string_view pdba,
+                                                     size_t count) {
+  CardWriter::Options options;
+  options.add_missing = false;  // the writer has made what was missing
+  std::vector<std::unique_ptr<CardWriter>> out;
+  while (out.size() < count) {
+    Result<std::unique_ptr<CardWriter>> opened = CardWriter::Open(pdb, pdba, options);
+    if (!opened.ok()) break;
+    out.push_back(std::move(*opened));
+  }
+  return out;
+}
+
+std::vector<CardWriter*> Pointers(const std::vector<std::unique_ptr<CardWriter>>& writers) {
+  std::vector<CardWriter*> out;
+  for (const auto& w : writers) out.push_back(w.get());
+  return out;
 }
 
 }  // namespace tervolin::app

@@ -1,8 +1,11 @@
 // The road of received cards into a field: read and decoded, analysed and
 // given their pump cards on a pool of worker threads, stored by one
-// writer in batches (tervolin::CardWriter), and reported in input order,
-// each card exactly as one thread would report it. Cards a batch finds
-// stored already are not analysed again. Memory holds two batches.
+// writer in batches (tervolin::CardWriter) on a thread of its own, and
+// reported in input order, each card exactly as one thread would report
+// it. Cards a batch finds stored already are not analysed again. A batch
+// is looked up once the batch two before it is stored, whatever the
+// number of threads, so outcomes never depend on timing. Memory holds
+// three batches.
 //
 // ingest feeds it the records of capture files; any other source of
 // cards (an import from another format) hands it IncomingCards the same
@@ -14,8 +17,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/card_output.h"
@@ -29,7 +37,9 @@ namespace tervolin::app {
 struct IncomingCard {
   GTDATA packet{};                // as the terminal sent it (address, time, stroke, rate)
   std::vector<uint16_t> words;    // the terminal's words, decoded on a worker...
-  std::optional<Figure> decoded;  // ...unless the card comes decoded already
+  // ...unless the card comes decoded already (held apart: a card is some
+  // 8 KB, and most of a capture stored already is never decoded)
+  std::unique_ptr<Figure> decoded;
   std::string label;              // names it in messages, e.g. "week.cap record 17"
   // Set by a source that knows better: the card is not tried and is
   // reported refused with this reason.
@@ -49,6 +59,8 @@ struct CardReport {
   // What the checks of a captured card tell about one that is stored.
   std::vector<std::string> notes;
 };
+
+class WorkerPool;
 
 struct PipelineOptions {
   size_t batch = 500;   // cards per transaction; 1: each card commits on its own
@@ -80,27 +92,51 @@ class IngestPipeline {
   size_t Run(const std::function<bool(IncomingCard*)>& next,
              const std::function<void(const IncomingCard&, CardReport&)>& report);
 
+  // Writers on connections of their own which look batches up (and read
+  // the wells' parameters) while the writer stores the batch before, each
+  // a share of the batch on a worker; without any the lookups wait for
+  // the store. How many are of use: one per worker, at most four.
+  size_t finders_wanted() const;
+  void set_finders(std::vector<CardWriter*> finders) { finders_ = std::move(finders); }
+
   // Whether the database was found unreachable (then the cards after
   // that were not tried).
   bool unreachable() const { return unreachable_; }
-  void Unreachable(const std::string& why);
+  void Unreachable(const std::string& why) { Unreachable(why, nullptr); }
 
   struct Item;
+  struct Batch;
+  // (GBK well, padded time) of the cards a batch may store.
+  using Keys = std::set<std::pair<std::string, std::string>>;
 
  private:
-  void Prepare(std::vector<Item>& batch);
+  // warnings null: shown at once; else kept to be shown with the batch.
+  void Unreachable(const std::string& why, std::vector<std::string>* warnings);
+  void Prepare(std::vector<Item>& batch, const Keys& storing_before, WorkerPool& pool);
+  Result<std::vector<CardFound>> Find(const std::vector<CardKey>& keys, WorkerPool& pool);
   void Analyse(Item& item, const std::map<std::string, JingParam>* wells);
-  void Store(std::vector<Item>& batch);
+  void Store(std::vector<Item>& batch, std::vector<std::string>* warnings);
   void NotTried(Item& item);
-  void StoreOneByOne(std::vector<Item>& batch, const std::vector<size_t>& which);
+  void StoreOneByOne(std::vector<Item>& batch, const std::vector<size_t>& which,
+                     std::vector<std::string>* warnings);
+  CardWriter* finder() const { return finders_.empty() ? writer_ : finders_.front(); }
 
   CardWriter* writer_;
+  std::vector<CardWriter*> finders_;
   std::function<std::string(uint16_t)> well_of_;
   std::map<std::string, JingParam> pump_wells_;
   PipelineOptions options_;
   std::function<void(const std::string&)> warn_;
-  bool unreachable_ = false;
+  std::atomic<bool> unreachable_{false};
+  // Held while a writer is used, for when the finder is the writer.
+  std::mutex writer_use_;
 };
+
+// Up to count finders for a pipeline whose writer opened these texts:
+// fewer (or none) when they cannot be opened.
+std::vector<std::unique_ptr<CardWriter>> OpenFinders(std::string_view pdb, std::string_view pdba,
+                                                     size_t count);
+std::vector<CardWriter*> Pointers(const std::vector<std::unique_ptr<CardWriter>>& writers);
 
 }  // namespace tervolin::app
 

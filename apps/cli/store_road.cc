@@ -25,7 +25,8 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
 
   std::unique_ptr<CardWriter> writer;
   std::string unreachable_why;
-  if (Result<FolderSettings> settings = ReadFolderSettings(); !settings.ok()) {
+  Result<FolderSettings> settings = ReadFolderSettings();
+  if (!settings.ok()) {
     unreachable_why = settings.status().message();
   } else if (auto opened = CardWriter::Open(settings->pDb, settings->pDba); opened.ok()) {
     writer = std::move(*opened);
@@ -50,6 +51,9 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
       },
       params_, options, [this](const std::string& m) { console_.Warn(m); });
   if (!writer) pipeline.Unreachable(unreachable_why);
+  std::vector<std::unique_ptr<CardWriter>> finders;
+  if (writer) finders = OpenFinders(settings->pDb, settings->pDba, pipeline.finders_wanted());
+  pipeline.set_finders(Pointers(finders));
   size_t next = 0, reported = 0;
   pipeline.Run(
       [&](IncomingCard* in) {
@@ -61,7 +65,7 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
         in->packet = c.packet;
         in->words.clear();
         if (c.card) {
-          in->decoded = *c.card;
+          in->decoded = std::make_unique<Figure>(*c.card);
         } else {
           in->decoded.reset();  // refused below: never decoded nor analysed
         }

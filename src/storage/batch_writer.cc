@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <thread>
@@ -217,7 +218,40 @@ Status BatchWriter::Open(bool add_missing) {
                                                      : "cannot connect to the database pDba names");
     }
   }
+  CheckpointApart(settings_.pDb, &checkpoint_db_);
+  if (!one_) CheckpointApart(settings_.pDba, &checkpoint_dba_);
   return CheckPumpTable(add_missing);
+}
+
+void BatchWriter::CheckpointApart(const CString& connection, std::unique_ptr<WalCheckpointer>* out) {
+  const std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(connection.str()));
+  if (!info || info->provider != DbProvider::kSqlite) return;
+  busy_timeout_ms_ = info->busy_timeout_ms;
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(info->data_source, ec).string();
+  if (ec) return;
+  // Without the thread the writer checkpoints as every connection does.
+  std::unique_ptr<WalCheckpointer> started = WalCheckpointer::Start(path);
+  if (!started) return;
+  DbLease lease(conn_, connection);
+  // The log file is cut back to the limit each time the log starts again.
+  const CString cap("PRAGMA journal_size_limit=" + std::to_string(started->log_limit_bytes()));
+  if (lease.connected() && conn_.Execute(cap) &&
+      conn_.Execute(CString("PRAGMA wal_autocheckpoint=0"))) {
+    *out = std::move(started);
+  }
+  TakeMessages();
+}
+
+WalCheckpointer* BatchWriter::CheckpointerOf(const CString& connection) const {
+  if (&connection == &settings_.pDb) return checkpoint_db_.get();
+  if (&connection == &settings_.pDba) return one_ ? checkpoint_db_.get() : checkpoint_dba_.get();
+  return nullptr;
+}
+
+void BatchWriter::Committed() {
+  if (checkpoint_db_) checkpoint_db_->Committed();
+  if (checkpoint_dba_) checkpoint_dba_->Committed();
 }
 
 Status BatchWriter::CheckPumpTable(bool add_missing) {
@@ -331,6 +365,9 @@ Status BatchWriter::CheckPumpTable(bool add_missing) {
 }
 
 Status BatchWriter::Begin(const CString& connection) {
+  if (WalCheckpointer* checkpointer = CheckpointerOf(connection)) {
+    checkpointer->BoundLog(busy_timeout_ms_);
+  }
   for (int attempt = 1;; ++attempt) {
     switch (conn_.Begin(connection)) {
       case DbConn::Begun::kOk:
@@ -762,6 +799,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
     rollback();
     return Status::Database(why);
   }
+  Committed();
   if (!one_ && !conn_.Commit(settings_.pDba)) {
     const std::string why =
         Reason("the batch's packets and cards are stored, their curves (pDba) are not");
@@ -769,6 +807,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
     TakeMessages();
     return Status::Database(why);
   }
+  Committed();
   TakeMessages();
   return written;
 }
@@ -803,6 +842,7 @@ Status BatchWriter::UpdateAnalysis(const CardToWrite& card) {
     status = Status::Database(Reason("the update was not committed"));
   }
   if (!status.ok()) conn_.Rollback(settings_.pDb);
+  if (status.ok()) Committed();
   TakeMessages();
   return status;
 }
@@ -820,8 +860,12 @@ CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
   }
   std::optional<StoreRow> pump;
   if (card.pump && schema_.pump_cards) pump = PumpCardStoreRow(*card.pump);
+  for (WalCheckpointer* c : {checkpoint_db_.get(), checkpoint_dba_.get()}) {
+    if (c) c->BoundLog(busy_timeout_ms_);
+  }
   const CardRowsEnd end =
       StoreCardRows(conn_, settings_, one_, card.packet, card.card, pump ? &*pump : nullptr);
+  Committed();
   out.messages = TakeMessages();
   if (end.failed != nullptr) {
     out.outcome = CardStore::kFailed;

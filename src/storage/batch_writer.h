@@ -5,6 +5,7 @@
 #define TERVOLIN_STORAGE_BATCH_WRITER_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/reporter.h"
 #include "storage/db_conn.h"
 #include "storage/db_settings.h"
+#include "storage/wal_checkpointer.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/status.h"
 
@@ -48,6 +50,11 @@ class BatchWriter {
 
  private:
   Status Begin(const CString& connection);
+  // SQLite: the log copied back on a thread of the writer's own rather
+  // than by the commit that fills it.
+  void CheckpointApart(const CString& connection, std::unique_ptr<WalCheckpointer>* out);
+  WalCheckpointer* CheckpointerOf(const CString& connection) const;
+  void Committed();
   // The rows of table that keys name, into out: one statement per few
   // hundred keys on SQLite, one on PostgreSQL.
   Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out);
@@ -63,6 +70,8 @@ class BatchWriter {
   bool unreachable_ = false;
   SchemaCheck schema_;
   std::map<std::string, JingParam> wells_;  // by GBK name
+  std::unique_ptr<WalCheckpointer> checkpoint_db_, checkpoint_dba_;
+  int busy_timeout_ms_ = 5000;
 };
 
 }  // namespace tervolin

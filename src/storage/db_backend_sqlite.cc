@@ -65,9 +65,16 @@ class SqliteBackend final : public DbBackend {
     // other processes read it: wait within the busy time-out like any
     // statement, so a transient lock never becomes a failed connect.
     deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms_);
+    // A new (empty) file gets pages of 16 KB: a card's rows are 2-8 KB
+    // each, and larger pages halve the time its writes take. Only
+    // possible before the file turns to WAL.
+    struct stat before {};
+    const char* pragmas = stat(path_.c_str(), &before) == 0 && before.st_size == 0
+                              ? "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; "
+                                "PRAGMA synchronous=FULL;"
+                              : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
     for (;;) {
-      const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr,
-                                  nullptr, nullptr);
+      const int rc = sqlite3_exec(db_, pragmas, nullptr, nullptr, nullptr);
       if (rc == SQLITE_OK) break;
       const int primary = rc & 0xFF;
       if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || Clock::now() >= deadline_) {

@@ -32,6 +32,10 @@ TEST(Road, InitImportIngestExportReanalyze) {
   CommandRun import = field.Run({"wells", "import", "wells.csv"});
   ASSERT_EQ(import.code, 0) << import.err;
   EXPECT_EQ(field.Count("SELECT count(*) FROM JingCS"), 2);
+  // A new file takes pages that fit a card's rows.
+  if (!field.postgres()) {
+    EXPECT_EQ(field.Count("PRAGMA page_size"), 16384);
+  }
   CommandRun list = field.Run({"wells", "list"});
   EXPECT_TRUE(Has(list.out, "W2    262 (1:6)")) << list.out;
 

@@ -76,8 +76,10 @@ std::vector<Capture> Captures() {
   damaged[8 + 3 * 400 + 100] ^= 0x5A;  // inside the fourth record or so
   damaged[damaged.size() / 2] ^= 0x11;
   std::vector<CaptureRecord> repeated = cards;
-  // The same cards again, some within a batch of 7, some far apart.
+  // The same cards again, some within a batch of 7, some in the next
+  // batch (which is looked up while this one is stored), some far apart.
   repeated.insert(repeated.begin() + 3, cards[1]);
+  repeated.insert(repeated.begin() + 16, cards[9]);
   repeated.insert(repeated.end(), cards.begin(), cards.begin() + 20);
   std::vector<CaptureRecord> half(cards.begin(), cards.begin() + 37);
   return {

@@ -6,6 +6,10 @@
 --   pDba=Provider=SQLite;Data Source=tervolin.db
 -- The library opens an existing file only; it creates no table.
 
+-- Pages of 16 KB suit rows of 2-8 KB (a card's points); this takes effect
+-- only on a new, empty file.
+PRAGMA page_size = 16384;
+
 -- Well parameters, one row per well (read).
 CREATE TABLE IF NOT EXISTS JingCS (
   JingM TEXT NOT NULL,  -- well name
