@@ -291,6 +291,47 @@ TEST_P(StorageSuite, WriterFindAnswersEveryCombinationOfStoredRows) {
   }
 }
 
+// A stored figure reads as the number its text gives (on SQLite 15
+// significant digits, so a number of more reads rounded), however the
+// writer reads it: short and long numbers, huge, tiny and subnormal ones.
+TEST_P(StorageSuite, WriterFindReadsFiguresAsTheirTextsRead) {
+  ClearTables(*db_);
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  db_->Exec("INSERT INTO PumpCard (ID, RQ, Fillage, Confidence, GrossStroke, NetStroke, "
+            "FluidLoad, Displacement) VALUES ('W1', '2006-03-05 08:07:01', 0.3333333333333333, "
+            "0.30000000000000004, 0.123456789012345, 1.5e300, 2.2250738585072014e-308, "
+            "123456789012345678)");
+  db_->Exec("INSERT INTO PumpCard (ID, RQ, Fillage, Confidence, GrossStroke, NetStroke, "
+            "FluidLoad, Displacement) VALUES ('W1', '2006-03-05 08:07:02', 0.75, 5e-324, "
+            "-2.5, 1e15, 1e-5, 100)");
+  Result<std::vector<CardFound>> found =
+      writer->Find({{"W1", Packet(1)}, {"W1", Packet(2)}});
+  ASSERT_TRUE(found.ok()) << found.status().message();
+  for (int second : {1, 2}) {
+    SCOPED_TRACE(second);
+    const std::vector<Row> texts = db_->Query(
+        "SELECT CAST(Fillage AS TEXT), CAST(Confidence AS TEXT), CAST(GrossStroke AS TEXT), "
+        "CAST(NetStroke AS TEXT), CAST(FluidLoad AS TEXT), CAST(Displacement AS TEXT) FROM "
+        "PumpCard WHERE RQ = '2006-03-05 08:07:0" + std::to_string(second) + "'");
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(texts[0].size(), 6u);
+    double want[6];
+    for (size_t c = 0; c < 6; ++c) {
+      ASSERT_TRUE(texts[0][c].has_value());
+      want[c] = std::strtod(texts[0][c]->c_str(), nullptr);
+    }
+    const CardFound& f = (*found)[second - 1];
+    ASSERT_TRUE(f.pump);
+    EXPECT_EQ(f.fillage, want[0]);
+    EXPECT_EQ(f.confidence, want[1]);
+    EXPECT_EQ(f.gross_stroke_m, want[2]);
+    EXPECT_EQ(f.net_stroke_m, want[3]);
+    EXPECT_EQ(f.fluid_load_kn, want[4]);
+    EXPECT_EQ(f.displacement_m3_per_day, want[5]);
+  }
+}
+
 TEST_P(StorageSuite, PumpCardRidesInItsCardsTransactionOnEveryPath) {
   for (const bool batched : {true, false}) {
     SCOPED_TRACE(batched ? "batch" : "one card");
