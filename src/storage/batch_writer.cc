@@ -399,6 +399,22 @@ struct Probe {
   bool padded;
 };
 
+// TimeText (padded false) or PaddedTimeText without the formatter (some
+// 5 % of Find's time over a stored batch): each field a byte written as
+// "%d" or "%02d", the year after "20" padded in both.
+CString TimeTextOf(const GTDATA& p, bool padded) {
+  const uint8_t fields[] = {p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second};
+  static constexpr char kBefore[] = "-- ::";  // before each field but the year
+  std::string text = "20";
+  for (size_t f = 0; f < std::size(fields); ++f) {
+    if (f > 0) text += kBefore[f - 1];
+    if ((f == 0 || padded) && fields[f] < 10) text += '0';
+    char digits[4];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, fields[f]).ptr);
+  }
+  return CString(std::move(text));
+}
+
 bool Ascii(const std::string& text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -520,8 +536,8 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
     wells[i] = CString(Utf8ToGbk(keys[i].well));
     if (!Storable(keys[i].packet, wells[i])) continue;
     storable.push_back(i);
-    plains[i] = TimeText(keys[i].packet);
-    paddeds[i] = PaddedTimeText(keys[i].packet);
+    plains[i] = TimeTextOf(keys[i].packet, false);
+    paddeds[i] = TimeTextOf(keys[i].packet, true);
   }
   if (storable.empty()) return found;
   // A card counts with its packet, its curve and its card row, so each of
