@@ -132,15 +132,15 @@ bool DbConn::ReadHost(const CString& statement, const std::function<void(DbConn&
 }
 
 bool DbConn::OpenRecordset(const CString& statement, const std::vector<CString>& params) {
-  return Open(statement, params, false);
+  return OpenRows(statement, params, false);
 }
 
 bool DbConn::OpenRecordsetWithNumbers(const CString& statement,
                                       const std::vector<CString>& params) {
-  return Open(statement, params, true);
+  return OpenRows(statement, params, true);
 }
 
-bool DbConn::Open(const CString& statement, const std::vector<CString>& params, bool numbers) {
+bool DbConn::OpenRows(const CString& statement, const std::vector<CString>& params, bool numbers) {
   rs_open_ = false;
   rows_ = DbRows{};
   current_ = 0;

@@ -113,7 +113,7 @@ class DbConn final : public RowSource {
   bool RunInTransaction(const std::string& sql);
   void RunChecked(const CString& statement, const std::vector<CString>& params, DbRows* out,
                   bool numbers = false);
-  bool Open(const CString& statement, const std::vector<CString>& params, bool numbers);
+  bool OpenRows(const CString& statement, const std::vector<CString>& params, bool numbers);
 
   std::unique_ptr<DbBackend> backend_;
   std::optional<ConnectionInfo> info_;  // of backend_
