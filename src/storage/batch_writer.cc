@@ -474,6 +474,16 @@ std::string ProbeStatement(const Lookup& lookup, size_t n, bool postgres) {
          " AS BLOB) = CAST(k.column3 AS BLOB)";
 }
 
+// The keys one SQLite statement takes for n: a power of two (at most a
+// chunk), so that a handful of statements per table stay prepared rather
+// than one made anew for each count a batch brings; the rest of the list
+// is empty keys, whose rows (if any) lie beyond the keys asked for.
+size_t KeysOfStatement(size_t n) {
+  size_t size = 16;
+  while (size < n) size *= 2;
+  return std::min(size, std::max(n, kKeysPerLookup));
+}
+
 // The rows of lookup's table that probes name, each handed to
 // found(probe, columns) with the columns lookup.figures names.
 // *unreachable when the database cannot be reached.
@@ -494,11 +504,12 @@ Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const 
       params.emplace_back(Utf8ToGbk(ArrayText(wells)));
       params.emplace_back(Utf8ToGbk(ArrayText(times)));
     } else {
-      params.reserve(2 * (to - from));
+      params.reserve(2 * KeysOfStatement(to - from));
       for (size_t k = from; k < to; ++k) {
         params.push_back(*probes[k].well);
         params.push_back(*probes[k].time);
       }
+      params.resize(2 * KeysOfStatement(to - from));
     }
     DbLease lease(conn, connection);
     if (!lease.connected()) {
@@ -506,7 +517,8 @@ Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const 
       return Status::Database("the database cannot be reached");
     }
     if (!conn.OpenRecordsetWithNumbers(
-            CString(Utf8ToGbk(ProbeStatement(lookup, to - from, postgres))), params)) {
+            CString(Utf8ToGbk(ProbeStatement(lookup, postgres ? 0 : params.size() / 2, postgres))),
+            params)) {
       return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
                               GbkToUtf8(conn.last_error().str()));
     }

@@ -217,7 +217,7 @@ TEST_P(StorageSuite, WriterFindsStoredCardsAndPumpCards) {
 // Find's answer for each way a card's rows can be stored, the rows written
 // by hand: a card row or curve under the plain time or the padded one (the
 // plain card row's figures first), a time whose two texts are one, a pump
-// card of NULL figures, and a key asked twice.
+// card of NULL figures, a key asked twice, and rows of an empty key.
 TEST_P(StorageSuite, WriterFindAnswersEveryCombinationOfStoredRows) {
   ClearTables(*db_);
   std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
@@ -251,6 +251,11 @@ TEST_P(StorageSuite, WriterFindAnswersEveryCombinationOfStoredRows) {
   packet(plain(6)), figure(padded(6), "66");                   // no curve
   pump(plain(7));                                              // the pump card's time is padded
   packet(one_time), figure(one_time, "77"), curve(one_time), pump(one_time);
+  // Rows of an empty well and time, as no card is keyed.
+  db_->Exec("INSERT INTO dly (ID, str, timedata) VALUES ('', '', '')");
+  db_->Exec("INSERT INTO Figure (ID, RQ, llcl) VALUES ('', '', 1)");
+  db_->Exec("INSERT INTO GTCureData (井号, 测试时间) VALUES ('', '')");
+  db_->Exec("INSERT INTO PumpCard (ID, RQ, Fillage) VALUES ('', '', 1)");
   struct Case {
     GTDLY packet;
     const char* well;
