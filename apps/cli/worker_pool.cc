@@ -34,7 +34,12 @@ std::shared_ptr<WorkerPool::Job> WorkerPool::Start(size_t n, std::function<void(
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(job);
   }
-  wake_.notify_all();
+  // As many workers as the job has steps: a few lookups wake a few.
+  if (n >= threads_.size()) {
+    wake_.notify_all();
+  } else {
+    for (size_t i = 0; i < n; ++i) wake_.notify_one();
+  }
   return job;
 }
 
