@@ -235,9 +235,6 @@ void BatchWriter::CheckpointApart(const CString& connection, std::unique_ptr<Wal
   if (!started) return;
   DbLease lease(conn_, connection);
   if (lease.connected()) {
-    // Lookups read pages from the file's mapping rather than copies of
-    // them (SQLite maps for reading only, at most 2 GB).
-    conn_.Execute(CString("PRAGMA mmap_size=2147418112"));
     // The log file is cut back to the limit each time the log starts again.
     const CString cap("PRAGMA journal_size_limit=" + std::to_string(started->log_limit_bytes()));
     if (conn_.Execute(cap) && conn_.Execute(CString("PRAGMA wal_autocheckpoint=0"))) {
