@@ -103,8 +103,9 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
   std::deque<std::unique_ptr<Batch>> flight;  // taken, not reported yet, in input order
   std::deque<Batch*> to_store;
   bool closing = false;
-  std::exception_ptr store_failure;
+  std::exception_ptr store_failure;  // under mutex
   std::thread storer([&] {
+    bool failing = false;  // nothing more is stored after a failure
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return closing || !to_store.empty(); });
@@ -113,15 +114,20 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
       to_store.pop_front();
       lock.unlock();
       if (batch->job) pool.Wait(batch->job);
-      if (!store_failure) {
+      std::exception_ptr failed;
+      if (!failing) {
         try {
           std::lock_guard<std::mutex> use(writer_use_);
           Store(batch->items, &batch->warnings);
         } catch (...) {
-          store_failure = std::current_exception();
+          failed = std::current_exception();
         }
       }
       lock.lock();
+      if (failed) {
+        failing = true;
+        store_failure = failed;
+      }
       batch->stored = true;
       changed.notify_all();
     }
@@ -131,10 +137,10 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       while (!flight.empty() && flight.front()->stored) {
+        if (store_failure) std::rethrow_exception(store_failure);
         std::unique_ptr<Batch> done = std::move(flight.front());
         flight.pop_front();
         lock.unlock();
-        if (store_failure) std::rethrow_exception(store_failure);
         for (const std::string& w : done->warnings) warn_(w);
         for (Item& item : done->items) report(item.in, item.report);
         lock.lock();
@@ -235,8 +241,12 @@ size_t IngestPipeline::finders_wanted() const {
 }
 
 struct IngestPipeline::PendingFind {
-  std::vector<std::vector<CardKey>> asked;  // a share per finder
-  std::vector<std::optional<Result<std::vector<CardFound>>>> answers;
+  struct Shares {
+    std::vector<std::vector<CardKey>> asked;  // a share per finder
+    std::vector<std::optional<Result<std::vector<CardFound>>>> answers;
+  };
+  // Held by the job's steps too, so it outlives a caller that unwinds.
+  std::shared_ptr<Shares> shares = std::make_shared<Shares>();
   std::shared_ptr<WorkerPool::Job> job;
 };
 
@@ -251,13 +261,13 @@ std::shared_ptr<IngestPipeline::PendingFind> IngestPipeline::StartFind(
       1, std::min(finders_.size(), (which.size() + kFewestKeysEach - 1) / kFewestKeysEach));
   const size_t each = (which.size() + shares - 1) / shares;
   auto pending = std::make_shared<PendingFind>();
-  pending->asked.resize(shares);
-  pending->answers.resize(shares);
+  std::shared_ptr<PendingFind::Shares> p = pending->shares;
+  p->asked.resize(shares);
+  p->answers.resize(shares);
   for (size_t k = 0; k < which.size(); ++k) {
     const Item& item = batch[which[k]];
-    pending->asked[k / each].push_back({item.well, item.in.packet});
+    p->asked[k / each].push_back({item.well, item.in.packet});
   }
-  PendingFind* p = pending.get();
   pending->job = pool.Start(shares, [this, p](size_t s) {
     if (finders_.empty()) {
       std::lock_guard<std::mutex> use(writer_use_);
@@ -274,8 +284,8 @@ Result<std::vector<CardFound>> IngestPipeline::FinishFind(
   if (!pending) return Status::NotFound("not looked up");
   pool.Wait(pending->job);
   std::vector<CardFound> found;
-  for (size_t s = 0; s < pending->answers.size(); ++s) {
-    Result<std::vector<CardFound>>& answer = *pending->answers[s];
+  for (size_t s = 0; s < pending->shares->answers.size(); ++s) {
+    Result<std::vector<CardFound>>& answer = *pending->shares->answers[s];
     if (!answer.ok()) {
       CardWriter* asked = finders_.empty() ? writer_ : finders_[s];
       if (asked->unreachable()) Unreachable(answer.status().message());
