@@ -302,7 +302,10 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   Filter reanalyze_filter;
   CLI::App* reanalyze = app.add_subcommand("reanalyze", "analyse cards stored without figures");
   reanalyze_filter.Add(reanalyze);
-  on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given()); });
+  size_t reanalyze_threads = 0;
+  reanalyze->add_option("--threads", reanalyze_threads, "worker threads, 1..1024 (default: the cores)")
+      ->check(WholeNumberCheck(1, 1024));
+  on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given(), reanalyze_threads); });
 
   if (more) more(app, &run);
   // The viewer's --bind is a value like the others: an empty one is a

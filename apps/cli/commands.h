@@ -99,7 +99,8 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options);
 // empty when it is one.
 std::string RodsProblem(const std::string& text);
 
-int RunReanalyze(const Console& console, const CardFilter& filter);
+// threads: the workers that analyse the cards; 0 for the machine's cores.
+int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads = 0);
 
 }  // namespace tervolin::app
 

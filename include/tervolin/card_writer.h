@@ -145,6 +145,13 @@ class CardWriter {
   // Figure row has that well and time; kDatabase when a statement fails.
   TERVOLIN_EXPORT Status UpdateAnalysis(const CardToWrite& card);
 
+  // The cards analysed again, as UpdateAnalysis updates each, in one
+  // transaction: each card's outcome (Ok, or kNotFound for a card no
+  // Figure row has). On failure (kBusy, kDatabase) none of the batch is
+  // changed, and each card may then be updated with UpdateAnalysis.
+  TERVOLIN_EXPORT Result<std::vector<Status>> UpdateAnalyses(
+      const std::vector<const CardToWrite*>& cards);
+
   // Makes card->encoded; reentrant, no database needed.
   TERVOLIN_EXPORT static void Encode(CardToWrite* card);
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tervolin/jing_param.h"
@@ -38,6 +39,10 @@ struct CardFilter {
   bool pump_cards = false;         // also each card's row of table PumpCard
   bool newest_first = false;       // by time, newest first; else by well, then time
   size_t limit = 0;                // at most this many cards; 0 for all
+  // Only the cards after this (well, time) in the order by well, then
+  // time (the well and time of a StoredFigure), to read a long list in
+  // pages that keep going forward; not with newest_first.
+  std::optional<std::pair<std::string, std::string>> after = std::nullopt;
 };
 
 // A card as table Figure holds it. card.ID and card.RQ are GBK as in every

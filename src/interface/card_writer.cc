@@ -84,6 +84,15 @@ Status CardWriter::UpdateAnalysis(const CardToWrite& card) {
   }
 }
 
+Result<std::vector<Status>> CardWriter::UpdateAnalyses(
+    const std::vector<const CardToWrite*>& cards) {
+  try {
+    return impl_->writer.UpdateAnalyses(cards);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
+  }
+}
+
 void CardWriter::Encode(CardToWrite* card) {
   card->encoded = CardToWrite::Encoded{};
   BatchWriter::EncodeRows(*card, &card->encoded);

@@ -876,6 +876,119 @@ Status BatchWriter::UpdateAnalysis(const CardToWrite& card) {
   return status;
 }
 
+Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
+    const std::vector<const CardToWrite*>& cards) {
+  unreachable_ = false;
+  std::vector<Status> outcomes(cards.size());
+  if (cards.empty()) return outcomes;
+  Status begun = Begin(settings_.pDb);
+  if (!begun.ok()) return begun;
+  auto fail = [&](const std::string& why) {
+    conn_.Rollback(settings_.pDb);
+    TakeMessages();
+    return Status::Database(why);
+  };
+  try {
+    // Which cards have a row, one lookup for the batch; a card the lookup
+    // misses is asked for as UpdateAnalysis asks, so that its outcome is
+    // the same whatever the texts' conversion makes of the keys.
+    KeyMap figures, pumps;
+    std::vector<KeyRef> figure_keys;
+    figure_keys.reserve(cards.size());
+    for (const CardToWrite* c : cards) figure_keys.emplace_back(&c->card.ID, &c->card.RQ);
+    Status looked = LookRows(kFigures, figure_keys, &figures);
+    if (!looked.ok()) return fail("the batch could not look up its cards: " + looked.message());
+    std::vector<char> found(cards.size(), 0);
+    for (size_t i = 0; i < cards.size(); ++i) {
+      const CardToWrite& c = *cards[i];
+      if (figures.count({c.card.ID.str(), c.card.RQ.str()}) > 0) {
+        found[i] = 1;
+        continue;
+      }
+      // The lease goes before a rollback, which takes the connection itself.
+      std::optional<std::string> why;
+      {
+        DbLease lease(conn_, settings_.pDb);
+        if (!lease.connected() ||
+            !conn_.OpenRecordset(CString("SELECT ID AS w FROM Figure WHERE ID = ? AND RQ = ?"),
+                                 {c.card.ID, c.card.RQ})) {
+          why = Reason("cannot look the card up");
+        } else if (conn_.RowCount() > 0) {
+          found[i] = 1;
+        } else {
+          outcomes[i] = Status::NotFound("no Figure row has the card's well and time");
+        }
+      }
+      if (why) return fail(*why);
+    }
+    std::optional<std::string> why;
+    {
+      DbLease lease(conn_, settings_.pDb);
+      if (!lease.connected()) why = "the database cannot be reached";
+      for (size_t i = 0; i < cards.size() && !why; ++i) {
+        if (!found[i]) continue;
+        const Figure& f = cards[i]->card;
+        if (!conn_.Execute(CString("UPDATE Figure SET llcl = ?, cl = ? WHERE ID = ? AND RQ = ?"),
+                           {FormatNumber(f.llcl), FormatNumber(f.cl), f.ID, f.RQ})) {
+          why = Reason("cannot update the batch's cards");
+        }
+      }
+    }
+    if (why) return fail(*why);
+    if (schema_.pump_cards) {
+      std::vector<CString> pump_wells(cards.size()), pump_times(cards.size());
+      std::vector<KeyRef> pump_keys;
+      for (size_t i = 0; i < cards.size(); ++i) {
+        if (!found[i] || !cards[i]->pump) continue;
+        pump_wells[i] = CString(Utf8ToGbk(cards[i]->pump->well_name));
+        pump_times[i] = CString(Utf8ToGbk(cards[i]->pump->test_time));
+        pump_keys.emplace_back(&pump_wells[i], &pump_times[i]);
+      }
+      if (!pump_keys.empty()) looked = LookRows(kPumps, pump_keys, &pumps);
+      if (!looked.ok()) return fail("the batch could not look up its pump cards: " + looked.message());
+      std::vector<std::vector<CString>> rows;
+      for (size_t i = 0; i < cards.size(); ++i) {
+        if (!found[i] || !cards[i]->pump) continue;
+        const Key key{pump_wells[i].str(), pump_times[i].str()};
+        if (pumps.count(key) > 0) continue;
+        StoreRow row = PumpCardStoreRow(*cards[i]->pump);
+        if (!row.insertable) continue;
+        rows.push_back(std::move(row.values));
+        pumps.emplace(key, Figures{});
+      }
+      for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
+        const size_t to = std::min(rows.size(), from + kRowsPerInsert);
+        std::vector<CString> params;
+        for (size_t r = from; r < to; ++r) {
+          for (CString& v : rows[r]) params.push_back(std::move(v));
+        }
+        bool duplicate = false;
+        bool ok = false;
+        {
+          DbLease lease(conn_, settings_.pDb);
+          ok = lease.connected() &&
+               conn_.Execute(InsertOf(PumpCardStore(), to - from), params, &duplicate);
+        }
+        if (!ok) {
+          return fail(duplicate ? std::string("another host stored some of the batch's pump cards "
+                                              "meanwhile")
+                                : Reason("cannot store the batch's pump cards"));
+        }
+      }
+    }
+  } catch (...) {
+    conn_.Rollback(settings_.pDb);
+    TakeMessages();
+    throw;
+  }
+  if (!conn_.Commit(settings_.pDb)) {
+    return fail(Reason("the batch's updates were not committed and none of them is made"));
+  }
+  Committed();
+  TakeMessages();
+  return outcomes;
+}
+
 CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
   unreachable_ = false;
   CardWritten out;

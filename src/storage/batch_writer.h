@@ -43,6 +43,7 @@ class BatchWriter {
   Result<std::vector<CardWritten>> WriteBatch(const std::vector<const CardToWrite*>& cards);
   CardWritten WriteOne(const CardToWrite& card);
   Status UpdateAnalysis(const CardToWrite& card);
+  Result<std::vector<Status>> UpdateAnalyses(const std::vector<const CardToWrite*>& cards);
   bool unreachable() const { return unreachable_; }
 
   // The values of the card's rows, as WriteBatch binds them.

@@ -146,6 +146,15 @@ Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFil
     sql += " AND f.RQ <= ?";
     params.push_back(*t);
   }
+  if (filter.after) {
+    if (filter.newest_first) {
+      return Status::InvalidArgument("cards after a card are read by well, then time");
+    }
+    // As a row value, so that the (ID, RQ) index starts the page.
+    sql += " AND (f.ID, f.RQ) > (?, ?)";
+    params.push_back(filter.after->first);
+    params.push_back(filter.after->second);
+  }
   // Stored figures have two decimals, so the mark separates 0 from the rest.
   if (filter.not_analysed_only) sql += " AND f.llcl <= 1e-07";
   sql += filter.newest_first ? " ORDER BY f.RQ DESC, f.ID" : " ORDER BY f.ID, f.RQ";
