@@ -303,7 +303,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   CLI::App* reanalyze = app.add_subcommand("reanalyze", "analyse cards stored without figures");
   reanalyze_filter.Add(reanalyze);
   size_t reanalyze_threads = 0;
-  reanalyze->add_option("--threads", reanalyze_threads, "worker threads, 1..1024 (default: the cores)")
+  reanalyze
+      ->add_option("--threads", reanalyze_threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));
   on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given(), reanalyze_threads); });
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -34,7 +35,7 @@ namespace {
 
 // Cards read, analysed and updated together: a few MB of points, and
 // transactions few enough that their commits do not count.
-constexpr size_t kPageCards = 500;
+constexpr size_t kPageCards = 250;
 
 // A card of a page on its way: what it needs, what the workers make of it
 // and what is shown for it, in order.
@@ -52,6 +53,13 @@ struct PageCard {
   bool update = false;   // analysed: its row is to be updated
   bool still_unanalysed = false;
   Status updated;
+};
+
+// A page of cards: as read, then on their way.
+struct Page {
+  std::vector<StoredFigure> stored;
+  std::vector<PageCard> cards;
+  Result<std::map<std::string, JingParam>> params = std::map<std::string, JingParam>();
 };
 
 // What a worker does for a card: PrepareCard and its pump card.
@@ -101,18 +109,36 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   CardFilter unanalysed_cards = filter;
   unanalysed_cards.not_analysed_only = true;
   unanalysed_cards.newest_first = false;
-  size_t total = 0, updated = 0, unanalysed = 0, failed = 0;
+  size_t read = 0;
+  bool more = true;
   // The next page: the cards after the last one read, whether or not it
   // was updated (one that stays unanalysed must not come again).
   auto read_page = [&]() -> Result<std::vector<StoredFigure>> {
     CardFilter page = unanalysed_cards;
     page.limit = kPageCards;
-    if (filter.limit > 0) page.limit = std::min(kPageCards, filter.limit - total);
-    if (page.limit == 0) return std::vector<StoredFigure>();
-    return (*db)->ReadCards(page);
+    if (filter.limit > 0) page.limit = std::min(kPageCards, filter.limit - read);
+    if (!more || page.limit == 0) return std::vector<StoredFigure>();
+    Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(page);
+    if (!cards.ok()) return cards;
+    read += cards->size();
+    more = cards->size() == page.limit;
+    if (more) {
+      const StoredFigure& last = cards->back();
+      std::pair<std::string, std::string> key{last.well, last.time};
+      if (unanalysed_cards.after == key) {
+        return Status::Internal("the cards after " + last.well + " " + last.time +
+                                " cannot be read in order");
+      }
+      unanalysed_cards.after = std::move(key);
+    }
+    return cards;
   };
-  Result<std::vector<StoredFigure>> cards = read_page();
-  if (!cards.ok()) return console.Fail(cards.status());
+  auto first = std::make_unique<Page>();
+  if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
+    first->stored = std::move(*cards);
+  } else {
+    return console.Fail(cards.status());
+  }
   ReadGTP();
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
@@ -124,17 +150,25 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   WorkerPool pool(threads);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
-  std::vector<PageCard> page;
-  while (!cards->empty()) {
-    page.clear();
-    page.resize(cards->size());
+  size_t total = 0, updated = 0, unanalysed = 0, failed = 0;
+
+  // What the command's thread does for a page before the workers: its
+  // packets, its terminals' wells and their parameters.
+  auto prepare = [&](Page& page) {
+    page.cards.resize(page.stored.size());
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.reserve(page.stored.size());
+    for (const StoredFigure& c : page.stored) keys.emplace_back(c.well, c.time);
+    Result<std::vector<Result<std::optional<GTDATA>>>> packets = (*db)->ReadPackets(keys);
     std::vector<std::string> names;
-    for (size_t i = 0; i < cards->size(); ++i) {
-      const StoredFigure& c = (*cards)[i];
-      PageCard& p = page[i];
+    for (size_t i = 0; i < page.stored.size(); ++i) {
+      const StoredFigure& c = page.stored[i];
+      PageCard& p = page.cards[i];
       p.stored = &c;
       p.label = c.well + " " + c.time;
-      Result<std::optional<GTDATA>> packet = (*db)->ReadPacket(c.well, c.time);
+      // A page whose read failed as a whole is read a card at a time.
+      Result<std::optional<GTDATA>> packet =
+          packets.ok() ? std::move((*packets)[i]) : (*db)->ReadPacket(c.well, c.time);
       if (!packet.ok()) {
         p.warnings.push_back(p.label + ": " + packet.status().message() + "; not analysed");
         continue;
@@ -157,27 +191,28 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       names.push_back(p.name);
     }
     // The page's wells in one read (the writer keeps what it read).
-    Result<std::map<std::string, JingParam>> params = writer->WellParameters(names);
-    for (PageCard& p : page) {
+    page.params = writer->WellParameters(names);
+    for (PageCard& p : page.cards) {
       if (!p.analyse) continue;
-      p.jing = params.ok() ? &params->at(p.name) : nullptr;
-      if (!params.ok()) p.params_message = params.status().message();
+      p.jing = page.params.ok() ? &page.params->at(p.name) : nullptr;
+      if (!page.params.ok()) p.params_message = page.params.status().message();
     }
-    pool.Wait(pool.Start(page.size(), [&](size_t i) {
-      if (page[i].analyse) Analyse(page[i], pump_wells);
-    }));
+  };
+  // What it does after them: the updates in one transaction (else a card
+  // at a time), then the page's warnings and lines in order.
+  auto finish = [&](Page& page) {
     std::vector<const CardToWrite*> rows;
-    for (const PageCard& p : page) {
+    for (const PageCard& p : page.cards) {
       if (p.update) rows.push_back(&p.row);
     }
     Result<std::vector<Status>> batch = writer->UpdateAnalyses(rows);
     size_t r = 0;
-    for (PageCard& p : page) {
+    for (PageCard& p : page.cards) {
       if (!p.update) continue;
       p.updated = batch.ok() ? (*batch)[r] : writer->UpdateAnalysis(p.row);
       ++r;
     }
-    for (PageCard& p : page) {
+    for (PageCard& p : page.cards) {
       ++total;
       for (const std::string& w : p.warnings) console.Warn(w);
       if (!p.printed) {
@@ -196,17 +231,36 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       }
       printer.Print(p.line);
     }
-    if (cards->size() < kPageCards) break;
-    const StoredFigure& last = cards->back();
-    std::pair<std::string, std::string> key{last.well, last.time};
-    if (unanalysed_cards.after == key) {
-      return console.Fail(Status::Internal("the cards after " + last.well + " " + last.time +
-                                           " cannot be read in order"));
+  };
+
+  // While the workers analyse a page, this thread updates and shows the
+  // one before it and reads the one after.
+  std::unique_ptr<Page> current = std::move(first), done;
+  std::optional<Status> read_failed;
+  if (!current->stored.empty()) prepare(*current);
+  while (current && !current->stored.empty()) {
+    Page& page = *current;
+    std::shared_ptr<WorkerPool::Job> job =
+        pool.Start(page.cards.size(), [&page, &pump_wells](size_t i) {
+          if (page.cards[i].analyse) Analyse(page.cards[i], pump_wells);
+        });
+    if (done) finish(*done);
+    auto next = std::make_unique<Page>();
+    if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
+      next->stored = std::move(*cards);
+    } else {
+      read_failed = cards.status();
     }
-    unanalysed_cards.after = std::move(key);
-    cards = read_page();
-    if (!cards.ok()) return console.Fail(cards.status());
+    if (!next->stored.empty()) prepare(*next);
+    pool.Wait(job);
+    // Its cards as read (their points) are done with; the rows and lines stay.
+    for (PageCard& p : page.cards) p.stored = nullptr;
+    std::vector<StoredFigure>().swap(page.stored);
+    done = std::move(current);
+    current = read_failed ? nullptr : std::move(next);
   }
+  if (done) finish(*done);
+  if (read_failed) return console.Fail(*read_failed);
   console.out << total << " cards without an analysis: updated " << updated
               << ", still not analysed " << unanalysed << ", failed " << failed << "\n";
   return failed == 0 ? kExitOk : kExitFailed;

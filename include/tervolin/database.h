@@ -119,6 +119,13 @@ class Database {
   TERVOLIN_EXPORT Result<std::optional<GTDATA>> ReadPacket(const std::string& well,
                                                            const std::string& test_time);
 
+  // The packets of many cards, (well, padded test time) each, as
+  // ReadPacket reads each card's, a few hundred cards per statement: each
+  // card's own result (kInvalidArgument for a key that does not check
+  // out), in the cards' order. kDatabase when table dly cannot be read.
+  TERVOLIN_EXPORT Result<std::vector<Result<std::optional<GTDATA>>>> ReadPackets(
+      const std::vector<std::pair<std::string, std::string>>& cards);
+
   // Every well's parameters from table JingCS by well name, in SI units
   // with the scaling the analysis reads its well with (GTCL_DLL gets the
   // same float bits), n and sl as the table holds them. A row with a

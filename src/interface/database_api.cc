@@ -79,6 +79,11 @@ Result<std::optional<GTDATA>> Database::ReadPacket(const std::string& well,
   return Guarded([&] { return ReadPacketRow(*backend_, well, test_time); });
 }
 
+Result<std::vector<Result<std::optional<GTDATA>>>> Database::ReadPackets(
+    const std::vector<std::pair<std::string, std::string>>& cards) {
+  return Guarded([&] { return ReadPacketRows(*backend_, postgres_, cards); });
+}
+
 Result<std::map<std::string, JingParam>> Database::ReadWellParameters() {
   return Guarded([&] { return ReadWellRows(*backend_); });
 }

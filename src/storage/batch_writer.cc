@@ -921,17 +921,40 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
       }
       if (why) return fail(*why);
     }
+    // A hundred cards per statement, each card once: when a card comes
+    // twice, its last figures, as updating one after the other leaves it.
+    std::vector<size_t> to_update;
+    {
+      std::set<Key> seen;
+      for (size_t i = cards.size(); i-- > 0;) {
+        if (found[i] && seen.insert({cards[i]->card.ID.str(), cards[i]->card.RQ.str()}).second) {
+          to_update.push_back(i);
+        }
+      }
+      std::reverse(to_update.begin(), to_update.end());
+    }
     std::optional<std::string> why;
     {
       DbLease lease(conn_, settings_.pDb);
       if (!lease.connected()) why = "the database cannot be reached";
-      for (size_t i = 0; i < cards.size() && !why; ++i) {
-        if (!found[i]) continue;
-        const Figure& f = cards[i]->card;
-        if (!conn_.Execute(CString("UPDATE Figure SET llcl = ?, cl = ? WHERE ID = ? AND RQ = ?"),
-                           {FormatNumber(f.llcl), FormatNumber(f.cl), f.ID, f.RQ})) {
-          why = Reason("cannot update the batch's cards");
+      for (size_t from = 0; from < to_update.size() && !why; from += kRowsPerInsert) {
+        const size_t to = std::min(to_update.size(), from + kRowsPerInsert);
+        // The figures come as texts, which SQLite's column affinity and
+        // PostgreSQL's cast read as the one-card update's bound values.
+        std::string sql =
+            postgres_ ? "UPDATE Figure SET llcl = CAST(v.l AS double precision), cl = CAST(v.c AS "
+                        "double precision) FROM (VALUES "
+                      : "UPDATE Figure SET llcl = v.column3, cl = v.column4 FROM (VALUES ";
+        std::vector<CString> params;
+        params.reserve(4 * (to - from));
+        for (size_t k = from; k < to; ++k) {
+          const Figure& f = cards[to_update[k]]->card;
+          sql += k == from ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+          params.insert(params.end(), {f.ID, f.RQ, FormatNumber(f.llcl), FormatNumber(f.cl)});
         }
+        sql += postgres_ ? ") AS v(w, t, l, c) WHERE Figure.ID = v.w AND Figure.RQ = v.t"
+                         : ") AS v WHERE Figure.ID = v.column1 AND Figure.RQ = v.column2";
+        if (!conn_.Execute(CString(sql), params)) why = Reason("cannot update the batch's cards");
       }
     }
     if (why) return fail(*why);
@@ -945,7 +968,9 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
         pump_keys.emplace_back(&pump_wells[i], &pump_times[i]);
       }
       if (!pump_keys.empty()) looked = LookRows(kPumps, pump_keys, &pumps);
-      if (!looked.ok()) return fail("the batch could not look up its pump cards: " + looked.message());
+      if (!looked.ok()) {
+        return fail("the batch could not look up its pump cards: " + looked.message());
+      }
       std::vector<std::vector<CString>> rows;
       for (size_t i = 0; i < cards.size(); ++i) {
         if (!found[i] || !cards[i]->pump) continue;

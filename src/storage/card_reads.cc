@@ -193,8 +193,15 @@ Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const
   return out;
 }
 
-Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::string& well,
-                                            const std::string& test_time) {
+namespace {
+
+// A card's key as table dly is asked for it: the well, and the padded and
+// unpadded forms of its time.
+struct PacketKey {
+  std::string unpadded, padded;
+};
+
+Result<PacketKey> PacketKeyOf(const std::string& well, const std::string& test_time) {
   if (Status s = CheckWell(well); !s.ok()) return s;
   Result<std::string> padded = ParseCardTime(test_time, TimeForm::kMoment);
   if (!padded.ok()) return padded.status();
@@ -203,22 +210,119 @@ Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::strin
   std::sscanf(padded->c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
   char unpadded[48];
   std::snprintf(unpadded, sizeof unpadded, "%04d-%d-%d %d:%d:%d", y, mo, d, h, mi, s);
+  return PacketKey{unpadded, *padded};
+}
+
+// The packet a row's text str holds, or nullopt when it is not hexadecimal.
+std::optional<GTDATA> PacketOf(const std::string* text, std::vector<uint8_t>* bytes) {
+  // Any length decodes; the packet takes the first 514 bytes, and bytes
+  // the text does not reach are 0.
+  if (text == nullptr || !HexToBytes(*text, bytes)) return std::nullopt;
+  GTDATA packet;
+  std::memset(&packet, 0, sizeof packet);
+  if (!bytes->empty()) std::memcpy(&packet, bytes->data(), std::min(bytes->size(), sizeof packet));
+  return packet;
+}
+
+// A text as an item of a PostgreSQL array literal, quoted.
+void AppendArrayItem(const std::string& text, std::string* out) {
+  *out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') *out += '\\';
+    *out += c;
+  }
+  *out += '"';
+}
+
+// Keys per statement of ReadPacketRows: 3 values each, well inside every
+// backend's limit of bound values.
+constexpr size_t kPacketKeysPerRead = 300;
+
+}  // namespace
+
+Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::string& well,
+                                            const std::string& test_time) {
+  Result<PacketKey> key = PacketKeyOf(well, test_time);
+  if (!key.ok()) return key.status();
   Result<DbRows> rows =
       Run(backend, "SELECT ID, str FROM dly WHERE ID = ? AND (timedata = ? OR timedata = ?)",
-          {well, unpadded, *padded}, "table dly");
+          {well, key->unpadded, key->padded}, "table dly");
   if (!rows.ok()) return rows.status();
   std::vector<uint8_t> bytes;
   for (size_t r = 0; r < rows->rows.size(); ++r) {
-    const std::string* text = Text(*rows, r, "str");
-    // Any length decodes; the packet takes the first 514 bytes, and bytes
-    // the text does not reach are 0.
-    if (text == nullptr || !HexToBytes(*text, &bytes)) continue;
-    GTDATA packet;
-    std::memset(&packet, 0, sizeof packet);
-    if (!bytes.empty()) std::memcpy(&packet, bytes.data(), std::min(bytes.size(), sizeof packet));
-    return std::optional<GTDATA>(packet);
+    if (std::optional<GTDATA> packet = PacketOf(Text(*rows, r, "str"), &bytes)) return packet;
   }
   return std::optional<GTDATA>();
+}
+
+Result<std::vector<Result<std::optional<GTDATA>>>> ReadPacketRows(
+    DbBackend& backend, bool postgres,
+    const std::vector<std::pair<std::string, std::string>>& cards) {
+  std::vector<Result<std::optional<GTDATA>>> out(cards.size(), std::optional<GTDATA>());
+  std::vector<PacketKey> keys(cards.size());
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    Result<PacketKey> key = PacketKeyOf(cards[i].first, cards[i].second);
+    if (!key.ok()) {
+      out[i] = key.status();
+      continue;
+    }
+    keys[i] = std::move(*key);
+    asked.push_back(i);
+  }
+  // How many of a card's rows decode; a card with two (under both of its
+  // times) is asked for alone, so that it gets the row ReadPacketRow gives.
+  std::vector<int> decoded(cards.size(), 0);
+  std::vector<uint8_t> bytes;
+  for (size_t from = 0; from < asked.size(); from += kPacketKeysPerRead) {
+    const size_t to = std::min(asked.size(), from + kPacketKeysPerRead);
+    std::vector<std::string> params;
+    std::map<std::pair<std::string, std::string>, size_t> card_of;
+    for (size_t k = from; k < to; ++k) {
+      const size_t i = asked[k];
+      card_of.emplace(std::pair{cards[i].first, keys[i].unpadded}, i);
+      card_of.emplace(std::pair{cards[i].first, keys[i].padded}, i);
+    }
+    std::string sql;
+    if (postgres) {
+      // Two arrays joined to the table: one statement, planned once,
+      // where an OR of a few hundred keys takes the planner milliseconds.
+      std::string wells = "{", times = "{";
+      for (const auto& [key, i] : card_of) {
+        if (wells.size() > 1) wells += ',', times += ',';
+        AppendArrayItem(key.first, &wells);
+        AppendArrayItem(key.second, &times);
+      }
+      params = {wells + "}", times + "}"};
+      sql = "SELECT d.ID AS ID, d.timedata AS timedata, d.str AS str FROM dly d JOIN "
+            "unnest(CAST(? AS text[]), CAST(? AS text[])) AS k(w, t) ON d.ID = k.w AND "
+            "d.timedata = k.t";
+    } else {
+      sql = "SELECT ID, timedata, str FROM dly WHERE ";
+      for (size_t k = from; k < to; ++k) {
+        const size_t i = asked[k];
+        if (k > from) sql += " OR ";
+        sql += "(ID = ? AND (timedata = ? OR timedata = ?))";
+        params.insert(params.end(), {cards[i].first, keys[i].unpadded, keys[i].padded});
+      }
+    }
+    Result<DbRows> rows = Run(backend, sql, params, "table dly");
+    if (!rows.ok()) return rows.status();
+    for (size_t r = 0; r < rows->rows.size(); ++r) {
+      const std::string* well = Text(*rows, r, "ID");
+      const std::string* time = Text(*rows, r, "timedata");
+      if (well == nullptr || time == nullptr) continue;
+      const auto card = card_of.find({*well, *time});
+      if (card == card_of.end()) continue;
+      if (std::optional<GTDATA> packet = PacketOf(Text(*rows, r, "str"), &bytes)) {
+        if (++decoded[card->second] == 1) out[card->second] = packet;
+      }
+    }
+  }
+  for (size_t i : asked) {
+    if (decoded[i] > 1) out[i] = ReadPacketRow(backend, cards[i].first, cards[i].second);
+  }
+  return out;
 }
 
 Result<std::map<std::string, JingParam>> ReadWellRows(DbBackend& backend) {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/db_backend.h"
@@ -21,6 +22,9 @@ Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const
 Result<std::map<std::string, JingParam>> ReadWellRows(DbBackend& backend);
 Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::string& well,
                                             const std::string& test_time);
+Result<std::vector<Result<std::optional<GTDATA>>>> ReadPacketRows(
+    DbBackend& backend, bool postgres,
+    const std::vector<std::pair<std::string, std::string>>& cards);
 
 }  // namespace tervolin
 
