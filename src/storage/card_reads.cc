@@ -277,18 +277,22 @@ Result<std::vector<Result<std::optional<GTDATA>>>> ReadPacketRows(
   for (size_t from = 0; from < asked.size(); from += kPacketKeysPerRead) {
     const size_t to = std::min(asked.size(), from + kPacketKeysPerRead);
     std::vector<std::string> params;
-    std::map<std::pair<std::string, std::string>, size_t> card_of;
+    // The cards each (well, time) of the table answers for (a card may be
+    // asked for twice).
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> card_of;
     for (size_t k = from; k < to; ++k) {
       const size_t i = asked[k];
-      card_of.emplace(std::pair{cards[i].first, keys[i].unpadded}, i);
-      card_of.emplace(std::pair{cards[i].first, keys[i].padded}, i);
+      card_of[{cards[i].first, keys[i].unpadded}].push_back(i);
+      if (keys[i].padded != keys[i].unpadded) {
+        card_of[{cards[i].first, keys[i].padded}].push_back(i);
+      }
     }
     std::string sql;
     if (postgres) {
       // Two arrays joined to the table: one statement, planned once,
       // where an OR of a few hundred keys takes the planner milliseconds.
       std::string wells = "{", times = "{";
-      for (const auto& [key, i] : card_of) {
+      for (const auto& [key, asking] : card_of) {
         if (wells.size() > 1) wells += ',', times += ',';
         AppendArrayItem(key.first, &wells);
         AppendArrayItem(key.second, &times);
@@ -315,7 +319,9 @@ Result<std::vector<Result<std::optional<GTDATA>>>> ReadPacketRows(
       const auto card = card_of.find({*well, *time});
       if (card == card_of.end()) continue;
       if (std::optional<GTDATA> packet = PacketOf(Text(*rows, r, "str"), &bytes)) {
-        if (++decoded[card->second] == 1) out[card->second] = packet;
+        for (const size_t i : card->second) {
+          if (++decoded[i] == 1) out[i] = packet;
+        }
       }
     }
   }

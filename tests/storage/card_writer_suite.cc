@@ -1,8 +1,9 @@
 // CardWriter on a real database: a batch stores exactly what GTCL_DLL
 // stores card by card (outcomes and rows), the pump card rides in its
 // card's transaction on both paths, what is stored is found before any
-// analysis, the wells' parameters read as the entry reads them, and a
-// database made before table PumpCard is named and completed.
+// analysis, the wells' parameters read as the entry reads them, a
+// database made before table PumpCard is named and completed, and a batch
+// of analyses updates what UpdateAnalysis updates card by card.
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -361,6 +362,84 @@ TEST_P(StorageSuite, PumpCardRidesInItsCardsTransactionOnEveryPath) {
     EXPECT_EQ(Count(*db_, "Figure"), "0");
     EXPECT_EQ(Count(*db_, "PumpCard"), "0");
   }
+}
+
+// Cards 1..3 of W1 stored unanalysed, card 3 with its pump card already.
+void StoreUnanalysed(CardWriter& writer, TestDb& db) {
+  ClearTables(db);
+  for (int second = 1; second <= 3; ++second) {
+    ASSERT_EQ(writer.WriteOne(Completed(Packet(second), AnalysedCard(), "W1")).outcome,
+              CardStore::kStored);
+  }
+  db.Exec("UPDATE Figure SET llcl = 0, cl = 0");
+  db.Exec("DELETE FROM PumpCard WHERE RQ <> '2006-03-05 08:07:03'");
+}
+
+std::vector<std::string> AnalysisRows(TestDb& db) {
+  std::vector<std::string> out;
+  for (const char* sql : {"SELECT ID, RQ, llcl, cl FROM Figure ORDER BY ID, RQ",
+                          "SELECT ID, RQ, Fillage FROM PumpCard ORDER BY ID, RQ"}) {
+    for (const Row& row : db.Query(sql)) {
+      std::string line;
+      for (const auto& v : row) line += (v ? *v : "NULL") + "|";
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+TEST_P(StorageSuite, WriterUpdatesABatchOfAnalysesAsCardByCard) {
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  // Updated with and without a pump card, a pump card already there, a
+  // card never stored, and a card twice (its last figures stay).
+  auto analysed = [](int second, float llcl, std::optional<double> fillage) {
+    CardToWrite c = Completed(Packet(second), AnalysedCard(), "W1");
+    c.card.llcl = llcl;
+    c.card.cl = llcl / 2;
+    if (fillage) {
+      c.pump->fillage = *fillage;
+    } else {
+      c.pump.reset();
+    }
+    return c;
+  };
+  const std::vector<CardToWrite> cards = {analysed(1, 30, 0.7), analysed(2, 31, std::nullopt),
+                                          analysed(3, 32, 0.9), analysed(4, 33, 0.6),
+                                          analysed(1, 34, 0.8)};
+  std::vector<const CardToWrite*> pointers;
+  for (const CardToWrite& c : cards) pointers.push_back(&c);
+
+  StoreUnanalysed(*writer, *db_);
+  std::vector<ErrorCode> reference;
+  for (const CardToWrite& c : cards) reference.push_back(writer->UpdateAnalysis(c).code());
+  EXPECT_THAT(reference, ElementsAre(ErrorCode::kOk, ErrorCode::kOk, ErrorCode::kOk,
+                                     ErrorCode::kNotFound, ErrorCode::kOk));
+  const std::vector<std::string> rows = AnalysisRows(*db_);
+
+  StoreUnanalysed(*writer, *db_);
+  Result<std::vector<Status>> batch = writer->UpdateAnalyses(pointers);
+  ASSERT_TRUE(batch.ok()) << batch.status().message();
+  std::vector<ErrorCode> outcomes;
+  for (const Status& s : *batch) outcomes.push_back(s.code());
+  EXPECT_EQ(outcomes, reference);
+  EXPECT_EQ(AnalysisRows(*db_), rows);
+
+  // A statement of the batch that fails leaves every card as it was.
+  StoreUnanalysed(*writer, *db_);
+  const std::vector<std::string> before = AnalysisRows(*db_);
+  writer.reset();
+  SetBackendOpenerForTesting([](const ConnectionInfo& info) {
+    return OpenHooked(info, [](const std::string& sql, const std::vector<std::string>&) {
+      if (sql.rfind("INSERT INTO PumpCard", 0) == 0) throw DbError{kDbStatementFailed, "full"};
+    });
+  });
+  writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  Result<std::vector<Status>> failed = writer->UpdateAnalyses(pointers);
+  EXPECT_FALSE(failed.ok());
+  SetBackendOpenerForTesting(nullptr);
+  EXPECT_EQ(AnalysisRows(*db_), before);
 }
 
 TEST_P(StorageSuite, WriterReadsWellParametersAsTheEntryDoes) {

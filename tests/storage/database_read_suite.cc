@@ -1,7 +1,8 @@
 // tervolin::Database's reads: cards with their figures, points and PumpCard
-// rows, the newest card of every well, a card's packet and the wells'
-// parameters, with every outside value bound. Part of the storage suite,
-// so it runs on both backends; rows are written straight into the tables.
+// rows, read whole or in pages, the newest card of every well, cards'
+// packets and the wells' parameters, with every outside value bound. Part
+// of the storage suite, so it runs on both backends; rows are written
+// straight into the tables.
 #include "storage/database_read_suite.h"
 
 #include <gmock/gmock.h>
@@ -268,6 +269,69 @@ TEST_P(DatabaseReads, PacketOfACard) {
   EXPECT_FALSE(none->has_value());
   EXPECT_FALSE(read_->ReadPacket("O'Brien", "2026-03-09").ok());  // a day names no card
   EXPECT_FALSE(read_->ReadPacket("O' OR '1'='1", "2026-03-09 08:05:00")->has_value());
+
+  // Many at once, each as ReadPacket reads it: a card whose packet is kept
+  // under both forms of its time too.
+  GTDATA other = packet;
+  other.Second = 7;
+  ASSERT_EQ(table_.SavePacket(&other, G("O'Brien")), 1);
+  db_->Exec("INSERT INTO dly (ID, timedata, str) SELECT ID, '2026-03-09 08:05:07', '00' FROM dly "
+            "WHERE timedata = '2026-3-9 8:5:7'");
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"O'Brien", "2026-03-09 08:05:00"}, {"O'Brien", "2026-03-09 08:05:01"},
+      {"O'Brien", "2026-03-09"},          {"O' OR '1'='1", "2026-03-09 08:05:00"},
+      {"O'Brien", "2026-03-09 08:05:07"}, {"", "2026-03-09 08:05:00"},
+      {"O'Brien", "2026-03-09 08:05:00"}};
+  Result<std::vector<Result<std::optional<GTDATA>>>> many = read_->ReadPackets(keys);
+  ASSERT_TRUE(many.ok()) << many.status().message();
+  ASSERT_EQ(many->size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i].first + " " + keys[i].second);
+    const Result<std::optional<GTDATA>> one = read_->ReadPacket(keys[i].first, keys[i].second);
+    const Result<std::optional<GTDATA>>& got_too = (*many)[i];
+    ASSERT_EQ(got_too.ok(), one.ok());
+    if (!one.ok()) {
+      EXPECT_EQ(got_too.status().message(), one.status().message());
+      continue;
+    }
+    ASSERT_EQ(got_too->has_value(), one->has_value());
+    if (one->has_value()) {
+      EXPECT_EQ(std::memcmp(&**got_too, &**one, sizeof(GTDATA)), 0);
+    }
+  }
+  EXPECT_TRUE((*many)[0]->has_value());
+  EXPECT_TRUE((*many)[4]->has_value());
+}
+
+// Pages by (well, time) after the last card read give every card once, in
+// the order of one read, whatever the names.
+TEST_P(DatabaseReads, PagesAfterACardGoForward) {
+  for (const bool not_analysed : {false, true}) {
+    SCOPED_TRACE(not_analysed ? "not analysed only" : "every card");
+    CardFilter all;
+    all.not_analysed_only = not_analysed;
+    const std::vector<std::string> whole = Keys(all);
+    std::vector<std::string> paged;
+    CardFilter page = all;
+    page.limit = 3;
+    for (int pages = 0; pages < 10; ++pages) {
+      Result<std::vector<StoredFigure>> cards = read_->ReadCards(page);
+      ASSERT_TRUE(cards.ok()) << cards.status().message();
+      for (const StoredFigure& c : *cards) paged.push_back(c.well + " " + c.time);
+      if (cards->size() < page.limit) break;
+      page.after = std::pair{cards->back().well, cards->back().time};
+    }
+    EXPECT_THAT(paged, ElementsAreArray(whole));
+  }
+  EXPECT_EQ(Keys(CardFilter{"W1", {}, {}, false, true, false, false, 0,
+                            std::pair<std::string, std::string>{"W1", "2026-03-09 08:05:00"}}),
+            (std::vector<std::string>{"W1 2026-03-10 08:05:00", "W1 2026-03-11 23:59:59"}));
+  CardFilter newest;
+  newest.newest_first = true;
+  newest.after = std::pair<std::string, std::string>{"W1", "2026-03-09 08:05:00"};
+  Result<std::vector<StoredFigure>> refused = read_->ReadCards(newest);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.status().code(), ErrorCode::kInvalidArgument);
 }
 
 TEST_P(DatabaseReads, ADamagedRowFailsTheReadAndNamesIt) {
