@@ -89,6 +89,7 @@ void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string
 
 struct IngestPipeline::Batch {
   std::vector<Item> items;
+  std::vector<size_t> asked;             // the items to look up, by index
   std::shared_ptr<WorkerPool::Job> job;  // its analysis
   std::vector<std::string> warnings;     // of its store, shown before its cards
   bool stored = false;
@@ -102,8 +103,9 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
   std::deque<std::unique_ptr<Batch>> flight;  // taken, not reported yet, in input order
   std::deque<Batch*> to_store;
   bool closing = false;
-  std::exception_ptr store_failure;
+  std::exception_ptr store_failure;  // under mutex
   std::thread storer([&] {
+    bool failing = false;  // nothing more is stored after a failure
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return closing || !to_store.empty(); });
@@ -112,15 +114,20 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
       to_store.pop_front();
       lock.unlock();
       if (batch->job) pool.Wait(batch->job);
-      if (!store_failure) {
+      std::exception_ptr failed;
+      if (!failing) {
         try {
           std::lock_guard<std::mutex> use(writer_use_);
           Store(batch->items, &batch->warnings);
         } catch (...) {
-          store_failure = std::current_exception();
+          failed = std::current_exception();
         }
       }
       lock.lock();
+      if (failed) {
+        failing = true;
+        store_failure = failed;
+      }
       batch->stored = true;
       changed.notify_all();
     }
@@ -130,10 +137,10 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       while (!flight.empty() && flight.front()->stored) {
+        if (store_failure) std::rethrow_exception(store_failure);
         std::unique_ptr<Batch> done = std::move(flight.front());
         flight.pop_front();
         lock.unlock();
-        if (store_failure) std::rethrow_exception(store_failure);
         for (const std::string& w : done->warnings) warn_(w);
         for (Item& item : done->items) report(item.in, item.report);
         lock.lock();
@@ -151,28 +158,37 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
     storer.join();
   };
   size_t taken = 0;
+  auto take = [&] {
+    auto batch = std::make_unique<Batch>();
+    batch->items.reserve(options_.batch);
+    while (batch->items.size() < options_.batch) {
+      if (options_.stop != nullptr && options_.stop->load()) break;
+      Item item;
+      if (!next(&item.in)) break;
+      batch->items.push_back(std::move(item));
+    }
+    taken += batch->items.size();
+    Name(batch->items, &batch->asked);
+    return batch;
+  };
   Keys storing_before;  // of the batch before, which may be storing meanwhile
   try {
-    for (;;) {
+    std::unique_ptr<Batch> ahead = take();
+    while (!ahead->items.empty()) {
       // The batch two before is stored: what it stored is found.
       settle(1);
-      auto batch = std::make_unique<Batch>();
-      batch->items.reserve(options_.batch);
-      while (batch->items.size() < options_.batch) {
-        if (options_.stop != nullptr && options_.stop->load()) break;
-        Item item;
-        if (!next(&item.in)) break;
-        batch->items.push_back(std::move(item));
-      }
-      if (batch->items.empty()) break;
-      taken += batch->items.size();
+      std::unique_ptr<Batch> batch = std::move(ahead);
       std::vector<Item>& items = batch->items;
+      std::shared_ptr<PendingFind> finding = StartFind(items, batch->asked, pool);
+      // The next batch is read while this one is looked up.
+      ahead = take();
+      Result<std::vector<CardFound>> found = FinishFind(finding, pool);
+      Apply(items, batch->asked, found, storing_before);
       std::map<std::string, JingParam> wells;
       bool wells_ok = false;
       {
         std::unique_lock<std::mutex> use(writer_use_, std::defer_lock);
         if (finders_.empty()) use.lock();
-        Prepare(items, storing_before, pool);
         // The wells of the cards to analyse, read once each.
         std::vector<std::string> names;
         for (const Item& item : items) {
@@ -224,37 +240,65 @@ size_t IngestPipeline::finders_wanted() const {
   return std::min(kMostFinders, options_.threads);
 }
 
-// Each finder looks up a share of the keys on a worker; a key's answer
-// does not depend on the others asked with it.
-Result<std::vector<CardFound>> IngestPipeline::Find(const std::vector<CardKey>& keys,
-                                                    WorkerPool& pool) {
+struct IngestPipeline::PendingFind {
+  struct Shares {
+    std::vector<std::vector<CardKey>> asked;  // a share per finder
+    std::vector<std::optional<Result<std::vector<CardFound>>>> answers;
+  };
+  // Held by the job's steps too, so it outlives a caller that unwinds.
+  std::shared_ptr<Shares> shares = std::make_shared<Shares>();
+  std::shared_ptr<WorkerPool::Job> job;
+};
+
+// Each finder looks up a share of the keys on a worker (without finders
+// the writer looks them all up); a key's answer does not depend on the
+// others asked with it.
+std::shared_ptr<IngestPipeline::PendingFind> IngestPipeline::StartFind(
+    const std::vector<Item>& batch, const std::vector<size_t>& which, WorkerPool& pool) {
+  if (writer_ == nullptr || unreachable_ || which.empty()) return nullptr;
   constexpr size_t kFewestKeysEach = 64;
-  const size_t shares =
-      std::min(finders_.size(), (keys.size() + kFewestKeysEach - 1) / kFewestKeysEach);
-  if (shares <= 1) return finder()->Find(keys);
-  const size_t each = (keys.size() + shares - 1) / shares;
-  std::vector<std::vector<CardKey>> asked(shares);
-  std::vector<std::optional<Result<std::vector<CardFound>>>> answers(shares);
-  for (size_t i = 0; i < keys.size(); ++i) asked[i / each].push_back(keys[i]);
-  pool.Wait(pool.Start(shares, [&](size_t s) { answers[s] = finders_[s]->Find(asked[s]); }));
-  std::vector<CardFound> found;
-  found.reserve(keys.size());
-  for (size_t s = 0; s < shares; ++s) {
-    if (!answers[s]->ok()) {
-      if (finders_[s]->unreachable()) Unreachable(answers[s]->status().message());
-      return answers[s]->status();
+  const size_t shares = std::max<size_t>(
+      1, std::min(finders_.size(), (which.size() + kFewestKeysEach - 1) / kFewestKeysEach));
+  const size_t each = (which.size() + shares - 1) / shares;
+  auto pending = std::make_shared<PendingFind>();
+  std::shared_ptr<PendingFind::Shares> p = pending->shares;
+  p->asked.resize(shares);
+  p->answers.resize(shares);
+  for (size_t k = 0; k < which.size(); ++k) {
+    const Item& item = batch[which[k]];
+    p->asked[k / each].push_back({item.well, item.in.packet});
+  }
+  pending->job = pool.Start(shares, [this, p](size_t s) {
+    if (finders_.empty()) {
+      std::lock_guard<std::mutex> use(writer_use_);
+      p->answers[s] = writer_->Find(p->asked[s]);
+    } else {
+      p->answers[s] = finders_[s]->Find(p->asked[s]);
     }
-    for (CardFound& f : **answers[s]) found.push_back(std::move(f));
+  });
+  return pending;
+}
+
+Result<std::vector<CardFound>> IngestPipeline::FinishFind(
+    const std::shared_ptr<PendingFind>& pending, WorkerPool& pool) {
+  if (!pending) return Status::NotFound("not looked up");
+  pool.Wait(pending->job);
+  std::vector<CardFound> found;
+  for (size_t s = 0; s < pending->shares->answers.size(); ++s) {
+    Result<std::vector<CardFound>>& answer = *pending->shares->answers[s];
+    if (!answer.ok()) {
+      CardWriter* asked = finders_.empty() ? writer_ : finders_[s];
+      if (asked->unreachable()) Unreachable(answer.status().message());
+      return answer.status();
+    }
+    for (CardFound& f : *answer) found.push_back(std::move(f));
   }
   return found;
 }
 
-// Names, refusals and the lookup of what is stored, on the caller's thread.
-void IngestPipeline::Prepare(std::vector<Item>& batch, const Keys& storing_before,
-                             WorkerPool& pool) {
+// Names and refusals, on the caller's thread; which: the items to look up.
+void IngestPipeline::Name(std::vector<Item>& batch, std::vector<size_t>* which) {
   const std::time_t now = std::time(nullptr);
-  std::vector<CardKey> keys;
-  std::vector<size_t> asked;
   for (size_t i = 0; i < batch.size(); ++i) {
     Item& item = batch[i];
     item.well = well_of_(item.in.packet.Addr);
@@ -275,23 +319,21 @@ void IngestPipeline::Prepare(std::vector<Item>& batch, const Keys& storing_befor
       item.report.refusal = "the test time " + item.time + " is not a real time";
     }
     if (item.report.refusal.empty()) {
-      keys.push_back({item.well, item.in.packet});
-      asked.push_back(i);
-    }
-    if (!item.report.refusal.empty()) {
+      which->push_back(i);
+    } else {
       item.report.line.well = item.well.empty() ? "?" : item.well;
       item.report.line.time = item.time;
     }
   }
-  if (writer_ == nullptr || unreachable_ || keys.empty()) return;
-  Result<std::vector<CardFound>> found = Find(keys, pool);
-  if (!found.ok()) {
-    // Not knowing costs only the analysis; the store looks again.
-    if (writer_->unreachable() || finder()->unreachable()) {
-      Unreachable(found.status().message());
-    }
-    return;
-  }
+}
+
+// What the lookup found, on the caller's thread: those cards are not
+// analysed again.
+void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& asked,
+                           const Result<std::vector<CardFound>>& found,
+                           const Keys& storing_before) {
+  // Not knowing costs only the analysis; the store looks again.
+  if (!found.ok()) return;
   for (size_t k = 0; k < asked.size(); ++k) {
     Item& item = batch[asked[k]];
     const CardFound& f = (*found)[k];

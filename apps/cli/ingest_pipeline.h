@@ -112,8 +112,14 @@ class IngestPipeline {
  private:
   // warnings null: shown at once; else kept to be shown with the batch.
   void Unreachable(const std::string& why, std::vector<std::string>* warnings);
-  void Prepare(std::vector<Item>& batch, const Keys& storing_before, WorkerPool& pool);
-  Result<std::vector<CardFound>> Find(const std::vector<CardKey>& keys, WorkerPool& pool);
+  struct PendingFind;
+  void Name(std::vector<Item>& batch, std::vector<size_t>* which);
+  std::shared_ptr<PendingFind> StartFind(const std::vector<Item>& batch,
+                                         const std::vector<size_t>& which, WorkerPool& pool);
+  Result<std::vector<CardFound>> FinishFind(const std::shared_ptr<PendingFind>& pending,
+                                            WorkerPool& pool);
+  void Apply(std::vector<Item>& batch, const std::vector<size_t>& asked,
+             const Result<std::vector<CardFound>>& found, const Keys& storing_before);
   void Analyse(Item& item, const std::map<std::string, JingParam>* wells);
   void Store(std::vector<Item>& batch, std::vector<std::string>* warnings);
   void NotTried(Item& item);

@@ -8,12 +8,16 @@
 #include "cli/checked_output.h"
 #include "cli/cli.h"
 #include "serve/serve_command.h"
+#include "tervolin/program_setup.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away (`tervolin ingest week.cap | head -2`) makes
   // writes fail with EPIPE instead of killing the command between a
   // commit and its report; the command then ends quietly.
   std::signal(SIGPIPE, SIG_IGN);
+  // The command is the library's alone: an ingest's finders look cards up
+  // on connections of their own, which should not queue on one lock.
+  tervolin::SetUpSqliteForThreads();
   tervolin::app::HoldStandardDescriptors();
   // Results go through a buffer that keeps a failed write's reason.
   tervolin::app::CheckedOutput stdout_buffer(STDOUT_FILENO);

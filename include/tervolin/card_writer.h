@@ -13,6 +13,10 @@
 //   auto written = (*writer)->WriteBatch(cards);  // one transaction
 //   if (!written.ok()) for (card : cards) (*writer)->WriteOne(card);
 //
+// On SQLite the writer's log is copied back into the database on a thread
+// of the writer's own rather than by the commit that fills it, and kept
+// under about 64 MB (a transaction waits for the copy past that).
+//
 // "Stored once" holds as for the exports: on SQLite a batch takes the
 // write lock before it looks, on PostgreSQL a row another host stored
 // meanwhile fails the batch, whose cards are then stored one by one.

@@ -237,11 +237,12 @@ void BatchWriter::CheckpointApart(const CString& connection, std::unique_ptr<Wal
   std::unique_ptr<WalCheckpointer> started = WalCheckpointer::Start(path);
   if (!started) return;
   DbLease lease(conn_, connection);
-  // The log file is cut back to the limit each time the log starts again.
-  const CString cap("PRAGMA journal_size_limit=" + std::to_string(started->log_limit_bytes()));
-  if (lease.connected() && conn_.Execute(cap) &&
-      conn_.Execute(CString("PRAGMA wal_autocheckpoint=0")) && conn_.Execute(CString("PRAGMA mmap_size=2147418112"))) {
-    *out = std::move(started);
+  if (lease.connected()) {
+    // The log file is cut back to the limit each time the log starts again.
+    const CString cap("PRAGMA journal_size_limit=" + std::to_string(started->log_limit_bytes()));
+    if (conn_.Execute(cap) && conn_.Execute(CString("PRAGMA wal_autocheckpoint=0"))) {
+      *out = std::move(started);
+    }
   }
   TakeMessages();
 }
