@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "platform/gbk.h"
@@ -475,6 +478,19 @@ std::string ProbeStatement(const Lookup& lookup, size_t n, bool postgres) {
          " AS BLOB) = CAST(k.column3 AS BLOB)";
 }
 
+// ProbeStatement's GBK text, made once per lookup and size (a handful of
+// each, see KeysOfStatement): making and converting the thousands of
+// characters of a statement of many keys anew for each share of a batch
+// was some 5 % of Find's time over a stored batch.
+const CString& ProbeText(const Lookup& lookup, size_t n, bool postgres) {
+  static std::mutex mutex;
+  static std::map<std::tuple<const Lookup*, size_t, bool>, CString> made;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto [at, added] = made.try_emplace({&lookup, n, postgres});
+  if (added) at->second = CString(Utf8ToGbk(ProbeStatement(lookup, n, postgres)));
+  return at->second;
+}
+
 // The keys one SQLite statement takes for n: a power of two (at most a
 // chunk), so that a handful of statements per table stay prepared rather
 // than one made anew for each count a batch brings; the rest of the list
@@ -518,8 +534,7 @@ Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const 
       return Status::Database("the database cannot be reached");
     }
     if (!conn.OpenRecordsetWithNumbers(
-            CString(Utf8ToGbk(ProbeStatement(lookup, postgres ? 0 : params.size() / 2, postgres))),
-            params)) {
+            ProbeText(lookup, postgres ? 0 : params.size() / 2, postgres), params)) {
       return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
                               GbkToUtf8(conn.last_error().str()));
     }

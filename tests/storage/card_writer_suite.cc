@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -294,6 +295,66 @@ TEST_P(StorageSuite, WriterFindAnswersEveryCombinationOfStoredRows) {
     EXPECT_EQ(f.net_stroke_m, figures ? 1.25 : 0.0);
     EXPECT_EQ(f.fluid_load_kn, figures ? 20.5 : 0.0);
     EXPECT_EQ(f.displacement_m3_per_day, figures ? 30.125 : 0.0);
+  }
+}
+
+// Each key's answer is its own whatever the number of keys asked with it:
+// more than one statement takes, and fewer, in turn on one writer (so the
+// statements of each size are made once and taken again), the stored rows
+// every other key's.
+TEST_P(StorageSuite, WriterFindAnswersEachKeyWhateverTheKeysAskedWithIt) {
+  ClearTables(*db_);
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  constexpr int kKeys = 600;
+  auto packet_of = [](int k) {
+    GTDLY p = Packet(k % 60);
+    p.Minute = static_cast<uint8_t>(k / 60);
+    return p;
+  };
+  auto time_of = [](int k, bool padded) {
+    char text[32];
+    std::snprintf(text, sizeof text, padded ? "'2006-03-05 08:%02d:%02d'" : "'2006-3-5 8:%d:%d'",
+                  k / 60, k % 60);
+    return std::string(text);
+  };
+  std::string packets, figures, curves, pumps;
+  for (int k = 0; k < kKeys; k += 2) {
+    const std::string sep = packets.empty() ? "" : ", ";
+    packets += sep + "('W1', '', " + time_of(k, false) + ")";
+    figures += sep + "('W1', " + time_of(k, true) + ", " + std::to_string(k) + ", 2.5)";
+    curves += sep + "('W1', " + time_of(k, true) + ")";
+    pumps += sep + "('W1', " + time_of(k, true) + ", " + std::to_string(k) + ".5)";
+  }
+  db_->Exec("INSERT INTO dly (ID, str, timedata) VALUES " + packets);
+  db_->Exec("INSERT INTO Figure (ID, RQ, llcl, cl) VALUES " + figures);
+  db_->Exec("INSERT INTO GTCureData (井号, 测试时间) VALUES " + curves);
+  db_->Exec("INSERT INTO PumpCard (ID, RQ, Fillage) VALUES " + pumps);
+  struct Ask {
+    int from, count, step;  // keys from, from + step, ...
+  };
+  const Ask asks[] = {{0, kKeys, 1}, {5, 20, 1}, {kKeys - 1, 130, -1}, {7, 1, 1},
+                      {kKeys - 1, kKeys, -1}, {1, 300, 2}, {0, 33, 3}};
+  for (const Ask& ask : asks) {
+    SCOPED_TRACE(std::to_string(ask.from) + " " + std::to_string(ask.count));
+    std::vector<int> asked;
+    std::vector<CardKey> keys;
+    for (int i = 0; i < ask.count; ++i) {
+      asked.push_back(ask.from + i * ask.step);
+      keys.push_back({"W1", packet_of(asked.back())});
+    }
+    Result<std::vector<CardFound>> found = writer->Find(keys);
+    ASSERT_TRUE(found.ok()) << found.status().message();
+    ASSERT_EQ(found->size(), keys.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+      const int k = asked[i];
+      const CardFound& f = (*found)[i];
+      const bool stored = k % 2 == 0;
+      ASSERT_EQ(f.card, stored) << k;
+      ASSERT_EQ(f.pump, stored) << k;
+      EXPECT_EQ(f.theoretical, stored ? static_cast<float>(k) : 0.0f) << k;
+      EXPECT_EQ(f.fillage, stored ? std::optional<double>(k + 0.5) : std::nullopt) << k;
+    }
   }
 }
 
