@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -482,11 +481,9 @@ std::string ProbeStatement(const Lookup& lookup, size_t n, bool postgres) {
 // each, see KeysOfStatement): making and converting the thousands of
 // characters of a statement of many keys anew for each share of a batch
 // was some 5 % of Find's time over a stored batch.
-const CString& ProbeText(const Lookup& lookup, size_t n, bool postgres) {
-  static std::mutex mutex;
-  static std::map<std::tuple<const Lookup*, size_t, bool>, CString> made;
-  const std::lock_guard<std::mutex> lock(mutex);
-  auto [at, added] = made.try_emplace({&lookup, n, postgres});
+const CString& ProbeText(const Lookup& lookup, size_t n, bool postgres,
+                         BatchWriter::ProbeTexts* made) {
+  auto [at, added] = made->try_emplace({&lookup, n, postgres});
   if (added) at->second = CString(Utf8ToGbk(ProbeStatement(lookup, n, postgres)));
   return at->second;
 }
@@ -506,7 +503,8 @@ size_t KeysOfStatement(size_t n) {
 // *unreachable when the database cannot be reached.
 template <typename OnRow>
 Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const Lookup& lookup,
-                  const std::vector<Probe>& probes, bool* unreachable, OnRow&& found) {
+                  const std::vector<Probe>& probes, BatchWriter::ProbeTexts* texts,
+                  bool* unreachable, OnRow&& found) {
   const size_t chunk = postgres ? probes.size() : kKeysPerLookup;
   const size_t lead = postgres ? 3 : 1;  // the index, and PostgreSQL's stored key
   for (size_t from = 0; from < probes.size(); from += chunk) {
@@ -534,7 +532,7 @@ Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const 
       return Status::Database("the database cannot be reached");
     }
     if (!conn.OpenRecordsetWithNumbers(
-            ProbeText(lookup, postgres ? 0 : params.size() / 2, postgres), params)) {
+            ProbeText(lookup, postgres ? 0 : params.size() / 2, postgres, texts), params)) {
       return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
                               GbkToUtf8(conn.last_error().str()));
     }
@@ -592,7 +590,7 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
     auto look = [&](const Lookup& lookup, auto&& on_row) {
       if (probes.empty()) return Status::Ok();
       Status s = LookProbes(conn_, settings_.*lookup.connection, postgres_, lookup, probes,
-                            &unreachable_, on_row);
+                            &probe_texts_, &unreachable_, on_row);
       if (!s.ok()) TakeMessages();
       return s;
     };

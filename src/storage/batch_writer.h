@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/reporter.h"
@@ -27,6 +28,8 @@ class BatchWriter {
   using Key = std::pair<std::string, std::string>;  // (well, time), GBK
   using KeyRef = std::pair<const CString*, const CString*>;
   using KeyMap = std::map<Key, std::vector<std::optional<std::string>>>;
+  // Find's statements, made once per table and number of keys.
+  using ProbeTexts = std::map<std::tuple<const Lookup*, size_t, bool>, CString>;
 
   // pDb and pDba as GBK connection texts.
   BatchWriter(const CString& pdb, const CString& pdba);
@@ -71,6 +74,7 @@ class BatchWriter {
   bool unreachable_ = false;
   SchemaCheck schema_;
   std::map<std::string, JingParam> wells_;  // by GBK name
+  ProbeTexts probe_texts_;
   std::unique_ptr<WalCheckpointer> checkpoint_db_, checkpoint_dba_;
   int busy_timeout_ms_ = 5000;
 };
