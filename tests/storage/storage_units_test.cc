@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <iomanip>
 
 #include "interface/library.h"
@@ -90,6 +95,74 @@ TEST(StorageCardText, EncodeCardCases) {
   Figure big = TwoPointCard();
   big.PointCount = 5000;  // more than a card holds: the card's points only
   EXPECT_EQ(EncodeCard(big).size(), 8u * kMaxCardPoints);
+}
+
+// The card text as the format was first written: every value truncated
+// in long double. The encoder must give its bytes for any card.
+std::string ReferenceCardText(const Figure& card) {
+  auto low8 = [](long double x) -> uint8_t {
+    if (!std::isfinite(x)) return 0;
+    x = std::trunc(x);
+    if (std::fabs(x) < 9.0e18L) return static_cast<uint8_t>(static_cast<int64_t>(x) & 0xFF);
+    x = std::fmod(x, 65536.0L);
+    return static_cast<uint8_t>(static_cast<int64_t>(x) & 0xFF);
+  };
+  const int n = std::min(card.PointCount, kMaxCardPoints);
+  if (n < 1) return {};
+  std::vector<uint8_t> bytes(4 * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const long double f = card.Points[i].F;
+    bytes[2 * i] = low8(f / 256);
+    bytes[2 * i + 1] = low8(f);
+    const long double v = static_cast<long double>(card.Points[i].W) * 1000 *
+                          static_cast<long double>(card.chongcheng);
+    bytes[2 * n + 2 * i] = low8(v / 256);
+    bytes[2 * n + 2 * i + 1] = low8(v);
+  }
+  std::string text;
+  BytesToHex(bytes.data(), static_cast<int>(bytes.size()), &text);
+  return text;
+}
+
+TEST(StorageCardText, EncodeCardGivesTheLongDoubleBytesForAnyValues) {
+  std::mt19937 random(7);
+  auto any_float = [&] {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  };
+  std::uniform_real_distribution<float> fraction(-0.1f, 1.1f), stroke(0.0f, 12.0f),
+      load(-70000.0f, 70000.0f);
+  std::uniform_int_distribution<int> millimetres(-20000, 140000);
+  auto unit = std::make_unique<Figure>();
+  Figure& card = *unit;
+  card.PointCount = kMaxCardPoints;
+  for (int round = 0; round < 200; ++round) {
+    card.chongcheng = round % 10 == 0 ? any_float() : stroke(random);
+    for (int i = 0; i < kMaxCardPoints; ++i) {
+      CardPoint& p = card.Points[i];
+      switch (i % 4) {
+        case 0:  // a position of a real card
+          p = {fraction(random), load(random)};
+          break;
+        case 1: {  // as near a whole millimetre as a float gets, and either side
+          const double want = millimetres(random) / (1000.0 * card.chongcheng);
+          p.W = std::nextafter(static_cast<float>(want), (i / 4) % 3 == 0   ? -1e9f
+                                                         : (i / 4) % 3 == 1 ? 1e9f
+                                                                            : static_cast<float>(want));
+          p.F = static_cast<float>(millimetres(random));
+          break;
+        }
+        case 2:  // any bits: huge, tiny, subnormal, infinite, not a number
+          p = {any_float(), any_float()};
+          break;
+        default:  // a load just off a whole number
+          p = {fraction(random), std::nextafter(std::round(load(random)), 0.0f)};
+      }
+    }
+    ASSERT_EQ(EncodeCard(card), ReferenceCardText(card)) << "round " << round;
+  }
 }
 
 TEST(StorageCardText, DecodeCardCases) {
