@@ -191,6 +191,8 @@ BatchWriter::BatchWriter(const CString& pdb, const CString& pdba) {
   postgres_ = info && info->provider == DbProvider::kPostgres;
   // The writer shows no box: the connection's notices are kept for TakeMessages.
   conn_.set_reporter(&held_);
+  // A writer is used from one thread at a time.
+  conn_.set_one_thread(true);
 }
 
 std::string BatchWriter::Reason(const char* what) {

@@ -90,6 +90,9 @@ struct ConnectionInfo {
   std::optional<std::string> password;
   int busy_timeout_ms = 5000;
   int connect_timeout_ms = 5000;
+  // Not from the text: the connection is used from one thread at a time,
+  // so SQLite may leave its own locking out.
+  bool one_thread = false;
 };
 
 // Null when the text does not parse or names another provider.

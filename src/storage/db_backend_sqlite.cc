@@ -54,7 +54,8 @@ class SqliteBackend final : public DbBackend {
     std::error_code ec;
     path_ = std::filesystem::absolute(info.data_source, ec).string();
     if (ec) path_ = info.data_source;
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | (info.one_thread ? SQLITE_OPEN_NOMUTEX : 0);
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) Fail(kDbConnectFailed);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, timeout_ms_);

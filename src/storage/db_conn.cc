@@ -20,8 +20,9 @@ std::vector<std::string> ToUtf8(const std::vector<CString>& params) {
 
 bool DbConn::Connect(const CString& connection_text) {
   Close();
-  const std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(connection_text.str()));
+  std::optional<ConnectionInfo> info = ParseConnectionText(GbkToUtf8(connection_text.str()));
   if (!info) return false;
+  info->one_thread = one_thread_;
   std::string key = PoolKey(*info);
   auto pooled = pool_.find(key);
   const auto depth = depth_.find(key);

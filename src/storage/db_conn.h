@@ -90,6 +90,11 @@ class DbConn final : public RowSource {
   // The statement the last failed Begin or Commit ran.
   const CString& failed_statement() const { return failed_statement_; }
 
+  // The connections opened from now on are used from one thread at a
+  // time (the object never is from two at once): SQLite leaves out its
+  // own locking.
+  void set_one_thread(bool on) { one_thread_ = on; }
+
   // Where the boxes of OpenRecordset, Execute, Begin and Commit go; null
   // (the default) shows none. ScopedReporter below lends another for a while.
   void set_reporter(Reporter* reporter) { reporter_ = reporter; }
@@ -121,6 +126,7 @@ class DbConn final : public RowSource {
   // backend_ came from the pool and has run nothing yet: a server that
   // dropped it without the check noticing costs one reconnect, not an error.
   bool untried_ = false;
+  bool one_thread_ = false;
   bool rs_open_ = false;
   DbRows rows_;
   size_t current_ = 0;

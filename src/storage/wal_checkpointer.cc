@@ -13,7 +13,9 @@ namespace tervolin {
 std::unique_ptr<WalCheckpointer> WalCheckpointer::Start(const std::string& path,
                                                         long long log_limit_bytes) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  // Only this object's thread uses the connection.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close_v2(db);
     return nullptr;
   }
