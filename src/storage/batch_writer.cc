@@ -19,6 +19,7 @@
 #include "storage/card_text.h"
 #include "storage/db_lease.h"
 #include "storage/jingcs_row.h"
+#include "storage/pg_array_text.h"
 #include "storage/storage.h"
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
@@ -98,12 +99,7 @@ std::string ArrayText(const std::vector<const CString*>& values) {
   std::string out = "{";
   for (const CString* v : values) {
     if (out.size() > 1) out += ',';
-    out += '"';
-    for (const char c : GbkToUtf8(v->str())) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    out += '"';
+    AppendPgArrayItem(GbkToUtf8(v->str()), &out);
   }
   return out + "}";
 }

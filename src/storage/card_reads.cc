@@ -13,6 +13,7 @@
 #include "storage/figure_row.h"
 #include "storage/hex.h"
 #include "storage/jingcs_row.h"
+#include "storage/pg_array_text.h"
 #include "storage/row_source.h"
 #include "tervolin/card_rules.h"
 
@@ -224,16 +225,6 @@ std::optional<GTDATA> PacketOf(const std::string* text, std::vector<uint8_t>* by
   return packet;
 }
 
-// A text as an item of a PostgreSQL array literal, quoted.
-void AppendArrayItem(const std::string& text, std::string* out) {
-  *out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') *out += '\\';
-    *out += c;
-  }
-  *out += '"';
-}
-
 // Keys per statement of ReadPacketRows: 3 values each, well inside every
 // backend's limit of bound values.
 constexpr size_t kPacketKeysPerRead = 300;
@@ -294,8 +285,8 @@ Result<std::vector<Result<std::optional<GTDATA>>>> ReadPacketRows(
       std::string wells = "{", times = "{";
       for (const auto& [key, asking] : card_of) {
         if (wells.size() > 1) wells += ',', times += ',';
-        AppendArrayItem(key.first, &wells);
-        AppendArrayItem(key.second, &times);
+        AppendPgArrayItem(key.first, &wells);
+        AppendPgArrayItem(key.second, &times);
       }
       params = {wells + "}", times + "}"};
       sql = "SELECT d.ID AS ID, d.timedata AS timedata, d.str AS str FROM dly d JOIN "
