@@ -36,7 +36,7 @@ constexpr size_t kRowsPerInsert = 100;
 constexpr int kBeginTries = 2;
 
 using Key = BatchWriter::Key;
-using KeyMap = BatchWriter::KeyMap;
+using KeySet = BatchWriter::KeySet;
 using KeyRef = BatchWriter::KeyRef;
 using Lookup = BatchWriter::Lookup;
 
@@ -62,17 +62,6 @@ const Lookup kPumps{"PumpCard",
                     &DbSettings::pDb,
                     {"Fillage", "Condition", "Confidence", "GrossStroke", "NetStroke", "FluidLoad",
                      "Displacement"}};
-
-// The reported columns of a found row; empty where NULL.
-using Figures = KeyMap::mapped_type;
-
-std::optional<std::string> TextOrNull(const DbConn& conn, const char* column) {
-  try {
-    return conn.GetText(column).str();
-  } catch (const DbError&) {
-    return std::nullopt;
-  }
-}
 
 bool Busy(const CString& error) {
   const std::string text = error.str();
@@ -105,60 +94,6 @@ std::string ArrayText(const std::vector<const CString*>& values) {
 }
 
 }  // namespace
-
-Status BatchWriter::LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out) {
-  const CString& connection = settings_.*lookup.connection;
-  std::string head = std::string("SELECT x.") + lookup.well + " AS w, x." + lookup.time + " AS t";
-  for (size_t c = 0; c < lookup.figures.size(); ++c) {
-    head += std::string(", x.") + lookup.figures[c] + " AS c" + std::to_string(c);
-  }
-  head += std::string(" FROM ") + lookup.table + " x ";
-  // PostgreSQL joins the keys as two arrays (one statement, planned once);
-  // SQLite takes them as an OR of pairs, each through the unique index.
-  const size_t chunk = postgres_ ? keys.size() : kKeysPerLookup;
-  for (size_t from = 0; from < keys.size(); from += chunk) {
-    const size_t to = std::min(keys.size(), from + chunk);
-    std::string sql = head;
-    std::vector<CString> params;
-    if (postgres_) {
-      std::vector<const CString*> wells, times;
-      for (size_t k = from; k < to; ++k) {
-        wells.push_back(keys[k].first);
-        times.push_back(keys[k].second);
-      }
-      sql += std::string("JOIN unnest(CAST(? AS text[]), CAST(? AS text[])) AS k(w, t) ON x.") +
-             lookup.well + " = k.w AND x." + lookup.time + " = k.t";
-      params.emplace_back(Utf8ToGbk(ArrayText(wells)));
-      params.emplace_back(Utf8ToGbk(ArrayText(times)));
-    } else {
-      sql += "WHERE ";
-      for (size_t k = from; k < to; ++k) {
-        if (k > from) sql += " OR ";
-        sql += std::string("(x.") + lookup.well + " = ? AND x." + lookup.time + " = ?)";
-        params.push_back(*keys[k].first);
-        params.push_back(*keys[k].second);
-      }
-    }
-    DbLease lease(conn_, connection);
-    if (!lease.connected()) {
-      unreachable_ = true;
-      return Status::Database("the database cannot be reached");
-    }
-    if (!conn_.OpenRecordset(CString(Utf8ToGbk(sql)), params)) {
-      return Status::Database(std::string("cannot look up table ") + lookup.table + ": " +
-                              GbkToUtf8(conn_.last_error().str()));
-    }
-    while (!conn_.AtEnd()) {
-      Figures figures;
-      for (size_t c = 0; c < lookup.figures.size(); ++c) {
-        figures.push_back(TextOrNull(conn_, ("c" + std::to_string(c)).c_str()));
-      }
-      out->emplace(Key{conn_.GetText("w").str(), conn_.GetText("t").str()}, figures);
-      conn_.MoveNext();
-    }
-  }
-  return Status::Ok();
-}
 
 void BatchWriter::EncodeRows(const CardToWrite& c, CardToWrite::Encoded* out) {
   auto strings = [](std::vector<CString> values) {
@@ -551,6 +486,17 @@ Status LookProbes(DbConn& conn, const CString& connection, bool postgres, const 
 
 }  // namespace
 
+// The keys of table that keys name, by the statements Find asks with.
+Status BatchWriter::LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeySet* out) {
+  std::vector<Probe> probes;
+  probes.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) probes.push_back({i, keys[i].first, keys[i].second, false});
+  return LookProbes(conn_, settings_.*lookup.connection, postgres_, lookup, probes, &probe_texts_,
+                    &unreachable_, [&](size_t p, const DbValue*) {
+                      out->emplace(Key{probes[p].well->str(), probes[p].time->str()});
+                    });
+}
+
 Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& keys) {
   unreachable_ = false;
   std::vector<CardFound> found(keys.size());
@@ -739,7 +685,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
   };
   try {
     // What is there, looked up under the batch's lock.
-    KeyMap packets, figures, curves, pumps;
+    KeySet packets, figures, curves, pumps;
     {
       std::vector<CString> wells;
       wells.reserve(cards.size());
@@ -785,7 +731,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
       bool inserted = false;
       if (packets.count({well, plain.str()}) == 0) {
         add(packet_rows, e.packet);
-        packets.emplace(Key{well, plain.str()}, Figures{});
+        packets.emplace(Key{well, plain.str()});
         inserted = true;
       }
       const bool insertable = c.card.PointCount >= 1;
@@ -794,14 +740,14 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
         if (set->count({well, plain.str()}) > 0 || set->count({well, padded.str()}) > 0) continue;
         if (!insertable) continue;
         add(*rows, *values);
-        set->emplace(Key{well, c.card.RQ.str()}, Figures{});
+        set->emplace(Key{well, c.card.RQ.str()});
         inserted = true;
       }
       if (c.pump && schema_.pump_cards) {
         const Key key{Utf8ToGbk(c.pump->well_name), Utf8ToGbk(c.pump->test_time)};
         if (pumps.count(key) == 0) {
           add(pump_rows, e.pump);
-          pumps.emplace(key, Figures{});
+          pumps.emplace(key);
         }
       }
       written[i].outcome = inserted ? CardStore::kStored : CardStore::kAlreadyStored;
@@ -903,7 +849,7 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
     // Which cards have a row, one lookup for the batch; a card the lookup
     // misses is asked for as UpdateAnalysis asks, so that its outcome is
     // the same whatever the texts' conversion makes of the keys.
-    KeyMap figures, pumps;
+    KeySet figures, pumps;
     std::vector<KeyRef> figure_keys;
     figure_keys.reserve(cards.size());
     for (const CardToWrite* c : cards) figure_keys.emplace_back(&c->card.ID, &c->card.RQ);
@@ -990,7 +936,7 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
         StoreRow row = PumpCardStoreRow(*cards[i]->pump);
         if (!row.insertable) continue;
         rows.push_back(std::move(row.values));
-        pumps.emplace(key, Figures{});
+        pumps.emplace(key);
       }
       for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
         const size_t to = std::min(rows.size(), from + kRowsPerInsert);

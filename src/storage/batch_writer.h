@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,11 +24,11 @@ namespace tervolin {
 
 class BatchWriter {
  public:
-  // A table's key columns, and the keys and rows a lookup gives.
+  // A table's key columns, and the keys a lookup finds.
   struct Lookup;
   using Key = std::pair<std::string, std::string>;  // (well, time), GBK
   using KeyRef = std::pair<const CString*, const CString*>;
-  using KeyMap = std::map<Key, std::vector<std::optional<std::string>>>;
+  using KeySet = std::set<Key>;
   // Find's statements, made once per table and number of keys.
   using ProbeTexts = std::map<std::tuple<const Lookup*, size_t, bool>, CString>;
 
@@ -59,9 +60,8 @@ class BatchWriter {
   void CheckpointApart(const CString& connection, std::unique_ptr<WalCheckpointer>* out);
   WalCheckpointer* CheckpointerOf(const CString& connection) const;
   void Committed();
-  // The rows of table that keys name, into out: one statement per few
-  // hundred keys on SQLite, one on PostgreSQL.
-  Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeyMap* out);
+  // Which of keys the lookup's table holds, into out (no columns).
+  Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeySet* out);
   Status CheckPumpTable(bool add_missing);
   std::string Reason(const char* what);
   std::vector<std::string> TakeMessages();
