@@ -144,6 +144,9 @@ struct Advice {
 
 struct WellAdvice {
   WellConditionSummary status;  // as SummarizeWellCondition gives it
+  // The first card of the period: a status.since_s equal to it held
+  // before the period began (at least since then).
+  int64_t period_start_s = 0;
   double fillage = 0;           // median of the period's analysed cards (0: none)
   int fillage_cards = 0;
   // Fillage change per day over the period (least squares; 0 under 3 cards).

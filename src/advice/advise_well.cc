@@ -131,6 +131,7 @@ Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWel
 
   WellAdvice out;
   out.status = h.status;
+  if (!h.period.empty()) out.period_start_s = h.period.front()->time_s;
   out.fillage = h.fillage.value_or(0);
   out.fillage_cards = h.fillage_cards;
   out.fillage_trend_per_day = h.fillage_trend_per_day;

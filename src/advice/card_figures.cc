@@ -102,6 +102,15 @@ std::string DurationText(int64_t s) {
   return std::to_string(s) + " s";
 }
 
+std::string SinceText(const WellHistory& h) {
+  const int64_t since = h.status.since_s;
+  if (since == 0) return "";
+  if (!h.period.empty() && since == h.period.front()->time_s) {
+    return " since at least " + TimeText(since) + " (the whole period)";
+  }
+  return " since " + TimeText(since);
+}
+
 void AddFigure(Advice& a, std::string name, double value, std::string unit, AdviceBasis basis) {
   a.figures.push_back({std::move(name), value, std::move(unit), basis});
 }

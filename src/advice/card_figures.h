@@ -59,6 +59,10 @@ std::string TimeText(int64_t seconds);
 // "2 d 4 h", "35 min".
 std::string DurationText(int64_t seconds);
 
+// " since 2026-12-06 03:00", " since at least 2026-12-06 03:00 (the whole
+// period)" when the run began with the period; "" for no onset.
+std::string SinceText(const WellHistory& h);
+
 void AddFigure(Advice& a, std::string name, double value, std::string unit, AdviceBasis basis);
 
 }  // namespace tervolin::advice

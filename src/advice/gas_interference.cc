@@ -32,7 +32,7 @@ std::optional<Advice> GasInterferenceAdvice(const WellHistory& h) {
   a.urgency = f < 0.5 || locks > 0 ? AdviceUrgency::kThisWeek : AdviceUrgency::kWatch;
   a.reason = "gas interference on " + std::to_string(h.status.leading_count) + " of " +
              std::to_string(h.status.window_cards) + " cards";
-  if (a.since_s != 0) a.reason += " since " + TimeText(a.since_s);
+  a.reason += SinceText(h);
   a.reason += "; fillage " + Percent(f) + " (median), spread " + Fixed(100 * spread, 0) +
               " points between the quartiles, " + std::to_string(locks) + " gas-lock and " +
               std::to_string(pounds) + " fluid-pound cards";

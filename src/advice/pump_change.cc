@@ -41,7 +41,7 @@ std::optional<Advice> PumpChangeAdvice(const WellHistory& h) {
   a.reason = std::string(travelling ? "travelling" : "standing") + " valve leak on " +
              std::to_string(h.status.leading_count) + " of " +
              std::to_string(h.status.window_cards) + " cards";
-  if (a.since_s != 0) a.reason += " since " + TimeText(a.since_s);
+  a.reason += SinceText(h);
   AddFigure(a, "leading_cards", h.status.leading_count, "", AdviceBasis::kMeasured);
 
   std::vector<double> swept, share, work, fill;

@@ -43,7 +43,7 @@ std::optional<Advice> PumpingOffAdvice(const WellHistory& h) {
   AddFigure(a, "fillage_trend_per_day", h.fillage_trend_per_day, "/d", AdviceBasis::kMeasured);
   a.reason = "fluid pound on " + std::to_string(h.status.leading_count) + " of " +
              std::to_string(h.status.window_cards) + " cards";
-  if (a.since_s != 0) a.reason += " since " + TimeText(a.since_s);
+  a.reason += SinceText(h);
   a.reason += "; fillage " + Percent(f) + " (median of " + std::to_string(h.fillage_cards) +
               " cards, " + (h.fillage_trend_per_day >= 0 ? "+" : "") +
               Fixed(100 * h.fillage_trend_per_day, 1) + " points a day) against the " +

@@ -20,7 +20,7 @@ std::optional<Advice> StopAndInspectAdvice(const WellHistory& h) {
              std::to_string(h.status.leading_count) + " of " +
              std::to_string(h.status.window_cards) + " cards";
   if (a.since_s != 0) {
-    a.reason += ", since " + TimeText(a.since_s) + " (" +
+    a.reason += "," + SinceText(h) + " (" +
                 DurationText(h.status.last_card_s - a.since_s) + " before the last card)";
     AddFigure(a, "hours_since_onset",
               static_cast<double>(h.status.last_card_s - a.since_s) / 3600.0, "h",

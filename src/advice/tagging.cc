@@ -54,7 +54,7 @@ std::optional<Advice> TaggingAdvice(const WellHistory& h) {
   a.reason = std::string(bottom ? "hitting down" : "hitting up") + " on " +
              std::to_string(h.status.leading_count) + " of " +
              std::to_string(h.status.window_cards) + " cards";
-  if (a.since_s != 0) a.reason += " since " + TimeText(a.since_s);
+  a.reason += SinceText(h);
   const char* way = bottom ? "raise the plunger" : "lower the plunger";
   const double margin = h.options->spacing_margin_m;
   std::vector<double> spikes, strokes;
