@@ -78,6 +78,19 @@ Reply Csv(std::string body) {
 
 }  // namespace
 
+Viewer::Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings,
+               std::chrono::milliseconds answer_age)
+    : reader_(reader),
+      files_(std::move(files)),
+      settings_(settings),
+      wells_(
+          [this]() -> Result<std::string> {
+            Result<std::string> stamp = stamp_.Read();
+            if (!stamp.ok()) return stamp.status();
+            return *stamp + " " + NowText().substr(0, 16);
+          },
+          answer_age) {}
+
 Reply Viewer::Get(std::string_view target) {
   Result<std::vector<std::string>> parts = SplitPath(target);
   if (!parts.ok()) return PageError(ErrorReply(parts.status()));
@@ -135,14 +148,11 @@ Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
   Result<std::optional<int>> silence_h = Whole(*query, "silence_h", 0, 24 * 31);
   if (!silence_h.ok()) return ErrorReply(silence_h.status());
   if (*silence_h) settings.silence_s = int64_t{**silence_h} * 3600;
-  const auto make = [&] { return MakeWells(api, csv, settings); };
-  Result<std::string> stamp = stamp_.Read();
-  if (!stamp.ok()) return make();  // nothing to tell a change by: read each time
   const std::string key = std::string(csv ? "csv" : api ? "json" : "page") + " " +
                           std::to_string(settings.window_cards) + " " +
                           std::to_string(settings.window_s) + " " +
                           std::to_string(settings.silence_s);
-  return wells_.Get(key, *stamp, NowText().substr(0, 16), make);
+  return wells_.Get(key, [this, api, csv, settings] { return MakeWells(api, csv, settings); });
 }
 
 Reply Viewer::MakeWells(bool api, bool csv, const StatusSettings& settings) {

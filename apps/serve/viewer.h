@@ -19,6 +19,7 @@
 #ifndef TERVOLIN_APPS_SERVE_VIEWER_H_
 #define TERVOLIN_APPS_SERVE_VIEWER_H_
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,10 +32,14 @@
 
 namespace tervolin::serve {
 
+// How far behind the field the wells page may be by default.
+inline constexpr std::chrono::milliseconds kDefaultAnswerAge{2000};
+
 class Viewer {
  public:
-  Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings = {})
-      : reader_(reader), files_(std::move(files)), settings_(settings) {}
+  // The wells page's answers are at most answer_age behind the field.
+  Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings = {},
+         std::chrono::milliseconds answer_age = kDefaultAnswerAge);
 
   // The answer to GET target (path and query, as sent).
   Reply Get(std::string_view target);
@@ -56,7 +61,7 @@ class Viewer {
   StaticFiles files_;
   StatusSettings settings_;
   FieldStamp stamp_;
-  AnswerCache wells_;  // the wells page's answers until the field changes
+  AnswerCache wells_;  // the wells page's answers, made anew as the field changes
 };
 
 }  // namespace tervolin::serve
