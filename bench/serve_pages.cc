@@ -397,9 +397,10 @@ int main(int argc, char** argv) {
   five_users(true, changing_ms, changing_picture_ms);
 
   // n clients on the wells page (each asking again as soon as it has its
-  // answer) while an ingest commits new cards for 50 wells ten times a
-  // second; each client asks `runs` times.
+  // answer) for 5 s while an ingest commits new cards for 50 wells ten
+  // times a second.
   const auto during_ingest = [&](int n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::mutex mu;
     std::vector<double> ms;
     std::atomic<int> left{n};
@@ -408,7 +409,7 @@ int main(int argc, char** argv) {
       clients.emplace_back([&] {
         httplib::Client own("127.0.0.1", *port);
         own.set_keep_alive(true);
-        for (int i = 0; i < runs; ++i) {
+        while (std::chrono::steady_clock::now() < until) {
           const auto start = std::chrono::steady_clock::now();
           get_with(own, "/");
           const double t = Since(start);

@@ -232,11 +232,10 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
       const std::string in_window = " WHERE q.ID = s.ID AND q.RQ >= s.since AND q.RQ <= s.RQ)";
       return std::string(kEveryWell) +
              "SELECT s.*, (SELECT COUNT(*) FROM Figure q" + in_window + ", " +
-             (pumps ? "(SELECT COUNT(*) FROM PumpCard q" + in_window +
-                          ", (SELECT SUM(CAST(ROUND(q.Confidence * 1000) AS INTEGER)) FROM "
-                          "PumpCard q" + in_window +
-                          ", (SELECT SUM(LENGTH(q.Condition)) FROM PumpCard q" + in_window
-                    : std::string("NULL, NULL, NULL")) +
+             (pumps ? "(SELECT COUNT(*) || ':' || COALESCE(SUM(CAST(ROUND(q.Confidence * 1000) "
+                      "AS INTEGER)), 0) || ':' || COALESCE(SUM(LENGTH(q.Condition)), 0) FROM "
+                      "PumpCard q" + in_window
+                    : std::string("NULL")) +
              " FROM (SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, "
              "f.llcl, f.cl, "
              "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ? AND c.RQ <= ?), "
@@ -260,7 +259,7 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
       if (address != addresses.end()) well.address = address->second;
       seen.insert(well.name);
       marks.push_back(Text(row, 1) + "|" + Text(row, 9) + "|" + Text(row, 10) + "|" +
-                      Text(row, 11) + "|" + Text(row, 12) + "|" + Text(row, 13));
+                      Text(row, 11));
       field.wells.push_back(std::move(well));
     }
   }

@@ -1,12 +1,16 @@
-// The wells page's reading of a real SQLite field: read again after each
-// change, a reader that reads only the wells whose cards changed gives
-// the same field, row for row, as a reader reading it all for the first
-// time.
+// The wells page's reading of a real field (SQLite and PostgreSQL): read
+// again after each change, a reader that reads only the wells whose cards
+// changed gives the same field, row for row, as a reader reading it all
+// for the first time.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,17 +19,12 @@
 
 #include "serve/field_reader.h"
 #include "serve/request_values.h"
+#include "tervolin/database.h"
 
 namespace tervolin::serve {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Exec(sqlite3* db, const std::string& sql) {
-  char* error = nullptr;
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "?") << "\n" << sql;
-}
 
 std::string Optional(const std::optional<double>& v) { return v ? std::to_string(*v) : "-"; }
 
@@ -58,7 +57,10 @@ std::vector<std::string> Rows(const FieldSummary& field) {
   return rows;
 }
 
-class WellsReading : public ::testing::Test {
+// The field's database: a SQLite file in a folder of the test's own, or
+// a fresh database on the throwaway PostgreSQL server TERVOLIN_PG_INFO
+// names (skipped without).
+class WellsReading : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
@@ -67,33 +69,75 @@ class WellsReading : public ::testing::Test {
     fs::create_directories(dir_);
     previous_ = fs::current_path();
     fs::current_path(dir_);
-    std::ofstream("Setting.ini") << "[DbConnection]\r\npDb=Provider=SQLite;Data Source=tervolin.db"
-                                    "\r\npDba=Provider=SQLite;Data Source=tervolin.db\r\n";
-    ASSERT_EQ(sqlite3_open("tervolin.db", &db_), SQLITE_OK);
-    std::ifstream schema(TERVOLIN_SCHEMA_FILE);
-    std::stringstream text;
-    text << schema.rdbuf();
-    Exec(db_, text.str());
+    std::string connection = "Provider=SQLite;Data Source=tervolin.db";
+    std::string schema_file = TERVOLIN_SCHEMA_DIR "/sqlite.sql";
+    if (GetParam()) {
+      const char* info_file = std::getenv("TERVOLIN_PG_INFO");
+      if (info_file == nullptr) GTEST_SKIP() << "no PostgreSQL test server (TERVOLIN_PG_INFO)";
+      std::map<std::string, std::string> info;
+      std::ifstream in(info_file);
+      for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) info[line.substr(0, eq)] = line.substr(eq + 1);
+      }
+      const std::string server = "Provider=PostgreSQL;Data Source=" + info["host"] +
+                                 ";Port=" + info["port"] + ";User ID=" + info["user"] +
+                                 ";Initial Catalog=";
+      catalog_ = "wells_reading_" + std::to_string(::getpid());
+      Result<std::unique_ptr<Database>> admin = Database::Open(server + "postgres");
+      ASSERT_TRUE(admin.ok()) << admin.status().message();
+      ASSERT_TRUE((*admin)->Execute("DROP DATABASE IF EXISTS " + catalog_).ok());
+      ASSERT_TRUE((*admin)->Execute("CREATE DATABASE " + catalog_).ok());
+      admin_ = std::move(*admin);
+      connection = server + catalog_;
+      schema_file = TERVOLIN_SCHEMA_DIR "/postgresql.sql";
+    } else {
+      std::ofstream("tervolin.db");  // the library opens an existing file only
+    }
+    std::ofstream("Setting.ini") << "[DbConnection]\r\npDb=" << connection << "\r\npDba="
+                                 << connection << "\r\n";
+    Result<std::unique_ptr<Database>> db = Database::Open(connection);
+    ASSERT_TRUE(db.ok()) << db.status().message();
+    db_ = std::move(*db);
+    // The schema's statements one by one, without their comments.
+    std::ifstream schema(schema_file);
+    std::string text;
+    for (std::string line; std::getline(schema, line);) {
+      const size_t dash = line.find("--");
+      text += (dash == std::string::npos ? line : line.substr(0, dash)) + "\n";
+    }
+    for (size_t from = 0; from < text.size();) {
+      const size_t end = std::min(text.find(';', from), text.size());
+      const std::string statement = text.substr(from, end - from);
+      if (statement.find_first_not_of(" \r\n\t") != std::string::npos) Exec(statement);
+      from = end + 1;
+    }
   }
   void TearDown() override {
-    sqlite3_close(db_);
+    db_.reset();
+    if (admin_) (void)admin_->Execute("DROP DATABASE IF EXISTS " + catalog_);
     fs::current_path(previous_);
     fs::remove_all(dir_);
   }
-  // A card of well at the minute's time; its pump card with a condition
-  // when condition is given.
+  void Exec(const std::string& sql, const std::vector<std::string>& params = {}) {
+    const Status done = db_->Execute(sql, params);
+    ASSERT_TRUE(done.ok()) << done.message() << "\n" << sql;
+  }
+  // A card of well at the minute's time, with its production; its pump
+  // card with a condition when condition is given.
   void Card(const std::string& well, int minutes, const char* condition = nullptr,
-            double cl = 20) {
-    const std::string time = AddMinutes(minutes);
-    Exec(db_, "INSERT INTO Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, "
-              "chongci, llcl, cl, p) VALUES ('" + well + "', '" + time + "', 5000, 2000, 100, 0, "
-              "0, 3, 6, 30, " + std::to_string(cl) + ", '')");
+            const std::string& production = "20") {
+    Exec("INSERT INTO Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, "
+         "llcl, cl, p) VALUES (?, ?, 5000, 2000, 100, 0, 0, 3, 6, 30, ?, '')",
+         {well, AddMinutes(minutes), production});
     if (condition != nullptr) PumpCard(well, minutes, condition);
   }
-  void PumpCard(const std::string& well, int minutes, const char* condition) {
-    Exec(db_, "INSERT INTO PumpCard (ID, RQ, GrossStroke, NetStroke, Fillage, FluidLoad, "
-              "Displacement, Condition, Confidence, PointCount, p) VALUES ('" + well + "', '" +
-              AddMinutes(minutes) + "', 2.5, 2.0, 0.8, 12, 25, '" + condition + "', 0.9, 0, '')");
+  void PumpCard(const std::string& well, int minutes, const char* condition,
+                const std::string& confidence = "0.9") {
+    Exec("INSERT INTO PumpCard (ID, RQ, GrossStroke, NetStroke, Fillage, FluidLoad, "
+         "Displacement, Condition, Confidence, PointCount, p) VALUES (?, ?, 2.5, 2.0, 0.8, 12, "
+         "25, ?, ?, 0, '')",
+         {well, AddMinutes(minutes), condition, confidence});
   }
   static std::string AddMinutes(int minutes) {
     char text[32];
@@ -101,57 +145,66 @@ class WellsReading : public ::testing::Test {
                   minutes / 60 % 24, minutes % 60);
     return text;
   }
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<Database> db_, admin_;
+  std::string catalog_;
   fs::path dir_, previous_;
 };
 
-TEST_F(WellsReading, ChangedWellsReadAloneGiveTheWholeReading) {
+TEST_P(WellsReading, ChangedWellsReadAloneGiveTheWholeReading) {
   // 12 wells of 60 cards every 30 minutes, each third card with a pump
   // card, the first well's fluid pound, the others full.
-  Exec(db_, "BEGIN");
+  Exec("BEGIN");
   for (int w = 1; w <= 12; ++w) {
     for (int k = 0; k < 60; ++k) {
-      Card("W-" + std::to_string(100 + w), 30 * k, k % 3 == 0 ? (w == 1 ? "fluid_pound" : "full") : nullptr);
+      Card("W-" + std::to_string(100 + w), 30 * k,
+           k % 3 == 0 ? (w == 1 ? "fluid_pound" : "full") : nullptr);
     }
   }
-  Exec(db_, "COMMIT");
+  Exec("COMMIT");
   struct Change {
     const char* what;
-    std::string sql;
+    std::function<void()> make;
   };
-  const std::string end = AddMinutes(30 * 59);
+  const int end = 30 * 59;
   const std::vector<Change> changes = {
-      {"nothing", ""},
+      {"nothing", [] {}},
       {"new cards for two wells",
-       "INSERT INTO Figure SELECT ID, datetime(RQ, '+30 minutes'), MaxF, MinF, MaxW, MinW, "
-       "PointCount, chongcheng, chongci, llcl, cl, p FROM Figure WHERE ID IN ('W-103', 'W-107') "
-       "AND RQ = '" + end + "'; INSERT INTO PumpCard SELECT ID, datetime(RQ, '+30 minutes'), "
-       "GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, 'gas_lock', 0.95, PointCount, "
-       "p FROM PumpCard WHERE ID = 'W-107' AND RQ = '" + AddMinutes(30 * 57) + "'"},
+       [&] {
+         Card("W-103", end + 30);
+         Card("W-107", end + 30, "gas_lock");
+       }},
       {"a new well",
-       "INSERT INTO Figure VALUES ('W-200', '" + end + "', 4000, 1000, 100, 0, 0, 2, 5, 20, 10, "
-       "''), ('W-200', '" + AddMinutes(30 * 58) + "', 4000, 1000, 100, 0, 0, 2, 5, 20, 10, '')"},
+       [&] {
+         Card("W-200", end);
+         Card("W-200", end - 30);
+       }},
       {"the newest card of a well reanalysed",
-       "UPDATE Figure SET llcl = 0, cl = 0 WHERE ID = 'W-105' AND RQ = '" + end + "'"},
+       [&] {
+         Exec("UPDATE Figure SET llcl = 0, cl = 0 WHERE ID = 'W-105' AND RQ = ?",
+              {AddMinutes(end)});
+       }},
       {"an older card reanalysed: its pump card stored",
-       "INSERT INTO PumpCard VALUES ('W-110', '" + AddMinutes(30 * 40) + "', 2.5, 1.0, 0.4, 12, "
-       "12, 'fluid_pound', 0.8, 0, '')"},
+       [&] { PumpCard("W-110", 30 * 40, "fluid_pound", "0.8"); }},
       {"a pump card's call changed in place",
-       "UPDATE PumpCard SET Condition = 'gas_interference' WHERE ID = 'W-102' AND RQ = '" +
-           AddMinutes(30 * 45) + "'"},
-      {"a late card inside a well's window",
-       "INSERT INTO Figure VALUES ('W-104', '" + AddMinutes(30 * 50 + 7) + "', 4000, 1000, 100, "
-       "0, 0, 2, 5, 20, 10, '')"},
+       [&] {
+         Exec("UPDATE PumpCard SET Condition = 'gas_interference' WHERE ID = 'W-102' AND RQ = ?",
+              {AddMinutes(30 * 45)});
+       }},
+      {"a late card inside a well's window", [&] { Card("W-104", 30 * 50 + 7, nullptr, "11"); }},
       {"a well's cards gone",
-       "DELETE FROM Figure WHERE ID = 'W-111'; DELETE FROM PumpCard WHERE ID = 'W-111'"},
+       [&] {
+         Exec("DELETE FROM Figure WHERE ID = 'W-111'");
+         Exec("DELETE FROM PumpCard WHERE ID = 'W-111'");
+       }},
       {"a card of a quiet well in its window's first place",
-       "DELETE FROM Figure WHERE ID = 'W-109' AND RQ = '" + AddMinutes(30 * 12) + "'"},
+       [&] { Exec("DELETE FROM Figure WHERE ID = 'W-109' AND RQ = ?", {AddMinutes(30 * 12)}); }},
   };
   FieldReader kept;
   StatusSettings small;
   small.window_cards = 5;
   for (const Change& c : changes) {
-    if (!c.sql.empty()) Exec(db_, c.sql);
+    c.make();
+    ASSERT_FALSE(HasFailure()) << c.what;
     for (const StatusSettings& settings : {StatusSettings{}, small}) {
       Result<FieldSummary> again = kept.Wells(settings);
       FieldReader fresh;
@@ -162,6 +215,11 @@ TEST_F(WellsReading, ChangedWellsReadAloneGiveTheWholeReading) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, WellsReading, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "PostgreSQL" : "SQLite";
+                         });
 
 }  // namespace
 }  // namespace tervolin::serve
