@@ -134,7 +134,7 @@ void AnswerCache::Rebuild() {
       lock.unlock();
       Reply reply;
       try {
-        reply = make();
+        reply = make(stamp.ok() ? *stamp : std::string());
       } catch (const std::exception&) {
         reply = TextReply(500, "internal error");
       }

@@ -53,7 +53,10 @@ class AnswerCache {
   // The field's stamp (with whatever else makes answers differ, such as
   // the minute); an error when it cannot be read.
   using StampFunction = std::function<Result<std::string>()>;
-  using Make = std::function<Reply()>;
+  // Makes an answer for the stamp it is made under ("" when the stamp
+  // could not be read): answers made under the same stamp may share what
+  // they read.
+  using Make = std::function<Reply(const std::string& stamp)>;
 
   // Answers are at most max_age behind the field (as long as a rebuild
   // takes less); the field is checked every poll, by default max_age / 4

@@ -231,7 +231,9 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
     const auto statement = [&](bool pumps) {
       const std::string in_window = " WHERE q.ID = s.ID AND q.RQ >= s.since AND q.RQ <= s.RQ)";
       return std::string(kEveryWell) +
-             "SELECT s.*, (SELECT COUNT(*) FROM Figure q" + in_window + ", " +
+             // A full window holds window_cards cards; only a shorter one is counted.
+             "SELECT s.*, CASE WHEN s.since = '' THEN (SELECT COUNT(*) FROM Figure q" +
+             in_window + " END, " +
              (pumps ? "(SELECT COUNT(*) || ':' || COALESCE(SUM(CAST(ROUND(q.Confidence * 1000) "
                       "AS INTEGER)), 0) || ':' || COALESCE(SUM(LENGTH(q.Condition)), 0) FROM "
                       "PumpCard q" + in_window

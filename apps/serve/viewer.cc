@@ -152,16 +152,33 @@ Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
                           std::to_string(settings.window_cards) + " " +
                           std::to_string(settings.window_s) + " " +
                           std::to_string(settings.silence_s);
-  return wells_.Get(key, [this, api, csv, settings] { return MakeWells(api, csv, settings); });
+  return wells_.Get(key, [this, api, csv, settings](const std::string& stamp) {
+    return MakeWells(api, csv, settings, stamp);
+  });
 }
 
-Reply Viewer::MakeWells(bool api, bool csv, const StatusSettings& settings) {
-  Result<FieldSummary> field = reader_.Wells(settings);
-  if (!field.ok()) return ErrorReply(field.status());
-  SortByAttention(field->wells);
+Reply Viewer::MakeWells(bool api, bool csv, const StatusSettings& settings,
+                        const std::string& stamp) {
+  const std::string asked = std::to_string(settings.window_cards) + " " +
+                            std::to_string(settings.window_s) + " " +
+                            std::to_string(settings.silence_s) + " " +
+                            std::to_string(settings.stale_field_s) + " " +
+                            std::to_string(settings.min_confidence) + " " +
+                            std::to_string(settings.default_interval_s);
+  std::shared_ptr<const FieldSummary> field;
+  if (!stamp.empty() && reading_.stamp == stamp && reading_.settings == asked) {
+    field = reading_.field;
+  } else {
+    reading_ = {};  // let the last one go before the next is read
+    Result<FieldSummary> read = reader_.Wells(settings);
+    if (!read.ok()) return ErrorReply(read.status());
+    SortByAttention(read->wells);
+    field = std::make_shared<const FieldSummary>(std::move(*read));
+    if (!stamp.empty()) reading_ = {stamp, asked, field};
+  }
   if (csv) return Csv(WellsCsv(*field));
   FieldView view;
-  view.field = &*field;
+  view.field = field.get();
   view.clock = NowText();
   view.events = FieldEvents(*field, 500);
   return api ? Json(WellsJson(view)) : Html(WellsPage(view));

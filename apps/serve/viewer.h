@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,9 @@ class Viewer {
   // well's cards when neither is given).
   Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
   Reply Wells(bool api, bool csv, std::string_view target);
-  // The wells page, JSON or CSV made anew for settings.
-  Reply MakeWells(bool api, bool csv, const StatusSettings& settings);
+  // The wells page, JSON or CSV made anew for settings; those made under
+  // the same stamp (not empty) with the same settings share one reading.
+  Reply MakeWells(bool api, bool csv, const StatusSettings& settings, const std::string& stamp);
   Reply WellPage(const std::string& well, std::string_view target);
   Reply CardList(const std::string& well, std::string_view target);
   Reply CardImage(const std::string& well, const std::string& file, std::string_view target);
@@ -61,6 +63,13 @@ class Viewer {
   StaticFiles files_;
   StatusSettings settings_;
   FieldStamp stamp_;
+  // The last reading of the field, sorted by attention, and what it was
+  // read under (used on the answers' one thread only).
+  struct Reading {
+    std::string stamp, settings;
+    std::shared_ptr<const FieldSummary> field;
+  };
+  Reading reading_;
   AnswerCache wells_;  // the wells page's answers, made anew as the field changes
 };
 

@@ -36,7 +36,7 @@ TEST(AnswerCache, MadeAnewOncePerChangeOfTheStamp) {
   made["json"] = 0;
   made["page"] = 0;
   auto make = [&made](std::string key, int status) {
-    return [&made, key, status] {
+    return [&made, key, status](const std::string&) {
       const int n = ++made.at(key);
       Reply r;
       r.status = status;
@@ -106,7 +106,7 @@ TEST(AnswerCache, AnswersDuringCommitsAreWholeAndYoungEnough) {
       },
       max_age);
   // The body: 20,000 copies of one letter and the version it shows.
-  auto make = [&] {
+  auto make = [&](const std::string&) {
     ++made;
     const int v = current();
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
