@@ -156,13 +156,21 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
 
   IngestOptions ingest;
   CLI::App* ingest_cmd = app.add_subcommand("ingest", "analyse and store captured cards");
-  ingest_cmd->add_option("files", ingest.files, "capture files (binary or text form)")->required();
+  ingest_cmd
+      ->add_option("files", ingest.files,
+                   "capture files (binary or text form; a pipe or FIFO, or - for standard input)")
+      ->required();
   AddFormat(ingest_cmd, &ingest.format, "table");
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
   ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction, 1..100000")
       ->check(WholeNumberCheck(1, 100000));
   ingest_cmd->add_option("--threads", ingest.threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));
+  ingest_cmd
+      ->add_option("--max-line-bytes", ingest.max_line_bytes,
+                   "a text capture's longest line, 8192..1073741824 (default 1048576); a longer "
+                   "one is skipped as damaged")
+      ->check(WholeNumberCheck(8192, 1073741824));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
   ImportOptions imp;

@@ -40,6 +40,7 @@ struct IngestOptions {
   bool quiet = false;
   size_t batch = 500;
   size_t threads = 0;  // 0: the machine's cores
+  size_t max_line_bytes = size_t{1} << 20;  // a text line longer is skipped as damaged
 };
 int RunIngest(const Console& console, const IngestOptions& options);
 

@@ -266,6 +266,128 @@ TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
   Print("command: impossible test times (ingest and panel)", f);
 }
 
+// A shell line run in dir (T stands for the command), bounded in time;
+// stdout and stderr come back.
+CommandRun Shell(const fs::path& dir, const std::string& line) {
+  const fs::path out = dir / ".out", err = dir / ".err";
+  const std::string command = "cd " + Quote(dir.string()) + " && T=" + Quote(TERVOLIN_APP_BIN) +
+                              " timeout 60 sh -c " + Quote(line) + " >" + Quote(out.string()) +
+                              " 2>" + Quote(err.string());
+  const int status = std::system(command.c_str());
+  CommandRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = FileBytes(out);
+  run.err = FileBytes(err);
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+// count cards of W1 on 2026-12-(1 + day), one a minute from 08:00.
+std::vector<app::CaptureRecord> DayCards(int day, int count) {
+  std::vector<app::CaptureRecord> out;
+  for (int i = 0; i < count; ++i) out.push_back(CardRecord(0x0105, day, 8 + i / 60, i % 60));
+  return out;
+}
+
+long StoredOnDay(const TestField& field, int day) {
+  char like[32];
+  std::snprintf(like, sizeof like, "2026-12-%02d%%", day + 1);
+  return field.Count(std::string("SELECT count(*) FROM Figure WHERE RQ LIKE '") + like + "'");
+}
+
+TEST_F(CommandFaults, ACaptureIsReadOnceThroughWhateverCarriesIt) {
+  struct Row {
+    const char* name;
+    const char* line;  // the shell line; in<day>.cap holds 20 cards of that day
+    int day;           // whose cards the line offers (-1: none)
+    int code;
+    const char* expected;  // in stderr, or "" for none
+  };
+  const Row rows[] = {
+      {"a pipe as /dev/stdin", "cat in10.cap | $T ingest -q /dev/stdin", 10, 0, ""},
+      {"a FIFO", "mkfifo in.fifo && { cat in11.cap > in.fifo & } && $T ingest -q in.fifo", 11, 0,
+       ""},
+      {"standard input as -", "$T ingest -q - < in12.cap", 12, 0, ""},
+      {"the text form through a pipe", "cat in13.txt | $T ingest -q -", 13, 0, ""},
+      {"a folder", "$T ingest -q .", -1, 1, "is a folder, not a file"},
+      {"/dev/zero", "$T ingest -q /dev/zero", -1, 1, "is a device, not a file"},
+      {"a line that never ends", "head -c 50000000 /dev/zero | $T ingest -q --max-line-bytes 8192 -",
+       -1, 1, "the line is longer than the cap of 8192 bytes (--max-line-bytes)"},
+      // Not read (never waited on): its wells are unknown, so nothing is stored.
+      {"GT.cfg as a FIFO", "mv GT.cfg GT.keep && mkfifo GT.cfg && $T ingest -q in14.cap; "
+       "c=$?; rm GT.cfg && mv GT.keep GT.cfg; exit $c", -1, 1, "no well has the device address"},
+  };
+  for (int day : {10, 11, 12, 14}) {
+    field_.Write("in" + std::to_string(day) + ".cap", app::FormatCaptureBinary(DayCards(day, 20)));
+  }
+  field_.Write("in13.txt", app::FormatCaptureText(DayCards(13, 20)));
+  Figures f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const CommandRun run = Shell(field_.dir(), r.line);
+    EXPECT_EQ(run.code, r.code) << run.out << run.err;
+    if (*r.expected != 0) {
+      EXPECT_TRUE(Has(run.err, r.expected)) << run.err;
+    }
+    const long stored = r.day < 0 ? 0 : StoredOnDay(field_, r.day);
+    f.tried += r.day < 0 ? 1 : 20;
+    f.taken += static_cast<int>(stored);
+    f.failed += run.code == 1 ? 1 : 0;
+    // A card offered and not stored with exit 0, or a refusal taken.
+    if (r.day >= 0) {
+      EXPECT_EQ(stored, 20) << run.out << run.err;
+      f.wrong += static_cast<int>(20 - stored);
+    } else {
+      f.wrong += run.code == 0 ? 1 : 0;
+    }
+  }
+
+  // A read error part way (a socket reset by its writer): exit 1, the cards
+  // read before it stored, the error named.
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string bytes = app::FormatCaptureBinary(DayCards(15, 40));
+  const size_t cut = bytes.size() / 2;
+  // A byte the command never reads: closing its peer then resets the socket.
+  ASSERT_EQ(::write(pair[1], "x", 1), 1);
+  const fs::path err = field_.dir() / "reset.err", out = field_.dir() / "reset.out";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pair[1], 0);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (::chdir(field_.dir().c_str()) != 0) _exit(127);
+    ::execl(TERVOLIN_APP_BIN, "tervolin", "ingest", "-q", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(pair[1]);
+  ASSERT_EQ(::write(pair[0], bytes.data(), cut), static_cast<ssize_t>(cut));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::close(pair[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string said = FileBytes(err);
+  const long stored = StoredOnDay(field_, 15);
+  const long whole = static_cast<long>((cut - 8) / ((bytes.size() - 8) / 40));  // records sent
+  EXPECT_EQ(code, 1) << said;
+  EXPECT_TRUE(Has(said, "cannot read standard input after byte")) << said;
+  EXPECT_TRUE(Has(said, "Connection reset by peer")) << said;
+  EXPECT_FALSE(Has(said, "truncated record")) << said;  // cut by the error, not damaged
+  EXPECT_EQ(stored, whole) << FileBytes(out) << said;
+  f.tried += 40;
+  f.taken += static_cast<int>(stored);
+  f.failed += code == 1 ? 40 - static_cast<int>(stored) : 0;
+  f.wrong += code == 0 ? 40 - static_cast<int>(stored) : 0;
+  CountCards(&f);
+  Print("command: a capture through a pipe, a FIFO, -, a folder, a device, a read error", f);
+}
+
 // GET path from the viewer on 127.0.0.1:port; the reply's body.
 std::string HttpGet(int port, const std::string& path) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
