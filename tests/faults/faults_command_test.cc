@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -386,6 +387,110 @@ TEST_F(CommandFaults, ACaptureIsReadOnceThroughWhateverCarriesIt) {
   f.wrong += code == 0 ? 40 - static_cast<int>(stored) : 0;
   CountCards(&f);
   Print("command: a capture through a pipe, a FIFO, -, a folder, a device, a read error", f);
+}
+
+// A card export of count cards of W1 in rows (a card a row), minute m of
+// 2026-12-20 08:00 each.
+std::string RowsExport(int count) {
+  std::string out = "well,time,spm,position_m,load_kN\n";
+  for (int c = 0; c < count; ++c) {
+    std::string p, f;
+    for (int i = 0; i < 100; ++i) {
+      const double a = 2 * 3.14159265358979 * i / 100;
+      p += (i ? " " : "") + std::to_string(1.5 - 1.5 * std::cos(a));
+      f += (i ? " " : "") + std::to_string(30 + 8 * std::sin(a));
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-12-20 08:%02d", c);
+    out += std::string("W1,") + time + ",6,\"" + p + "\",\"" + f + "\"\n";
+  }
+  return out;
+}
+
+TEST_F(CommandFaults, AnInputPastACapFailsNamingItAndMessagesQuoteLittle) {
+  std::string wide = "c0";
+  for (int i = 1; i < 100000; ++i) wide += ",c" + std::to_string(i);
+  field_.Write("wide.csv", wide + "\n1\n");
+  field_.Write("three.csv", RowsExport(3));
+  field_.Write("longline.csv", RowsExport(1) + "W1,2026-12-20 09:00,6," + std::string(5000, '1') +
+                                   ",1\n");
+  fs::create_symlink("/etc/passwd", field_.dir() / "passwd.csv");
+  struct Row {
+    const char* name;
+    const char* line;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"more cards than --max-cards", "$T import -q --max-cards 2 three.csv",
+       "the file holds more than the cap of 2 cards a file may have (--max-cards)"},
+      {"a file past --max-file-bytes", "$T import -q --max-file-bytes 1024 three.csv",
+       "three.csv is larger than the cap of 1 KiB a file may have (--max-file-bytes)"},
+      {"a pipe past --max-file-bytes", "cat three.csv | $T import -q --max-file-bytes 1024 -",
+       "standard input holds more than the cap of 1 KiB a file may have (--max-file-bytes)"},
+      {"a line past --max-line-bytes", "$T import -q --max-line-bytes 4096 longline.csv",
+       "line 3 is longer than the cap of 4096 bytes a line may have (--max-line-bytes)"},
+      {"a field past --max-field-bytes", "$T import -q --max-field-bytes 1024 longline.csv",
+       "line 3 has a field longer than the cap of 1024 bytes a field may have"},
+      {"/dev/zero", "$T import -q /dev/zero", "/dev/zero is a device, not a file"},
+      {"a folder", "$T import -q .", ". is a folder, not a file"},
+      {"a header of 100,000 columns", "$T import -q wide.csv", "and 99988 more"},
+      {"a link to a system file", "$T import -q passwd.csv", "no positions column"},
+  };
+  const long before = field_.Count("SELECT count(*) FROM Figure");
+  Figures f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const CommandRun run = Shell(field_.dir(), r.line);
+    ++f.tried;
+    EXPECT_EQ(run.code, 1) << run.err.substr(0, 2000);
+    EXPECT_TRUE(Has(run.err, r.expected)) << run.err.substr(0, 2000);
+    // A message quotes a short excerpt at most: never a file's line whole.
+    EXPECT_LT(run.err.size(), 1500u) << run.err.substr(0, 2000);
+    EXPECT_FALSE(Has(run.err, "daemon:")) << run.err;  // /etc/passwd's second line
+    f.failed += run.code == 1 ? 1 : 0;
+    f.wrong += run.code == 0 || run.err.size() >= 1500 ? 1 : 0;
+  }
+  // Nothing of a file that failed whole is stored.
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before);
+  f.taken = static_cast<int>(field_.Count("SELECT count(*) FROM Figure") - before);
+  CountCards(&f);
+  Print("command: inputs past a cap, devices, folders and long headers (import)", f);
+}
+
+TEST_F(CommandFaults, CsvOfTheCommandGuardsFormulaCellsAsTheViewers) {
+  const char* names[] = {"=cmd|' /C calc'!A0", "+1+1", "@SUM(A1)", "-2+3"};
+  std::vector<std::string> wells = {"W1", "W2"};  // the field's, at 1:5 and 1:6
+  wells.insert(wells.end(), std::begin(names), std::end(names));
+  field_.Write("formula.csv", WellsCsv(wells));
+  const CommandRun imported = field_.Run({"wells", "import", "formula.csv"});
+  ASSERT_EQ(imported.code, 0) << imported.err;
+  std::vector<app::CaptureRecord> records;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    records.push_back(CardRecord(static_cast<uint16_t>(0x0107 + i), 20, 8, 0));
+  }
+  field_.Write("formula.cap", app::FormatCaptureBinary(records));
+  const CommandRun ingest = field_.Run({"ingest", "--format", "csv", "formula.cap"});
+  ASSERT_EQ(ingest.code, 0) << ingest.err;
+  const CommandRun exported = field_.Run({"export", "--format", "csv", "--from", "2026-12-21"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  Figures f;
+  for (const CommandRun* run : {&ingest, &exported}) {
+    std::istringstream lines(run->out);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      SCOPED_TRACE(line);
+      ++f.tried;
+      const char first = line[0] == '"' ? line.at(1) : line[0];
+      EXPECT_EQ(first, '\'') << "a formula cell left raw";
+      f.taken += first == '\'' ? 1 : 0;
+      f.wrong += first == '\'' ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(f.tried, 8) << ingest.out << exported.out;
+  CountCards(&f);
+  Print("command: well names a spreadsheet runs as formulas, in its CSV", f);
 }
 
 // GET path from the viewer on 127.0.0.1:port; the reply's body.
