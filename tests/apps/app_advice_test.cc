@@ -69,14 +69,11 @@ TEST(Digest, OrdersByUrgencyAndStatesItsNumbers) {
   EXPECT_TRUE(Has(text.substr(rest), "1 more well: 1 nothing to do")) << text;
 
   // The pumped-off well's rate by the formula it states, on the cards' own rate.
-  const std::smatch m = [&] {
-    std::smatch found;
-    const std::string w1_text = text.substr(w1, changed - w1);
-    static const std::regex rate(
-        R"(spm x fillage / target = ([0-9.]+) x ([0-9.]+) / ([0-9.]+) = ([0-9.]+) spm)");
-    std::regex_search(w1_text.begin(), w1_text.end(), found, rate);
-    return found;
-  }();
+  // The match points into w1_text, so the text outlives it.
+  const std::string w1_text = text.substr(w1, changed - w1);
+  std::smatch m;
+  std::regex_search(w1_text, m,
+                    std::regex(R"(spm x fillage / target = ([0-9.]+) x ([0-9.]+) / ([0-9.]+) = ([0-9.]+) spm)"));
   ASSERT_EQ(m.size(), 5u) << text;
   EXPECT_DOUBLE_EQ(std::stod(m[1]), 6.0) << "the cards' rate";
   EXPECT_NEAR(std::stod(m[2]), 0.6, 0.12) << "the fill the cards were drawn with";
