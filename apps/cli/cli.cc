@@ -163,7 +163,9 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
       ->required();
   AddFormat(ingest_cmd, &ingest.format, "table");
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
-  ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction, 1..100000")
+  ingest_cmd->add_option("--batch", ingest.batch,
+                         "cards per transaction, 1..100000 (default: 500, up to 5000 when the "
+                         "cards come from many wells)")
       ->check(WholeNumberCheck(1, 100000));
   ingest_cmd->add_option("--threads", ingest.threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));

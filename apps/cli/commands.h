@@ -38,7 +38,8 @@ struct IngestOptions {
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;
-  size_t batch = 500;
+  // Cards per transaction; 0: 500, more when a batch spans many wells.
+  size_t batch = 0;
   size_t threads = 0;  // 0: the machine's cores
   size_t max_line_bytes = size_t{1} << 20;  // a text line longer is skipped as damaged
 };
