@@ -140,23 +140,42 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     if (found == params->end()) {
       return console.Fail("well " + *options.well + " has no parameters in JingCS");
     }
-    // The well's rod string, pump and fluid.
-    const JingParam& w = found->second;
-    const double lengths[3] = {w.Gcd1, w.Gcd2, w.Gcd3}, diameters[3] = {w.Gzj1, w.Gzj2, w.Gzj3};
-    for (int i = 0; i < std::max(1, std::min(3, static_cast<int>(w.gjs))); ++i) {
-      in.rods.push_back({lengths[i], diameters[i]});
+    // The well's rod string, pump and fluid, built as the stored pump card
+    // is: a stored card (--time) goes the very path its row was made by.
+    Result<PumpCardInput> built = Status::NotFound("no card");
+    if (options.time) {
+      CardFilter one{*options.well, *options.time, *options.time};
+      Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(one);
+      if (!cards.ok()) return console.Fail(cards.status());
+      if (cards->empty()) {
+        return console.Fail("well " + *options.well + " has no card at " + *options.time);
+      }
+      built = PumpCardInputFromFigure(cards->front().card, found->second);
+    } else {
+      PumpCardInput card;
+      Status read = ReadSurfaceCard(options.file, &card);
+      if (!read.ok()) return console.Fail(read);
+      built = PumpCardInputFromWell(found->second, std::move(card.position_m),
+                                    std::move(card.load_n), std::move(card.time_s),
+                                    options.spm.value_or(0));
     }
-    const double water = w.Vw / (1 + w.Vw);
-    in.fluid_density_kg_m3 = water * w.Smd + (1 - water) * w.Yymd;
-    in.pump_depth_m = w.Lp;
-    in.plunger_diameter_m = w.Dp;
-    in.strokes_per_minute = options.spm.value_or(w.n);
-    in.wellhead_pressure_pa = w.Pwh;
+    if (!built.ok()) return console.Fail(built.status());
+    in = std::move(*built);
+    if (options.time && options.spm) {
+      // Another rate than the card's: its times scale with the period.
+      const double scale = in.strokes_per_minute / *options.spm;
+      for (double& t : in.time_s) t *= scale;
+      in.strokes_per_minute = *options.spm;
+    }
   } else {
     if (!options.pump_depth || !options.spm) {
       console.Fail(
           "give --well, or --rods, --pump-depth, --plunger and --spm (without --rods or "
           "--plunger a typical string or plunger is assumed, and said so)");
+      return kExitUsage;
+    }
+    if (options.time) {
+      console.Fail("--time reads a stored card of the well: give --well with it");
       return kExitUsage;
     }
     if (options.rods) {
@@ -178,15 +197,15 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
       console.Fail(s.message());
       return kExitUsage;
     }
-  }
-  Status read = ReadSurfaceCard(options.file, &in);
-  if (!read.ok()) return console.Fail(read);
-  if (in.time_s.empty() && in.strokes_per_minute > 0) {
-    // Equal time steps over one period.
-    const double period = 60 / in.strokes_per_minute;
-    for (size_t i = 0; i < in.position_m.size(); ++i) {
-      in.time_s.push_back(period * static_cast<double>(i) /
-                          static_cast<double>(in.position_m.size()));
+    Status read = ReadSurfaceCard(options.file, &in);
+    if (!read.ok()) return console.Fail(read);
+    if (in.time_s.empty() && in.strokes_per_minute > 0) {
+      // Equal time steps over one period.
+      const double period = 60 / in.strokes_per_minute;
+      for (size_t i = 0; i < in.position_m.size(); ++i) {
+        in.time_s.push_back(period * static_cast<double>(i) /
+                            static_cast<double>(in.position_m.size()));
+      }
     }
   }
   Result<PumpCardResult> pump = ComputePumpCard(in);

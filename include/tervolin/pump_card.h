@@ -129,6 +129,19 @@ enum class CardTiming {
 TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromFigure(
     const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kAuto);
 
+// The same for a surface card given as positions (m) and loads (N) in time
+// order, with their times or none: the well's part exactly as
+// PumpCardInputFromFigure builds it, the rate strokes_per_minute, else
+// the card's own (its times span one period less a step), else the
+// well's n. Without times the points are timed as a stored card of the
+// same positions would be (kAuto). So a card and the stored row of it get
+// the same pump card. Fails with kInvalidArgument as there.
+TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromWell(const JingParam& well,
+                                                            std::vector<double> position_m,
+                                                            std::vector<double> load_n,
+                                                            std::vector<double> time_s = {},
+                                                            double strokes_per_minute = 0);
+
 // ---------------------------------------------------------------------------
 // Result
 

@@ -67,6 +67,11 @@ Status CheckInput(const PumpCardInput& in) {
   if (in.time_s[n - 1] - in.time_s[0] >= period) {
     return Status::InvalidArgument("time_s spans a period (60 / strokes_per_minute) or more");
   }
+  // Several strokes taken as one cycle would make a meaningless pump card.
+  if (const int strokes = pump::CountStrokes(in.position_m); strokes > 1) {
+    return Status::InvalidArgument("position_m: the card holds " + std::to_string(strokes) +
+                                   " strokes; a card is one stroke");
+  }
   return Status::Ok();
 }
 

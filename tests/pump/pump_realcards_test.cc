@@ -16,6 +16,13 @@
 #include "testing/realcards.h"
 
 namespace tervolin::testing {
+
+// A record of several strokes taken for one card is refused as such.
+inline bool HoldsSeveralStrokes(const Result<PumpCardResult>& r) {
+  return !r.ok() && r.status().code() == ErrorCode::kInvalidArgument &&
+         r.status().message().find("strokes; a card is one stroke") != std::string::npos;
+}
+
 namespace {
 
 TEST(PumpRealCards, FiniteCardsWithFillageInRange) {
@@ -32,6 +39,7 @@ TEST(PumpRealCards, FiniteCardsWithFillageInRange) {
         PumpCardInputFromFigure(RecordedCard(c), WellFor(c), CardTiming::kEqualSteps);
     ASSERT_TRUE(in.ok()) << name << ": " << in.status().message();
     const Result<PumpCardResult> gibbs = ComputePumpCard(*in);
+    if (HoldsSeveralStrokes(gibbs)) continue;  // a record of strokes is refused, not drawn
     ASSERT_TRUE(gibbs.ok()) << name << ": " << gibbs.status().message();
     for (const PumpCardPoint& p : gibbs->points) {
       ASSERT_TRUE(std::isfinite(p.position_m) && std::isfinite(p.load_n)) << name;
@@ -96,6 +104,7 @@ TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
     const Result<PumpCardInput> in = FieldInput(c);
     ASSERT_TRUE(in.ok()) << name;
     const Result<PumpCardResult> r = ComputePumpCard(*in);
+    if (HoldsSeveralStrokes(r)) continue;
     ASSERT_TRUE(r.ok()) << name;
     if (r->condition == PumpCondition::kUnknown) {
       EXPECT_EQ(r->confidence, 0) << name;
