@@ -8,7 +8,8 @@
 #include "off_assumption_cases.h"
 #include "tervolin/pump_card.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const bool verbose = argc > 1 && std::string(argv[1]) == "-v";
   using tervolin::PumpConditionName;
   int right = 0, family = 0, total = 0;
   auto incomplete = [](tervolin::PumpCondition c) {
@@ -35,6 +36,21 @@ int main() {
                 std::string(PumpConditionName(got->condition)).c_str(), got->confidence,
                 std::string(PumpConditionName(got->runner_up)).c_str(), got->runner_up_confidence,
                 got->fillage);
+    for (const tervolin::PumpDataDoubt& d : got->doubts) {
+      std::printf("    doubt %.*s: card %.4g against %.4g %.*s\n", static_cast<int>(d.name.size()),
+                  d.name.data(), d.card_value, d.record_value, static_cast<int>(d.unit.size()),
+                  d.unit.data());
+    }
+    if (verbose) {
+      for (const tervolin::PumpEvidence& e : got->evidence) {
+        std::printf("    %.*s %.3f (%.3f) %s\n", static_cast<int>(e.name.size()), e.name.data(),
+                    e.value, e.threshold, e.supports ? "for" : "against");
+      }
+      const tervolin::PumpRodCheck& r = got->rod_check;
+      std::printf("    rods: weight %.0f -> %.0f N (card %.0f, %.0f..%.0f), stiffness %.0f -> %.0f N/m (card %.0f)\n",
+                  r.assumed_weight_n, r.weight_n, r.card_weight_n, r.min_weight_n, r.max_weight_n,
+                  r.assumed_stiffness_n_per_m, r.stiffness_n_per_m, r.card_stiffness_n_per_m);
+    }
   }
   std::printf("right %d of %d, family %d of %d\n", right, total, family, total);
   return 0;

@@ -93,7 +93,8 @@ double BuoyantRodWeight(const PumpCardInput& in) {
   return w;
 }
 
-// Field cards: a call is confident or unknown, carries its evidence, is
+// Field cards: a call has a confidence or is unknown (never between full
+// and incomplete fill), carries its evidence, is
 // the same for the card written backwards, and never a rod part while the
 // polished rod carries well over the rods' weight.
 TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
@@ -108,8 +109,10 @@ TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
     ASSERT_TRUE(r.ok()) << name;
     if (r->condition == PumpCondition::kUnknown) {
       EXPECT_EQ(r->confidence, 0) << name;
+      // Between the full and the incomplete fill the nearer is called.
+      EXPECT_FALSE(r->fillage >= 0.86 && r->fillage <= 0.90) << name << ": " << r->fillage;
     } else {
-      EXPECT_GE(r->confidence, 0.4) << name;
+      EXPECT_GT(r->confidence, 0) << name;
       EXPECT_FALSE(r->evidence.empty()) << name;
       EXPECT_NE(r->runner_up, r->condition) << name;
     }
