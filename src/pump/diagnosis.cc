@@ -119,8 +119,8 @@ constexpr Test kDownstrokeRise{"downstroke_load_rise", "fluid load", 0.04, 0.01,
 constexpr Test kLateUnloading{"unloading_delay", "gross stroke", 0.012, 0.004, true};
 // A deeper fall is the fill's, not the leak's.
 constexpr Test kMildUnloading{"unloading_delay", "gross stroke", 0.12, 0.02, false};
-constexpr Test kNoOpening{"fillage", "gross stroke", 0.12, 0.03, false};
-constexpr Test kOpens{"fillage", "gross stroke", 0.12, 0.03, true};
+constexpr Test kNoOpening{"fillage", "gross stroke", 0.2, 0.03, false};
+constexpr Test kOpens{"fillage", "gross stroke", 0.2, 0.03, true};
 constexpr Test kLateOpening{"fillage", "gross stroke", 0.35, 0.05, false};
 constexpr Test kAsymmetricFall{"fall_asymmetry", "upper over lower half", 1.25, 0.08, true};
 // The gas curve's own asymmetry is 1.2 (r = 1.5) to 2.6 (r = 20); far

@@ -60,25 +60,14 @@ Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingPara
   }
   Result<PumpCardInput> in = WellPart(well, spm);
   if (!in.ok()) return in;
-  // The card as table Figure holds it: whole millimetres of travel, whole
-  // hundredths of a kN, each cut towards zero. So the card analysed when
-  // it is stored and the one read back from the table are the same card.
-  // (A position read back lies within a float's step of its millimetre:
-  // the relative tolerance keeps it there.)
   const int n = card.PointCount;
-  const double mm_per_share = 1000 * stroke;
   std::vector<double> w(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) w[static_cast<size_t>(k)] = card.Points[k].W;
+  // Table Figure holds positions to a millimetre of travel.
+  in->time_s = CardTimes(w, 60 / spm, 1 / (1000 * stroke), timing);
   for (int k = 0; k < n; ++k) {
-    const double q = static_cast<double>(card.Points[k].W) * mm_per_share;
-    const double tolerance = 1e-6 * std::fabs(q) + 1e-9;
-    const double mm = std::isfinite(q) ? std::trunc(q + (q >= 0 ? tolerance : -tolerance)) : q;
-    w[static_cast<size_t>(k)] = mm / mm_per_share;
-  }
-  in->time_s = CardTimes(w, 60 / spm, 1 / mm_per_share, timing);
-  for (int k = 0; k < n; ++k) {
-    in->position_m.push_back(w[static_cast<size_t>(k)] * stroke);
-    const double f = static_cast<double>(card.Points[k].F);
-    in->load_n.push_back((std::isfinite(f) ? std::trunc(f) : f) * 10);  // hundredths of a kN
+    in->position_m.push_back(static_cast<double>(card.Points[k].W) * stroke);
+    in->load_n.push_back(static_cast<double>(card.Points[k].F) * 10);  // hundredths of a kN
   }
   return in;
 }

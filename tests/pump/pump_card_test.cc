@@ -163,10 +163,8 @@ TEST(PumpCard, InputFromADecodedCardAndItsWell) {
     const double ticks = k < 12 ? static_cast<double>(k) : 11 + 2.0 * (k - 11);
     // The decoder's pi (3.14159) and single precision leave about 1e-4 s.
     EXPECT_NEAR(in->time_s[k], period * ticks / 60, 2e-4) << "point " << k;
-    // As table Figure holds the card: whole hundredths of a kN, whole
-    // millimetres of travel, so that a stored card reads the same.
-    EXPECT_DOUBLE_EQ(in->load_n[k], std::trunc(card.Points[k].F) * 10.0);
-    EXPECT_NEAR(in->position_m[k], std::trunc(card.Points[k].W * 3000.0) / 1000, 1e-9);
+    EXPECT_DOUBLE_EQ(in->load_n[k], card.Points[k].F * 10.0);
+    EXPECT_NEAR(in->position_m[k], card.Points[k].W * 3.0, 1e-6);
   }
   ASSERT_EQ(in->rods.size(), 2u);
   EXPECT_NEAR(in->rods[1].length_m, 400.5, 1e-9);
@@ -183,7 +181,7 @@ TEST(PumpCard, InputFromADecodedCardAndItsWell) {
   in = PumpCardInputFromFigure(card, well, CardTiming::kEqualSteps);
   ASSERT_TRUE(in.ok());
   EXPECT_DOUBLE_EQ(in->time_s[9], 15.0 * 9 / 36);
-  EXPECT_NEAR(in->position_m[20], std::trunc(card.Points[20].W * 2500.0) / 1000, 1e-9);
+  EXPECT_NEAR(in->position_m[20], card.Points[20].W * 2.5, 1e-6);
 
   const struct {
     const char* name;

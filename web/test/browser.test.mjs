@@ -112,9 +112,11 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     await page.waitForSelector("body[data-ready='1']");
     assert.deepEqual(await page.$$eval("#wells tbody tr", (rows) => rows.map((r) => r.dataset.name)),
                      attentionOrder(j.wells));
-    // The gas-locked well first, with its count over the window; the silent one near the top.
+    // A gas-locked well first (K-110, and on the last day K-107 and K-114
+    // too), with its count over the window; the silent one near the top.
     const locked = j.wells.find((w) => w.name === "K-110");
-    assert.equal(j.wells[0].name, "K-110");
+    assert.equal(j.wells[0].status, "gas_lock");
+    assert.ok(j.wells.findIndex((w) => w.name === "K-110") < 3);
     assert.equal((await page.textContent('#wells tr[data-name="K-110"] td.status')).trim(),
                  `■gas lock ${locked.status_count}/${locked.window_cards}`);
     assert.match(await page.textContent('#wells tr[data-name="K-120"] td.status'), /no data/);

@@ -185,7 +185,8 @@ test("statuses, events and productions on a field with a silent, a flipping and 
     assert.ok(silent.last_card_age_s > silent.usual_interval_s + j.settings.silence_s);
     assert.equal(silent.usual_interval_s, 7200, "a card every two hours");
     assert.equal(silent.confidence, null);
-    assert.ok(j.wells.findIndex((w) => w.name === "K-120") < 3, "a silent well ranks near the top");
+    // Only the gas-locked wells of the day (K-107, K-110, K-114) go before it.
+    assert.ok(j.wells.findIndex((w) => w.name === "K-120") < 4, "a silent well ranks near the top");
 
     const locked = well("K-110");
     assert.equal(locked.status, "gas_lock");
