@@ -69,7 +69,7 @@ bool CardLifts(const std::vector<PumpCardPoint>& p, const StrokeReading& s,
   const double fluid = s.upstroke_load_n - s.downstroke_load_n;
   const double reference = in.expected_fluid_load_n > 0 && !in.pump_assumed
                                ? 0.5 * in.expected_fluid_load_n
-                               : 0.3 * in.surface_load_range_n;
+                               : 0.25 * in.surface_load_range_n;
   if (!(reference > 0) || fluid < reference || !(s.gross_m > 0)) return false;
   // And delivers: a card with area (a gas lock's load swings along one
   // curve and back).
@@ -107,8 +107,11 @@ std::optional<double> CheckRods(const std::vector<PumpCardPoint>& p, const Strok
       // Unanchored tubing may take up to its stretch (whether it is
       // anchored is rarely known): only the pickup beyond it, or one
       // before the bottom, speaks of the rods.
-      double excess = *pickup - kCompressionShare * s.gross_m;
-      if (excess > 0) excess = std::max(0.0, excess - 0.5 * in.tubing_stretch_m);
+      const double liquid = kCompressionShare * s.gross_m;
+      const double tubing = 0.5 * in.tubing_stretch_m;
+      const double excess = *pickup > liquid + tubing ? *pickup - liquid - tubing
+                            : *pickup < -liquid      ? *pickup + liquid
+                                                     : 0.0;
       const double compliance = 1 / check->assumed_stiffness_n_per_m + 2 * excess / fluid;
       const double area = [&] {
         double a = 0;

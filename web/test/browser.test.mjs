@@ -214,7 +214,10 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     // Why: the runner-up and the evidence, one row per measurement.
     const why = await (await fetch(`${made.url}/api/wells/K-110/cards/${gasLock.time.replace(" ", "T")}`)).json();
     await page.click("#diagnosis summary");
-    assert.match(await page.textContent("#runner-up"), new RegExp(`^Read now: ${why.diagnosis.condition_label}`));
+    // The stored call, the one the figures show, never a second reading.
+    assert.match(await page.textContent("#runner-up"), new RegExp(`^Stored call: ${why.diagnosis.condition_label} \\(${gasLock.confidence.toFixed(2)}\\)`));
+    assert.equal(why.diagnosis.condition, gasLock.condition);
+    assert.equal(why.diagnosis.stale, false);
     assert.equal(await page.locator("#evidence tbody tr").count(), why.diagnosis.evidence.length);
     assert.equal(await page.getAttribute("#csv-link", "href"), `/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.csv`);
     await page.waitForFunction(() => document.getElementById("card-image").complete);
