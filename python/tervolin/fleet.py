@@ -277,7 +277,7 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                 futures[client.submit(_reanalyse_task, job, result.run, p[0], p[1], p[2],
                                       patience, pure=False, retries=1)] = p
             try:
-                for future in distributed.as_completed(futures):
+                for future in distributed.as_completed(futures, loop=client.loop):
                     p = futures[future]
                     try:
                         got = future.result()
