@@ -107,12 +107,17 @@ void Analyse(FleetCard& c, const std::map<std::string, JingParam>& pump_wells) {
 // the transaction) fails the whole partition with nothing of it changed,
 // for it to be tried again whole; what fails for a card alone is a
 // warning and a failed card, as on one machine.
-Result<PartitionDone> ReanalysePartition(const std::string& pdb, const std::string& pdba,
+// The cards, their packets and the wells' parameters are read from reads
+// (a replica of pdb, or pdb itself); the updates go to pdb. A replica
+// behind pdb does no harm: a card read there without an analysis that pdb
+// has updated meanwhile is updated to the same figures, and its pump card,
+// looked for in pdb in the update's transaction, is not stored twice.
+Result<PartitionDone> ReanalysePartition(const std::string& pdb, const std::string& reads,
                                          const std::map<uint16_t, std::string>& terminals,
                                          const CardFilter& filter) {
   PartitionDone done;
   Clock::time_point start = Clock::now();
-  Result<std::unique_ptr<Database>> db = Connect(pdb);
+  Result<std::unique_ptr<Database>> db = Connect(reads);
   if (!db.ok()) return db.status();
   Result<std::vector<StoredFigure>> stored = (*db)->ReadCards(filter);
   if (!stored.ok()) return stored.status();
@@ -123,7 +128,8 @@ Result<PartitionDone> ReanalysePartition(const std::string& pdb, const std::stri
   }
   Result<std::map<std::string, JingParam>> pump_wells = (*db)->ReadWellParameters();
   if (!pump_wells.ok()) return Status::Database("cannot read JingCS: " + pump_wells.status().message());
-  Result<std::unique_ptr<CardWriter>> writer = CardWriter::Open(pdb, pdba);
+  // The curves' database is not written by an update.
+  Result<std::unique_ptr<CardWriter>> writer = CardWriter::Open(pdb, pdb);
   if (!writer.ok()) return writer.status();
   std::vector<std::pair<std::string, std::string>> keys;
   keys.reserve(stored->size());
@@ -216,7 +222,7 @@ std::map<uint16_t, std::string> TerminalsOf(const std::map<int, std::string>& gi
   return terminals;
 }
 
-py::dict Reanalyse(const std::string& pdb, const std::string& pdba,
+py::dict Reanalyse(const std::string& pdb, const std::string& reads,
                    const std::map<int, std::string>& terminals, const std::string& well,
                    py::handle since, py::handle until) {
   CardFilter filter;
@@ -228,7 +234,7 @@ py::dict Reanalyse(const std::string& pdb, const std::string& pdba,
   Result<PartitionDone> result = Status::Internal("not run");
   {
     py::gil_scoped_release unlocked;
-    result = ReanalysePartition(pdb, pdba.empty() ? pdb : pdba, by_address, filter);
+    result = ReanalysePartition(pdb, reads.empty() ? pdb : reads, by_address, filter);
   }
   const PartitionDone done = Unwrap(std::move(result));
   py::dict d;
@@ -495,7 +501,7 @@ py::list FolderTerminals(py::handle folder) {
 }  // namespace
 
 void BindFleet(py::module_& m) {
-  m.def("_fleet_reanalyse", &Reanalyse, py::arg("pdb"), py::arg("pdba"), py::arg("terminals"),
+  m.def("_fleet_reanalyse", &Reanalyse, py::arg("pdb"), py::arg("reads"), py::arg("terminals"),
         py::arg("well"), py::arg("since"), py::arg("until"),
         "One partition of tervolin.fleet.reanalyze: the well's cards without an analysis from "
         "since to until (inclusive) analysed again and updated in one transaction. Returns the "

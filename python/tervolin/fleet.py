@@ -53,9 +53,10 @@ def _dask():
 class _Job:
     """What every task of a run needs: the database and the terminals' wells."""
 
-    def __init__(self, connection, terminals):
-        self.connection = connection
+    def __init__(self, connection, terminals, reads):
+        self.connection = connection  # the database written (and its run table)
         self.terminals = terminals  # address -> well name (UTF-8)
+        self.reads = reads  # where the cards are read: a replica, or connection
 
 
 def _connection_text(connection):
@@ -125,7 +126,7 @@ def _retrying(call, patience):
 
 def _reanalyse_task(job, run, well, since, until, patience):
     """One partition, on a worker: analysed and updated, then marked done."""
-    done = _retrying(lambda: _tervolin._fleet_reanalyse(job.connection, job.connection,
+    done = _retrying(lambda: _tervolin._fleet_reanalyse(job.connection, job.reads,
                                                         job.terminals, well, since, until),
                      patience)
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime(_TIME)
@@ -203,16 +204,19 @@ def _scheduler_lost(client, error):
 
 
 def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
-              partition_size=2000, run=None, terminals=None, patience=120.0, progress=None,
-              on_warning=None, reconnect=300.0):
+              partition_size=2000, run=None, terminals=None, replica=None, patience=120.0,
+              progress=None, on_warning=None, reconnect=300.0):
     """Analyses again on a Dask cluster the cards stored without an
     analysis, as `tervolin reanalyze` does, and returns a Reanalysis.
 
     connection: a field folder (its Setting.ini names the database, its
     GT.cfg the terminals' wells) or a connection text of that form, then
     with terminals (a folder whose GT.cfg to read, or a mapping of terminal
-    address to well name). scheduler: a distributed.Client, the address of
-    a scheduler ("tcp://host:8786"), or None for the current client.
+    address to well name). replica: a connection text of a read replica
+    of that database, for the workers to read the cards from (the updates
+    and the run's table stay on connection). scheduler: a
+    distributed.Client, the address of a scheduler ("tcp://host:8786"), or
+    None for the current client.
     wells (a list of names), since and until (texts "yyyy-mm-dd[ hh:mm[:ss]]",
     datetimes or dates; inclusive) choose the cards. partition_size: about
     how many cards a partition holds. run: the name of a run to resume (its
@@ -231,7 +235,8 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
         raise ValueError("run must be a text of 1 to 64 characters")
     if isinstance(wells, str):
         wells = [wells]
-    job = _Job(_connection_text(connection), _terminals(connection, terminals))
+    job = _Job(_connection_text(connection), _terminals(connection, terminals), None)
+    job.reads = job.connection if replica is None else _connection_text(replica)
     result = Reanalysis(run or datetime.datetime.now(datetime.timezone.utc).strftime(
         "%Y%m%dT%H%M%S-") + uuid.uuid4().hex[:8])
     started = time.monotonic()
@@ -245,7 +250,7 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                 result.skipped_partitions += 1
                 result.skipped_cards += p["cards"]
     else:
-        plan = _plan(job.connection, wells, since, until, partition_size)
+        plan = _plan(job.reads, wells, since, until, partition_size)
         _tervolin._fleet_store_plan(job.connection, result.run, plan)
         done = set()
     result.partitions = len(plan)
