@@ -91,6 +91,7 @@ int RunTrend(const Console& console, const CardFilter& filter, const std::string
 struct PumpCardOptions {
   std::string file;
   std::optional<std::string> well;  // or the rod string, pump and rate below
+  std::optional<std::string> time;  // with well: its stored card of this time (no file)
   std::optional<std::string> rods;  // "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]]", metres
   std::optional<double> pump_depth, plunger, spm;
   double fluid_density = 1000;
@@ -128,6 +129,15 @@ int RunWatch(const Console& console, const WatchOptions& options);
 
 // threads: the workers that analyse the cards; 0 for the machine's cores.
 int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads = 0);
+
+// The same on the workers of a Dask cluster (the Python module tervolin.fleet).
+struct FleetOptions {
+  std::string scheduler;      // e.g. "tcp://host:8786"
+  size_t partition_size = 0;  // cards per partition; 0: the module's default
+  std::string run;            // a run to resume, or the name of a new one
+  bool quiet = false;
+};
+int RunFleetReanalyze(const Console& console, const CardFilter& filter, const FleetOptions& options);
 
 }  // namespace tervolin::app
 
