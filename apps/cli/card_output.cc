@@ -66,18 +66,29 @@ CardLine LineOfCard(const Figure& card) {
   return line;
 }
 
+bool ProductionFromPumpCard(const CardLine& line) {
+  return !(line.production > 0) && line.pump && line.pump->displacement_m3_per_day > 0;
+}
+
+namespace {
+double Production(const CardLine& c) {
+  return ProductionFromPumpCard(c) ? c.pump->displacement_m3_per_day : c.production;
+}
+}  // namespace
+
 nlohmann::json CardJson(const CardLine& c) {
   const std::optional<PumpFigures>& p = c.pump;
   const auto pump = [&](double PumpFigures::*field, int decimals) {
     return p ? Num((*p).*field, decimals) : nlohmann::json();
   };
-  return nlohmann::json{
+  nlohmann::json j{
       {kWell, c.well},
       {kTime, c.time},
       {kStroke, Num(c.stroke, kLengthDecimals)},
       {kRate, Num(c.rate, kRateDecimals)},
       {kTheoretical, Num(c.theoretical, kVolumeDecimals)},
-      {kProduction, Num(c.production, kVolumeDecimals)},
+      {kProduction, Num(Production(c), kVolumeDecimals)},
+      {"production_source", ProductionFromPumpCard(c) ? "pump_card" : "surface_card"},
       {kEfficiency, Num(c.efficiency, kShareDecimals)},
       {kMaxLoad, Num(c.max_load / 100.0, kLoadDecimals)},
       {kMinLoad, Num(c.min_load / 100.0, kLoadDecimals)},
@@ -88,6 +99,8 @@ nlohmann::json CardJson(const CardLine& c) {
       {kNetStroke, pump(&PumpFigures::net_stroke_m, kLengthDecimals)},
       {kFluidLoad, pump(&PumpFigures::fluid_load_kn, kLoadDecimals)},
       {kDisplacement, pump(&PumpFigures::displacement_m3_per_day, kVolumeDecimals)}};
+  j["well_assumed"] = c.assumed;
+  return j;
 }
 
 CardPrinter::CardPrinter(std::ostream& out, OutputFormat format, size_t well_width)
@@ -134,7 +147,7 @@ void CardPrinter::Print(const CardLine& c) {
     out_ << CsvField(c.well) << "," << c.time << "," << RoundedText(c.stroke, kLengthDecimals)
          << "," << RoundedText(c.rate, kRateDecimals) << ","
          << RoundedText(c.theoretical, kVolumeDecimals) << ","
-         << RoundedText(c.production, kVolumeDecimals) << ","
+         << RoundedText(Production(c), kVolumeDecimals) << ","
          << RoundedText(c.efficiency, kShareDecimals) << ","
          << RoundedText(c.max_load / 100.0, kLoadDecimals) << ","
          << RoundedText(c.min_load / 100.0, kLoadDecimals) << ","
@@ -159,10 +172,13 @@ void CardPrinter::Print(const CardLine& c) {
   const std::string fillage = p ? Fixed(p->fillage, 2) : "-";
   out_ << Pad(c.well, well_width_, false) << "  " << Pad(c.time, 19, false) << "  "
        << Pad(Fixed(c.stroke, 2), 6, true) << " " << Pad(Fixed(c.rate, 2), 5, true) << " "
-       << Pad(Fixed(c.theoretical, 2), 8, true) << " " << Pad(Fixed(c.production, 2), 8, true)
+       << Pad(Fixed(c.theoretical, 2), 8, true) << " "
+       << Pad(Fixed(Production(c), 2) + (ProductionFromPumpCard(c) ? "p" : ""), 8, true)
        << " " << Pad(Fixed(c.efficiency, 3), 7, true) << " " << Pad(fillage, 5, true) << "  "
-       << (with_result_ ? Pad(p ? p->condition : "-", 18, false) + " " + c.result
-                        : (p ? p->condition : "-"))
+       << (with_result_
+               ? Pad((p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"), 18, false) +
+                     " " + c.result
+               : (p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"))
        << "\n";
 }
 

@@ -25,10 +25,18 @@ struct CardLine {
   std::string result;                // stored, already stored, refused, failed, ...
   std::vector<CardPoint> points;     // positions (fraction) and loads (hundredths of a kN)
   bool with_points = false;
+  // The JingCS columns of its well that were assumed, not given (the
+  // figures rest on them); empty: every value given.
+  std::vector<std::string> assumed;
 };
 
 // The card's figures from a card the library completed.
 CardLine LineOfCard(const Figure& card);
+
+// Where the surface analysis gives no production but the pump card
+// delivers, the production is the pump card's delivery (net stroke x
+// plunger area x rate): never 0 beside a pump card that moves fluid.
+bool ProductionFromPumpCard(const CardLine& line);
 
 // The card's figures as the JSON object of machine output (without its
 // points or result).

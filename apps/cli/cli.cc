@@ -104,12 +104,30 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   CLI::App* import_cmd = wells->add_subcommand("import", "import wells from a CSV file");
   import_cmd
       ->add_option("file", wells_file,
-                   "UTF-8 CSV with a header: JingM (name), optional RQ, then the JingCS columns "
-                   "in table units (gjs, Dp mm, Dn mm, Lp m, Pwh MPa, ... sl m) and AddrHigh, "
-                   "AddrLow (the terminal's address bytes); `tervolin wells template` writes one "
-                   "to fill in")
+                   "UTF-8 CSV with a header: JingM (name) and any of RQ, the JingCS columns in "
+                   "table units (gjs, Dp mm, Dn mm, Lp m, Pwh MPa, ... sl m) and AddrHigh, "
+                   "AddrLow (the terminal's address bytes, for a GT.cfg line); what is left out "
+                   "takes its default, marked assumed; `tervolin wells template` writes one to "
+                   "fill in")
       ->required();
   on(import_cmd, [&] { return RunWellsImport(console, wells_file); });
+  WellsAddOptions add;
+  CLI::App* add_cmd = wells->add_subcommand(
+      "add", "add one well, or amend one: what is not given keeps its value (a new well takes "
+             "the wells file's defaults, marked assumed)");
+  add_cmd->add_option("name", add.name, "the well's name")->required();
+  add_cmd->add_option("--pump-depth", add.pump_depth, "pump depth, m");
+  add_cmd->add_option("--plunger", add.plunger_mm, "plunger diameter, mm");
+  add_cmd->add_option("--tubing", add.tubing_mm, "tubing inner diameter, mm");
+  add_cmd->add_option("--rods", add.rods,
+                      "rod sections from the surface, LENGTH:DIAMETER in m and mm, e.g. "
+                      "600:25,400:22");
+  add_cmd->add_option("--spm", add.spm, "stroke rate, 1/min (a card's own rate wins)");
+  add_cmd->add_option("--stroke", add.stroke, "stroke length, m (a card's own stroke wins)");
+  add_cmd->add_option("--address", add.address,
+                      "the terminal's device address (decimal, 0x0105 or 1:5), for a well whose "
+                      "cards a terminal sends; a GT.cfg line");
+  on(add_cmd, [&] { return RunWellsAdd(console, add); });
   std::string template_file;
   CLI::App* template_cmd = wells->add_subcommand(
       "template", "write a wells file to fill in: every column with its unit and meaning");
@@ -185,7 +203,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_option("--spm", imp.spm, "strokes per minute of cards whose file gives none")
       ->check(CLI::Range(0.1, 60.0));
   import_cards->add_flag("--add-wells", imp.add_wells,
-                         "give wells unknown to GT.cfg an address of their own");
+                         "kept for old scripts: a well the field does not know is added anyway, "
+                         "assumed from the export, with no device address");
   import_cards->add_flag("-v,--verbose", imp.verbose, "say how each file was read");
   AddFormat(import_cards, &imp.format, "table");
   import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");

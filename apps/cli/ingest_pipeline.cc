@@ -301,7 +301,7 @@ void IngestPipeline::Name(std::vector<Item>& batch, std::vector<size_t>* which) 
   const std::time_t now = std::time(nullptr);
   for (size_t i = 0; i < batch.size(); ++i) {
     Item& item = batch[i];
-    item.well = well_of_(item.in.packet.Addr);
+    item.well = !item.in.well.empty() ? item.in.well : well_of_(item.in.packet.Addr);
     item.well_gbk = Utf8ToGbk(item.well);
     item.time = PaddedTime(item.in.packet);
     if (!item.in.refusal.empty()) {
@@ -391,6 +391,10 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
     well = at != wells->end() ? &at->second : &kNone;
   }
   PreparedCard prepared = PrepareCard(item.in.packet, item.well_gbk, well, &card);
+  if (prepared.analysis_refused && !prepared.messages.empty()) {
+    prepared.messages.erase(prepared.messages.begin());
+    item.report.analysis_refused = true;
+  }
   item.report.boxes = std::move(prepared.messages);
   item.no_parameters = prepared.no_parameters;
   item.report.line = LineOfCard(card);

@@ -9,8 +9,13 @@
 
 namespace tervolin::app {
 StoreRoad::StoreRoad(const Console& console, OutputFormat format, bool quiet, size_t batch,
-                     std::map<std::string, JingParam> params)
-    : console_(console), format_(format), quiet_(quiet), batch_(batch), params_(std::move(params)) {}
+                     std::map<std::string, JingParam> params, CauseSummary* causes)
+    : console_(console),
+      format_(format),
+      quiet_(quiet),
+      batch_(batch),
+      params_(std::move(params)),
+      causes_(causes) {}
 
 StoreRoad::~StoreRoad() = default;
 
@@ -70,6 +75,7 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
           in->decoded.reset();  // refused below: never decoded nor analysed
         }
         in->label = c.label;
+        in->well = c.well;
         in->refusal = c.refusal;
         if (!c.card && in->refusal.empty()) in->refusal = "the card could not be read";
         return true;
@@ -84,18 +90,27 @@ void StoreRoad::Report(const RoadCard& c, CardReport& r) {
     line.well = c.well.empty() ? "?" : c.well;
     line.time = c.time;
     line.result = "refused";
-    if (!c.refusal_told) console_.Warn(c.label + ": " + r.refusal + "; not stored");
+    causes_->Add(r.refusal + "; not stored", c.label);
     ++counts_.refused;
   } else {
     line = std::move(r.line);
     if (line.well.empty()) line.well = c.well, line.time = c.time;  // not tried
     const std::string name = c.well + " " + c.time;
-    for (const std::string& box : r.boxes) console_.Warn(name + " (" + c.label + "): " + box);
+    for (const std::string& box : r.boxes) causes_->Add(box, name + " (" + c.label + ")");
     line.result = CountTried(r, counts_);
-    if (r.outcome == CardStore::kStored && !r.analysed) {
-      console_.Warn(name +
-                    ": not analysed (are the well's parameters in JingCS?); stored without "
-                    "figures, `tervolin reanalyze` analyses it later");
+    line.assumed = c.assumed;
+    if (r.analysis_refused) {
+      causes_->Add(
+          "the surface analysis gives no production for the card (its shape does not fit the "
+          "well's model); " +
+              std::string(line.pump ? "the production shown is the pump card's delivery"
+                                    : "it has no pump card either"),
+          name);
+    }
+    if (r.outcome == CardStore::kStored && !r.analysed && !r.analysis_refused) {
+      causes_->Add("not analysed: its well has no parameters in JingCS; stored without figures "
+                   "(`tervolin wells add` gives them, then `tervolin reanalyze`)",
+                   name);
     }
   }
   if (!quiet_) printer_->Print(line);
@@ -111,6 +126,7 @@ void StoreRoad::Finish(const std::vector<std::string>& extra_clauses,
                 counts_.failed);
   std::string line = text;
   for (const std::string& clause : extra_clauses) line += "; " + clause;
+  causes_->Tell(console_);
   nlohmann::json counts = {{"cards", counts_.cards},     {"analysed", counts_.analysed},
                            {"stored", counts_.stored},   {"already_stored", counts_.already},
                            {"refused", counts_.refused}, {"failed", counts_.failed}};

@@ -174,6 +174,9 @@ class CardWriter {
 struct PreparedCard {
   bool refused = false;        // a measure is not finite: llcl, cl, bx 0; the writer refuses it
   bool no_parameters = false;  // well was null: analysed on zeros, not to be stored (failed)
+  // The analysis refused the card's figures (llcl and cl 0): messages[0]
+  // is the box that says so.
+  bool analysis_refused = false;
   // The boxes GTCL_DLL would show, in order (UTF-8).
   std::vector<std::string> messages;
 };
