@@ -66,15 +66,10 @@ CardLine LineOfCard(const Figure& card) {
   return line;
 }
 
-bool ProductionFromPumpCard(const CardLine& line) {
-  return !(line.production > 0) && line.pump && line.pump->displacement_m3_per_day > 0;
+LikelyProduction LikelyProductionOf(const CardLine& c) {
+  if (!c.pump) return {c.production, false};
+  return LikelyProductionOf(c.production, c.pump->condition, c.pump->displacement_m3_per_day);
 }
-
-namespace {
-double Production(const CardLine& c) {
-  return ProductionFromPumpCard(c) ? c.pump->displacement_m3_per_day : c.production;
-}
-}  // namespace
 
 nlohmann::json CardJson(const CardLine& c) {
   const std::optional<PumpFigures>& p = c.pump;
@@ -87,8 +82,9 @@ nlohmann::json CardJson(const CardLine& c) {
       {kStroke, Num(c.stroke, kLengthDecimals)},
       {kRate, Num(c.rate, kRateDecimals)},
       {kTheoretical, Num(c.theoretical, kVolumeDecimals)},
-      {kProduction, Num(Production(c), kVolumeDecimals)},
-      {"production_source", ProductionFromPumpCard(c) ? "pump_card" : "surface_card"},
+      {kProduction, Num(c.production, kVolumeDecimals)},
+      {"likely_production_m3_per_day", Num(LikelyProductionOf(c).m3d, kVolumeDecimals)},
+      {"production_source", ProductionSourceName(LikelyProductionOf(c).from_pump)},
       {kEfficiency, Num(c.efficiency, kShareDecimals)},
       {kMaxLoad, Num(c.max_load / 100.0, kLoadDecimals)},
       {kMinLoad, Num(c.min_load / 100.0, kLoadDecimals)},
@@ -147,7 +143,7 @@ void CardPrinter::Print(const CardLine& c) {
     out_ << CsvField(c.well) << "," << c.time << "," << RoundedText(c.stroke, kLengthDecimals)
          << "," << RoundedText(c.rate, kRateDecimals) << ","
          << RoundedText(c.theoretical, kVolumeDecimals) << ","
-         << RoundedText(Production(c), kVolumeDecimals) << ","
+         << RoundedText(c.production, kVolumeDecimals) << ","
          << RoundedText(c.efficiency, kShareDecimals) << ","
          << RoundedText(c.max_load / 100.0, kLoadDecimals) << ","
          << RoundedText(c.min_load / 100.0, kLoadDecimals) << ","
@@ -173,7 +169,8 @@ void CardPrinter::Print(const CardLine& c) {
   out_ << Pad(c.well, well_width_, false) << "  " << Pad(c.time, 19, false) << "  "
        << Pad(Fixed(c.stroke, 2), 6, true) << " " << Pad(Fixed(c.rate, 2), 5, true) << " "
        << Pad(Fixed(c.theoretical, 2), 8, true) << " "
-       << Pad(Fixed(Production(c), 2) + (ProductionFromPumpCard(c) ? "p" : ""), 8, true)
+       << Pad(Fixed(LikelyProductionOf(c).m3d, 2) + (LikelyProductionOf(c).from_pump ? "p" : ""),
+              8, true)
        << " " << Pad(Fixed(c.efficiency, 3), 7, true) << " " << Pad(fillage, 5, true) << "  "
        << (with_result_
                ? Pad((p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"), 18, false) +

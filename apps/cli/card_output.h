@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "field/production.h"
 #include "field/pump_rows.h"
 #include "tervolin/records.h"
 
@@ -33,10 +34,10 @@ struct CardLine {
 // The card's figures from a card the library completed.
 CardLine LineOfCard(const Figure& card);
 
-// Where the surface analysis gives no production but the pump card
-// delivers, the production is the pump card's delivery (net stroke x
-// plunger area x rate): never 0 beside a pump card that moves fluid.
-bool ProductionFromPumpCard(const CardLine& line);
+// The production the card stands for (field/production.h): the table
+// shows it (marked "p" when it is the pump card's), machine output gives
+// it beside the surface analysis's as likely_production_m3_per_day.
+LikelyProduction LikelyProductionOf(const CardLine& line);
 
 // The card's figures as the JSON object of machine output (without its
 // points or result).

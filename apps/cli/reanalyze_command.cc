@@ -12,15 +12,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/worker_pool.h"
+#include "field/address_table.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_marks.h"
 #include "field/well_params.h"
 #include "tervolin/card_rules.h"
 #include "tervolin/card_writer.h"
@@ -63,7 +66,8 @@ struct Page {
 };
 
 // What a worker does for a card: PrepareCard and its pump card.
-void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells) {
+// replace_pumps: the card's stored pump card is of other parameters.
+void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells, bool replace_pumps) {
   const StoredFigure& stored = *c.stored;
   c.row.card = stored.card;
   c.row.card.llcl = 0;
@@ -92,6 +96,7 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells) {
         input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
     if (pump.ok()) {
       c.row.pump = PumpCardToRow(*pump, stored.well, stored.time);
+      c.row.replace_pump = replace_pumps;
       c.line.pump = FiguresOf(*pump);
     } else {
       c.warnings.push_back(c.label + ": no pump card: " + pump.status().message());
@@ -106,45 +111,14 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells) {
 int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads) {
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
   if (!db.ok()) return console.Fail(db.status());
-  CardFilter unanalysed_cards = filter;
-  unanalysed_cards.not_analysed_only = true;
-  unanalysed_cards.newest_first = false;
-  size_t read = 0;
-  bool more = true;
-  // The next page: the cards after the last one read, whether or not it
-  // was updated (one that stays unanalysed must not come again).
-  auto read_page = [&]() -> Result<std::vector<StoredFigure>> {
-    CardFilter page = unanalysed_cards;
-    page.limit = kPageCards;
-    if (filter.limit > 0) page.limit = std::min(kPageCards, filter.limit - read);
-    if (!more || page.limit == 0) return std::vector<StoredFigure>();
-    Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(page);
-    if (!cards.ok()) return cards;
-    read += cards->size();
-    more = cards->size() == page.limit;
-    if (more) {
-      const StoredFigure& last = cards->back();
-      std::pair<std::string, std::string> key{last.well, last.time};
-      if (unanalysed_cards.after == key) {
-        return Status::Internal("the cards after " + last.well + " " + last.time +
-                                " cannot be read in order");
-      }
-      unanalysed_cards.after = std::move(key);
-    }
-    return cards;
-  };
-  auto first = std::make_unique<Page>();
-  if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
-    first->stored = std::move(*cards);
-  } else {
-    return console.Fail(cards.status());
-  }
   ReadGTP();
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
   Result<std::unique_ptr<CardWriter>> opened = CardWriter::Open(settings->pDb, settings->pDba);
   if (!opened.ok()) return console.Fail(opened.status());
   std::unique_ptr<CardWriter> writer = std::move(*opened);
+  std::set<std::string> addressed;  // the wells of GT.cfg
+  for (const WellAddress& w : ReadAddressTable()) addressed.insert(w.name);
   std::map<std::string, JingParam> pump_wells;
   if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -188,6 +162,9 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       p.analyse = true;
       p.row.packet = **packet;
       p.name = ReadJinghao(p.row.packet.Addr).str();
+      // A well that came by import has no device address: its cards are
+      // its own by name.
+      if (p.name == " " && !addressed.count(c.well)) p.name = c.card.ID.str();
       names.push_back(p.name);
     }
     // The page's wells in one read (the writer keeps what it read).
@@ -233,34 +210,98 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
     }
   };
 
-  // While the workers analyse a page, this thread updates and shows the
-  // one before it and reads the one after.
-  std::unique_ptr<Page> current = std::move(first), done;
-  std::optional<Status> read_failed;
-  if (!current->stored.empty()) prepare(*current);
-  while (current && !current->stored.empty()) {
-    Page& page = *current;
-    std::shared_ptr<WorkerPool::Job> job =
-        pool.Start(page.cards.size(), [&page, &pump_wells](size_t i) {
-          if (page.cards[i].analyse) Analyse(page.cards[i], pump_wells);
-        });
-    if (done) finish(*done);
-    auto next = std::make_unique<Page>();
+  // One pass over the cards selected, page by page.
+  auto pass = [&](const CardFilter& selected) -> Status {
+    CardFilter unanalysed_cards = selected;
+    unanalysed_cards.newest_first = false;
+    size_t read = 0;
+    bool more = true;
+    // The next page: the cards after the last one read, whether or not it
+    // was updated (one that stays unanalysed must not come again).
+    auto read_page = [&]() -> Result<std::vector<StoredFigure>> {
+      CardFilter page = unanalysed_cards;
+      page.limit = kPageCards;
+      if (selected.limit > 0) page.limit = std::min(kPageCards, selected.limit - read);
+      if (!more || page.limit == 0) return std::vector<StoredFigure>();
+      Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(page);
+      if (!cards.ok()) return cards;
+      read += cards->size();
+      more = cards->size() == page.limit;
+      if (more) {
+        const StoredFigure& last = cards->back();
+        std::pair<std::string, std::string> key{last.well, last.time};
+        if (unanalysed_cards.after == key) {
+          return Status::Internal("the cards after " + last.well + " " + last.time +
+                                  " cannot be read in order");
+        }
+        unanalysed_cards.after = std::move(key);
+      }
+      return cards;
+    };
+    auto first = std::make_unique<Page>();
     if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
-      next->stored = std::move(*cards);
+      first->stored = std::move(*cards);
     } else {
-      read_failed = cards.status();
+      return cards.status();
     }
-    if (!next->stored.empty()) prepare(*next);
-    pool.Wait(job);
-    // Its cards as read (their points) are done with; the rows and lines stay.
-    for (PageCard& p : page.cards) p.stored = nullptr;
-    std::vector<StoredFigure>().swap(page.stored);
-    done = std::move(current);
-    current = read_failed ? nullptr : std::move(next);
+    // While the workers analyse a page, this thread updates and shows the
+    // one before it and reads the one after.
+    std::unique_ptr<Page> current = std::move(first), done;
+    std::optional<Status> read_failed;
+    if (!current->stored.empty()) prepare(*current);
+    while (current && !current->stored.empty()) {
+      Page& page = *current;
+      std::shared_ptr<WorkerPool::Job> job =
+          pool.Start(page.cards.size(), [&page, &pump_wells, &selected](size_t i) {
+            if (page.cards[i].analyse)
+              Analyse(page.cards[i], pump_wells, !selected.not_analysed_only);
+          });
+      if (done) finish(*done);
+      auto next = std::make_unique<Page>();
+      if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
+        next->stored = std::move(*cards);
+      } else {
+        read_failed = cards.status();
+      }
+      if (!next->stored.empty()) prepare(*next);
+      pool.Wait(job);
+      // Its cards as read (their points) are done with; the rows and lines stay.
+      for (PageCard& p : page.cards) p.stored = nullptr;
+      std::vector<StoredFigure>().swap(page.stored);
+      done = std::move(current);
+      current = read_failed ? nullptr : std::move(next);
+    }
+    if (done) finish(*done);
+    if (read_failed) return *read_failed;
+    return Status::Ok();
+  };
+
+  // The cards of wells whose parameters changed since they were analysed
+  // (TervolinWell's stale mark), then every card without an analysis.
+  std::vector<std::string> stale;
+  if (Result<std::map<std::string, WellMarks>> marks = ReadWellMarks(**db); marks.ok()) {
+    for (const auto& [well, m] : *marks) {
+      if (m.stale && (!filter.well || *filter.well == well)) stale.push_back(well);
+    }
   }
-  if (done) finish(*done);
-  if (read_failed) return console.Fail(*read_failed);
+  for (const std::string& well : stale) {
+    CardFilter of_well = filter;
+    of_well.well = well;
+    of_well.not_analysed_only = false;
+    if (Status s = pass(of_well); !s.ok()) return console.Fail(s);
+    if (Status s = ClearStale(**db, well); !s.ok()) return console.Fail(s);
+  }
+  const size_t of_stale = total;
+  CardFilter unanalysed_cards = filter;
+  unanalysed_cards.not_analysed_only = true;
+  if (Status s = pass(unanalysed_cards); !s.ok()) return console.Fail(s);
+  if (!stale.empty()) {
+    console.out << of_stale << " cards of " << stale.size()
+                << " wells whose parameters changed and " << total - of_stale
+                << " cards without an analysis: updated " << updated << ", still not analysed "
+                << unanalysed << ", failed " << failed << "\n";
+    return failed == 0 ? kExitOk : kExitFailed;
+  }
   console.out << total << " cards without an analysis: updated " << updated
               << ", still not analysed " << unanalysed << ", failed " << failed << "\n";
   return failed == 0 ? kExitOk : kExitFailed;

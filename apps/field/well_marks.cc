@@ -34,10 +34,10 @@ Status EnsureWellMarksTable(Database& db) {
 
 Result<std::map<std::string, WellMarks>> ReadWellMarks(Database& db) {
   std::map<std::string, WellMarks> marks;
-  Result<QueryResult> exists = db.Query(
-      db.postgres() ? "SELECT count(*) FROM information_schema.tables WHERE "
-                      "lower(table_name) = 'tervolinwell'"
-                    : "SELECT count(*) FROM sqlite_master WHERE name = 'TervolinWell'");
+  Result<QueryResult> exists =
+      db.Query(db.postgres() ? "SELECT count(*) FROM information_schema.tables WHERE "
+                               "lower(table_name) = 'tervolinwell'"
+                             : "SELECT count(*) FROM sqlite_master WHERE name = 'TervolinWell'");
   if (!exists.ok()) return exists.status();
   if (exists->rows.empty() || !exists->rows[0][0] || *exists->rows[0][0] == "0") return marks;
   Result<QueryResult> rows = db.Query("SELECT ID, Assumed, Stale FROM TervolinWell");

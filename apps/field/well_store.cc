@@ -17,7 +17,8 @@ bool Differs(const std::optional<std::vector<std::optional<std::string>>>& befor
     if (!was) return true;
     char* end = nullptr;
     const double a = std::strtod(was->c_str(), &end);
-    if (*end != '\0' || static_cast<float>(a) != static_cast<float>(std::strtod(values[i].c_str(), nullptr))) {
+    if (*end != '\0' ||
+        static_cast<float>(a) != static_cast<float>(std::strtod(values[i].c_str(), nullptr))) {
       return true;
     }
   }
@@ -33,8 +34,8 @@ std::string ColumnList() {
 }  // namespace
 
 // A well's JingCS row as the table holds it (table units), or none.
-Result<std::optional<std::vector<std::optional<std::string>>>> ReadJingRow(Database& db,
-                                                                          const std::string& name) {
+Result<std::optional<std::vector<std::optional<std::string>>>> ReadJingRow(
+    Database& db, const std::string& name) {
   Result<QueryResult> rows =
       db.Query("SELECT RQ" + ColumnList() + " FROM JingCS WHERE JingM = ?", {name});
   if (!rows.ok()) return Status::Database("cannot read JingCS: " + rows.status().message());
@@ -64,8 +65,10 @@ Status StoreWells(Database& db, const std::vector<WellRow>& wells) {
     if (s.ok()) s = WriteWellMarks(db, w.name, {w.assumed, Differs(*before, w.values)});
     if (!s.ok()) {
       (void)db.Execute("ROLLBACK");  // the failure reported is the one above
-      return Status::Database("well " + w.name + (w.line > 0 ? " (line " + std::to_string(w.line) + ")" : std::string()) +
-                              ": " + s.message());
+      return Status::Database(
+          "well " + w.name +
+          (w.line > 0 ? " (line " + std::to_string(w.line) + ")" : std::string()) + ": " +
+          s.message());
     }
   }
   s = db.Execute("COMMIT");

@@ -16,7 +16,7 @@ namespace tervolin::app {
 // A well's JingCS values as the table holds them, in ParameterColumns()
 // order (NULL as nullopt); nullopt when JingCS has no row of that name.
 Result<std::optional<std::vector<std::optional<std::string>>>> ReadJingRow(Database& db,
-                                                                          const std::string& name);
+                                                                           const std::string& name);
 
 // Replaces each well's JingCS row and its marks, in one transaction: all
 // wells or none. A well whose values change is marked stale, so that
