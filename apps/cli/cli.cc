@@ -205,7 +205,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_flag("--add-wells", imp.add_wells,
                          "kept for old scripts: a well the field does not know is added anyway, "
                          "assumed from the export, with no device address");
-  import_cards->add_flag("-v,--verbose", imp.verbose, "say how each file was read");
+  import_cards
+      ->add_option("--on-conflict", imp.on_conflict,
+                   "a card whose well and time hold a different card: keep the stored one "
+                   "(default; the exit is 1 unless given), replace it whole with its pump card, "
+                   "or fail before storing anything")
+      ->check(CLI::IsMember({"keep", "replace", "fail"}));
+  import_cards->add_flag("-v,--verbose", imp.verbose,
+                         "say how each file was read, and list every card of each cause");
   AddFormat(import_cards, &imp.format, "table");
   import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");
   import_cards->add_option("--batch", imp.batch, "cards per transaction, 1..100000")

@@ -146,6 +146,14 @@ class Import {
 
     std::vector<RoadCard> cards;
     for (const std::string& file : options_.files) ReadFile(file, &cards);
+    const std::string policy = options_.on_conflict.value_or("keep");
+    const size_t conflicts = db.ok() ? FindConflicts(**db, cards, policy) : 0;
+    if (conflicts > 0 && policy == "fail") {
+      causes_.Tell(console_);
+      return console_.Fail(std::to_string(conflicts) +
+                           " cards conflict with other cards of the same well and time "
+                           "(--on-conflict fail); nothing was imported, the field is unchanged");
+    }
     size_t storable = 0;
     for (const RoadCard& c : cards) storable += c.refusal.empty();
     // Nothing of the field changes when nothing can be stored.
@@ -190,7 +198,11 @@ class Import {
                           {"files_not_read", bad_files_},
                           {"wells_assumed", storable > 0 ? assumed_.size() : 0}});
     const RoadCounts& n = road.counts();
-    return bad_files_ == 0 && n.refused == 0 && n.failed == 0 ? kExitOk : kExitFailed;
+    // A different card is never dropped in silence: kept ones fail the run
+    // unless keeping them was asked for.
+    const bool conflicts_ok = n.conflicts == 0 || options_.on_conflict.has_value();
+    return bad_files_ == 0 && n.refused == 0 && n.failed == 0 && conflicts_ok ? kExitOk
+                                                                             : kExitFailed;
   }
 
  private:
@@ -273,6 +285,81 @@ class Import {
     c.card = std::make_unique<Figure>(*figure);
     c.packet = *packet;
     return c;
+  }
+
+  // Cards whose well and time hold a different card (stored, or earlier
+  // in this run): under keep and fail refused as conflicts, under replace
+  // (stored ones only) marked to replace it. Returns their number.
+  size_t FindConflicts(Database& db, std::vector<RoadCard>& cards, const std::string& policy) {
+    // The times of each well's cards, to read what is stored of them.
+    std::map<std::string, std::pair<std::string, std::string>> span;
+    for (const RoadCard& c : cards) {
+      if (!c.refusal.empty()) continue;
+      auto [at, added] = span.try_emplace(c.well, c.time, c.time);
+      if (!added) at->second = {std::min(at->second.first, c.time), std::max(at->second.second, c.time)};
+    }
+    std::map<std::pair<std::string, std::string>, Figure> stored;
+    for (const auto& [well, times] : span) {
+      CardFilter filter;
+      filter.well = well;
+      filter.from = times.first;
+      filter.to = times.second;
+      Result<std::vector<StoredFigure>> read = db.ReadCards(filter);  // with points: their count
+      if (!read.ok()) continue;  // the store finds them, as before
+      for (StoredFigure& f : *read) stored[{f.well, f.time}] = f.card;
+    }
+    std::map<std::pair<std::string, std::string>, const RoadCard*> earlier;
+    size_t found = 0;
+    for (RoadCard& c : cards) {
+      if (!c.refusal.empty() || !c.card) continue;
+      const std::pair<std::string, std::string> key{c.well, c.time};
+      const Figure* other = nullptr;
+      bool of_run = false;
+      if (auto e = earlier.find(key); e != earlier.end()) {
+        other = e->second->card.get(), of_run = true;
+      } else if (auto s = stored.find(key); s != stored.end()) {
+        other = &s->second;
+      }
+      if (!of_run) earlier.emplace(key, &c);
+      if (other == nullptr || SameCard(*other, *c.card)) continue;
+      ++found;
+      const std::string both = c.well + " " + c.time + " (" + c.label + "): " +
+                               (of_run ? "the earlier card" : "stored") + " " + Shape(*other) +
+                               "; this card " + Shape(*c.card);
+      if (policy == "replace" && !of_run) {
+        c.replace = true;
+        causes_.Add("replaced the different card stored under the same well and time, whole "
+                    "with its pump card",
+                    both);
+        continue;
+      }
+      c.conflict = true;
+      c.label = both;  // the store road tells it with both cards
+      c.refusal = of_run ? "conflict: an earlier card of this run has the same well and time "
+                           "and other content; the earlier one is taken"
+                         : policy == "fail"
+                               ? "conflict: a different card is stored under the same well and "
+                                 "time"
+                               : "conflict: a different card is stored under the same well and "
+                                 "time; the stored one is kept (--on-conflict replace stores "
+                                 "this one)";
+      if (policy == "fail") causes_.Add(c.refusal, both);  // the run stops before the store
+    }
+    return found;
+  }
+
+  // Two cards are one when they agree to the tables' resolution.
+  static bool SameCard(const Figure& a, const Figure& b) {
+    return a.PointCount == b.PointCount && std::fabs(a.chongcheng - b.chongcheng) < 0.006 &&
+           std::fabs(a.MaxF - b.MaxF) < 1.5 && std::fabs(a.MinF - b.MinF) < 1.5;
+  }
+
+  // "stroke 5.44 m, loads 12.30-40.10 kN, 134 points"
+  static std::string Shape(const Figure& f) {
+    char text[112];
+    std::snprintf(text, sizeof text, "stroke %.2f m, loads %.2f-%.2f kN, %d points",
+                  f.chongcheng, f.MinF / 100.0, f.MaxF / 100.0, f.PointCount);
+    return text;
   }
 
   bool IsAssumed(const std::string& well, const char* column) const {

@@ -21,7 +21,10 @@ struct ImportOptions {
   std::vector<std::string> columns;            // ROLE=NAME
   std::string well, time;                      // for one card per file
   double spm = 0;                              // for cards without a rate
-  bool add_wells = false;                      // give unknown wells an address
+  bool add_wells = false;                      // kept for old scripts: no effect
+  // A card whose well and time hold another card: keep the stored one,
+  // replace it, or fail before storing anything; unset: keep, and exit 1.
+  std::optional<std::string> on_conflict;
   bool verbose = false;
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;

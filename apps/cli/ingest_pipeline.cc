@@ -340,6 +340,7 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     // Whether the batch before has stored it yet depends on timing: such
     // a card is analysed and its store finds it, as if looked up before.
     if (storing_before.count({item.well_gbk, item.time}) > 0) continue;
+    if (item.in.replace) continue;  // the stored one is another card
     // A card whose pump card is missing is computed again to add it.
     const bool pump_wanted = pump_wells_.count(item.well) > 0;
     if (!f.card || (pump_wanted && !f.pump)) continue;
@@ -378,6 +379,7 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   item.report.tried = true;
   item.out = std::make_unique<CardToWrite>();
   item.out->packet = item.in.packet;
+  item.out->replace = item.in.replace;
   Figure& card = item.out->card;
   if (item.in.decoded) {
     card = *item.in.decoded;

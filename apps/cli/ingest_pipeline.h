@@ -44,6 +44,9 @@ struct IncomingCard {
   // The well, UTF-8, when the source knows it by name (an import: its
   // wells need no device address); empty: the packet's address names it.
   std::string well;
+  // It replaces another card stored under its well and time (whole, in
+  // its batch's transaction): never taken for one stored already.
+  bool replace = false;
   // Set by a source that knows better: the card is not tried and is
   // reported refused with this reason.
   std::string refusal;

@@ -76,6 +76,7 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
         }
         in->label = c.label;
         in->well = c.well;
+        in->replace = c.replace;
         in->refusal = c.refusal;
         if (!c.card && in->refusal.empty()) in->refusal = "the card could not be read";
         return true;
@@ -89,15 +90,16 @@ void StoreRoad::Report(const RoadCard& c, CardReport& r) {
   if (!r.refusal.empty()) {
     line.well = c.well.empty() ? "?" : c.well;
     line.time = c.time;
-    line.result = "refused";
-    causes_->Add(r.refusal + "; not stored", c.label);
-    ++counts_.refused;
+    line.result = c.conflict ? "conflict" : "refused";
+    causes_->Add(r.refusal + (c.conflict ? "" : "; not stored"), c.label);
+    ++(c.conflict ? counts_.conflicts : counts_.refused);
   } else {
     line = std::move(r.line);
     if (line.well.empty()) line.well = c.well, line.time = c.time;  // not tried
     const std::string name = c.well + " " + c.time;
     for (const std::string& box : r.boxes) causes_->Add(box, name + " (" + c.label + ")");
     line.result = CountTried(r, counts_);
+    if (c.replace && r.outcome == CardStore::kStored) line.result = "replaced", ++counts_.replaced;
     line.assumed = c.assumed;
     if (r.analysis_refused) {
       causes_->Add(
@@ -125,11 +127,16 @@ void StoreRoad::Finish(const std::vector<std::string>& extra_clauses,
                 counts_.cards, counts_.analysed, counts_.stored, counts_.already, counts_.refused,
                 counts_.failed);
   std::string line = text;
+  if (counts_.conflicts > 0) {
+    line += "; " + std::to_string(counts_.conflicts) + " conflicts (the stored cards kept)";
+  }
+  if (counts_.replaced > 0) line += "; " + std::to_string(counts_.replaced) + " replaced";
   for (const std::string& clause : extra_clauses) line += "; " + clause;
   causes_->Tell(console_);
   nlohmann::json counts = {{"cards", counts_.cards},     {"analysed", counts_.analysed},
                            {"stored", counts_.stored},   {"already_stored", counts_.already},
-                           {"refused", counts_.refused}, {"failed", counts_.failed}};
+                           {"refused", counts_.refused}, {"failed", counts_.failed},
+                           {"conflicts", counts_.conflicts}, {"replaced", counts_.replaced}};
   for (const auto& [key, value] : extra_keys.items()) counts[key] = value;
   if (format_ == OutputFormat::kJson && !quiet_) {
     printer_->Finish({{"counts", counts}});

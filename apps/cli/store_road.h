@@ -34,6 +34,8 @@ struct RoadCard {
   std::string label;             // where it came from, for messages
   std::string refusal;           // set: not tried, counted refused with this reason
   std::vector<std::string> assumed;  // its well's assumed JingCS columns
+  bool conflict = false;  // refused because another card holds its well and time
+  bool replace = false;   // it replaces another card stored under its well and time
 };
 
 using RoadCounts = CardCounts;

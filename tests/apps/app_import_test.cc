@@ -43,6 +43,75 @@ std::string Row(const std::string& well, const std::string& time, const Simulate
   return well + "|" + time + "|Current|6|118|" + ps + "|" + ls + "\n";
 }
 
+// A card under a well and time that hold another card is a conflict,
+// never "already stored": told with both cards, counted, and settled as
+// --on-conflict says; fail changes nothing of the field (its wells
+// included), replace rewrites the card whole with its pump card.
+TEST(ImportCommand, ADifferentCardUnderAStoredWellAndTime) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  const std::string head =
+      "Well Name|Card Time|Card Type|SPM|Stroke Length|Surface Positions|Surface Loads\n";
+  const std::string at = "2026-12-01T08:00:00.0000000Z";
+  field.Write("first.csv", head + Row("W1", at, Simulated(PumpCondition::kFluidPound), false));
+  field.Write("other.csv", head + Row("W1", at, Simulated(PumpCondition::kFull), false) +
+                               Row("W7", at, Simulated(PumpCondition::kFull), false));
+  const std::vector<std::string> units = {"--position-unit", "in", "--load-unit", "lbf", "-q"};
+  auto import = [&](const char* file, std::vector<std::string> more) {
+    std::vector<std::string> args = {"import", file};
+    args.insert(args.end(), units.begin(), units.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return field.Run(args);
+  };
+  auto condition = [&] {
+    return field.Count("SELECT count(*) FROM PumpCard WHERE ID = 'W1' AND Condition = 'full'");
+  };
+  ASSERT_EQ(import("first.csv", {}).code, 0);
+  ASSERT_EQ(condition(), 0);
+  const std::string gt_before = FileBytes(field.dir() / "GT.cfg");
+  const long rows_before = field.Count("SELECT count(*) FROM Figure");
+
+  const struct {
+    std::vector<std::string> policy;
+    int code;
+    const char* counts;  // the summary line, or the error
+    long full_after;     // W1's card is the full one
+    long rows_after;
+  } cases[] = {
+      {{"--on-conflict", "fail"}, 1, "1 cards conflict with other cards", 0, rows_before},
+      {{}, 1, "2 cards: analysed 1, stored 1, already stored 0, refused 0, failed 0; 1 conflicts",
+       0, rows_before + 1},
+      {{"--on-conflict", "keep"}, 0, "2 cards: analysed 1, stored 0, already stored 1, refused 0, "
+       "failed 0; 1 conflicts", 0, rows_before + 1},
+      {{"--on-conflict", "replace"}, 0, "2 cards: analysed 2, stored 1, already stored 1, refused "
+       "0, failed 0; 1 replaced", 1, rows_before + 1},
+      {{"--on-conflict", "replace"}, 0, "2 cards: analysed 2, stored 0, already stored 2", 1,
+       rows_before + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.policy.empty() ? "default" : c.policy[1]);
+    CommandRun run = import("other.csv", c.policy);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_TRUE(Has(run.out + run.err, c.counts)) << run.out << run.err;
+    if (c.full_after == 0) {
+      EXPECT_TRUE(Has(run.err, "W1 2026-12-01 08:00:00 (other.csv line 2): stored stroke 3.00 m, "
+                               "loads "))
+          << run.err;
+    }
+    EXPECT_EQ(condition(), c.full_after);
+    // W7, a well the field did not know, is added only by a run that stores.
+    EXPECT_EQ(field.Count("SELECT count(*) FROM JingCS WHERE JingM = 'W7'"),
+              c.rows_after > rows_before ? 1 : 0);
+    EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), c.rows_after);
+    for (const char* table : {"dly", "GTCureData", "PumpCard"}) {
+      EXPECT_EQ(field.Count(std::string("SELECT count(*) FROM ") + table), c.rows_after) << table;
+    }
+  }
+  EXPECT_EQ(FileBytes(field.dir() / "GT.cfg"), gt_before);
+}
+
 TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
   TestField field;
   ASSERT_FALSE(HasFailure());
