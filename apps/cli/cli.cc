@@ -190,7 +190,7 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_option("--position-unit", imp.position_unit,
                            "m, cm, mm, in or ft (else from the header, e.g. position_mm)");
   import_cards->add_option("--load-unit", imp.load_unit,
-                           "kN, N, lbf, klbf or kgf (else from the header, e.g. \"load (lbf)\")");
+                           "kN, N, daN, lbf, klbf, kgf or tf (else from the header, e.g. \"load (lbf)\")");
   import_cards->add_option("--shape", imp.shape,
                            "rows (a card per row), points (a point per row), card (a card per "
                            "file) or auto")
@@ -198,6 +198,16 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_option("--column", imp.columns,
                            "ROLE=NAME: the header NAME holds ROLE (well, time, spm, stroke, "
                            "positions, loads, card, point_time)");
+  import_cards->add_option("--delimiter", imp.delimiter,
+                           "the delimiter: , ; | tab or space (runs of blanks); default: told "
+                           "from the first line");
+  import_cards->add_flag("--no-header", imp.no_header,
+                         "the file has no header line (a first line of numbers only says so "
+                         "itself)");
+  import_cards->add_option("--columns", imp.header_columns,
+                           "what the columns of a file without a header hold, in order: "
+                           "position, load, time (each point's, s); of a card across two lines, "
+                           "what each line holds (default position,load)");
   import_cards->add_option("--well", imp.well, "the well of cards whose file names none");
   import_cards->add_option("--time", imp.time, "the time of a card whose file gives none");
   import_cards->add_option("--spm", imp.spm, "strokes per minute of cards whose file gives none")

@@ -55,6 +55,37 @@ Result<CardImportOptions> LibraryOptions(const ImportOptions& options) {
     if (!role.ok()) return role.status();
     o.columns.push_back({*role, c.substr(eq + 1)});
   }
+  if (!options.delimiter.empty()) {
+    const std::string& d = options.delimiter;
+    if (d == "tab" || d == "\\t" || d == "\t") {
+      o.delimiter = '\t';
+    } else if (d == "space" || d == " ") {
+      o.delimiter = ' ';
+    } else if (d == "," || d == ";" || d == "|") {
+      o.delimiter = d[0];
+    } else {
+      return Status::InvalidArgument("--delimiter " + d + ": give one of , ; | tab space");
+    }
+  }
+  o.no_header = options.no_header;
+  if (!options.header_columns.empty()) {
+    size_t at = 0;
+    const std::string& list = options.header_columns;
+    while (at <= list.size()) {
+      size_t end = list.find(',', at);
+      if (end == std::string::npos) end = list.size();
+      const std::string name = list.substr(at, end - at);
+      // In a file without a header, a time column holds each point's.
+      Result<CardColumn> role = name == "time" ? Result<CardColumn>(CardColumn::kPointTime)
+                                               : CardColumnFromName(name);
+      if (!role.ok()) {
+        return Status::InvalidArgument("--columns: " + role.status().message() +
+                                       "; e.g. --columns position,load,time");
+      }
+      o.header_columns.push_back(*role);
+      at = end + 1;
+    }
+  }
   o.well = options.well;
   o.time = options.time;
   o.strokes_per_minute = options.spm;

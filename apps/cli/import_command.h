@@ -19,6 +19,9 @@ struct ImportOptions {
   std::optional<std::string> position_unit;    // m, cm, mm, in, ft
   std::optional<std::string> load_unit;        // kN, N, lbf, klbf, kgf
   std::vector<std::string> columns;            // ROLE=NAME
+  std::string delimiter;                       // , ; | tab space; empty: told
+  bool no_header = false;
+  std::string header_columns;                  // "position,load[,time]"
   std::string well, time;                      // for one card per file
   double spm = 0;                              // for cards without a rate
   bool add_wells = false;                      // kept for old scripts: no effect

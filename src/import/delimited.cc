@@ -29,6 +29,19 @@ std::vector<std::pair<size_t, std::string_view>> Lines(std::string_view text) {
 }
 
 std::vector<std::string> Split(std::string_view line, char delimiter) {
+  if (delimiter == ' ') {
+    // Runs of blanks and tabs part the fields; none at the ends.
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+      if (j > i) fields.emplace_back(line.substr(i, j - i));
+      i = j;
+    }
+    return fields;
+  }
   std::vector<std::string> fields(1);
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -66,26 +79,37 @@ size_t CountOutsideQuotes(std::string_view line, char c) {
 
 }  // namespace
 
-Result<DelimitedText> ReadDelimited(std::string_view text) {
+Result<DelimitedText> ReadDelimited(std::string_view text, char delimiter, bool no_header) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   DelimitedText out;
-  bool have_header = false;
+  bool first = true;
   for (const auto& [number, line] : Lines(text)) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
-    if (!have_header) {
-      size_t most = 0;
-      for (char c : kDelimiters) {
-        const size_t count = CountOutsideQuotes(line, c);
-        if (count > most) most = count, out.delimiter = c;
+    if (first) {
+      first = false;
+      out.delimiter = delimiter;
+      if (delimiter == '\0') {
+        size_t most = 0;
+        out.delimiter = ',';
+        for (char c : kDelimiters) {
+          const size_t count = CountOutsideQuotes(line, c);
+          if (count > most) most = count, out.delimiter = c;
+        }
+        if (most == 0 && trimmed.find(' ') != std::string_view::npos) out.delimiter = ' ';
       }
-      out.header = Split(line, out.delimiter);
-      have_header = true;
-      continue;
+      std::vector<std::string> fields = Split(line, out.delimiter);
+      bool numbers = true;
+      for (const std::string& f : fields) numbers = numbers && NumberOf(f).has_value();
+      if (!no_header && !numbers) {
+        out.header = std::move(fields);
+        continue;
+      }
+      out.headerless = true;
     }
     out.rows.push_back({number, Split(line, out.delimiter)});
   }
-  if (!have_header) return Status::InvalidArgument("no header line (the file is empty)");
+  if (first) return Status::InvalidArgument("no header line (the file is empty)");
   return out;
 }
 
