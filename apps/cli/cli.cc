@@ -177,7 +177,9 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   ingest_cmd->add_option("files", ingest.files, "capture files (binary or text form)")->required();
   AddFormat(ingest_cmd, &ingest.format, "table");
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
-  ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction, 1..100000")
+  ingest_cmd->add_option("--batch", ingest.batch,
+                         "cards per transaction, 1..100000 (default: 500, up to 5000 when the "
+                         "cards come from many wells)")
       ->check(WholeNumberCheck(1, 100000));
   ingest_cmd->add_option("--threads", ingest.threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));
@@ -273,6 +275,32 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
     return RunReport(console, report_filter.Given(), report_output,
                      Lower(paper) == "letter" ? Paper::kLetter : Paper::kA4);
   });
+
+  DigestOptions digest;
+  CLI::App* digest_cmd = app.add_subcommand(
+      "digest", "the morning digest: wells that need action, what changed, the rest");
+  digest_cmd->add_option("-o,--output", digest.output, "file: .md, .html or .pdf")->required();
+  digest_cmd->add_option("--format", digest.format, "md, html or pdf (default: by the file name)")
+      ->check(OneOfCheck({"md", "html", "pdf"}));
+  digest_cmd->add_option("--since", digest.since, "the period of changes, e.g. 24h, 90min, 2d");
+  digest_cmd->add_option("--now", digest.now,
+                         "the time it is as of, YYYY-MM-DD HH:MM:SS (default: the newest card)");
+  digest_cmd->add_option("--well", digest.well, "one well only");
+  on(digest_cmd, [&] { return RunDigest(console, digest); });
+
+  WatchOptions watch;
+  CLI::App* watch_cmd = app.add_subcommand(
+      "watch", "each new event as a JSON line, or to a command's standard input");
+  watch_cmd->add_option("--exec", watch.exec,
+                        "command line run for each event, the event as JSON on its stdin");
+  watch_cmd->add_option("--since", watch.since, "events of this period before now (default 24h)");
+  watch_cmd->add_option("--state", watch.state,
+                        "file of the events delivered (default: watch.state in the folder)");
+  watch_cmd->add_option("--now", watch.now, "the time it is, YYYY-MM-DD HH:MM:SS (default: the clock)");
+  watch_cmd->add_option("--every", watch.every_s, "seconds between looks (default 60)")
+      ->check(CLI::Range(1, 86400));
+  watch_cmd->add_flag("--once", watch.once, "look once and exit");
+  on(watch_cmd, [&] { return RunWatch(console, watch); });
 
   PanelOptions panel;
   CLI::App* panel_cmd =

@@ -142,7 +142,8 @@ class Ingest {
 
     printer_.emplace(console_.out, options_.format, width);
     PipelineOptions pipeline_options;
-    pipeline_options.batch = options_.batch;
+    pipeline_options.batch = options_.batch == 0 ? 500 : options_.batch;
+    pipeline_options.grow = options_.batch == 0;
     pipeline_options.threads = options_.threads;
     pipeline_options.stop = &g_stop;
     pipeline_options.check_cards = true;
@@ -165,8 +166,9 @@ class Ingest {
           [&](IncomingCard* card) {
             // `| head`: stop reading once the reader has gone; what is
             // stored stays committed.
-            const size_t batch = options_.batch == 0 ? 1 : options_.batch;
-            if (taken > 0 && taken % batch == 0 && console_.OutputClosed()) return false;
+            if (taken > 0 && taken % pipeline_options.batch == 0 && console_.OutputClosed()) {
+              return false;
+            }
             ++taken;
             CaptureRecord record;
             std::vector<CaptureProblem> problems;
