@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <filesystem>
+#include <new>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -174,7 +175,10 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
 
   IngestOptions ingest;
   CLI::App* ingest_cmd = app.add_subcommand("ingest", "analyse and store captured cards");
-  ingest_cmd->add_option("files", ingest.files, "capture files (binary or text form)")->required();
+  ingest_cmd
+      ->add_option("files", ingest.files,
+                   "capture files (binary or text form; a pipe or FIFO, or - for standard input)")
+      ->required();
   AddFormat(ingest_cmd, &ingest.format, "table");
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
   ingest_cmd->add_option("--batch", ingest.batch,
@@ -183,6 +187,11 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
       ->check(WholeNumberCheck(1, 100000));
   ingest_cmd->add_option("--threads", ingest.threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));
+  ingest_cmd
+      ->add_option("--max-line-bytes", ingest.max_line_bytes,
+                   "a text capture's longest line, 8192..1073741824 (default 1048576); a longer "
+                   "one is skipped as damaged")
+      ->check(WholeNumberCheck(8192, 1073741824));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
   ImportOptions imp;
@@ -229,6 +238,22 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");
   import_cards->add_option("--batch", imp.batch, "cards per transaction, 1..100000")
       ->check(WholeNumberCheck(1, 100000));
+  import_cards
+      ->add_option("--max-file-bytes", imp.max_file_bytes,
+                   "the largest file read, 1024..68719476736 (default 134217728)")
+      ->check(WholeNumberCheck(1024, 68719476736LL));
+  import_cards
+      ->add_option("--max-line-bytes", imp.max_line_bytes,
+                   "the longest line, 1024..1073741824 (default 1048576)")
+      ->check(WholeNumberCheck(1024, 1073741824));
+  import_cards
+      ->add_option("--max-field-bytes", imp.max_field_bytes,
+                   "the longest field, 1024..1073741824 (default 65536)")
+      ->check(WholeNumberCheck(1024, 1073741824));
+  import_cards
+      ->add_option("--max-cards", imp.max_cards, "the most cards of one file, 1..100000000 "
+                   "(default 1000000)")
+      ->check(WholeNumberCheck(1, 100000000));
   on(import_cards, [&] { return RunImport(console, imp); });
 
   ExportOptions exp;
@@ -415,7 +440,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   if (Status field = CheckFieldFolder(app, folder, pc.well.has_value()); !field.ok()) {
     return console.Fail(field);
   }
-  return run();
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    // What was committed stays committed; the caps bound what one input takes.
+    return console.Fail(
+        "out of memory; what was stored before stays stored. Lower the caps on an input "
+        "(import --max-file-bytes, --max-cards) or give the command more memory");
+  }
 }
 
 }  // namespace tervolin::app

@@ -55,6 +55,7 @@ struct IngestOptions {
   // Cards per transaction; 0: 500, more when a batch spans many wells.
   size_t batch = 0;
   size_t threads = 0;  // 0: the machine's cores
+  size_t max_line_bytes = size_t{1} << 20;  // a text line longer is skipped as damaged
 };
 int RunIngest(const Console& console, const IngestOptions& options);
 

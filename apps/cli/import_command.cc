@@ -24,6 +24,7 @@
 #include "field/well_params.h"
 #include "field/well_store.h"
 #include "field/wells_csv.h"
+#include "field/input_file.h"
 #include "field/whole_file.h"
 #include "tervolin/card_import.h"
 #include "tervolin/exports.h"
@@ -89,6 +90,9 @@ Result<CardImportOptions> LibraryOptions(const ImportOptions& options) {
   o.well = options.well;
   o.time = options.time;
   o.strokes_per_minute = options.spm;
+  o.max_line_bytes = options.max_line_bytes;
+  o.max_field_bytes = options.max_field_bytes;
+  o.max_cards = options.max_cards;
   return o;
 }
 
@@ -238,7 +242,7 @@ class Import {
 
  private:
   void ReadFile(const std::string& file, std::vector<RoadCard>* cards) {
-    Result<std::string> text = ReadWholeFile(file);
+    Result<std::string> text = ReadWholeInput(file, options_.max_file_bytes, "--max-file-bytes");
     if (!text.ok()) {
       console_.Fail(text.status());
       ++bad_files_;

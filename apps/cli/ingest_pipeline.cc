@@ -83,6 +83,7 @@ IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uin
 
 void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string>* warnings) {
   if (unreachable_.exchange(true)) return;
+  unreachable_why_ = why.substr(0, why.find('\n'));
   std::string text = "the database cannot be reached (" + why +
                      "); the cards not stored yet are not tried and count as failed: run the same " +
                      options_.command + " again when it is back";
@@ -91,6 +92,11 @@ void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string
   } else {
     warn_(text);
   }
+}
+
+std::string IngestPipeline::unreachable_summary() const {
+  return "the database was unreachable (" + unreachable_why_ +
+         "), the cards after that count as failed";
 }
 
 struct IngestPipeline::Batch {

@@ -120,6 +120,10 @@ class IngestPipeline {
   // Whether the database was found unreachable (then the cards after
   // that were not tried).
   bool unreachable() const { return unreachable_; }
+  // For the run's summary, once Run has returned: "the database was
+  // unreachable (why)", why's first line (it says since when and how long
+  // the connect waited for a restarting server).
+  std::string unreachable_summary() const;
   void Unreachable(const std::string& why) { Unreachable(why, nullptr); }
 
   struct Item;
@@ -152,6 +156,7 @@ class IngestPipeline {
   PipelineOptions options_;
   std::function<void(const std::string&)> warn_;
   std::atomic<bool> unreachable_{false};
+  std::string unreachable_why_;  // written once, by who set unreachable_
   // Held while a writer is used, for when the finder is the writer.
   std::mutex writer_use_;
 };

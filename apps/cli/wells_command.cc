@@ -16,6 +16,7 @@
 #include "field/well_marks.h"
 #include "field/well_params.h"
 #include "field/well_store.h"
+#include "field/input_file.h"
 #include "field/wells_csv.h"
 #include "field/whole_file.h"
 #include "tervolin/database.h"
@@ -139,7 +140,7 @@ std::string CsvField(const std::string& text) {
 }  // namespace
 
 int RunWellsImport(const Console& console, const std::string& file) {
-  Result<std::string> text = ReadWholeFile(file);
+  Result<std::string> text = ReadWholeInput(file, kDefaultMaxFileBytes, "");
   if (!text.ok()) return console.Fail(text.status());
   Result<std::vector<WellRow>> wells = ParseWellsCsv(*text, file, Today());
   if (!wells.ok()) return console.Fail(wells.status().message() + "; nothing was imported");

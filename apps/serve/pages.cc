@@ -7,6 +7,7 @@
 #include <map>
 #include <string_view>
 
+#include "field/csv.h"
 #include "serve/attention.h"
 #include "serve/html.h"
 
@@ -240,17 +241,7 @@ std::string WellsPage(const FieldView& view) {
   return Page("Wells", "", body);
 }
 
-std::string CsvField(const std::string& text) {
-  // A spreadsheet runs a cell that starts so as a formula: a well named
-  // "=HYPERLINK(...)" is shown as the text it is.
-  const bool formula =
-      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string::npos;
-  const std::string cell = formula ? "'" + text : text;
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
+std::string CsvField(const std::string& text) { return app::CsvCell(text); }
 
 std::string WellsCsv(const FieldSummary& field) {
   std::string out =

@@ -27,9 +27,8 @@ std::string WellsPage(const FieldView& view);
 
 // The wells list as CSV (one row per well, the columns of the page).
 std::string WellsCsv(const FieldSummary& field);
-// One CSV cell of a text: quoted when it holds a comma, quote or line
-// break; a text a spreadsheet would take for a formula (its first
-// character = + - @, tab or CR) gets a leading '.
+// One CSV cell of a text: app::CsvCell, the rule the command's CSV
+// follows too.
 std::string CsvField(const std::string& text);
 
 // What the well page shows: the selected card (when the period has one)

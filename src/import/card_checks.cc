@@ -8,6 +8,7 @@
 #include "card_time.h"
 #include "pump/orientation.h"
 #include "units.h"
+#include "platform/excerpt.h"
 
 namespace tervolin::import {
 namespace {
@@ -78,7 +79,7 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   const std::optional<CardTime> when = ParseCardTime(raw.time);
   if (!when) {
     lack(raw.time.empty() ? std::string("no time: give --time or a time column")
-                          : "time \"" + raw.time + "\" is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
+                          : "time " + Excerpt(raw.time) + " is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
   }
   // Without a well nothing else can give the rate either.
   if (raw.well.empty() && raw.spm <= 0 && raw.time_s.empty()) {

@@ -291,9 +291,9 @@ TEST(CardImportRefusals, HeaderlessFilesAndMissingParts) {
        "--columns names the columns of a file without a header line; this one has a header"},
       {Join(c.position_m, 1, ",") + "\n" + Join(c.load_kn, 1, ",") + ",7\n", si,
        "the file holds a card across two lines, but line 1 has 40 values and line 2 41"},
-      {"p,l,a,b,c,d,e,f,g\n1,2,3,4,5,6,7,8,9\n", si,
-       "no positions column: the header names \"p\", \"l\", \"a\", \"b\", \"c\", \"d\", ... "
-       "(9 in all)"},
+      {"p,l,a,b,c,d,e,f,g,h,i,j,k,m\n1,2,3,4,5,6,7,8,9,10,11,12,13,14\n", si,
+       "no positions column: the header names \"p\", \"l\", \"a\", \"b\", \"c\", \"d\", \"e\", "
+       "\"f\", \"g\", \"h\", \"i\", \"j\" and 2 more"},
   };
   for (const auto& k : cases) {
     const Result<CardImport> r = ReadCardExport(k.text, k.options);
