@@ -143,7 +143,8 @@ std::string CardImagePath(const std::string& well, const std::string& time, cons
 
 std::string WellsPage(const FieldView& view) {
   const FieldSummary& field = *view.field;
-  std::string body = "<header><h1>Wells</h1><span class=\"note\">";
+  std::string body = "<header><h1>Wells</h1><a href=\"/today\" id=\"today-link\">Today</a> "
+                     "<span class=\"note\">";
   body += field.newest.empty() ? std::string("no cards stored")
                                : "newest card " + HtmlEscape(field.newest);
   body += " \xC2\xB7 status over each well's last " + AgeText(field.settings.window_s) +
@@ -302,6 +303,7 @@ std::string WellPage(const WellView& view) {
           HtmlEscape(view.period.to) + ", " + std::to_string(view.cards.size()) + " cards" +
           (view.truncated ? ", the first " + std::to_string(view.cards.size()) + " shown" : "") +
           "</span></form>";
+  body += view.advice_html;
   body += "<section class=\"selected\"><div class=\"plot\">";
   if (view.selected) {
     body += "<div class=\"stepper\"><button id=\"prev-card\" type=\"button\" "

@@ -45,6 +45,7 @@ struct WellView {
   // What was assumed of the well ("assumed: pump at 810 m, ..."), empty
   // when its every value was given.
   std::string assumed;
+  std::string advice_html;  // the well's advice, a section (serve/today.h)
 };
 std::string WellPage(const WellView& view);
 

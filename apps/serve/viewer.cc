@@ -105,6 +105,15 @@ Reply Viewer::Get(std::string_view target) {
     return page(Wells(api, false, target));
   }
   if (n == 1 && p[0] == "wells.csv") return Wells(false, true, target);
+  if (n == 3 && p[0] == "wells" && p[2] == "events.atom") {
+    if (Status ok = CheckWell(p[1]); !ok.ok()) return ErrorReply(ok);
+  }
+  if (n == 4 && api && p[1] == "wells") {
+    if (Status ok = CheckWell(p[2]); !ok.ok()) return ErrorReply(ok);
+  }
+  if (std::optional<Reply> reply = today_.Get(p, target)) {
+    return n == 1 && p[0] == "today" ? PageError(std::move(*reply)) : std::move(*reply);
+  }
   if (n == 2 && p[0] == "static") {
     std::optional<Reply> file = files_.Find(p[1]);
     return file ? *file : TextReply(404, "no such file");
@@ -240,6 +249,7 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
   if (!assumed.empty()) view.assumed = reader_.WellAssumedText(well);
   view.cards_json =
       CardsJson(well, view.period, view.cards, view.truncated, view.events, assumed);
+  view.advice_html = today_.WellAdviceHtml(well);
   for (const CardFigures& c : view.cards) {
     if (c.time == wanted) view.selected = &c;
   }

@@ -47,15 +47,17 @@ struct AdviceCard {
 // The rods, gearbox and counterbalance as a loading analysis found them
 // on the well's newest card; unset: not known (no advice on them).
 struct AdviceLoading {
-  // Peak rod stress over the Goodman allowance of the most loaded
-  // section (1: at the allowance), and that section's number from the top.
+  // The share of the modified Goodman range the most loaded section uses,
+  // (Smax - Smin) / (Sa - Smin) (1: at the limit), and that section's
+  // number from the top (tervolin/loading.h's goodman_loading).
   std::optional<double> rod_goodman_ratio;
   int rod_section = 1;
   // Peak net gearbox torque and the gearbox's rating, N·m.
   std::optional<double> gearbox_peak_torque_nm;
   std::optional<double> gearbox_rating_nm;
-  // The counterbalance moment change that levels the upstroke and
-  // downstroke torque peaks, N·m (positive: add), and the peaks' ratio.
+  // The counterbalance change that levels the upstroke and downstroke
+  // torque peaks (N·m of moment for a crank unit; positive: add), and the
+  // peaks' ratio.
   std::optional<double> counterbalance_change_nm;
   std::optional<double> torque_peak_ratio;  // upstroke peak / downstroke peak
   bool assumed = false;  // rests on assumed well data

@@ -55,7 +55,8 @@ struct WellEventOptions {
   int64_t from_s = INT64_MIN;
 };
 
-// The well's events, oldest first (ties: the order of kinds above). Fails
+// The well's events in the order of the cards they come from (ties: the
+// order of kinds above), the order their ids hold. Fails
 // with kInvalidArgument for options SummarizeWellCondition refuses.
 TERVOLIN_EXPORT Result<std::vector<WellEvent>> WellEvents(std::string_view well,
                                                           std::span<const WellCardCondition> cards,

@@ -62,6 +62,17 @@ Advice NothingToDo(const WellHistory& h) {
                 Percent(h.options->target_fillage) + " target";
     AddFigure(a, "fillage", *h.fillage, "", AdviceBasis::kMeasured);
   }
+  const AdviceLoading& l = h.well->loading;
+  const AdviceBasis lb = l.assumed ? AdviceBasis::kAssumed : AdviceBasis::kMeasured;
+  if (l.rod_goodman_ratio) {
+    a.reason += ", rods at " + Percent(*l.rod_goodman_ratio) + " of their Goodman range";
+    AddFigure(a, "rod_goodman_ratio", *l.rod_goodman_ratio, "", lb);
+  }
+  if (l.gearbox_peak_torque_nm && l.gearbox_rating_nm && *l.gearbox_rating_nm > 0) {
+    a.reason += ", gearbox at " + Percent(*l.gearbox_peak_torque_nm / *l.gearbox_rating_nm) +
+                " of its rating";
+    AddFigure(a, "gearbox_loading", *l.gearbox_peak_torque_nm / *l.gearbox_rating_nm, "", lb);
+  }
   a.reason += "; last card " + DurationText(h.status.last_card_age_s) + " ago";
   return a;
 }

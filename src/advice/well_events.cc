@@ -124,7 +124,7 @@ Result<std::vector<WellEvent>> WellEvents(std::string_view well,
     }
   }
   std::stable_sort(out.begin(), out.end(), [](const WellEvent& a, const WellEvent& b) {
-    if (a.time_s != b.time_s) return a.time_s < b.time_s;
+    if (a.card_s != b.card_s) return a.card_s < b.card_s;
     return KindOrder(a.kind) < KindOrder(b.kind);
   });
   return out;
