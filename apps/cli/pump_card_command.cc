@@ -16,6 +16,8 @@
 #include "field/vocabulary.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
+#include "field/loading_fields.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/well_check.h"
 
@@ -131,6 +133,7 @@ std::string RodsProblem(const std::string& text) {
 
 int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   PumpCardInput in;
+  std::optional<double> tubing_pressure_pa;
   if (options.well) {
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
     if (!db.ok()) return console.Fail(db.status());
@@ -152,6 +155,8 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     in.plunger_diameter_m = w.Dp;
     in.strokes_per_minute = options.spm.value_or(w.n);
     in.wellhead_pressure_pa = w.Pwh;
+    // The well's own wellhead pressure is a given one.
+    if (!options.loading.tubing_pressure_mpa) tubing_pressure_pa = w.Pwh;
   } else {
     if (!options.pump_depth || !options.spm) {
       console.Fail(
@@ -181,6 +186,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   }
   Status read = ReadSurfaceCard(options.file, &in);
   if (!read.ok()) return console.Fail(read);
+  const bool had_times = !in.time_s.empty();
   if (in.time_s.empty() && in.strokes_per_minute > 0) {
     // Equal time steps over one period.
     const double period = 60 / in.strokes_per_minute;
@@ -191,6 +197,17 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   }
   Result<PumpCardResult> pump = ComputePumpCard(in);
   if (!pump.ok()) return console.Fail(pump.status());
+  Result<LoadingWell> loading_well = LoadingWellFromText(options.loading);
+  if (!loading_well.ok()) {
+    console.Fail(loading_well.status().message());
+    return kExitUsage;
+  }
+  // A card with no time column got equal steps: the crank angle comes
+  // from its positions instead.
+  loading_well->times_measured = had_times;
+  if (tubing_pressure_pa) loading_well->tubing_pressure_pa = tubing_pressure_pa;
+  Result<Loading> loading = ComputeLoading(in, *pump, *loading_well);
+  if (!loading.ok()) return console.Fail(loading.status());
   const std::string condition(PumpConditionName(pump->condition));
   if (options.json) {
     using namespace vocab;  // NOLINT: the names and decimals of every figure
@@ -226,7 +243,8 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
         {"pump_assumed", pump->pump_assumed},
         {"damping", Rounded(pump->damping, kShareDecimals)},
         {"damping_calibrated", pump->damping_calibrated},
-        {"pump_card", points}};
+        {"pump_card", points},
+        {"loading", LoadingJson(*loading)}};
     console.out << out.dump(2) << "\n";
   } else {
     char text[512];
@@ -250,6 +268,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
       console.out << "the card runs counter-clockwise (written in reverse time order); it was "
                      "read backwards\n";
     }
+    console.out << LoadingText(*loading);
   }
   return kExitOk;
 }

@@ -21,6 +21,7 @@ void BindAnalysis(py::module_& m);
 void BindStored(py::module_& m);
 void BindPump(py::module_& m);
 void BindCardsIo(py::module_& m);
+void BindLoading(py::module_& m);
 
 // Raises the exception of a failed status: ValueError for bad input,
 // FileNotFoundError, OSError, tervolin.DatabaseError, RuntimeError for

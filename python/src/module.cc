@@ -54,4 +54,5 @@ PYBIND11_MODULE(_tervolin, m) {
   tp::BindStored(m);
   tp::BindPump(m);
   tp::BindCardsIo(m);
+  tp::BindLoading(m);
 }
