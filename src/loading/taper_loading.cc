@@ -13,9 +13,9 @@ namespace {
 
 constexpr double kGoodmanTensileShare = 0.25;
 constexpr double kGoodmanMinStressSlope = 0.5625;
-// Bisection steps for the top of the compressed length: 2^-30 of the
-// string, far below a rod's length.
-constexpr int kCompressionSteps = 30;
+// Bisection steps for the top of the compressed length: 2^-14 of the
+// string, a fraction of one rod's length.
+constexpr int kCompressionSteps = 14;
 // The series' ringing dips a full pump's bottom load a little below 0
 // (about 2 % of its range on forward-model cards): compression counts
 // beyond this share of the bottom load's range over the cycle.
