@@ -440,6 +440,14 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
                               e.supports});
       }
       detail.diagnosis = std::move(d);
+      // The well's record is the well's own data: its wellhead pressure a
+      // given one.
+      LoadingWell well_data;
+      well_data.tubing_pressure_pa = pump->first.wellhead_pressure_pa;
+      well_data.times_measured = false;  // the decoder's times, not the controller's
+      if (Result<Loading> l = ComputeLoading(pump->first, *now, well_data); l.ok()) {
+        detail.loading = std::move(*l);
+      }
     }
   } else if (pump.status().code() == ErrorCode::kDatabase) {
     return pump.status();

@@ -17,6 +17,7 @@
 
 #include "tervolin/database.h"
 #include "tervolin/jing_param.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
@@ -93,6 +94,9 @@ struct CardDetail {
   // The diagnosis of the card as the library reads it now (the stored
   // figures are from when it was ingested); none without parameters.
   std::optional<CardDiagnosis> diagnosis;
+  // What the card says about the well's loading (rods, intake, power),
+  // computed with the diagnosis; none without parameters.
+  std::optional<Loading> loading;
 };
 
 class FieldReader {
