@@ -17,6 +17,7 @@
 #include "field/well_params.h"
 #include "field/whole_file.h"
 #include "field/loading_fields.h"
+#include "field/well_loading.h"
 #include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/well_check.h"
@@ -134,6 +135,7 @@ std::string RodsProblem(const std::string& text) {
 int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   PumpCardInput in;
   std::optional<double> tubing_pressure_pa;
+  LoadingWellText loading_text = options.loading;
   if (options.well) {
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
     if (!db.ok()) return console.Fail(db.status());
@@ -157,6 +159,9 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     in.wellhead_pressure_pa = w.Pwh;
     // The well's own wellhead pressure is a given one.
     if (!options.loading.tubing_pressure_mpa) tubing_pressure_pa = w.Pwh;
+    // Its loading data as the wells file gave it, under the options given.
+    Result<LoadingWellText> stored = ReadWellLoading(**db, *options.well);
+    if (stored.ok()) loading_text = MergedLoadingText(options.loading, *stored);
   } else {
     if (!options.pump_depth || !options.spm) {
       console.Fail(
@@ -197,7 +202,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   }
   Result<PumpCardResult> pump = ComputePumpCard(in);
   if (!pump.ok()) return console.Fail(pump.status());
-  Result<LoadingWell> loading_well = LoadingWellFromText(options.loading);
+  Result<LoadingWell> loading_well = LoadingWellFromText(loading_text);
   if (!loading_well.ok()) {
     console.Fail(loading_well.status().message());
     return kExitUsage;

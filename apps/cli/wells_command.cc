@@ -8,6 +8,7 @@
 #include "field/address_table.h"
 #include "field/address_text.h"
 #include "field/folder_settings.h"
+#include "field/well_loading.h"
 #include "field/wells_csv.h"
 #include "field/whole_file.h"
 #include "tervolin/database.h"
@@ -42,6 +43,14 @@ Status StoreWells(Database& db, const std::vector<WellRow>& wells) {
       return Status::Database("well " + w.name + " (line " + std::to_string(w.line) +
                               "): " + s.message());
     }
+  }
+  // The wells' loading data beside, in the same transaction.
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> loading;
+  for (const WellRow& w : wells) loading.emplace_back(w.name, w.loading);
+  s = StoreWellLoading(db, loading);
+  if (!s.ok()) {
+    (void)db.Execute("ROLLBACK");  // the failure reported is the one above
+    return Status::Database("table WellLoading: " + s.message());
   }
   s = db.Execute("COMMIT");
   if (!s.ok()) (void)db.Execute("ROLLBACK");  // the commit's failure is the one reported

@@ -54,6 +54,30 @@ double R(double v, int decimals) { return vocab::Rounded(v, decimals); }
 
 }  // namespace
 
+LoadingWellText MergedLoadingText(const LoadingWellText& a, const LoadingWellText& b) {
+  LoadingWellText out = a;
+  for (auto [mine, theirs] :
+       {std::pair{&out.rod_grades, &b.rod_grades},
+        std::pair{&out.tensile_strength_mpa, &b.tensile_strength_mpa},
+        std::pair{&out.unit, &b.unit}, std::pair{&out.unit_geometry_m, &b.unit_geometry_m},
+        std::pair{&out.unit_kind, &b.unit_kind}, std::pair{&out.rotation, &b.rotation}}) {
+    if (mine->empty()) *mine = *theirs;
+  }
+  for (auto [mine, theirs] :
+       {std::pair{&out.service_factor, &b.service_factor},
+        std::pair{&out.tubing_pressure_mpa, &b.tubing_pressure_mpa},
+        std::pair{&out.casing_pressure_mpa, &b.casing_pressure_mpa},
+        std::pair{&out.unbalance_kn, &b.unbalance_kn},
+        std::pair{&out.counterbalance_moment_knm, &b.counterbalance_moment_knm},
+        std::pair{&out.counterbalance_phase_deg, &b.counterbalance_phase_deg},
+        std::pair{&out.movable_weights_kn, &b.movable_weights_kn},
+        std::pair{&out.air_counterbalance_kn, &b.air_counterbalance_kn},
+        std::pair{&out.gearbox_rating_knm, &b.gearbox_rating_knm}}) {
+    if (!*mine) *mine = *theirs;
+  }
+  return out;
+}
+
 Result<LoadingWell> LoadingWellFromText(const LoadingWellText& t) {
   LoadingWell w;
   if (!t.rod_grades.empty()) w.rod_grades = Split(t.rod_grades);

@@ -32,6 +32,10 @@ struct LoadingWellText {
   std::optional<double> gearbox_rating_knm;  // instead of the designation's
 };
 
+// first, with what it leaves empty taken from second (options over a
+// well's stored data).
+LoadingWellText MergedLoadingText(const LoadingWellText& first, const LoadingWellText& second);
+
 // The LoadingWell of the text; kInvalidArgument naming the field for a
 // list that does not parse, an unknown kind or rotation, or a unit given
 // with neither a catalogued designation nor a geometry (a designation out

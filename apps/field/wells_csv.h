@@ -5,6 +5,7 @@
 #define TERVOLIN_APPS_FIELD_WELLS_CSV_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct WellRow {
   std::string date;                 // RQ (today when the file has none)
   uint16_t address = 0;             // AddrHigh << 8 | AddrLow
   std::vector<std::string> values;  // per ParameterColumns(), as written
+  // The optional loading columns the file gives (LoadingColumns(), by
+  // name), as written; checked.
+  std::map<std::string, std::string> loading;
 };
 
 // Parses and checks every row. A column may be named with its unit as a

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "field/loading_fields.h"
 #include "tervolin/database.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/loading.h"
@@ -150,6 +151,9 @@ class FieldReader {
   Result<Figure> Record(const std::string& well, const std::string& time);
   // GT.cfg's wells, read again when the file changed.
   std::map<std::string, std::string> Addresses();
+  // A well's loading data from table WellLoading (kNotFound: none, or a
+  // folder made before the table).
+  Result<app::LoadingWellText> WellLoadingText(const std::string& well);
   // A well's parameters from JingCS, read again when GT.cfg changed
   // (`wells import` writes both); kNotFound for a well without.
   Result<JingParam> WellParameters(const std::string& well);

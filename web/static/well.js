@@ -292,8 +292,9 @@
                       { label: "counterbalance", stroke: "#d08700", dash: [4, 3] }];
       const data = [xs, curve.map((p) => p.net_kNm), curve.map((p) => p.rod_kNm), curve.map((p) => p.counterbalance_kNm)];
       if (rating > 0) {
-        series.push({ label: "rating", stroke: "#c92a2a", width: 1.5 });
-        data.push(xs.map(() => rating));
+        // The rating holds either way round.
+        series.push({ label: "rating", stroke: "#c92a2a", width: 1.5 }, { label: "−rating", stroke: "#c92a2a", width: 1.5 });
+        data.push(xs.map(() => rating), xs.map(() => -rating));
       }
       // As wide as the screen leaves, up to 420 px (a phone scrolls no sideways).
       const chartW = Math.max(200, Math.min(420, document.documentElement.clientWidth - 60));
