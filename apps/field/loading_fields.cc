@@ -81,6 +81,12 @@ LoadingWellText MergedLoadingText(const LoadingWellText& a, const LoadingWellTex
 Result<LoadingWell> LoadingWellFromText(const LoadingWellText& t) {
   LoadingWell w;
   if (!t.rod_grades.empty()) w.rod_grades = Split(t.rod_grades);
+  for (const std::string& grade : w.rod_grades) {
+    if (grade.empty()) continue;  // that taper's grade not given
+    if (Result<double> known = RodGradeTensileStrength(grade); !known.ok()) {
+      return Status::InvalidArgument(known.status().message());
+    }
+  }
   if (!t.tensile_strength_mpa.empty()) {
     Result<std::vector<double>> v = Numbers(t.tensile_strength_mpa, "tensile strength", true);
     if (!v.ok()) return v.status();
