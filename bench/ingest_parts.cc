@@ -1,21 +1,25 @@
 // The parts of an ingest, measured one by one on a capture: decoding the
 // words (ZipdataCode), the analysis (GTLYCalc, each card against its well),
-// and the rows of dly, Figure and GTCureData inserted through the backend's
-// C API on one connection with prepared statements, one transaction per
-// 500 cards; then the pump cards (one thread) and the same rows with their
-// pump cards through CardWriter (a lookup and a batch per 500 cards, as
-// the ingest stores them). scripts/bench-ingest runs it beside `tervolin
-// ingest` on the same capture and sums these parts.
+// the pump cards (one thread), and the limit: exactly the rows the ingest
+// stores (dly, Figure, GTCureData, PumpCard) inserted through the
+// backend's C API on one connection, one transaction per BATCH cards, by
+// prepared statements on SQLite and by COPY on PostgreSQL; then the same
+// rows through CardWriter (a lookup and a batch per BATCH cards, as the
+// ingest stores them). scripts/bench-ingest runs it beside `tervolin
+// ingest` on the same capture.
 //
-//   ingest_parts FOLDER CAPTURE    FOLDER: made with `tervolin init` and
-//                                  `wells import`, its tables still empty
-// Prints one line per part, "name seconds", with "sum seconds" after the
-// first three.
+//   ingest_parts FOLDER CAPTURE [BATCH]   FOLDER: made with `tervolin init`
+//                                         and `wells import`, its tables
+//                                         still empty; BATCH: 500
+// Prints one line per part, "name seconds", with "sum seconds" (decoding,
+// analysis, pump cards and the limit).
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,7 @@
 #include "storage/db_backend.h"
 #include "storage/hex.h"
 #include "storage/storage.h"
+#include "storage/store_rows.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
 #include "tervolin/card_writer.h"
@@ -42,22 +47,22 @@ namespace tervolin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr size_t kBatch = 500;
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The three inserts, on one backend's C API.
+// The four inserts, on one backend's C API.
 class Inserter {
  public:
   virtual ~Inserter() = default;
   virtual bool Exec(const char* sql) = 0;
-  // table 0: dly, 1: Figure, 2: GTCureData; values UTF-8.
+  // table 0: dly, 1: Figure, 2: GTCureData, 3: PumpCard; values UTF-8.
   virtual bool Insert(int table, const std::vector<std::string>& values) = 0;
+  virtual bool Commit() { return Exec("COMMIT"); }
 };
 
-const char* const kInserts[3][2] = {
+const char* const kInserts[4][2] = {
     {"INSERT INTO dly (ID, str, timedata) VALUES (?, ?, ?)",
      "INSERT INTO dly (ID, str, timedata) VALUES ($1, $2, $3)"},
     {"INSERT INTO Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, "
@@ -66,7 +71,19 @@ const char* const kInserts[3][2] = {
      "cl, p) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)"},
     {"INSERT INTO GTCureData (井号, 测试时间, 冲程, 冲次, 示功图数据) VALUES (?, ?, ?, ?, ?)",
      "INSERT INTO GTCureData (井号, 测试时间, 冲程, 冲次, 示功图数据) VALUES ($1, $2, $3, $4, "
-     "$5)"}};
+     "$5)"},
+    {"INSERT INTO PumpCard (ID, RQ, GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, "
+     "Condition, Confidence, PointCount, p) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     nullptr}};
+
+// COPY's statements, by table.
+const char* const kCopies[4] = {
+    "COPY dly (ID, str, timedata) FROM STDIN",
+    "COPY Figure (ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl, p) "
+    "FROM STDIN",
+    "COPY GTCureData (井号, 测试时间, 冲程, 冲次, 示功图数据) FROM STDIN",
+    "COPY PumpCard (ID, RQ, GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, "
+    "Confidence, PointCount, p) FROM STDIN"};
 
 class SqliteInserter final : public Inserter {
  public:
@@ -75,7 +92,7 @@ class SqliteInserter final : public Inserter {
     // As the library's connections run.
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
-    for (int t = 0; t < 3; ++t) sqlite3_prepare_v2(db_, kInserts[t][0], -1, &stmt_[t], nullptr);
+    for (int t = 0; t < 4; ++t) sqlite3_prepare_v2(db_, kInserts[t][0], -1, &stmt_[t], nullptr);
   }
   ~SqliteInserter() override {
     for (sqlite3_stmt* s : stmt_) sqlite3_finalize(s);
@@ -97,9 +114,11 @@ class SqliteInserter final : public Inserter {
 
  private:
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* stmt_[3] = {};
+  sqlite3_stmt* stmt_[4] = {};
 };
 
+// The rows of a transaction gathered per table and sent by COPY (text
+// form) at its commit.
 class PostgresInserter final : public Inserter {
  public:
   explicit PostgresInserter(const ConnectionInfo& info) {
@@ -111,9 +130,6 @@ class PostgresInserter final : public Inserter {
                             "UTF8",
                             nullptr};
     conn_ = PQconnectdbParams(keys, values, 0);
-    for (int t = 0; t < 3; ++t) {
-      PQclear(PQprepare(conn_, ("i" + std::to_string(t)).c_str(), kInserts[t][1], 0, nullptr));
-    }
   }
   ~PostgresInserter() override { PQfinish(conn_); }
   bool Exec(const char* sql) override {
@@ -123,18 +139,43 @@ class PostgresInserter final : public Inserter {
     return ok;
   }
   bool Insert(int table, const std::vector<std::string>& values) override {
-    std::vector<const char*> params;
-    for (const std::string& v : values) params.push_back(v.c_str());
-    PGresult* r =
-        PQexecPrepared(conn_, ("i" + std::to_string(table)).c_str(),
-                       static_cast<int>(params.size()), params.data(), nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    return ok;
+    std::string& out = rows_[table];
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out += '\t';
+      for (const char c : values[i]) {
+        switch (c) {
+          case '\\': out += "\\\\"; break;
+          case '\t': out += "\\t"; break;
+          case '\n': out += "\\n"; break;
+          case '\r': out += "\\r"; break;
+          default: out += c;
+        }
+      }
+    }
+    out += '\n';
+    return true;
+  }
+  bool Commit() override {
+    bool ok = true;
+    for (int t = 0; t < 4; ++t) {
+      if (rows_[t].empty()) continue;
+      PGresult* r = PQexec(conn_, kCopies[t]);
+      ok = ok && PQresultStatus(r) == PGRES_COPY_IN;
+      PQclear(r);
+      ok = ok && PQputCopyData(conn_, rows_[t].data(), static_cast<int>(rows_[t].size())) == 1;
+      ok = ok && PQputCopyEnd(conn_, nullptr) == 1;
+      while (PGresult* done = PQgetResult(conn_)) {
+        ok = ok && PQresultStatus(done) == PGRES_COMMAND_OK;
+        PQclear(done);
+      }
+      rows_[t].clear();
+    }
+    return Exec("COMMIT") && ok;
   }
 
  private:
   PGconn* conn_ = nullptr;
+  std::string rows_[4];
 };
 
 std::vector<std::string> Utf8(const std::vector<CString>& values) {
@@ -143,7 +184,7 @@ std::vector<std::string> Utf8(const std::vector<CString>& values) {
   return out;
 }
 
-int Run(const std::string& folder, const std::string& capture_path) {
+int Run(const std::string& folder, const std::string& capture_path, size_t batch) {
   std::ifstream in(capture_path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
@@ -188,39 +229,9 @@ int Run(const std::string& folder, const std::string& capture_path) {
   }
   const double analysis = Since(start);
 
-  storage.LoadSettings();
-  const std::optional<ConnectionInfo> info =
-      ParseConnectionText(GbkToUtf8(storage.settings().pDb.str()));
-  if (!info) {
-    std::fprintf(stderr, "Setting.ini names no database\n");
-    return 1;
-  }
-  std::unique_ptr<Inserter> db;
-  if (info->provider == DbProvider::kSqlite) {
-    db = std::make_unique<SqliteInserter>(info->data_source);
-  } else {
-    db = std::make_unique<PostgresInserter>(*info);
-  }
-  start = Clock::now();
-  bool ok = true;
-  for (size_t i = 0; i < cards.size(); ++i) {
-    if (i % kBatch == 0) ok = db->Exec("BEGIN") && ok;
-    const GTDATA& p = capture.records[i].packet;
-    std::string hex;
-    BytesToHex(reinterpret_cast<const uint8_t*>(&p), sizeof p, &hex);
-    ok = db->Insert(0, {GbkToUtf8(cards[i]->ID.str()), hex, TimeText(p).str()}) && ok;
-    ok = db->Insert(1, Utf8(FigureInsertValues(*cards[i]))) && ok;
-    ok = db->Insert(2, Utf8(CurveInsertValues(*cards[i]))) && ok;
-    if (i % kBatch == kBatch - 1 || i + 1 == cards.size()) ok = db->Exec("COMMIT") && ok;
-  }
-  const double insert = Since(start);
-  if (!ok) {
-    std::fprintf(stderr, "an insert failed: were the tables empty?\n");
-    return 1;
-  }
-
   // The pump cards, as the ingest computes them (one thread).
   std::map<std::string, JingParam> pump_wells;
+  storage.LoadSettings();
   if (auto database = Database::Open(GbkToUtf8(storage.settings().pDb.str())); database.ok()) {
     if (auto params = app::ReadWellParameters(**database); params.ok()) pump_wells = *params;
   }
@@ -239,6 +250,38 @@ int Run(const std::string& folder, const std::string& capture_path) {
     CardWriter::Encode(&rows[i]);
   }
   const double pump = Since(start);
+
+  const std::optional<ConnectionInfo> info =
+      ParseConnectionText(GbkToUtf8(storage.settings().pDb.str()));
+  if (!info) {
+    std::fprintf(stderr, "Setting.ini names no database\n");
+    return 1;
+  }
+  std::unique_ptr<Inserter> db;
+  if (info->provider == DbProvider::kSqlite) {
+    db = std::make_unique<SqliteInserter>(info->data_source);
+  } else {
+    db = std::make_unique<PostgresInserter>(*info);
+  }
+  start = Clock::now();
+  bool ok = true;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    if (i % batch == 0) ok = db->Exec("BEGIN") && ok;
+    const GTDATA& p = capture.records[i].packet;
+    std::string hex;
+    BytesToHex(reinterpret_cast<const uint8_t*>(&p), sizeof p, &hex);
+    ok = db->Insert(0, {GbkToUtf8(cards[i]->ID.str()), hex, TimeText(p).str()}) && ok;
+    ok = db->Insert(1, Utf8(FigureInsertValues(*cards[i]))) && ok;
+    ok = db->Insert(2, Utf8(CurveInsertValues(*cards[i]))) && ok;
+    if (rows[i].pump) ok = db->Insert(3, Utf8(PumpCardStoreRow(*rows[i].pump).values)) && ok;
+    if (i % batch == batch - 1 || i + 1 == cards.size()) ok = db->Commit() && ok;
+  }
+  const double insert = Since(start);
+  if (!ok) {
+    std::fprintf(stderr, "an insert failed: were the tables empty?\n");
+    return 1;
+  }
+
   for (Figure* c : cards) FreeFigure(c);
 
   // The same rows and the pump cards through CardWriter, on emptied tables.
@@ -260,15 +303,15 @@ int Run(const std::string& folder, const std::string& capture_path) {
     std::fprintf(stderr, "%s\n", writer.status().message().c_str());
     return 1;
   }
-  for (size_t from = 0; from < rows.size(); from += kBatch) {
+  for (size_t from = 0; from < rows.size(); from += batch) {
     std::vector<CardKey> keys;
-    std::vector<const CardToWrite*> batch;
-    for (size_t i = from; i < std::min(rows.size(), from + kBatch); ++i) {
+    std::vector<const CardToWrite*> these;
+    for (size_t i = from; i < std::min(rows.size(), from + batch); ++i) {
       keys.push_back({GbkToUtf8(rows[i].card.ID.str()), rows[i].packet});
-      batch.push_back(&rows[i]);
+      these.push_back(&rows[i]);
     }
     // As the ingest asks: what is stored, then the batch.
-    if (!(*writer)->Find(keys).ok() || !(*writer)->WriteBatch(batch).ok()) {
+    if (!(*writer)->Find(keys).ok() || !(*writer)->WriteBatch(these).ok()) {
       std::fprintf(stderr, "the writer failed\n");
       return 1;
     }
@@ -276,7 +319,7 @@ int Run(const std::string& folder, const std::string& capture_path) {
   const double written = Since(start);
   std::printf(
       "cards %zu\ndecode %.3f\nanalysis %.3f\ninsert %.3f\nsum %.3f\npump %.3f\nwriter %.3f\n",
-      cards.size(), decode, analysis, insert, decode + analysis + insert, pump, written);
+      cards.size(), decode, analysis, insert, decode + analysis + pump + insert, pump, written);
   return 0;
 }
 
@@ -284,9 +327,10 @@ int Run(const std::string& folder, const std::string& capture_path) {
 }  // namespace tervolin
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ingest_parts FOLDER CAPTURE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: ingest_parts FOLDER CAPTURE [BATCH]\n");
     return 2;
   }
-  return tervolin::Run(argv[1], argv[2]);
+  const long batch = argc == 4 ? std::atol(argv[3]) : 500;
+  return tervolin::Run(argv[1], argv[2], static_cast<size_t>(std::max(1L, batch)));
 }

@@ -4,7 +4,9 @@
 // are then read straight from the database with SQLite's C API, and the
 // card drawing is timed alone. Prints the median of each, then the wells
 // page with five users asking at once and a card picture asked meanwhile
-// (median, p95, max). Usage (scripts/bench-serve makes the field):
+// (median, p95, max), and with 5 and 50 clients while new cards are
+// committed ten times a second as an ingest commits them. Usage
+// (scripts/bench-serve makes the field; the commits stay in it):
 //   serve_pages FIELD_DIR [RUNS]
 // SERVE_WORKERS=N sets the server's worker count (default as `serve`).
 // It links the shared library (through tervolin_serve), so it is not one
@@ -121,6 +123,19 @@ std::string First(sqlite3* db, const std::string& sql) {
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
       sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
     out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+std::vector<std::string> Column(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<std::string> out;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
   }
   sqlite3_finalize(stmt);
   return out;
@@ -249,6 +264,41 @@ int main(int argc, char** argv) {
         (void)reader.Cards(well, week_from, latest, &truncated);
       }, own_week);
   line("  its answer without HTTP", [&] { (void)viewer.Get(page_path); }, own_week);
+  // The wells page's reading after a commit of new cards for 10 wells
+  // (its recent cards read again for those alone), against a reader that
+  // reads the whole field for the first time.
+  const std::vector<std::string> names = Column(
+      db, "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL SELECT (SELECT MIN(ID) "
+          "FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) SELECT ID FROM w WHERE ID "
+          "IS NOT NULL");
+  size_t next_well = 0;
+  // New cards (with their pump cards), 30 minutes after each of n wells'
+  // newest, in one commit: what an ingest commits.
+  const auto new_cards = [&](size_t n) {
+    std::string in;
+    for (size_t i = 0; i + 1 < names.size() && i < n; ++i) {
+      in += (in.empty() ? "" : ", ") + SqlLiteral(names[next_well]);
+      next_well = (next_well + 1) % (names.size() - 1);  // the silent well stays silent
+    }
+    const std::string sql =
+        "BEGIN; INSERT OR IGNORE INTO PumpCard SELECT ID, datetime(RQ, '+30 minutes'), "
+        "GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, Confidence, "
+        "PointCount, p FROM PumpCard q WHERE ID IN (" + in + ") AND RQ = (SELECT MAX(RQ) FROM "
+        "Figure g WHERE g.ID = q.ID); INSERT OR IGNORE INTO Figure SELECT ID, datetime(RQ, "
+        "'+30 minutes'), MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl, p "
+        "FROM Figure f WHERE ID IN (" + in + ") AND RQ = (SELECT MAX(RQ) FROM Figure g WHERE "
+        "g.ID = f.ID); COMMIT";
+    std::lock_guard lock(writer_mu);
+    if (sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(writer));
+      std::exit(1);
+    }
+  };
+  line("  its reading, 10 wells new", [&] { new_cards(10); (void)reader.Wells(); }, wells_sql);
+  line("  its reading, all anew", [&] {
+        tervolin::serve::FieldReader fresh;
+        (void)fresh.Wells();
+      }, wells_sql);
   line("a static file (2.8 KB)", [&] { get("/static/viewer.css"); }, [] {});
   line("silent well's page", [&] { get(tervolin::serve::WellPath(silent)); },
        [&] { week_sql(silent); });
@@ -256,9 +306,8 @@ int main(int argc, char** argv) {
   // Every well page against its own rows: 50 wells across the field.
   double worst = 0;
   std::string worst_well;
-  for (int i = 1; i <= 1000; i += 20) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F-%04d", i);
+  for (size_t i = 0; i < names.size(); i += std::max<size_t>(1, names.size() / 50)) {
+    const std::string& name = names[i];
     const auto [page, sql] = MedianPair(5, [&] { get(tervolin::serve::WellPath(name)); },
                                         [&] { week_sql(name); });
     if (page / sql > worst) {
@@ -347,6 +396,41 @@ int main(int argc, char** argv) {
   five_users(false, wells_ms, picture_ms);
   five_users(true, changing_ms, changing_picture_ms);
 
+  // n clients on the wells page (each asking again as soon as it has its
+  // answer) for 5 s while an ingest commits new cards for 50 wells ten
+  // times a second.
+  const auto during_ingest = [&](int n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::mutex mu;
+    std::vector<double> ms;
+    std::atomic<int> left{n};
+    std::vector<std::thread> clients;
+    for (int u = 0; u < n; ++u) {
+      clients.emplace_back([&] {
+        httplib::Client own("127.0.0.1", *port);
+        own.set_keep_alive(true);
+        while (std::chrono::steady_clock::now() < until) {
+          const auto start = std::chrono::steady_clock::now();
+          get_with(own, "/");
+          const double t = Since(start);
+          std::lock_guard lock(mu);
+          ms.push_back(t);
+        }
+        --left;
+      });
+    }
+    int commits = 0;
+    while (left > 0) {
+      new_cards(50);
+      ++commits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (std::thread& t : clients) t.join();
+    return std::make_pair(SpreadOf(ms), commits);
+  };
+  const auto [ingest5, commits5] = during_ingest(5);
+  const auto [ingest50, commits50] = during_ingest(50);
+
   server.Stop();
   serving.join();
   sqlite3_close(db);
@@ -374,5 +458,10 @@ int main(int argc, char** argv) {
               c.median, c.p95, c.max, c.n);
   std::printf("card pictures meanwhile:      median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pictures)\n",
               q.median, q.p95, q.max, q.n);
+  std::printf("during an ingest (new cards for 50 wells, a commit every 100 ms):\n");
+  std::printf(" 5 clients on the wells page: median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pages, "
+              "%d commits)\n", ingest5.median, ingest5.p95, ingest5.max, ingest5.n, commits5);
+  std::printf("50 clients on the wells page: median %.1f ms, p95 %.1f ms, max %.1f ms (%zu pages, "
+              "%d commits)\n", ingest50.median, ingest50.p95, ingest50.max, ingest50.n, commits50);
   return 0;
 }

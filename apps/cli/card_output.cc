@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "field/csv.h"
 #include "field/vocabulary.h"
 #include "tervolin/gbk.h"
 
@@ -18,15 +19,8 @@ std::string Fixed(double v, int decimals) {
   return text;
 }
 
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
+// The viewer's rule (formula cells guarded), from apps/field.
+std::string CsvField(const std::string& s) { return CsvCell(s); }
 
 std::string Pad(std::string s, size_t width, bool right) {
   if (s.size() >= width) return s;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <filesystem>
+#include <new>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -156,13 +157,23 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
 
   IngestOptions ingest;
   CLI::App* ingest_cmd = app.add_subcommand("ingest", "analyse and store captured cards");
-  ingest_cmd->add_option("files", ingest.files, "capture files (binary or text form)")->required();
+  ingest_cmd
+      ->add_option("files", ingest.files,
+                   "capture files (binary or text form; a pipe or FIFO, or - for standard input)")
+      ->required();
   AddFormat(ingest_cmd, &ingest.format, "table");
   ingest_cmd->add_flag("-q,--quiet", ingest.quiet, "print only the counts");
-  ingest_cmd->add_option("--batch", ingest.batch, "cards per transaction, 1..100000")
+  ingest_cmd->add_option("--batch", ingest.batch,
+                         "cards per transaction, 1..100000 (default: 500, up to 5000 when the "
+                         "cards come from many wells)")
       ->check(WholeNumberCheck(1, 100000));
   ingest_cmd->add_option("--threads", ingest.threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));
+  ingest_cmd
+      ->add_option("--max-line-bytes", ingest.max_line_bytes,
+                   "a text capture's longest line, 8192..1073741824 (default 1048576); a longer "
+                   "one is skipped as damaged")
+      ->check(WholeNumberCheck(8192, 1073741824));
   on(ingest_cmd, [&] { return RunIngest(console, ingest); });
 
   ImportOptions imp;
@@ -191,6 +202,22 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");
   import_cards->add_option("--batch", imp.batch, "cards per transaction, 1..100000")
       ->check(WholeNumberCheck(1, 100000));
+  import_cards
+      ->add_option("--max-file-bytes", imp.max_file_bytes,
+                   "the largest file read, 1024..68719476736 (default 134217728)")
+      ->check(WholeNumberCheck(1024, 68719476736LL));
+  import_cards
+      ->add_option("--max-line-bytes", imp.max_line_bytes,
+                   "the longest line, 1024..1073741824 (default 1048576)")
+      ->check(WholeNumberCheck(1024, 1073741824));
+  import_cards
+      ->add_option("--max-field-bytes", imp.max_field_bytes,
+                   "the longest field, 1024..1073741824 (default 65536)")
+      ->check(WholeNumberCheck(1024, 1073741824));
+  import_cards
+      ->add_option("--max-cards", imp.max_cards, "the most cards of one file, 1..100000000 "
+                   "(default 1000000)")
+      ->check(WholeNumberCheck(1, 100000000));
   on(import_cards, [&] { return RunImport(console, imp); });
 
   ExportOptions exp;
@@ -237,6 +264,32 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
     return RunReport(console, report_filter.Given(), report_output,
                      Lower(paper) == "letter" ? Paper::kLetter : Paper::kA4);
   });
+
+  DigestOptions digest;
+  CLI::App* digest_cmd = app.add_subcommand(
+      "digest", "the morning digest: wells that need action, what changed, the rest");
+  digest_cmd->add_option("-o,--output", digest.output, "file: .md, .html or .pdf")->required();
+  digest_cmd->add_option("--format", digest.format, "md, html or pdf (default: by the file name)")
+      ->check(OneOfCheck({"md", "html", "pdf"}));
+  digest_cmd->add_option("--since", digest.since, "the period of changes, e.g. 24h, 90min, 2d");
+  digest_cmd->add_option("--now", digest.now,
+                         "the time it is as of, YYYY-MM-DD HH:MM:SS (default: the newest card)");
+  digest_cmd->add_option("--well", digest.well, "one well only");
+  on(digest_cmd, [&] { return RunDigest(console, digest); });
+
+  WatchOptions watch;
+  CLI::App* watch_cmd = app.add_subcommand(
+      "watch", "each new event as a JSON line, or to a command's standard input");
+  watch_cmd->add_option("--exec", watch.exec,
+                        "command line run for each event, the event as JSON on its stdin");
+  watch_cmd->add_option("--since", watch.since, "events of this period before now (default 24h)");
+  watch_cmd->add_option("--state", watch.state,
+                        "file of the events delivered (default: watch.state in the folder)");
+  watch_cmd->add_option("--now", watch.now, "the time it is, YYYY-MM-DD HH:MM:SS (default: the clock)");
+  watch_cmd->add_option("--every", watch.every_s, "seconds between looks (default 60)")
+      ->check(CLI::Range(1, 86400));
+  watch_cmd->add_flag("--once", watch.once, "look once and exit");
+  on(watch_cmd, [&] { return RunWatch(console, watch); });
 
   PanelOptions panel;
   CLI::App* panel_cmd =
@@ -376,7 +429,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   if (Status field = CheckFieldFolder(app, folder, pc.well.has_value()); !field.ok()) {
     return console.Fail(field);
   }
-  return run();
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    // What was committed stays committed; the caps bound what one input takes.
+    return console.Fail(
+        "out of memory; what was stored before stays stored. Lower the caps on an input "
+        "(import --max-file-bytes, --max-cards) or give the command more memory");
+  }
 }
 
 }  // namespace tervolin::app

@@ -39,8 +39,10 @@ struct IngestOptions {
   std::vector<std::string> files;
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;
-  size_t batch = 500;
+  // Cards per transaction; 0: 500, more when a batch spans many wells.
+  size_t batch = 0;
   size_t threads = 0;  // 0: the machine's cores
+  size_t max_line_bytes = size_t{1} << 20;  // a text line longer is skipped as damaged
 };
 int RunIngest(const Console& console, const IngestOptions& options);
 
@@ -100,6 +102,27 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options);
 // Why text is not a --rods value ("LEN:DIAM[,...]", 1 to 3 sections);
 // empty when it is one.
 std::string RodsProblem(const std::string& text);
+
+struct DigestOptions {
+  std::string output;
+  std::string format;       // md, html or pdf; empty: by the output's extension (else md)
+  std::string since = "24h";
+  std::string now;          // a table time; empty: the field's newest card
+  std::string well;         // one well only; empty: all
+};
+int RunDigest(const Console& console, const DigestOptions& options);
+// Seconds of "24h", "90min", "2d", "30s" (a bare number is hours); nullopt otherwise.
+std::optional<int64_t> ParseDuration(const std::string& text);
+
+struct WatchOptions {
+  std::string exec;            // a command line run by /bin/sh per event, the event on its stdin
+  std::string since = "24h";   // events of the last period before now
+  std::string state = "watch.state";  // the ids delivered, one a line
+  std::string now;             // a table time; empty: the clock
+  int every_s = 60;            // between passes
+  bool once = false;           // one pass, then exit
+};
+int RunWatch(const Console& console, const WatchOptions& options);
 
 // threads: the workers that analyse the cards; 0 for the machine's cores.
 int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads = 0);

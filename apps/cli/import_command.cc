@@ -14,6 +14,7 @@
 #include "field/address_text.h"
 #include "field/folder_settings.h"
 #include "field/well_params.h"
+#include "field/input_file.h"
 #include "field/whole_file.h"
 #include "tervolin/card_import.h"
 #include "tervolin/exports.h"
@@ -48,6 +49,9 @@ Result<CardImportOptions> LibraryOptions(const ImportOptions& options) {
   o.well = options.well;
   o.time = options.time;
   o.strokes_per_minute = options.spm;
+  o.max_line_bytes = options.max_line_bytes;
+  o.max_field_bytes = options.max_field_bytes;
+  o.max_cards = options.max_cards;
   return o;
 }
 
@@ -118,7 +122,7 @@ class Import {
 
  private:
   void ReadFile(const std::string& file, std::vector<RoadCard>* cards) {
-    Result<std::string> text = ReadWholeFile(file);
+    Result<std::string> text = ReadWholeInput(file, options_.max_file_bytes, "--max-file-bytes");
     if (!text.ok()) {
       console_.Fail(text.status());
       ++bad_files_;

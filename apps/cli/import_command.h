@@ -26,6 +26,11 @@ struct ImportOptions {
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;
   size_t batch = 500;
+  // Caps that keep a file's memory bounded (a file is read whole).
+  size_t max_file_bytes = size_t{128} << 20;
+  size_t max_line_bytes = size_t{1} << 20;
+  size_t max_field_bytes = size_t{1} << 16;
+  size_t max_cards = 1000000;
 };
 int RunImport(const Console& console, const ImportOptions& options);
 

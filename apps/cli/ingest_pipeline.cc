@@ -3,6 +3,7 @@
 // on the caller's thread, once stored.
 #include "cli/ingest_pipeline.h"
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -24,6 +25,11 @@ namespace tervolin::app {
 namespace {
 
 constexpr float kAnalysedMark = 1e-07f;
+
+// How far a batch of many wells grows (ingest_pipeline.h).
+constexpr size_t kCardsPerWell = 8;
+constexpr size_t kMostCards = 5000;
+constexpr auto kGrowFor = std::chrono::seconds(1);
 
 std::string PaddedTime(const GTDATA& p) {
   char text[40];
@@ -77,6 +83,7 @@ IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uin
 
 void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string>* warnings) {
   if (unreachable_.exchange(true)) return;
+  unreachable_why_ = why.substr(0, why.find('\n'));
   std::string text = "the database cannot be reached (" + why +
                      "); the cards not stored yet are not tried and count as failed: run the same " +
                      options_.command + " again when it is back";
@@ -85,6 +92,11 @@ void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string
   } else {
     warn_(text);
   }
+}
+
+std::string IngestPipeline::unreachable_summary() const {
+  return "the database was unreachable (" + unreachable_why_ +
+         "), the cards after that count as failed";
 }
 
 struct IngestPipeline::Batch {
@@ -158,13 +170,26 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
     storer.join();
   };
   size_t taken = 0;
+  std::vector<bool> well_seen;  // by device address, in the batch being taken
   auto take = [&] {
     auto batch = std::make_unique<Batch>();
     batch->items.reserve(options_.batch);
-    while (batch->items.size() < options_.batch) {
+    well_seen.assign(size_t{1} << 16, false);
+    size_t wells = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+      const size_t n = batch->items.size();
+      if (n >= options_.batch) {
+        if (!options_.grow || n >= kMostCards || n >= kCardsPerWell * wells) break;
+        if (n % 64 == 0 && std::chrono::steady_clock::now() - started > kGrowFor) break;
+      }
       if (options_.stop != nullptr && options_.stop->load()) break;
       Item item;
       if (!next(&item.in)) break;
+      if (!well_seen[item.in.packet.Addr]) {
+        well_seen[item.in.packet.Addr] = true;
+        ++wells;
+      }
       batch->items.push_back(std::move(item));
     }
     taken += batch->items.size();

@@ -7,6 +7,14 @@
 // number of threads, so outcomes never depend on timing. Memory holds
 // three batches.
 //
+// Each commit rewrites, for every well it stores a card of, a page of
+// each index led by the well: a batch of 500 cards of 500 wells rewrites
+// some 500 pages per index, where 500 cards of 20 wells rewrite 20. So a
+// batch that spans many wells may grow (PipelineOptions::grow) until it
+// holds kCardsPerWell cards per well, up to kMostCards, as long as the
+// cards come quickly (within kGrowFor of its first); the rows stored are
+// the same whatever the batches.
+//
 // ingest feeds it the records of capture files; any other source of
 // cards (an import from another format) hands it IncomingCards the same
 // way and gets the same outcomes, lines and counts.
@@ -64,6 +72,7 @@ class WorkerPool;
 
 struct PipelineOptions {
   size_t batch = 500;   // cards per transaction; 1: each card commits on its own
+  bool grow = false;    // a batch of many wells may hold more (see above)
   size_t threads = 0;   // workers; 0: the machine's cores
   // Once set, no further card is taken from the source; the cards taken
   // are finished and reported.
@@ -102,6 +111,10 @@ class IngestPipeline {
   // Whether the database was found unreachable (then the cards after
   // that were not tried).
   bool unreachable() const { return unreachable_; }
+  // For the run's summary, once Run has returned: "the database was
+  // unreachable (why)", why's first line (it says since when and how long
+  // the connect waited for a restarting server).
+  std::string unreachable_summary() const;
   void Unreachable(const std::string& why) { Unreachable(why, nullptr); }
 
   struct Item;
@@ -134,6 +147,7 @@ class IngestPipeline {
   PipelineOptions options_;
   std::function<void(const std::string&)> warn_;
   std::atomic<bool> unreachable_{false};
+  std::string unreachable_why_;  // written once, by who set unreachable_
   // Held while a writer is used, for when the finder is the writer.
   std::mutex writer_use_;
 };

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "field/csv.h"
 #include "field/folder_settings.h"
+#include "field/input_file.h"
 #include "field/vocabulary.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
@@ -56,7 +57,7 @@ Result<std::vector<RodSection>> ParseRods(const std::string& text) {
 
 // The surface card of the file: positions, loads and, when given, times.
 Status ReadSurfaceCard(const std::string& file, PumpCardInput* in) {
-  Result<std::string> text = ReadWholeFile(file);
+  Result<std::string> text = ReadWholeInput(file, kDefaultMaxFileBytes, "");
   if (!text.ok()) return text.status();
   Result<std::vector<CsvRow>> rows = ParseCsv(*text);
   if (!rows.ok()) return Status::InvalidArgument(file + ": " + rows.status().message());

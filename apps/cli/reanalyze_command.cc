@@ -7,10 +7,19 @@
 // whose transaction fails is updated a card at a time (UpdateAnalysis),
 // so each card ends as it would on its own. Lines and warnings come in
 // the cards' order whatever the threads.
+//
+// Three stages run side by side: a reading thread reads the pages ahead
+// (cards, packets, wells) on connections of its own, the workers analyse,
+// and the command's thread updates and shows each page once analysed, so
+// that neither the reads nor the updates wait for each other.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -36,6 +45,9 @@ namespace {
 // Cards read, analysed and updated together: a few MB of points, and
 // transactions few enough that their commits do not count.
 constexpr size_t kPageCards = 250;
+// Pages read ahead of the one being analysed: enough that the reads keep
+// ahead, few enough that memory stays a few pages.
+constexpr size_t kPagesAhead = 2;
 
 // A card of a page on its way: what it needs, what the workers make of it
 // and what is shown for it, in order.
@@ -145,6 +157,11 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   Result<std::unique_ptr<CardWriter>> opened = CardWriter::Open(settings->pDb, settings->pDba);
   if (!opened.ok()) return console.Fail(opened.status());
   std::unique_ptr<CardWriter> writer = std::move(*opened);
+  // The reading thread's own, for the wells' parameters (a writer is used
+  // from one thread at a time).
+  Result<std::unique_ptr<CardWriter>> reading = CardWriter::Open(settings->pDb, settings->pDba);
+  if (!reading.ok()) return console.Fail(reading.status());
+  std::unique_ptr<CardWriter> reader = std::move(*reading);
   std::map<std::string, JingParam> pump_wells;
   if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -191,7 +208,7 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       names.push_back(p.name);
     }
     // The page's wells in one read (the writer keeps what it read).
-    page.params = writer->WellParameters(names);
+    page.params = reader->WellParameters(names);
     for (PageCard& p : page.cards) {
       if (!p.analyse) continue;
       p.jing = page.params.ok() ? &page.params->at(p.name) : nullptr;
@@ -233,33 +250,88 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
     }
   };
 
-  // While the workers analyse a page, this thread updates and shows the
-  // one before it and reads the one after.
-  std::unique_ptr<Page> current = std::move(first), done;
+  // The reading thread: pages in order, prepared, at most kPagesAhead
+  // ahead; an empty page (or a failure) ends them.
+  std::mutex mu;
+  std::condition_variable moved;
+  std::deque<std::unique_ptr<Page>> ready;
+  bool quit = false;  // the command's thread stops taking pages
   std::optional<Status> read_failed;
-  if (!current->stored.empty()) prepare(*current);
-  while (current && !current->stored.empty()) {
-    Page& page = *current;
-    std::shared_ptr<WorkerPool::Job> job =
-        pool.Start(page.cards.size(), [&page, &pump_wells](size_t i) {
-          if (page.cards[i].analyse) Analyse(page.cards[i], pump_wells);
-        });
-    if (done) finish(*done);
-    auto next = std::make_unique<Page>();
-    if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
-      next->stored = std::move(*cards);
-    } else {
-      read_failed = cards.status();
+  std::exception_ptr read_threw;
+  std::thread reading_thread([&, page = std::move(first)]() mutable {
+    try {
+      for (;;) {
+        const bool last = page->stored.empty();
+        if (!last) prepare(*page);
+        {
+          std::unique_lock lock(mu);
+          moved.wait(lock, [&] { return quit || ready.size() < kPagesAhead; });
+          if (quit) return;
+          ready.push_back(std::move(page));
+        }
+        moved.notify_all();
+        if (last) return;
+        page = std::make_unique<Page>();
+        Result<std::vector<StoredFigure>> cards = read_page();
+        if (!cards.ok()) {
+          std::lock_guard lock(mu);
+          read_failed = cards.status();
+          page = std::make_unique<Page>();  // the end
+        } else {
+          page->stored = std::move(*cards);
+        }
+      }
+    } catch (...) {
+      std::lock_guard lock(mu);
+      read_threw = std::current_exception();
+      ready.push_back(std::make_unique<Page>());
+      moved.notify_all();
     }
-    if (!next->stored.empty()) prepare(*next);
-    pool.Wait(job);
-    // Its cards as read (their points) are done with; the rows and lines stay.
-    for (PageCard& p : page.cards) p.stored = nullptr;
-    std::vector<StoredFigure>().swap(page.stored);
-    done = std::move(current);
-    current = read_failed ? nullptr : std::move(next);
+  });
+  auto take = [&] {
+    std::unique_lock lock(mu);
+    moved.wait(lock, [&] { return !ready.empty(); });
+    std::unique_ptr<Page> page = std::move(ready.front());
+    ready.pop_front();
+    moved.notify_all();
+    return page;
+  };
+  auto start = [&](Page& page) {
+    return pool.Start(page.cards.size(), [&page, &pump_wells](size_t i) {
+      if (page.cards[i].analyse) Analyse(page.cards[i], pump_wells);
+    });
+  };
+  // While the workers analyse a page (and the reading thread reads the
+  // ones after), this thread updates and shows the one before.
+  // Held out here: a job still running when this thread throws needs its page.
+  std::unique_ptr<Page> current, next;
+  std::shared_ptr<WorkerPool::Job> job;
+  try {
+    current = take();
+    if (!current->stored.empty()) job = start(*current);
+    while (!current->stored.empty()) {
+      next = take();
+      pool.Wait(job);
+      job = nullptr;
+      if (!next->stored.empty()) job = start(*next);
+      // Its cards as read (their points) are done with; the rows and lines stay.
+      for (PageCard& p : current->cards) p.stored = nullptr;
+      std::vector<StoredFigure>().swap(current->stored);
+      finish(*current);
+      current = std::move(next);
+    }
+  } catch (...) {
+    if (job) pool.Wait(job);
+    {
+      std::lock_guard lock(mu);
+      quit = true;
+    }
+    moved.notify_all();
+    reading_thread.join();
+    throw;
   }
-  if (done) finish(*done);
+  reading_thread.join();
+  if (read_threw) std::rethrow_exception(read_threw);
   if (read_failed) return console.Fail(*read_failed);
   console.out << total << " cards without an analysis: updated " << updated
               << ", still not analysed " << unanalysed << ", failed " << failed << "\n";

@@ -8,6 +8,7 @@
 #include "field/address_table.h"
 #include "field/address_text.h"
 #include "field/folder_settings.h"
+#include "field/input_file.h"
 #include "field/well_loading.h"
 #include "field/wells_csv.h"
 #include "field/whole_file.h"
@@ -60,7 +61,7 @@ Status StoreWells(Database& db, const std::vector<WellRow>& wells) {
 }  // namespace
 
 int RunWellsImport(const Console& console, const std::string& file) {
-  Result<std::string> text = ReadWholeFile(file);
+  Result<std::string> text = ReadWholeInput(file, kDefaultMaxFileBytes, "");
   if (!text.ok()) return console.Fail(text.status());
   Result<std::vector<WellRow>> wells = ParseWellsCsv(*text, file, Today());
   if (!wells.ok()) return console.Fail(wells.status().message() + "; nothing was imported");

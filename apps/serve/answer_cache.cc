@@ -1,8 +1,11 @@
 // FieldStamp and AnswerCache.
 #include "serve/answer_cache.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "field/folder_settings.h"
 #include "serve/compression.h"
@@ -11,8 +14,10 @@ namespace tervolin::serve {
 namespace {
 
 // Only the keys the viewer asks with (a few settings each) are kept; more
-// than this and the oldest ones go.
+// than this and the one asked longest ago goes.
 constexpr size_t kMaxKept = 32;
+// A key no one asked for this long is no longer made anew.
+constexpr auto kForgetAfter = std::chrono::minutes(10);
 
 std::string FileStamp(const char* path) {
   std::error_code error;
@@ -44,30 +49,116 @@ Result<std::string> FieldStamp::Read() {
   return *version->rows[0][0] + "|" + FileStamp("GT.cfg");
 }
 
-Reply AnswerCache::Get(const std::string& key, const std::string& stamp,
-                       const std::string& minute, const std::function<Reply()>& make) {
+AnswerCache::AnswerCache(StampFunction stamp, std::chrono::milliseconds max_age,
+                         std::optional<std::chrono::milliseconds> poll)
+    : stamp_(std::move(stamp)),
+      max_age_(std::max(max_age, std::chrono::milliseconds(0))),
+      poll_(poll ? Clock::duration(*poll)
+                 : std::clamp<Clock::duration>(max_age_ / 4, std::chrono::milliseconds(20),
+                                               std::chrono::milliseconds(500))) {
+  rebuilder_ = std::thread([this] { Rebuild(); });
+}
+
+AnswerCache::~AnswerCache() {
   {
     std::lock_guard lock(mu_);
-    const auto found = kept_.find(key);
-    if (found != kept_.end() && found->second.stamp == stamp && found->second.minute == minute) {
-      return *found->second.reply;
+    stop_ = true;
+  }
+  wake_.notify_all();
+  rebuilder_.join();
+}
+
+Reply AnswerCache::Get(const std::string& key, Make make) {
+  const Clock::time_point asked = Clock::now();
+  std::unique_lock lock(mu_);
+  Kept& k = kept_[key];
+  k.asked = asked;
+  k.make = std::move(make);
+  // Known current no longer than max_age before the request came.
+  auto young = [&] { return k.reply && asked - k.current_at <= max_age_; };
+  if (young()) return *k.reply;
+  ++k.waiting;
+  wanted_ = true;
+  wake_.notify_one();
+  done_.wait(lock, [&] { return stop_ || young() || (k.unkept && k.unkept_at >= asked); });
+  --k.waiting;
+  if (young()) return *k.reply;
+  if (k.unkept && k.unkept_at >= asked) return *k.unkept;
+  return TextReply(503, "the viewer is stopping");
+}
+
+void AnswerCache::Rebuild() {
+  std::unique_lock lock(mu_);
+  while (!stop_) {
+    wake_.wait_for(lock, poll_, [this] { return stop_ || wanted_; });
+    if (stop_) break;
+    wanted_ = false;
+    if (kept_.empty()) continue;
+    lock.unlock();
+    // The field is as the answers made from here on show it, or newer.
+    const Clock::time_point now = Clock::now();
+    Result<std::string> stamp = stamp_();
+    lock.lock();
+    while (kept_.size() > kMaxKept) {
+      auto oldest = kept_.end();
+      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->second.waiting == 0 &&
+            (oldest == kept_.end() || it->second.asked < oldest->second.asked)) {
+          oldest = it;
+        }
+      }
+      if (oldest == kept_.end()) break;
+      kept_.erase(oldest);
+    }
+    std::vector<std::string> keys;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      if (it->second.waiting == 0 && now - it->second.asked > kForgetAfter) {
+        it = kept_.erase(it);
+        continue;
+      }
+      // Without a stamp, only what a request waits for is made.
+      if (stamp.ok() || it->second.waiting > 0) keys.push_back(it->first);
+      ++it;
+    }
+    for (const std::string& key : keys) {
+      if (stop_) break;
+      const auto it = kept_.find(key);  // only this thread erases
+      if (it == kept_.end()) continue;
+      Kept& k = it->second;
+      if (stamp.ok() && k.reply && k.stamp == *stamp) {
+        k.current_at = now;
+        done_.notify_all();
+        continue;
+      }
+      const Make make = k.make;
+      lock.unlock();
+      Reply reply;
+      try {
+        reply = make(stamp.ok() ? *stamp : std::string());
+      } catch (const std::exception&) {
+        reply = TextReply(500, "internal error");
+      }
+      if (reply.status == 200 && !reply.gzipped && reply.body.size() >= kGzipFrom &&
+          Compressible(reply.content_type)) {
+        if (std::optional<std::string> z = Gzip(reply.body, kPageGzipLevel)) {
+          reply.gzipped = std::make_shared<const std::string>(std::move(*z));
+        }
+      }
+      auto made = std::make_shared<const Reply>(std::move(reply));
+      lock.lock();
+      if (stamp.ok() && made->status == 200) {
+        k.reply = std::move(made);
+        k.stamp = *stamp;
+        k.current_at = now;
+        k.unkept.reset();
+      } else {
+        k.unkept = std::move(made);
+        k.unkept_at = now;
+      }
+      done_.notify_all();
     }
   }
-  Reply reply = make();
-  if (reply.status != 200) return reply;
-  if (!reply.gzipped && reply.body.size() >= kGzipFrom && Compressible(reply.content_type)) {
-    if (std::optional<std::string> z = Gzip(reply.body, kPageGzipLevel)) {
-      reply.gzipped = std::make_shared<const std::string>(std::move(*z));
-    }
-  }
-  std::lock_guard lock(mu_);
-  // Answers made under another stamp or minute are of no more use.
-  for (auto it = kept_.begin(); it != kept_.end();) {
-    it = it->second.stamp != stamp || it->second.minute != minute ? kept_.erase(it) : std::next(it);
-  }
-  if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
-  kept_[key] = {stamp, minute, std::make_shared<const Reply>(reply)};
-  return reply;
+  done_.notify_all();
 }
 
 }  // namespace tervolin::serve

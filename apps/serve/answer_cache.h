@@ -5,15 +5,27 @@
 // it come into view as it moves). Reading the whole field costs far more
 // than checking whether it changed, and every engineer opens the wells
 // page first.
+//
+// A request never waits for a rebuild while the kept answer is young
+// enough: one thread of the cache's own checks the field every few tenths
+// of a second and makes the answers anew when it changed, once per change
+// however many requests come meanwhile, and a request is answered from
+// the last answer as long as that one was known current no longer than
+// max_age ago. Only when the answers fall further behind (a rebuild
+// slower than max_age, or the first request for a key) does a request
+// wait, and then for the one rebuild under way.
 #ifndef TERVOLIN_APPS_SERVE_ANSWER_CACHE_H_
 #define TERVOLIN_APPS_SERVE_ANSWER_CACHE_H_
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "serve/reply.h"
 #include "tervolin/database.h"
@@ -37,20 +49,55 @@ class FieldStamp {
 
 class AnswerCache {
  public:
-  // The reply kept for key while stamp and minute are those it was made
-  // under; else make()'s, kept when it is a 200 (compressed first when it
-  // is text). A reply is made outside the lock, so a slow one never
-  // holds up another key.
-  Reply Get(const std::string& key, const std::string& stamp, const std::string& minute,
-            const std::function<Reply()>& make);
+  using Clock = std::chrono::steady_clock;
+  // The field's stamp (with whatever else makes answers differ, such as
+  // the minute); an error when it cannot be read.
+  using StampFunction = std::function<Result<std::string>()>;
+  // Makes an answer for the stamp it is made under ("" when the stamp
+  // could not be read): answers made under the same stamp may share what
+  // they read.
+  using Make = std::function<Reply(const std::string& stamp)>;
+
+  // Answers are at most max_age behind the field (as long as a rebuild
+  // takes less); the field is checked every poll, by default max_age / 4
+  // (at most every 0.5 s, at least every 20 ms), and whenever a request
+  // waits.
+  AnswerCache(StampFunction stamp, std::chrono::milliseconds max_age,
+              std::optional<std::chrono::milliseconds> poll = std::nullopt);
+  ~AnswerCache();  // stops the rebuilding thread
+  AnswerCache(const AnswerCache&) = delete;
+  AnswerCache& operator=(const AnswerCache&) = delete;
+
+  // The reply for key: the kept one while it is young enough, else the
+  // next one made. make() makes it, on the cache's thread (the last
+  // request's make for a key is the one kept): a 200 is kept (compressed
+  // first when it is text); anything else, and any answer made while the
+  // stamp cannot be read, goes to the requests waiting for it alone and
+  // is made again for the next request.
+  Reply Get(const std::string& key, Make make);
 
  private:
   struct Kept {
-    std::string stamp, minute;
-    std::shared_ptr<const Reply> reply;
+    Make make;
+    std::string stamp;
+    std::shared_ptr<const Reply> reply;  // the last 200, or null
+    Clock::time_point current_at;        // the field was as reply shows it then (or later)
+    std::shared_ptr<const Reply> unkept;  // the last answer not kept, for its waiters
+    Clock::time_point unkept_at;
+    Clock::time_point asked;
+    int waiting = 0;  // requests waiting for a fresher answer
   };
+  void Rebuild();
+
+  const StampFunction stamp_;
+  const Clock::duration max_age_, poll_;
   std::mutex mu_;
+  std::condition_variable wake_;  // the rebuilding thread: a request waits
+  std::condition_variable done_;  // requests: a round of rebuilds ended
+  bool stop_ = false;
+  bool wanted_ = false;  // a request waits for a fresher answer
   std::map<std::string, Kept> kept_;
+  std::thread rebuilder_;
 };
 
 }  // namespace tervolin::serve

@@ -226,17 +226,37 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
   if (!newest.ok()) return newest.status();
   std::set<std::string> seen;
   const std::string newest_time = newest->rows.empty() ? "" : Text(newest->rows[0], 0);
+  std::lock_guard known_lock(known_mu_);
+  std::vector<std::string> marks;  // by field.wells' index, of the wells with cards
   if (!newest_time.empty()) {
     field.newest = newest_time;
     const std::string limit = std::to_string(kMaxWells);
-    Result<QueryResult> rows = Query(
-        std::string(kEveryWell) +
-            "SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, "
-            "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ? AND c.RQ <= ?) "
-            "FROM w JOIN Figure f ON f.ID = w.ID AND "
-            "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ?) "
-            "ORDER BY f.ID LIMIT " + limit,
-        {AddDays(field.newest, -1), horizon, horizon});
+    const std::string offset = std::to_string(std::max(settings.window_cards, 1) - 1);
+    // Each well's newest card, its cards of the last day, and the mark of
+    // its window of recent cards (as ReadRecentCards bounds it), from the
+    // indexes alone.
+    const auto statement = [&](bool pumps) {
+      const std::string in_window = " WHERE q.ID = s.ID AND q.RQ >= s.since AND q.RQ <= s.RQ)";
+      return std::string(kEveryWell) +
+             // A full window holds window_cards cards; only a shorter one is counted.
+             "SELECT s.*, CASE WHEN s.since = '' THEN (SELECT COUNT(*) FROM Figure q" +
+             in_window + " END, " +
+             (pumps ? "(SELECT COUNT(*) || ':' || COALESCE(SUM(CAST(ROUND(q.Confidence * 1000) "
+                      "AS INTEGER)), 0) || ':' || COALESCE(SUM(LENGTH(q.Condition)), 0) FROM "
+                      "PumpCard q" + in_window
+                    : std::string("NULL")) +
+             " FROM (SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, "
+             "f.llcl, f.cl, "
+             "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ? AND c.RQ <= ?), "
+             "COALESCE((SELECT g.RQ FROM Figure g WHERE g.ID = f.ID AND g.RQ <= f.RQ ORDER BY "
+             "g.RQ DESC LIMIT 1 OFFSET " + offset + "), '') AS since "
+             "FROM w JOIN Figure f ON f.ID = w.ID AND "
+             "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ?) "
+             "ORDER BY f.ID LIMIT " + limit + ") s ORDER BY s.ID";
+    };
+    const std::vector<std::string> params = {AddDays(field.newest, -1), horizon, horizon};
+    Result<QueryResult> rows = Query(statement(true), params);
+    if (!rows.ok() && MissingPumpCard(rows.status())) rows = Query(statement(false), params);
     if (!rows.ok()) return rows.status();
     // The newest card's pump figures come with the recent cards below.
     for (const Row& row : rows->rows) {
@@ -247,9 +267,12 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
       const auto address = addresses.find(well.name);
       if (address != addresses.end()) well.address = address->second;
       seen.insert(well.name);
+      marks.push_back(Text(row, 1) + "|" + Text(row, 9) + "|" + Text(row, 10) + "|" +
+                      Text(row, 11));
       field.wells.push_back(std::move(well));
     }
   }
+  const size_t with_cards = field.wells.size();
   for (const auto& [name, address] : addresses) {
     if (field.wells.size() >= kMaxWells) break;
     if (seen.count(name) != 0) continue;
@@ -259,12 +282,66 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
     field.wells.push_back(std::move(well));
   }
   if (!field.newest.empty()) {
-    const Status added = AddRecentCards(
-        [this](const std::string& sql, const std::vector<std::string>& params) {
-          return Query(sql, params);
-        },
-        horizon, field);
-    if (!added.ok()) return added;
+    // The few last windows asked are known; another one pushes out the
+    // one used longest ago (a request may ask for any window).
+    constexpr size_t kKnownWindows = 4;
+    if (known_.count(settings.window_cards) == 0 && known_.size() >= kKnownWindows) {
+      auto oldest = known_.begin();
+      for (auto it = known_.begin(); it != known_.end(); ++it) {
+        if (it->second.used < oldest->second.used) oldest = it;
+      }
+      known_.erase(oldest);
+    }
+    KnownWindow& known = known_[settings.window_cards];
+    known.used = ++known_uses_;
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < with_cards; ++i) {
+      const auto found = known.marks.find(field.wells[i].name);
+      if (found == known.marks.end() || found->second != marks[i]) {
+        changed.push_back(field.wells[i].name);
+      }
+    }
+    const QueryFunction query = [this](const std::string& sql,
+                                       const std::vector<std::string>& params) {
+      return Query(sql, params);
+    };
+    // Beyond half the field, one walk over every well costs less than
+    // naming them.
+    if (changed.size() * 2 > with_cards) {
+      Result<RecentCards> all = ReadRecentCards(query, settings.window_cards, horizon);
+      if (!all.ok()) {
+        known_.erase(settings.window_cards);
+        return all.status();
+      }
+      known.recent = std::move(*all);
+    } else {
+      constexpr size_t kWellsPerRead = 400;  // bound values per statement
+      for (size_t from = 0; from < changed.size(); from += kWellsPerRead) {
+        const std::vector<std::string> part(
+            changed.begin() + static_cast<std::ptrdiff_t>(from),
+            changed.begin() + static_cast<std::ptrdiff_t>(std::min(changed.size(), from + kWellsPerRead)));
+        Result<RecentCards> some = ReadRecentCards(query, settings.window_cards, horizon, &part);
+        if (!some.ok()) {
+          known_.erase(settings.window_cards);
+          return some.status();
+        }
+        for (const std::string& name : part) {
+          auto it = some->find(name);
+          if (it == some->end()) {
+            known.recent.erase(name);
+          } else {
+            known.recent[name] = std::move(it->second);
+          }
+        }
+      }
+    }
+    // Wells gone from the table (or past kMaxWells) are forgotten.
+    known.marks.clear();
+    for (size_t i = 0; i < with_cards; ++i) known.marks.emplace(field.wells[i].name, marks[i]);
+    for (auto it = known.recent.begin(); it != known.recent.end();) {
+      it = known.marks.count(it->first) == 0 ? known.recent.erase(it) : std::next(it);
+    }
+    ApplyRecentCards(known.recent, field);
   }
   SummarizeWells(field);
   return field;

@@ -111,6 +111,10 @@ class FieldReader {
 
   // Every well with cards, with its newest card and its status over its
   // recent cards, plus the wells of GT.cfg that have none; at most kMaxWells.
+  // The recent cards are read again only for the wells whose window of
+  // cards changed since the last call with the same window (a new card,
+  // a new pump card or another call in it), so a change of a few wells
+  // costs a few wells' reading.
   Result<FieldSummary> Wells(const StatusSettings& settings = {});
 
   // The cards of a well with from <= time <= to (padded times), in time
@@ -161,6 +165,19 @@ class FieldReader {
   // anew), as DrawPumpCardPlot takes them.
   Result<std::pair<PumpCardInput, PumpCardResult>> PumpCardOf(const std::string& well,
                                                                const Figure& card);
+
+  // Each well's recent cards as last read for a window of cards, with the
+  // mark of the window they were read under (its first and last card
+  // times, how many cards and pump cards it holds and a sum over their
+  // calls): the same mark, the same recent cards.
+  struct KnownWindow {
+    std::map<std::string, std::string> marks;
+    std::map<std::string, std::vector<CardFigures>> recent;
+    uint64_t used = 0;
+  };
+  std::mutex known_mu_;  // held through a reading of the wells
+  std::map<int, KnownWindow> known_;  // by window_cards, the last few asked
+  uint64_t known_uses_ = 0;
 
   std::mutex legacy_mu_;  // the legacy exports: GT.cfg and the classic chart
   std::mutex pool_mu_;

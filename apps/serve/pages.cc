@@ -7,6 +7,7 @@
 #include <map>
 #include <string_view>
 
+#include "field/csv.h"
 #include "serve/attention.h"
 #include "serve/html.h"
 
@@ -142,7 +143,8 @@ std::string CardImagePath(const std::string& well, const std::string& time, cons
 
 std::string WellsPage(const FieldView& view) {
   const FieldSummary& field = *view.field;
-  std::string body = "<header><h1>Wells</h1><span class=\"note\">";
+  std::string body = "<header><h1>Wells</h1><a href=\"/today\" id=\"today-link\">Today</a> "
+                     "<span class=\"note\">";
   body += field.newest.empty() ? std::string("no cards stored")
                                : "newest card " + HtmlEscape(field.newest);
   body += " \xC2\xB7 status over each well's last " + AgeText(field.settings.window_s) +
@@ -240,17 +242,7 @@ std::string WellsPage(const FieldView& view) {
   return Page("Wells", "", body);
 }
 
-std::string CsvField(const std::string& text) {
-  // A spreadsheet runs a cell that starts so as a formula: a well named
-  // "=HYPERLINK(...)" is shown as the text it is.
-  const bool formula =
-      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string::npos;
-  const std::string cell = formula ? "'" + text : text;
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
+std::string CsvField(const std::string& text) { return app::CsvCell(text); }
 
 std::string WellsCsv(const FieldSummary& field) {
   std::string out =
@@ -304,6 +296,7 @@ std::string WellPage(const WellView& view) {
           HtmlEscape(view.period.to) + ", " + std::to_string(view.cards.size()) + " cards" +
           (view.truncated ? ", the first " + std::to_string(view.cards.size()) + " shown" : "") +
           "</span></form>";
+  body += view.advice_html;
   body += "<section class=\"selected\"><div class=\"plot\">";
   if (view.selected) {
     body += "<div class=\"stepper\"><button id=\"prev-card\" type=\"button\" "

@@ -32,17 +32,30 @@ bool MissingPumpCard(const Status& status) {
 
 }  // namespace
 
-Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const QueryFunction& query,
-                                                                        int window,
-                                                                        const std::string& horizon) {
+Result<RecentCards> ReadRecentCards(const QueryFunction& query, int window,
+                                    const std::string& horizon,
+                                    const std::vector<std::string>* wells) {
   const int offset = std::max(window, 1) - 1;
+  std::string named;
+  std::vector<std::string> params;
+  if (wells != nullptr) {
+    if (wells->empty()) return RecentCards();
+    for (const std::string& well : *wells) {
+      named += named.empty() ? "VALUES (?)" : ", (?)";
+      params.push_back(well);
+    }
+  }
+  params.push_back(horizon);
+  params.push_back(horizon);
   // Every real the database turns into text costs: the fillage and
   // displacement only for each well's newest card, the confidence in
   // thousandths.
   const std::string walk =
-      "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
-      "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL), "
-      "x AS MATERIALIZED (SELECT ID, (SELECT MAX(g.RQ) FROM Figure g WHERE g.ID = w.ID AND "
+      std::string("WITH RECURSIVE w(ID) AS (") +
+      (wells != nullptr ? named
+                        : "SELECT MIN(ID) FROM Figure UNION ALL SELECT (SELECT MIN(ID) FROM "
+                          "Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL") +
+      "), x AS MATERIALIZED (SELECT ID, (SELECT MAX(g.RQ) FROM Figure g WHERE g.ID = w.ID AND "
       "g.RQ <= ?) AS last, COALESCE((SELECT g.RQ FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ? "
       "ORDER BY g.RQ DESC LIMIT 1 OFFSET " +
       std::to_string(offset) + "), '') AS since FROM w WHERE ID IS NOT NULL) ";
@@ -60,10 +73,10 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const Qu
           "INTEGER), CASE WHEN p.RQ = x.last THEN p.Fillage END, CASE WHEN p.RQ = x.last THEN "
           "p.Displacement END FROM x JOIN PumpCard p ON p.ID = x.ID AND p.RQ >= x.since AND "
           "p.RQ <= x.last",
-      {horizon, horizon});
-  if (!rows.ok() && MissingPumpCard(rows.status())) rows = query(walk + times, {horizon, horizon});
+      params);
+  if (!rows.ok() && MissingPumpCard(rows.status())) rows = query(walk + times, params);
   if (!rows.ok()) return rows.status();
-  std::map<std::string, std::vector<CardFigures>> out, pumps;
+  RecentCards out, pumps;
   std::vector<CardFigures>* cards = nullptr;
   const std::string* well = nullptr;
   bool pump = false;
@@ -115,13 +128,17 @@ Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const Qu
 
 Status AddRecentCards(const QueryFunction& query, const std::string& horizon,
                       FieldSummary& field) {
-  Result<std::map<std::string, std::vector<CardFigures>>> recent =
-      ReadRecentCards(query, field.settings.window_cards, horizon);
+  Result<RecentCards> recent = ReadRecentCards(query, field.settings.window_cards, horizon);
   if (!recent.ok()) return recent.status();
+  ApplyRecentCards(*recent, field);
+  return Status::Ok();
+}
+
+void ApplyRecentCards(const RecentCards& recent, FieldSummary& field) {
   for (WellSummary& well : field.wells) {
-    const auto found = recent->find(well.name);
-    if (found == recent->end() || !well.last) continue;
-    well.recent = std::move(found->second);
+    const auto found = recent.find(well.name);
+    if (found == recent.end() || !well.last) continue;
+    well.recent = found->second;
     // A card without a pump card is taken as analysed as the newest (the
     // well's parameters decide both).
     for (CardFigures& r : well.recent) {
@@ -135,7 +152,6 @@ Status AddRecentCards(const QueryFunction& query, const std::string& horizon,
       well.last->displacement_m3d = r.displacement_m3d;
     }
   }
-  return Status::Ok();
 }
 
 void SummarizeWells(FieldSummary& field) {

@@ -27,16 +27,20 @@ using QueryFunction =
     std::function<Result<QueryResult>(const std::string& sql, const std::vector<std::string>&)>;
 
 // A database made before table PumpCard gives the times alone.
-// Cards after horizon (a padded time) are left out.
-Result<std::map<std::string, std::vector<CardFigures>>> ReadRecentCards(const QueryFunction& query,
-                                                                        int window,
-                                                                        const std::string& horizon);
+// Cards after horizon (a padded time) are left out. With wells, only
+// theirs are read (a few hundred at most per call: each is a bound value).
+using RecentCards = std::map<std::string, std::vector<CardFigures>>;
+Result<RecentCards> ReadRecentCards(const QueryFunction& query, int window,
+                                    const std::string& horizon,
+                                    const std::vector<std::string>* wells = nullptr);
 
 // Reads the recent cards of field.settings.window_cards into each well of
 // the field that has a newest card (field.wells[i].last), with the pump
 // figures of that newest card.
 Status AddRecentCards(const QueryFunction& query, const std::string& horizon,
                       FieldSummary& field);
+// The same from cards read before (ReadRecentCards' answer; copied).
+void ApplyRecentCards(const RecentCards& recent, FieldSummary& field);
 
 // Each well's status from its recent cards, as of the field's newest card.
 void SummarizeWells(FieldSummary& field);

@@ -2,10 +2,12 @@
 // and taken by one waiting thread, which stops the server: the listening
 // call then closes every connection and returns, and everything unwinds
 // normally.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "serve/field_reader.h"
@@ -38,6 +40,13 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
         << ": the viewer has no login; anyone who can reach this address sees the field\n";
   }
 
+  // glibc gives every thread that allocates at once an arena of its own
+  // and keeps what each one held: with a worker per core each holding a
+  // wells page of a big field, the viewer's memory grew by hundreds of MB
+  // per change of the field. Two arenas keep it flat; the answers are made
+  // on one thread anyway.
+  mallopt(M_ARENA_MAX, 2);
+
   // Blocked before any server thread starts, so all of them inherit it.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -54,7 +63,8 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     settings.window_s = int64_t{options.window_h} * 3600;
     settings.silence_s = int64_t{options.silence_h} * 3600;
     settings.stale_field_s = int64_t{options.stale_h} * 3600;
-    Viewer viewer(reader, std::move(*files), settings);
+    Viewer viewer(reader, std::move(*files), settings,
+                  std::chrono::milliseconds(options.answer_age_ms));
     HttpServer server(viewer, err);
     server.AllowHosts(options.allow_hosts);
     Result<int> port = server.Bind(options.bind, options.port);

@@ -39,6 +39,11 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* job) {
                   "hours")
       ->check(CLI::Range(0, 24 * 366))
       ->capture_default_str();
+  cmd->add_option("--answer-age-ms", options->answer_age_ms,
+                  "the wells page is answered from the last one made while a newer one is "
+                  "made, as long as it is at most this many milliseconds behind the field")
+      ->check(CLI::Range(0, 3600 * 1000))
+      ->capture_default_str();
   cmd->callback(
       [options, job] { *job = [options] { return RunServe(*options, std::cout, std::cerr); }; });
   return cmd;

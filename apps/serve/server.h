@@ -70,6 +70,8 @@ struct ServeOptions {
   int window_h = static_cast<int>(StatusSettings{}.window_s / 3600);
   int silence_h = static_cast<int>(StatusSettings{}.silence_s / 3600);
   int stale_h = static_cast<int>(StatusSettings{}.stale_field_s / 3600);
+  // The wells page may be this far behind the field while a newer one is made.
+  int answer_age_ms = 2000;
 };
 
 // Serves the current directory's field until SIGINT or SIGTERM: prints

@@ -78,6 +78,19 @@ Reply Csv(std::string body) {
 
 }  // namespace
 
+Viewer::Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings,
+               std::chrono::milliseconds answer_age)
+    : reader_(reader),
+      files_(std::move(files)),
+      settings_(settings),
+      wells_(
+          [this]() -> Result<std::string> {
+            Result<std::string> stamp = stamp_.Read();
+            if (!stamp.ok()) return stamp.status();
+            return *stamp + " " + NowText().substr(0, 16);
+          },
+          answer_age) {}
+
 Reply Viewer::Get(std::string_view target) {
   Result<std::vector<std::string>> parts = SplitPath(target);
   if (!parts.ok()) return PageError(ErrorReply(parts.status()));
@@ -92,6 +105,15 @@ Reply Viewer::Get(std::string_view target) {
     return page(Wells(api, false, target));
   }
   if (n == 1 && p[0] == "wells.csv") return Wells(false, true, target);
+  if (n == 3 && p[0] == "wells" && p[2] == "events.atom") {
+    if (Status ok = CheckWell(p[1]); !ok.ok()) return ErrorReply(ok);
+  }
+  if (n == 4 && api && p[1] == "wells") {
+    if (Status ok = CheckWell(p[2]); !ok.ok()) return ErrorReply(ok);
+  }
+  if (std::optional<Reply> reply = today_.Get(p, target)) {
+    return n == 1 && p[0] == "today" ? PageError(std::move(*reply)) : std::move(*reply);
+  }
   if (n == 2 && p[0] == "static") {
     std::optional<Reply> file = files_.Find(p[1]);
     return file ? *file : TextReply(404, "no such file");
@@ -135,23 +157,37 @@ Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
   Result<std::optional<int>> silence_h = Whole(*query, "silence_h", 0, 24 * 31);
   if (!silence_h.ok()) return ErrorReply(silence_h.status());
   if (*silence_h) settings.silence_s = int64_t{**silence_h} * 3600;
-  const auto make = [&] { return MakeWells(api, csv, settings); };
-  Result<std::string> stamp = stamp_.Read();
-  if (!stamp.ok()) return make();  // nothing to tell a change by: read each time
   const std::string key = std::string(csv ? "csv" : api ? "json" : "page") + " " +
                           std::to_string(settings.window_cards) + " " +
                           std::to_string(settings.window_s) + " " +
                           std::to_string(settings.silence_s);
-  return wells_.Get(key, *stamp, NowText().substr(0, 16), make);
+  return wells_.Get(key, [this, api, csv, settings](const std::string& stamp) {
+    return MakeWells(api, csv, settings, stamp);
+  });
 }
 
-Reply Viewer::MakeWells(bool api, bool csv, const StatusSettings& settings) {
-  Result<FieldSummary> field = reader_.Wells(settings);
-  if (!field.ok()) return ErrorReply(field.status());
-  SortByAttention(field->wells);
+Reply Viewer::MakeWells(bool api, bool csv, const StatusSettings& settings,
+                        const std::string& stamp) {
+  const std::string asked = std::to_string(settings.window_cards) + " " +
+                            std::to_string(settings.window_s) + " " +
+                            std::to_string(settings.silence_s) + " " +
+                            std::to_string(settings.stale_field_s) + " " +
+                            std::to_string(settings.min_confidence) + " " +
+                            std::to_string(settings.default_interval_s);
+  std::shared_ptr<const FieldSummary> field;
+  if (!stamp.empty() && reading_.stamp == stamp && reading_.settings == asked) {
+    field = reading_.field;
+  } else {
+    reading_ = {};  // let the last one go before the next is read
+    Result<FieldSummary> read = reader_.Wells(settings);
+    if (!read.ok()) return ErrorReply(read.status());
+    SortByAttention(read->wells);
+    field = std::make_shared<const FieldSummary>(std::move(*read));
+    if (!stamp.empty()) reading_ = {stamp, asked, field};
+  }
   if (csv) return Csv(WellsCsv(*field));
   FieldView view;
-  view.field = &*field;
+  view.field = field.get();
   view.clock = NowText();
   view.events = FieldEvents(*field, 500);
   return api ? Json(WellsJson(view)) : Html(WellsPage(view));
@@ -210,6 +246,7 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
       view.latest.empty() ? view.period.to : std::min(view.period.to, view.latest);
   view.events = WellEvents(well, view.cards, until, settings_);
   view.cards_json = CardsJson(well, view.period, view.cards, view.truncated, view.events);
+  view.advice_html = today_.WellAdviceHtml(well);
   for (const CardFigures& c : view.cards) {
     if (c.time == wanted) view.selected = &c;
   }

@@ -12,6 +12,8 @@
 //   /api/wells/{well}/cards[?from=&to=]
 //   /api/wells/{well}/cards/{time}
 //   /static/{file}                    stylesheet, scripts, uPlot
+//   /today, /events.atom, /wells/{well}/events.atom, /api/events,
+//   /api/wells/{well}/advice          advice and events (serve/today.h)
 //
 // Path segments are percent-decoded and checked; a time in a path is
 // "YYYY-MM-DDTHH:MM:SS" (or with a blank). A page route that fails answers
@@ -19,7 +21,9 @@
 #ifndef TERVOLIN_APPS_SERVE_VIEWER_H_
 #define TERVOLIN_APPS_SERVE_VIEWER_H_
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,13 +32,18 @@
 #include "serve/reply.h"
 #include "serve/request_values.h"
 #include "serve/static_files.h"
+#include "serve/today.h"
 
 namespace tervolin::serve {
 
+// How far behind the field the wells page may be by default.
+inline constexpr std::chrono::milliseconds kDefaultAnswerAge{2000};
+
 class Viewer {
  public:
-  Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings = {})
-      : reader_(reader), files_(std::move(files)), settings_(settings) {}
+  // The wells page's answers are at most answer_age behind the field.
+  Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings = {},
+         std::chrono::milliseconds answer_age = kDefaultAnswerAge);
 
   // The answer to GET target (path and query, as sent).
   Reply Get(std::string_view target);
@@ -44,8 +53,9 @@ class Viewer {
   // well's cards when neither is given).
   Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
   Reply Wells(bool api, bool csv, std::string_view target);
-  // The wells page, JSON or CSV made anew for settings.
-  Reply MakeWells(bool api, bool csv, const StatusSettings& settings);
+  // The wells page, JSON or CSV made anew for settings; those made under
+  // the same stamp (not empty) with the same settings share one reading.
+  Reply MakeWells(bool api, bool csv, const StatusSettings& settings, const std::string& stamp);
   Reply WellPage(const std::string& well, std::string_view target);
   Reply CardList(const std::string& well, std::string_view target);
   Reply CardImage(const std::string& well, const std::string& file, std::string_view target);
@@ -56,7 +66,15 @@ class Viewer {
   StaticFiles files_;
   StatusSettings settings_;
   FieldStamp stamp_;
-  AnswerCache wells_;  // the wells page's answers until the field changes
+  // The last reading of the field, sorted by attention, and what it was
+  // read under (used on the answers' one thread only).
+  struct Reading {
+    std::string stamp, settings;
+    std::shared_ptr<const FieldSummary> field;
+  };
+  Reading reading_;
+  AnswerCache wells_;  // the wells page's answers, made anew as the field changes
+  Today today_;
 };
 
 }  // namespace tervolin::serve

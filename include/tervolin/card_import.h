@@ -95,6 +95,11 @@ struct CardImportOptions {
   // How the caller names the unit options, for the messages.
   std::string position_unit_option = "--position-unit";
   std::string load_unit_option = "--load-unit";
+  // Caps that keep a file's memory bounded; past one the whole file fails
+  // with kResourceExhausted naming it (and the option that sets it).
+  size_t max_line_bytes = size_t{1} << 20;   // one line of the file
+  size_t max_field_bytes = size_t{1} << 16;  // one field (a list of 1024 numbers fits)
+  size_t max_cards = 1000000;                // cards (and refusals) of one file
 };
 
 // One card in SI units, in time order, starting at its lowest position.

@@ -8,6 +8,7 @@
 #include "card_time.h"
 #include "pump/orientation.h"
 #include "units.h"
+#include "platform/excerpt.h"
 
 namespace tervolin::import {
 namespace {
@@ -76,8 +77,8 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   if (!when) {
     return Status::InvalidArgument(
         raw.time.empty() ? std::string("no time")
-                         : "time \"" + raw.time +
-                               "\" is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
+                         : "time " + Excerpt(raw.time) +
+                               " is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
   }
   ImportedCard card;
   card.where = raw.where;

@@ -14,20 +14,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The lines of a text, each with its number, '\r' ends taken off.
-std::vector<std::pair<size_t, std::string_view>> Lines(std::string_view text) {
-  std::vector<std::pair<size_t, std::string_view>> out;
-  size_t number = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.emplace_back(++number, line);
-  }
-  return out;
-}
-
 std::vector<std::string> Split(std::string_view line, char delimiter) {
   std::vector<std::string> fields(1);
   bool quoted = false;
@@ -66,11 +52,22 @@ size_t CountOutsideQuotes(std::string_view line, char c) {
 
 }  // namespace
 
-Result<DelimitedText> ReadDelimited(std::string_view text) {
+Result<DelimitedText> ReadDelimited(std::string_view text, const DelimitedLimits& limits) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   DelimitedText out;
   bool have_header = false;
-  for (const auto& [number, line] : Lines(text)) {
+  size_t number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++number;
+    if (line.size() > limits.max_line_bytes) {
+      return Status::ResourceExhausted("line " + std::to_string(number) + " is longer than the cap of " +
+                                       std::to_string(limits.max_line_bytes) +
+                                       " bytes a line may have (--max-line-bytes)");
+    }
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
     if (!have_header) {
@@ -81,9 +78,24 @@ Result<DelimitedText> ReadDelimited(std::string_view text) {
       }
       out.header = Split(line, out.delimiter);
       have_header = true;
+      for (const std::string& field : out.header) {
+        if (field.size() > limits.max_field_bytes) {
+          return Status::ResourceExhausted("the header has a name longer than the cap of " +
+                                           std::to_string(limits.max_field_bytes) +
+                                           " bytes a field may have (--max-field-bytes)");
+        }
+      }
       continue;
     }
     out.rows.push_back({number, Split(line, out.delimiter)});
+    for (const std::string& field : out.rows.back().fields) {
+      if (field.size() > limits.max_field_bytes) {
+        return Status::ResourceExhausted("line " + std::to_string(number) +
+                                         " has a field longer than the cap of " +
+                                         std::to_string(limits.max_field_bytes) +
+                                         " bytes a field may have (--max-field-bytes)");
+      }
+    }
   }
   if (!have_header) return Status::InvalidArgument("no header line (the file is empty)");
   return out;

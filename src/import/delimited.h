@@ -23,10 +23,18 @@ struct DelimitedText {
   std::vector<DelimitedRow> rows;  // blank lines and '#' lines left out
 };
 
-// Fails with kInvalidArgument when there is no header line. A UTF-8 byte
-// order mark and '\r' line ends are taken. The delimiter is the one of
-// ',' ';' '|' tab the header holds most of (outside quotes).
-Result<DelimitedText> ReadDelimited(std::string_view text);
+// How long a line or a field may be (bytes).
+struct DelimitedLimits {
+  size_t max_line_bytes = size_t{1} << 20;
+  size_t max_field_bytes = size_t{1} << 16;
+};
+
+// Fails with kInvalidArgument when there is no header line, and with
+// kResourceExhausted (naming the line and the cap) at a line or field
+// past its cap. A UTF-8 byte order mark and '\r' line ends are taken. The
+// delimiter is the one of ',' ';' '|' tab the header holds most of
+// (outside quotes).
+Result<DelimitedText> ReadDelimited(std::string_view text, const DelimitedLimits& limits = {});
 
 // A whole field as a finite number (blanks around allowed).
 std::optional<double> NumberOf(std::string_view field);

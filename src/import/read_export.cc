@@ -7,6 +7,7 @@
 #include "card_checks.h"
 #include "columns.h"
 #include "delimited.h"
+#include "platform/excerpt.h"
 
 namespace tervolin::import {
 namespace {
@@ -30,8 +31,12 @@ class Reader {
          const CardUnits& units, CardImport* out)
       : text_(text), columns_(columns), options_(options), units_(units), out_(out) {}
 
+  // Ok, or the cap on a file's cards that stopped the reading.
+  const Status& status() const { return status_; }
+
   void Rows() {
     for (const DelimitedRow& row : text_.rows) {
+      if (!status_.ok()) return;
       RawCard raw = Header(row, "line " + std::to_string(row.line));
       const std::string* positions = Field(row, columns_.at(CardColumn::kPositions));
       const std::string* loads = Field(row, columns_.at(CardColumn::kLoads));
@@ -68,6 +73,7 @@ class Reader {
       first = 0;
     };
     for (const DelimitedRow& row : text_.rows) {
+      if (!status_.ok()) return;
       std::string k;
       if (!one_card) {
         k = columns_.at(CardColumn::kCard)
@@ -125,8 +131,8 @@ class Reader {
       if (!f || f->empty()) continue;
       const std::optional<double> v = NumberOf(*f);
       if (!v || *v < 0) {
-        Refuse(raw->where, std::string(role == CardColumn::kSpm ? "spm" : "stroke") + " \"" + *f +
-                               "\" is not a number");
+        Refuse(raw->where, std::string(role == CardColumn::kSpm ? "spm" : "stroke") + " " +
+                               Excerpt(*f) + " is not a number");
         return false;
       }
       if (target == 0) {
@@ -139,6 +145,7 @@ class Reader {
   }
 
   void Make(const RawCard& raw) {
+    if (!Room()) return;
     Result<ImportedCard> card = MakeCard(raw, units_);
     if (card.ok()) {
       out_->cards.push_back(std::move(*card));
@@ -147,7 +154,19 @@ class Reader {
     }
   }
 
+  // Whether one more card may be held; past the cap the file fails.
+  bool Room() {
+    if (out_->cards.size() + out_->refused.size() < options_.max_cards) return true;
+    if (status_.ok()) {
+      status_ = Status::ResourceExhausted("the file holds more than the cap of " +
+                                          std::to_string(options_.max_cards) +
+                                          " cards a file may have (--max-cards)");
+    }
+    return false;
+  }
+
   void Refuse(const std::string& where, std::string reason) {
+    if (!Room()) return;
     out_->refused.push_back({where, std::move(reason)});
   }
 
@@ -156,6 +175,7 @@ class Reader {
   const CardImportOptions& options_;
   const CardUnits& units_;
   CardImport* out_;
+  Status status_;
 };
 
 // The shape of a text whose header has both positions and loads: lists
@@ -174,9 +194,16 @@ CardFileShape ShapeOf(const DelimitedText& text, const ColumnMap& c) {
   return CardFileShape::kCard;
 }
 
+// The first names of a header, each a short escaped quote: a file that is
+// no card export (a link to a system file, a header of a million columns)
+// is never echoed.
 std::string HeaderList(const std::vector<std::string>& header) {
+  constexpr size_t kShown = 12;
   std::string out;
-  for (const std::string& h : header) out += (out.empty() ? "\"" : ", \"") + h + "\"";
+  for (size_t i = 0; i < header.size() && i < kShown; ++i) {
+    out += (out.empty() ? "" : ", ") + Excerpt(header[i], 32);
+  }
+  if (header.size() > kShown) out += " and " + std::to_string(header.size() - kShown) + " more";
   return out;
 }
 
@@ -195,7 +222,10 @@ Result<CardFileShape> CardFileShapeFromName(std::string_view name) {
 }
 
 Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions& options) {
-  Result<DelimitedText> table = ReadDelimited(text);
+  DelimitedLimits limits;
+  limits.max_line_bytes = options.max_line_bytes;
+  limits.max_field_bytes = options.max_field_bytes;
+  Result<DelimitedText> table = ReadDelimited(text, limits);
   if (!table.ok()) return table.status();
   Result<ColumnMap> columns = MapColumns(table->header, options.columns);
   if (!columns.ok()) return columns.status();
@@ -254,6 +284,7 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
   } else {
     reader.Points(out.shape == CardFileShape::kCard);
   }
+  if (!reader.status().ok()) return reader.status();
   return out;
 }
 

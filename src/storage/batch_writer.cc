@@ -149,8 +149,9 @@ Status BatchWriter::Open(bool add_missing) {
     DbLease lease(conn_, *text);
     if (!lease.connected()) {
       unreachable_ = true;
-      return Status::Database(text == &settings_.pDb ? "cannot connect to the database pDb names"
-                                                     : "cannot connect to the database pDba names");
+      return Status::Database(Reason(text == &settings_.pDb
+                                         ? "cannot connect to the database pDb names"
+                                         : "cannot connect to the database pDba names"));
     }
   }
   CheckpointApart(settings_.pDb, &checkpoint_db_);
@@ -310,9 +311,9 @@ Status BatchWriter::Begin(const CString& connection) {
         return Status::Ok();
       case DbConn::Begun::kConnectFailed:
         unreachable_ = true;
-        return Status::Database(&connection == &settings_.pDb
-                                    ? "cannot connect to the database pDb names"
-                                    : "cannot connect to the database pDba names");
+        return Status::Database(Reason(&connection == &settings_.pDb
+                                           ? "cannot connect to the database pDb names"
+                                           : "cannot connect to the database pDba names"));
       case DbConn::Begun::kStatementFailed:
         break;
     }

@@ -117,6 +117,47 @@ TEST(Pipeline, ManyWorkersGiveCardForCardWhatOneGives) {
   }
 }
 
+// Cards of 150 wells by turns (a batch of 500 spans every well, so the
+// default batch grows), with some of them stored before and some twice:
+// whatever the batches, the rows are those of one card per transaction
+// on one thread.
+TEST(Pipeline, ManyWellsStoreTheSameRowsWhateverTheBatches) {
+  std::vector<std::string> names;
+  std::vector<uint16_t> addresses;
+  for (int i = 0; i < 150; ++i) {
+    names.push_back("M-" + std::to_string(100 + i));
+    addresses.push_back(static_cast<uint16_t>(0x0100 + 5 + i));
+  }
+  std::vector<CaptureRecord> cards = Cards(addresses, 8);
+  const std::vector<CaptureRecord> before(cards.begin() + 300, cards.begin() + 420);
+  cards.insert(cards.begin() + 700, cards.begin() + 20, cards.begin() + 40);
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> counts;
+  for (std::vector<std::string> options : std::vector<std::vector<std::string>>{
+           {"--threads", "1", "--batch", "1"}, {}, {"--batch", "7"}, {"--batch", "5000"},
+           {"--threads", "2", "--batch", "450"}}) {
+    SCOPED_TRACE(options.empty() ? "default" : options.back());
+    TestField field;
+    ASSERT_FALSE(HasFailure());
+    field.Write("wells.csv", WellsCsv(names));
+    ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+    field.Write("before.cap", FormatCaptureBinary(before));
+    ASSERT_EQ(field.Run({"ingest", "--quiet", "before.cap"}).code, 0);
+    field.Write("cards.cap", FormatCaptureBinary(cards));
+    std::vector<std::string> args = {"ingest", "--quiet", "cards.cap"};
+    args.insert(args.end(), options.begin(), options.end());
+    const CommandRun run = field.Run(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    counts.push_back(run.out);
+    rows.push_back(Dump(field));
+  }
+  EXPECT_EQ(rows[0].size(), 4 * 1200u);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(counts[i], counts[0]);
+    EXPECT_TRUE(rows[i] == rows[0]) << "policy " << i << ": the rows differ";
+  }
+}
+
 TEST(Pipeline, SecondIngestFindsEveryCardStoredWithItsFigures) {
   TestField field;
   ASSERT_FALSE(HasFailure());

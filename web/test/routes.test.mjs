@@ -139,7 +139,7 @@ test("pump-card figures on a field the tervolin command made", { skip: process.e
 // The status settings as serve's options: K-120, silent for a day after a
 // card every two hours, is no data by default, not with 30 h allowed.
 test("the status settings of serve's options, and a request's own", { skip: process.env.TERVOLIN_FIELD_BACKEND === "postgres" && "SQLite only" }, async () => {
-  const made = await startViewer({ story: true, args: ["--window-cards", "5", "--window-h", "12", "--silence-h", "30", "--stale-h", "8784"] });
+  const made = await startViewer({ story: true, args: ["--window-cards", "5", "--window-h", "12", "--silence-h", "30", "--stale-h", "8784", "--answer-age-ms", "0"] });
   try {
     const j = await (await fetch(made.url + "/api/wells")).json();
     assert.deepEqual([j.settings.window_cards, j.settings.window_s, j.settings.silence_s, j.settings.stale_field_s],
@@ -152,7 +152,8 @@ test("the status settings of serve's options, and a request's own", { skip: proc
     assert.equal(asked.wells.find((w) => w.name === "K-120").status, "no_data");
     assert.equal(asked.settings.window_cards, 5);
 
-    // The answer is kept, but a day of cards ingested meanwhile shows at once.
+    // The answer is kept, but a day of cards ingested meanwhile shows at
+    // once (answers may be no older than 0 ms).
     const again = await (await fetch(made.url + "/api/wells")).json();
     assert.equal(again.newest, j.newest);
     const cli = (...args) => execFileSync(process.env.TERVOLIN_BIN, ["-C", made.dir, ...args], { stdio: ["ignore", "pipe", "inherit"] });
