@@ -384,7 +384,19 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   reanalyze
       ->add_option("--threads", reanalyze_threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));
-  on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given(), reanalyze_threads); });
+  FleetOptions fleet;
+  reanalyze->add_option("--dask", fleet.scheduler,
+                        "a Dask scheduler (tcp://host:8786): reanalyse on its workers");
+  reanalyze->add_option("--partition-size", fleet.partition_size, "with --dask: cards per partition")
+      ->check(WholeNumberCheck(1, 10000000));
+  reanalyze->add_option("--run", fleet.run, "with --dask: the run to resume, or a new run's name");
+  on(reanalyze, [&] {
+    if (!fleet.scheduler.empty()) return RunFleetReanalyze(console, reanalyze_filter.Given(), fleet);
+    if (reanalyze->count("--partition-size") || reanalyze->count("--run")) {
+      return console.Fail("--partition-size and --run go with --dask");
+    }
+    return RunReanalyze(console, reanalyze_filter.Given(), reanalyze_threads);
+  });
 
   if (more) more(app, &run);
   // The viewer's --bind is a value like the others: an empty one is a

@@ -127,6 +127,15 @@ int RunWatch(const Console& console, const WatchOptions& options);
 // threads: the workers that analyse the cards; 0 for the machine's cores.
 int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads = 0);
 
+// The same on the workers of a Dask cluster (the Python module tervolin.fleet).
+struct FleetOptions {
+  std::string scheduler;      // e.g. "tcp://host:8786"
+  size_t partition_size = 0;  // cards per partition; 0: the module's default
+  std::string run;            // a run to resume, or the name of a new one
+  bool quiet = false;
+};
+int RunFleetReanalyze(const Console& console, const CardFilter& filter, const FleetOptions& options);
+
 }  // namespace tervolin::app
 
 #endif  // TERVOLIN_APPS_CLI_COMMANDS_H_

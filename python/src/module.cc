@@ -55,4 +55,5 @@ PYBIND11_MODULE(_tervolin, m) {
   tp::BindPump(m);
   tp::BindCardsIo(m);
   tp::BindLoading(m);
+  tp::BindFleet(m);
 }
