@@ -324,12 +324,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   std::string pc_format = "text";
   CLI::App* pump_card =
       app.add_subcommand("pump-card", "the pump card of a surface card in a CSV file");
-  pump_card
-      ->add_option("file", pc.file,
-                   "CSV with a header: position_m, load_kN and optional time_s (without it the "
-                   "points are equally spaced over one stroke)")
-      ->required();
+  pump_card->add_option("file", pc.file,
+                        "CSV with a header: position_m, load_kN and optional time_s (without it "
+                        "the points are timed as a stored card's, or with --rods equally spaced "
+                        "over one stroke)");
   pump_card->add_option("--well", pc.well, "a well of the folder (its JingCS parameters)");
+  pump_card->add_option("--time", pc.time,
+                        "with --well instead of a file: the well's stored card of this time, "
+                        "analysed as its stored pump card was");
   pump_card
       ->add_option("--rods", pc.rods,
                    "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top "
@@ -373,6 +375,11 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   pump_card->add_option("--gearbox-rating", lw.gearbox_rating_knm, "kN m (else the designation's)")
       ->check(PositiveNumberCheck());
   on(pump_card, [&] {
+    if (pc.file.empty() == !pc.time) {
+      console.Fail(pc.time ? "give the CSV file or --time, not both"
+                           : "give the CSV file of the card (or --well and --time)");
+      return static_cast<int>(kExitUsage);
+    }
     pc.json = Lower(pc_format) == "json";
     return RunPumpCard(console, pc);
   });

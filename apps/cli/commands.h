@@ -92,6 +92,7 @@ int RunTrend(const Console& console, const CardFilter& filter, const std::string
 struct PumpCardOptions {
   std::string file;
   std::optional<std::string> well;  // or the rod string, pump and rate below
+  std::optional<std::string> time;  // with well: its stored card of this time (no file)
   std::optional<std::string> rods;  // "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]]", metres
   std::optional<double> pump_depth, plunger, spm;
   double fluid_density = 1000;

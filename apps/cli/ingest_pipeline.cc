@@ -426,7 +426,8 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
     CardWriter::Encode(item.out.get());
     return;
   }
-  Result<PumpCardInput> input = PumpCardInputFromFigure(card, params->second);
+  // From the card as stored: a later reading of it gets this pump card.
+  Result<PumpCardInput> input = PumpCardInputFromFigure(CardAsStored(card), params->second);
   Result<PumpCardResult> pump =
       input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
   if (!pump.ok()) {

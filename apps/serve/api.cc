@@ -222,9 +222,28 @@ std::string CardJson(const std::string& well, const CardDetail& card) {
              ",\"threshold\":" + Number(e.threshold, 4) + ",\"unit\":" + Text(e.unit) +
              ",\"value\":" + Number(e.value, 4) + "}";
     }
-    out += "],\"runner_up\":" + Text(d.runner_up) +
+    out += "],\"doubts\":[";
+    for (size_t i = 0; i < d.doubts.size(); ++i) {
+      const CardDiagnosis::Doubt& x = d.doubts[i];
+      out += std::string(i ? "," : "") + "{\"card_value\":" + Number(x.card_value, 3) +
+             ",\"name\":" + Text(x.name) + ",\"record_value\":" + Number(x.record_value, 3) +
+             ",\"unit\":" + Text(x.unit) + "}";
+    }
+    out += "],\"incomplete_fill\":{\"fluid_pound\":" + Number(d.fluid_pound, kShareDecimals) +
+           ",\"gas_interference\":" + Number(d.gas_interference, kShareDecimals) +
+           ",\"score\":" + Number(d.incomplete_fill, kShareDecimals) + "}";
+    out += ",\"rod_check\":{\"assumed_stiffness_kN_per_m\":" +
+           Number(d.assumed_rod_stiffness_kn_m, 3) +
+           ",\"assumed_weight_kN\":" + Number(d.assumed_rod_weight_kn, 3) +
+           ",\"card_weight_kN\":" + Number(d.card_rod_weight_kn, 3) +
+           ",\"fitted\":" + (d.rods_fitted ? "true" : "false") +
+           ",\"parted_depth_m\":" + Number(d.parted_depth_m, 1) +
+           ",\"stiffness_kN_per_m\":" + Number(d.rod_stiffness_kn_m, 3) +
+           ",\"weight_kN\":" + Number(d.rod_weight_kn, 3) + "}";
+    out += ",\"runner_up\":" + Text(d.runner_up) +
            ",\"runner_up_confidence\":" + Number(d.runner_up_confidence, kShareDecimals) +
-           ",\"runner_up_label\":" + Text(ConditionNamed(d.runner_up).label) + "}";
+           ",\"runner_up_label\":" + Text(ConditionNamed(d.runner_up).label) +
+           ",\"stale\":" + (d.stale ? "true" : "false") + "}";
   } else {
     out += "null";
   }

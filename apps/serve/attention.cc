@@ -2,6 +2,7 @@
 #include "serve/attention.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace tervolin::serve {
@@ -86,7 +87,10 @@ double EfficiencyOf(const CardFigures& card) {
 
 void SortByAttention(std::vector<WellSummary>& wells) {
   auto key = [](const WellSummary& w) {
-    const double fillage = w.last && w.last->fillage ? *w.last->fillage : 2.0;
+    // The fillage as the page and the API show it (four decimals), so that
+    // wells that show the same fillage go by name, as a reader expects.
+    const double fillage =
+        w.last && w.last->fillage ? std::round(*w.last->fillage * 1e4) / 1e4 : 2.0;
     const WellStatus& s = w.status;
     const double share = s.window_cards > 0 ? double(s.status_count) / s.window_cards : 0.0;
     return std::make_tuple(-ConditionNamed(s.status).severity, -share, fillage);

@@ -8,6 +8,7 @@
 #include "serve/field_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -509,19 +510,47 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
     for (const PumpCardPoint& q : pump->second.points) {
       detail.pump.push_back({q.position_m, q.load_n / 1000});
     }
-    // The stored row keeps the call, not what decided it: the card is
-    // diagnosed again for its runner-up and evidence.
+    // The stored row keeps the call, not what decided it: the card is read
+    // again by the path that stored it for its runner-up and evidence. The
+    // call shown is the stored one; where the reading now differs (a row
+    // of an earlier analysis) what decided it is not shown as if it were.
     if (Result<PumpCardResult> now = ComputePumpCard(pump->first); now.ok()) {
       CardDiagnosis d;
-      d.condition = std::string(PumpConditionName(now->condition));
-      d.confidence = now->confidence;
-      d.runner_up = std::string(PumpConditionName(now->runner_up));
-      d.runner_up_confidence = now->runner_up_confidence;
-      for (PumpCondition c : now->also_present) d.also_present.emplace_back(PumpConditionName(c));
-      for (const PumpEvidence& e : now->evidence) {
-        d.evidence.push_back({std::string(e.name), std::string(e.unit),
-                              std::string(PumpConditionName(e.condition)), e.value, e.threshold,
-                              e.supports});
+      const bool stored_call = !detail.figures.pump_condition.empty();
+      d.condition = stored_call ? detail.figures.pump_condition
+                                : std::string(PumpConditionName(now->condition));
+      d.confidence = stored_call ? detail.figures.confidence.value_or(0) : now->confidence;
+      d.stale = stored_call && (d.condition != PumpConditionName(now->condition) ||
+                                std::fabs(d.confidence - now->confidence) > 0.005);
+      if (!d.stale) {
+        d.runner_up = std::string(PumpConditionName(now->runner_up));
+        d.runner_up_confidence = now->runner_up_confidence;
+        for (PumpCondition c : now->also_present) d.also_present.emplace_back(PumpConditionName(c));
+        for (const PumpEvidence& e : now->evidence) {
+          d.evidence.push_back({std::string(e.name), std::string(e.unit),
+                                std::string(PumpConditionName(e.condition)), e.value, e.threshold,
+                                e.supports});
+        }
+        for (const PumpDataDoubt& x : now->doubts) {
+          const bool newtons = x.unit == "N" || x.unit == "N/m";
+          d.doubts.push_back({std::string(x.name),
+                              x.unit == "N" ? "kN" : x.unit == "N/m" ? "kN/m" : std::string(x.unit),
+                              newtons ? x.card_value / 1000 : x.card_value,
+                              newtons ? x.record_value / 1000 : x.record_value});
+        }
+        const PumpRodCheck& c = now->rod_check;
+        d.rods_fitted = c.fitted;
+        d.rod_weight_kn = c.weight_n / 1000;
+        d.assumed_rod_weight_kn = c.assumed_weight_n / 1000;
+        d.card_rod_weight_kn = c.card_weight_n / 1000;
+        d.rod_stiffness_kn_m = c.stiffness_n_per_m / 1000;
+        d.assumed_rod_stiffness_kn_m = c.assumed_stiffness_n_per_m / 1000;
+        d.parted_depth_m = c.parted_depth_m;
+        d.incomplete_fill = now->incomplete_fill_score;
+        d.fluid_pound = now->fluid_pound_score;
+        d.gas_interference = now->gas_interference_score;
+      } else {
+        d.runner_up = "unknown";
       }
       detail.diagnosis = std::move(d);
       // The well's record is the well's own data: its wellhead pressure a

@@ -85,6 +85,22 @@ struct CardDiagnosis {
     bool supports = false;
   };
   std::vector<Evidence> evidence;
+  // The call is the stored one; stale: the library reads the card
+  // otherwise now (it was stored by an earlier analysis), so what decided
+  // the stored call is not shown: reanalysing the card stores it anew.
+  bool stale = false;
+  struct Doubt {
+    std::string name, unit;  // unit: kN or kN/m
+    double card_value = 0, record_value = 0;
+  };
+  std::vector<Doubt> doubts;
+  // The rod string against the card, kN and kN/m; fitted: an assumed
+  // string was fitted to the card.
+  bool rods_fitted = false;
+  double rod_weight_kn = 0, assumed_rod_weight_kn = 0, card_rod_weight_kn = 0;
+  double rod_stiffness_kn_m = 0, assumed_rod_stiffness_kn_m = 0;
+  double parted_depth_m = 0;
+  double incomplete_fill = 0, fluid_pound = 0, gas_interference = 0;
 };
 
 // One card with its points.
@@ -92,8 +108,8 @@ struct CardDetail {
   CardFigures figures;
   std::vector<PlotPoint> surface;
   std::vector<PlotPoint> pump;  // plunger position and load; empty without parameters
-  // The diagnosis of the card as the library reads it now (the stored
-  // figures are from when it was ingested); none without parameters.
+  // The stored call of the card with what decided it (read from the card
+  // by the same path that stored it); none without parameters.
   std::optional<CardDiagnosis> diagnosis;
   // What the card says about the well's loading (rods, intake, power),
   // computed with the diagnosis; none without parameters.

@@ -186,6 +186,14 @@ TERVOLIN_EXPORT PreparedCard PrepareCard(const GTDATA& packet, const std::string
 // ZipdataCode makes it; reentrant. No words give an empty card.
 TERVOLIN_EXPORT Figure DecodeCardWords(const uint16_t* words, int count);
 
+// The card as table Figure keeps it and a reading of the table gives it
+// back: loads in whole hundredths of a kN and positions in whole
+// millimetres of travel (each cut towards zero), the positions read back
+// as shares of the stroke. What is stored beside a card (its pump card)
+// is computed from this form, so that a later reading of the stored card
+// computes the same. Reentrant.
+TERVOLIN_EXPORT Figure CardAsStored(const Figure& card);
+
 }  // namespace tervolin
 
 #endif  // TERVOLIN_CARD_WRITER_H_

@@ -151,5 +151,51 @@ TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
   EXPECT_TRUE(Has(text.out, "counter-clockwise")) << text.out;
 }
 
+// One analysis path: the pump card stored with each card, by ingest of a
+// simulated capture and by import of an export, is what `pump-card
+// --well --time` computes for that card and well (condition exactly;
+// confidence and fillage to the four decimals both print).
+TEST(OneAnalysisPath, TheStoredPumpCardIsTheCommandsAnswer) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1", "W2", "W3"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  ASSERT_EQ(field.Run({"simulate", "--wells", "2", "--days", "1", "--cards-per-day", "4", "--seed",
+                       "3", "-o", "day.cap"})
+                .code,
+            0);
+  ASSERT_EQ(field.Run({"ingest", "-q", "day.cap"}).code, 0);
+  std::string export_csv =
+      "Well Name|Card Time|Card Type|SPM|Stroke Length|Surface Positions|Surface Loads\n";
+  const PumpCondition week[] = {PumpCondition::kFull, PumpCondition::kFluidPound,
+                                PumpCondition::kGasInterference, PumpCondition::kRodPart};
+  for (size_t d = 0; d < 4; ++d) {
+    export_csv += Row("W3", "2026-12-0" + std::to_string(d + 2) + "T08:00:00.0000000Z",
+                      Simulated(week[d]), false);
+  }
+  field.Write("export.csv", export_csv);
+  ASSERT_EQ(field.Run({"import", "-q", "export.csv", "--position-unit", "in", "--load-unit", "lbf"})
+                .code,
+            0);
+  CommandRun exported = field.Run({"export", "--format", "json"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  const nlohmann::json cards = nlohmann::json::parse(exported.out)["cards"];
+  ASSERT_EQ(cards.size(), 2u * 4 + 4);
+  for (const nlohmann::json& c : cards) {
+    const std::string well = c["well"], time = c["time"];
+    CommandRun now = field.Run({"pump-card", "--well", well, "--time", time, "--format", "json"});
+    ASSERT_EQ(now.code, 0) << well << " " << time << ": " << now.err;
+    const nlohmann::json got = nlohmann::json::parse(now.out);
+    EXPECT_EQ(got["condition"], c["condition"]) << well << " " << time;
+    EXPECT_NEAR(got["confidence"].get<double>(), c["confidence"].get<double>(), 1.5e-4)
+        << well << " " << time;
+    EXPECT_NEAR(got["fillage"].get<double>(), c["fillage"].get<double>(), 1.5e-4)
+        << well << " " << time;
+  }
+  // A stored card is given by its time, not with a file as well.
+  EXPECT_EQ(field.Run({"pump-card", "x.csv", "--well", "W1", "--time", "2026-12-02 08:00"}).code,
+            2);
+}
+
 }  // namespace
 }  // namespace tervolin::testing

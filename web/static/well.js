@@ -68,16 +68,25 @@
     return span;
   }
 
-  // What the library reads from the card now: runner-up, also present and
-  // the measurements that decided (✓ speaks for the condition named).
+  // The stored call with what decided it: runner-up, also present, the
+  // incomplete-fill family, the rods against the card, the figures of the
+  // record the card doubts, and the measurements (✓ speaks for the
+  // condition named).
   function showDiagnosis(d) {
     const box = document.getElementById("diagnosis");
     if (!box) return;
     box.hidden = !d;
     if (!d) return;
-    const words = [`Read now: ${d.condition_label} (${fmt(d.confidence, 2)})`];
-    if (d.runner_up !== "unknown" || d.runner_up_confidence > 0) words.push(`runner-up ${d.runner_up_label} (${fmt(d.runner_up_confidence, 2)})`);
+    const words = [`Stored call: ${d.condition_label} (${fmt(d.confidence, 2)})`];
+    if (d.stale) words.push("stored by an earlier analysis, which read the card otherwise: reanalyse the card to see what decides it");
+    if (!d.stale && (d.runner_up !== "unknown" || d.runner_up_confidence > 0)) words.push(`runner-up ${d.runner_up_label} (${fmt(d.runner_up_confidence, 2)})`);
     if (d.also_present.length) words.push("also " + d.also_present.join(", "));
+    const fill = d.incomplete_fill;
+    if (fill && fill.score >= 0.3) words.push(`incomplete fill ${fmt(fill.score, 2)}: fluid pound ${fmt(fill.fluid_pound, 2)}, gas interference ${fmt(fill.gas_interference, 2)}`);
+    const rods = d.rod_check;
+    if (rods && rods.fitted) words.push(`rods fitted to the card: ${fmt(rods.weight_kN, 1)} kN (assumed ${fmt(rods.assumed_weight_kN, 1)}), ${fmt(rods.stiffness_kN_per_m, 1)} kN/m (assumed ${fmt(rods.assumed_stiffness_kN_per_m, 1)})`);
+    if (rods && rods.parted_depth_m > 0) words.push(`the string hangs ${fmt(rods.card_weight_kN, 1)} kN: parted at about ${fmt(rods.parted_depth_m, 0)} m`);
+    for (const x of d.doubts || []) words.push(`doubt: ${x.name.replaceAll("_", " ")}: the card asks ${fmt(x.card_value, 1)} ${x.unit}, the record gives ${fmt(x.record_value, 1)} ${x.unit}`);
     document.getElementById("runner-up").textContent = words.join("; ") + ".";
     const rows = d.evidence.map((e) => {
       const tr = document.createElement("tr");
