@@ -28,6 +28,20 @@ int RunInit(const Console& console, const InitOptions& options);
 
 int RunWellsImport(const Console& console, const std::string& file);
 // The wells file template on stdout, or into output (refused when it exists).
+// tervolin wells add NAME: one well added or amended; what is not given
+// keeps its value (a new well: the wells file's defaults, marked assumed).
+struct WellsAddOptions {
+  std::string name;
+  std::optional<double> pump_depth;  // m
+  std::optional<double> plunger_mm;
+  std::optional<double> tubing_mm;
+  std::optional<double> spm;
+  std::optional<double> stroke;      // m
+  std::string rods;                  // "LEN:DIAM[,...]", m and mm
+  std::string address;               // device address, as ParseAddress reads it
+};
+int RunWellsAdd(const Console& console, const WellsAddOptions& options);
+
 int RunWellsTemplate(const Console& console, const std::string& output);
 int RunWellsList(const Console& console);
 
