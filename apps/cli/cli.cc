@@ -311,6 +311,15 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   digest_cmd->add_option("--now", digest.now,
                          "the time it is as of, YYYY-MM-DD HH:MM:SS (default: the newest card)");
   digest_cmd->add_option("--well", digest.well, "one well only");
+  digest_cmd->add_option("--window-h", digest.window_h,
+                         "a well's status: its cards of this many hours up to its newest (24)")
+      ->check(CLI::Range(1, 24 * 31));
+  digest_cmd->add_option("--silence-h", digest.silence_h,
+                         "no data: silent this many hours past its usual interval (3)")
+      ->check(CLI::Range(0, 24 * 366));
+  digest_cmd->add_option("--target-fillage", digest.target_fillage,
+                         "the fillage a pump should run at, 0.1..1 (0.85)")
+      ->check(CLI::Range(0.1, 1.0));
   on(digest_cmd, [&] { return RunDigest(console, digest); });
 
   WatchOptions watch;
@@ -325,6 +334,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   watch_cmd->add_option("--every", watch.every_s, "seconds between looks (default 60)")
       ->check(CLI::Range(1, 86400));
   watch_cmd->add_flag("--once", watch.once, "look once and exit");
+  watch_cmd->add_option("--window-h", watch.window_h, "as the digest's (24)")->check(CLI::Range(1, 24 * 31));
+  watch_cmd->add_option("--silence-h", watch.silence_h, "as the digest's (3)")->check(CLI::Range(0, 24 * 366));
   on(watch_cmd, [&] { return RunWatch(console, watch); });
 
   PanelOptions panel;

@@ -55,5 +55,6 @@ PYBIND11_MODULE(_tervolin, m) {
   tp::BindPump(m);
   tp::BindCardsIo(m);
   tp::BindLoading(m);
+  tp::BindAdvice(m);
   tp::BindFleet(m);
 }
