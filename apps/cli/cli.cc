@@ -320,6 +320,15 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   digest_cmd->add_option("--now", digest.now,
                          "the time it is as of, YYYY-MM-DD HH:MM:SS (default: the newest card)");
   digest_cmd->add_option("--well", digest.well, "one well only");
+  digest_cmd->add_option("--window-h", digest.window_h,
+                         "a well's status: its cards of this many hours up to its newest (24)")
+      ->check(CLI::Range(1, 24 * 31));
+  digest_cmd->add_option("--silence-h", digest.silence_h,
+                         "no data: silent this many hours past its usual interval (3)")
+      ->check(CLI::Range(0, 24 * 366));
+  digest_cmd->add_option("--target-fillage", digest.target_fillage,
+                         "the fillage a pump should run at, 0.1..1 (0.85)")
+      ->check(CLI::Range(0.1, 1.0));
   on(digest_cmd, [&] { return RunDigest(console, digest); });
 
   WatchOptions watch;
@@ -334,6 +343,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   watch_cmd->add_option("--every", watch.every_s, "seconds between looks (default 60)")
       ->check(CLI::Range(1, 86400));
   watch_cmd->add_flag("--once", watch.once, "look once and exit");
+  watch_cmd->add_option("--window-h", watch.window_h, "as the digest's (24)")->check(CLI::Range(1, 24 * 31));
+  watch_cmd->add_option("--silence-h", watch.silence_h, "as the digest's (3)")->check(CLI::Range(0, 24 * 366));
   on(watch_cmd, [&] { return RunWatch(console, watch); });
 
   PanelOptions panel;
@@ -394,6 +405,31 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (with --rods)")
       ->check(PositiveNumberCheck());
   pump_card->add_option("--format", pc_format, "text or json")->check(OneOfCheck({"text", "json"}));
+  // The well's loading data: rods' grades, pressures, the pumping unit.
+  LoadingWellText& lw = pc.loading;
+  pump_card->add_option("--rod-grades", lw.rod_grades, "API grades from the top, e.g. D,D,K (left out: D, said so)");
+  pump_card->add_option("--tensile-strength", lw.tensile_strength_mpa,
+                        "instead of a grade: each taper's minimum tensile strength, MPa (e.g. 793,,620)");
+  pump_card->add_option("--service-factor", lw.service_factor, "of the Goodman diagram (default 1)")
+      ->check(PositiveNumberCheck());
+  pump_card->add_option("--tubing-pressure", lw.tubing_pressure_mpa, "tubing-head pressure, MPa");
+  pump_card->add_option("--casing-pressure", lw.casing_pressure_mpa, "casing pressure, MPa");
+  pump_card->add_option("--unit", lw.unit,
+                        "pumping unit designation, e.g. C-80D-133-48 (a catalogued one has its geometry)");
+  pump_card->add_option("--unit-geometry", lw.unit_geometry_m, "A,C,I,K,P,R in metres");
+  pump_card->add_option("--unit-kind", lw.unit_kind, "conventional, phased or air (else the designation's)")
+      ->check(OneOfCheck({"conventional", "phased", "air"}));
+  pump_card->add_option("--rotation", lw.rotation, "cw or ccw, seen with the well to the right")
+      ->check(OneOfCheck({"cw", "ccw"}));
+  pump_card->add_option("--unbalance", lw.unbalance_kn, "structural unbalance, kN");
+  pump_card->add_option("--counterbalance-moment", lw.counterbalance_moment_knm,
+                        "the cranks' largest counterbalance moment, kN m");
+  pump_card->add_option("--counterbalance-phase", lw.counterbalance_phase_deg, "degrees");
+  pump_card->add_option("--movable-weights", lw.movable_weights_kn,
+                        "weight of the weights that slide on the cranks, kN (the change as a move)");
+  pump_card->add_option("--air-counterbalance", lw.air_counterbalance_kn, "kN at the polished rod");
+  pump_card->add_option("--gearbox-rating", lw.gearbox_rating_knm, "kN m (else the designation's)")
+      ->check(PositiveNumberCheck());
   on(pump_card, [&] {
     if (pc.file.empty() == !pc.time) {
       console.Fail(pc.time ? "give the CSV file or --time, not both"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "field/loading_fields.h"
 #include "field/card_filter.h"
 
 namespace tervolin::app {
@@ -114,6 +115,7 @@ struct PumpCardOptions {
   std::optional<double> pump_depth, plunger, spm;
   double fluid_density = 1000;
   bool json = false;
+  LoadingWellText loading;  // rod grades, pressures and the pumping unit
 };
 int RunPumpCard(const Console& console, const PumpCardOptions& options);
 // Why text is not a --rods value ("LEN:DIAM[,...]", 1 to 3 sections);
@@ -126,6 +128,9 @@ struct DigestOptions {
   std::string since = "24h";
   std::string now;          // a table time; empty: the field's newest card
   std::string well;         // one well only; empty: all
+  int window_h = 24;        // a well's status: its cards of this long up to its newest
+  int silence_h = 3;        // no data: silent for its usual interval plus this
+  double target_fillage = 0.85;
 };
 int RunDigest(const Console& console, const DigestOptions& options);
 // Seconds of "24h", "90min", "2d", "30s" (a bare number is hours); nullopt otherwise.
@@ -137,6 +142,7 @@ struct WatchOptions {
   std::string state = "watch.state";  // the ids delivered, one a line
   std::string now;             // a table time; empty: the clock
   int every_s = 60;            // between passes
+  int window_h = 24, silence_h = 3;  // as the digest's
   bool once = false;           // one pass, then exit
 };
 int RunWatch(const Console& console, const WatchOptions& options);
