@@ -9,6 +9,8 @@
 #include "cli/condition_json.h"
 #include "field/address_text.h"
 #include "field/folder_settings.h"
+#include "field/loading_fields.h"
+#include "field/newest_loading.h"
 #include "field/well_condition_rows.h"
 #include "field/vocabulary.h"
 #include "tervolin/exports.h"
@@ -82,14 +84,27 @@ int RunWell(const Console& console, const std::string& text, bool json) {
     Result<WellConditionSummary> s = RecentWellCondition(**db, well, TableNow());
     if (s.ok()) summary = *s;
   }
+  // The loading its newest card shows, when it has one with parameters.
+  std::optional<NewestLoading> loading;
+  if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+    if (Result<NewestLoading> l = NewestCardLoading(**db, well); l.ok()) loading = std::move(*l);
+  }
   if (json) {
     nlohmann::json out = {{"well", well}};
     if (summary) out["condition"] = ConditionJson(*summary);
+    if (loading) {
+      out["loading"] = LoadingJson(loading->loading);
+      out["loading"]["time"] = loading->time;
+    }
     console.out << out.dump(2) << "\n";
     return kExitOk;
   }
   console.out << well << "\n";
   if (summary) console.out << "condition: " << ConditionText(*summary) << "\n";
+  if (loading) {
+    console.out << "loading of the newest card (" << loading->time << "):\n"
+                << LoadingText(loading->loading);
+  }
   return kExitOk;
 }
 
