@@ -933,9 +933,17 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
         if (!found[i] || !cards[i]->pump) continue;
         const Key key{pump_wells[i].str(), pump_times[i].str()};
         if (pumps.count(key) > 0) continue;
-        StoreRow row = PumpCardStoreRow(*cards[i]->pump);
-        if (!row.insertable) continue;
-        rows.push_back(std::move(row.values));
+        const CardToWrite::Encoded& encoded = cards[i]->encoded;
+        if (encoded.made && !encoded.pump.empty()) {
+          // Made beforehand on the caller's workers.
+          std::vector<CString>& values = rows.emplace_back();
+          values.reserve(encoded.pump.size());
+          for (const std::string& v : encoded.pump) values.emplace_back(v);
+        } else {
+          StoreRow row = PumpCardStoreRow(*cards[i]->pump);
+          if (!row.insertable) continue;
+          rows.push_back(std::move(row.values));
+        }
         pumps.emplace(key);
       }
       for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
