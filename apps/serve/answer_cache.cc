@@ -97,7 +97,12 @@ void AnswerCache::Rebuild() {
     lock.unlock();
     // The field is as the answers made from here on show it, or newer.
     const Clock::time_point now = Clock::now();
-    Result<std::string> stamp = stamp_();
+    Result<std::string> stamp = Status::Internal("the field's stamp could not be read");
+    try {
+      stamp = stamp_();
+    } catch (const std::exception&) {
+      // As a stamp that cannot be read: answers are made, not kept.
+    }
     lock.lock();
     while (kept_.size() > kMaxKept) {
       auto oldest = kept_.end();
