@@ -1,8 +1,11 @@
 // Reading and writing capture files in both forms.
 #include "cli/capture.h"
 
+#include <poll.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -158,29 +161,21 @@ void ParseText(std::string_view text, CaptureContents* out) {
 
 }  // namespace
 
-Result<std::unique_ptr<CaptureStream>> CaptureStream::Open(const std::string& path) {
+std::unique_ptr<CaptureStream> CaptureStream::FromDescriptor(int fd, std::string name,
+                                                             Limits limits) {
   std::unique_ptr<CaptureStream> stream(new CaptureStream());
-  stream->file_ = std::fopen(path.c_str(), "rb");
-  if (stream->file_ == nullptr) {
-    return Status::NotFound("cannot read " + path + ": " + std::strerror(errno));
-  }
-  stream->Rewind();
+  stream->fd_ = fd;
+  stream->name_ = std::move(name);
+  stream->limits_ = limits;
+  stream->Start();
   return stream;
 }
 
 CaptureStream::~CaptureStream() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-void CaptureStream::Rewind() {
-  std::rewind(file_);
-  buffer_.clear();
-  at_ = 0;
-  base_ = 0;
-  eof_ = false;
-  done_ = false;
-  header_checked_ = false;
-  line_ = 0;
+void CaptureStream::Start() {
   Fill(4);
   binary_ = buffer_.size() >= 4 && std::memcmp(buffer_.data(), kMagic, 4) == 0;
 }
@@ -190,23 +185,43 @@ bool CaptureStream::Fill(size_t want) {
   if (at_ > 0) {
     buffer_.erase(0, at_);
     base_ += at_;
+    scanned_ = std::min(scanned_, buffer_.size());
     at_ = 0;
   }
   constexpr size_t kChunk = 1 << 20;
   while (buffer_.size() < want && !eof_) {
+    if (limits_.stop != nullptr && limits_.stop->load()) {
+      status_ = Status::Io("reading " + name_ + " was interrupted");
+      eof_ = true;
+      break;
+    }
+    if (limits_.stop != nullptr) {
+      // A silent pipe is waited on in short steps, so that a stop is seen.
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 250);
+      if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    }
     const size_t old = buffer_.size();
     buffer_.resize(old + kChunk);
-    const size_t got = std::fread(buffer_.data() + old, 1, kChunk, file_);
-    buffer_.resize(old + got);
+    const ssize_t got = ::read(fd_, buffer_.data() + old, kChunk);
+    buffer_.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
     if (got == 0) eof_ = true;
+    if (got < 0 && errno != EINTR && errno != EAGAIN) {
+      // Not the end: what follows was not read, and the caller must say so.
+      status_ = Status::Io("cannot read " + name_ + " after byte " +
+                           std::to_string(base_ + old) + ": " + std::strerror(errno));
+      eof_ = true;
+    }
   }
   return buffer_.size() - at_ >= want;
 }
 
-// File offset of the next sync word at or after buffer index from, as a
-// buffer index (the buffer may have moved: at_ stays valid), or the end.
+// Buffer index of the next sync word at or after buffer index from, or
+// buffer_.size() at the end. A long damaged stretch is let go of as it is
+// scanned (at_ moves past it), so callers note positions before calling.
 size_t CaptureStream::FindSync(size_t from) {
   size_t offset = from - at_;  // from at_
+  constexpr size_t kKeep = 1 << 20;
   for (;;) {
     Fill(offset + 4);
     const auto* data = reinterpret_cast<const uint8_t*>(buffer_.data()) + at_;
@@ -216,6 +231,10 @@ size_t CaptureStream::FindSync(size_t from) {
     }
     if (eof_) return buffer_.size();
     offset = size >= 3 ? size - 3 : 0;
+    if (offset > kKeep) {
+      at_ += offset;
+      offset = 0;
+    }
   }
 }
 
@@ -232,14 +251,17 @@ bool CaptureStream::NextBinary(CaptureRecord* r, std::vector<CaptureProblem>* pr
     at_ = kHeaderSize;
   }
   for (;;) {
-    if (!Fill(1)) return false;
+    // After a read error, a record cut short by it is not a damaged one.
+    if (!Fill(1) || !status_.ok()) return false;
+    const uint64_t here = base_ + at_;
     const size_t sync = FindSync(at_);
-    if (sync != at_) {
-      problems->push_back({false, base_ + at_, "damaged record: no record start here"});
+    if (base_ + sync != here) {
+      problems->push_back({false, here, "damaged record: no record start here"});
       at_ = sync;
       continue;
     }
     if (!Fill(kRecordHead)) {
+      if (!status_.ok()) return false;
       problems->push_back({false, base_ + at_, "truncated record"});
       done_ = true;
       return false;
@@ -253,6 +275,7 @@ bool CaptureStream::NextBinary(CaptureRecord* r, std::vector<CaptureProblem>* pr
     }
     const size_t body = kPacketSize + 2 + 2 * static_cast<size_t>(count);
     if (!Fill(4 + body + 4)) {
+      if (!status_.ok()) return false;
       const uint64_t where = base_ + at_;
       const size_t next = FindSync(at_ + 1);
       problems->push_back({false, where, next == buffer_.size() ? "truncated record" : "damaged record"});
@@ -275,15 +298,42 @@ bool CaptureStream::NextBinary(CaptureRecord* r, std::vector<CaptureProblem>* pr
 
 bool CaptureStream::NextText(CaptureRecord* r, std::vector<CaptureProblem>* problems) {
   for (;;) {
-    // One line: up to the next newline or the end.
+    // One line: up to the next newline or the end. Each byte is searched
+    // once (scanned_), so a line that never ends costs linear time.
     size_t end = std::string::npos;
+    bool too_long = false;
     for (;;) {
-      end = buffer_.find('\n', at_);
+      end = buffer_.find('\n', at_ + scanned_);
       if (end != std::string::npos || eof_) break;
-      const size_t have = buffer_.size() - at_;
-      Fill(have + 1);
+      scanned_ = buffer_.size() - at_;
+      if (scanned_ > limits_.max_line_bytes) {
+        too_long = true;
+        break;
+      }
+      Fill(scanned_ + 1);
     }
+    if (too_long) {
+      ++line_;
+      problems->push_back({true, line_,
+                           "the line is longer than the cap of " +
+                               std::to_string(limits_.max_line_bytes) +
+                               " bytes (--max-line-bytes); no record is that long"});
+      // Let go of the line as it is read, up to its end.
+      for (;;) {
+        end = buffer_.find('\n', at_);
+        if (end != std::string::npos) break;
+        at_ = buffer_.size();
+        if (!Fill(1)) break;
+      }
+      at_ = end == std::string::npos ? buffer_.size() : end + 1;
+      scanned_ = 0;
+      if (at_ >= buffer_.size() && eof_) return false;
+      continue;
+    }
+    scanned_ = 0;
     if (at_ >= buffer_.size() && eof_) return false;
+    // A last line cut short by a read error is not the line it was.
+    if (end == std::string::npos && !status_.ok()) return false;
     std::string_view line(buffer_.data() + at_,
                           (end == std::string::npos ? buffer_.size() : end) - at_);
     at_ = end == std::string::npos ? buffer_.size() : end + 1;

@@ -15,6 +15,7 @@
 #ifndef TERVOLIN_APPS_CLI_CAPTURE_H_
 #define TERVOLIN_APPS_CLI_CAPTURE_H_
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -50,39 +51,55 @@ struct CaptureContents {
 // cannot be read is reported in problems and skipped.
 CaptureContents ParseCapture(std::string_view bytes);
 
-// A capture file read record by record, so that a file of any size needs
-// the memory of a few records: the same records and problems, in the same
-// order, as ParseCapture of the whole file.
+// A capture read record by record, once, from its start to its end (a
+// file, a pipe, a FIFO), so that an input of any size needs the memory of
+// a few records: the same records and problems, in the same order, as
+// ParseCapture of the whole input.
 class CaptureStream {
  public:
-  // kNotFound / kIo when the file cannot be opened.
-  static Result<std::unique_ptr<CaptureStream>> Open(const std::string& path);
+  struct Limits {
+    // A text line longer than this is a problem of its own (it cannot be a
+    // record: one needs under 6 KB), skipped without being held.
+    size_t max_line_bytes = size_t{1} << 20;
+    // Set: a wait for a silent pipe ends (checked every quarter second).
+    const std::atomic<bool>* stop = nullptr;
+  };
+  // Reads fd (taken over: closed with the stream); name is for messages.
+  static std::unique_ptr<CaptureStream> FromDescriptor(int fd, std::string name, Limits limits);
   ~CaptureStream();
   CaptureStream(const CaptureStream&) = delete;
   CaptureStream& operator=(const CaptureStream&) = delete;
 
   // The next record; the problems met before it are appended to problems.
-  // False at the end (after its problems).
+  // False at the end (after its problems), or when the input cannot be
+  // read further: then status() says why.
   bool Next(CaptureRecord* record, std::vector<CaptureProblem>* problems);
-  // Reads the file again from its start.
-  void Rewind();
+  // Ok, or why reading stopped before the input's end (kIo).
+  const Status& status() const { return status_; }
+  // Bytes consumed so far.
+  uint64_t bytes_read() const { return base_ + at_; }
 
  private:
   CaptureStream() = default;
-  bool Fill(size_t want);  // at least want bytes after at_, or the file's end
+  bool Fill(size_t want);  // at least want bytes after at_, or the input's end
   size_t FindSync(size_t from);
   bool NextBinary(CaptureRecord* record, std::vector<CaptureProblem>* problems);
   bool NextText(CaptureRecord* record, std::vector<CaptureProblem>* problems);
+  void Start();
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::string name_;
+  Limits limits_;
+  Status status_;
   bool binary_ = false;
   bool header_checked_ = false;
   bool done_ = false;
   std::string buffer_;
   size_t at_ = 0;         // in buffer_
-  uint64_t base_ = 0;     // file offset of buffer_[0]
-  bool eof_ = false;
+  uint64_t base_ = 0;     // input offset of buffer_[0]
+  bool eof_ = false;      // the end, or a read error (status_)
   uint64_t line_ = 0;     // text form: lines read
+  size_t scanned_ = 0;    // text form: bytes after at_ known to hold no newline
 };
 
 // The binary form of records (header included).

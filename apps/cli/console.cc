@@ -50,7 +50,7 @@ std::vector<std::string> BoxCollector::Take() {
 Progress::Progress(const Console& console, size_t total, bool enabled)
     : console_(console),
       total_(total),
-      enabled_(enabled && console.err_is_terminal && total > 0),
+      enabled_(enabled && console.err_is_terminal),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 
@@ -61,7 +61,9 @@ Progress::~Progress() {
 void Progress::Update(size_t done) {
   if (!enabled_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (drawn_ && now - last_ < std::chrono::milliseconds(100) && done < total_) return;
+  if (drawn_ && now - last_ < std::chrono::milliseconds(100) && (total_ == 0 || done < total_)) {
+    return;
+  }
   last_ = now;
   Draw(done);
 }
@@ -70,12 +72,18 @@ void Progress::Draw(size_t done) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  char text[160];
+  if (total_ == 0) {  // not known before the end: the count and the rate
+    std::snprintf(text, sizeof text, "\r%zu cards  %.0f cards/s\033[K", done, rate);
+    console_.err << text << std::flush;
+    drawn_ = true;
+    return;
+  }
   const int width = 30;
   const int filled =
       static_cast<int>(width * static_cast<double>(done) / static_cast<double>(total_));
   std::string bar(static_cast<size_t>(filled), '=');
   bar.resize(width, ' ');
-  char text[160];
   const long left = rate > 0 ? std::lround(static_cast<double>(total_ - done) / rate) : 0;
   std::snprintf(text, sizeof text, "\r[%s] %zu/%zu cards  %.0f cards/s  %ld:%02ld left\033[K",
                 bar.c_str(), done, total_, rate, left / 60, left % 60);

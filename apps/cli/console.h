@@ -55,7 +55,8 @@ class BoxCollector {
 };
 
 // A progress line on stderr, only when stderr is a terminal: cards done,
-// cards per second, time left. At most ten updates a second.
+// cards per second, time left (total 0: not known, the count and rate
+// alone). At most ten updates a second.
 class Progress {
  public:
   Progress(const Console& console, size_t total, bool enabled);

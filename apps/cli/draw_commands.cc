@@ -15,6 +15,7 @@
 #include "field/address_text.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
+#include "field/input_file.h"
 #include "field/pump_rows.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
@@ -152,7 +153,7 @@ int RunReport(const Console& console, const CardFilter& filter, const std::strin
 }
 
 int RunPanel(const Console& console, const PanelOptions& options) {
-  Result<std::string> bytes = ReadWholeFile(options.capture);
+  Result<std::string> bytes = ReadWholeInput(options.capture, kDefaultMaxFileBytes, "");
   if (!bytes.ok()) return console.Fail(bytes.status());
   CaptureContents contents = ParseCapture(*bytes);
   if (options.record < 1 || options.record > contents.records.size()) {

@@ -83,6 +83,7 @@ IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uin
 
 void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string>* warnings) {
   if (unreachable_.exchange(true)) return;
+  unreachable_why_ = why.substr(0, why.find('\n'));
   std::string text = "the database cannot be reached (" + why +
                      "); the cards not stored yet are not tried and count as failed: run the same " +
                      options_.command + " again when it is back";
@@ -91,6 +92,11 @@ void IngestPipeline::Unreachable(const std::string& why, std::vector<std::string
   } else {
     warn_(text);
   }
+}
+
+std::string IngestPipeline::unreachable_summary() const {
+  return "the database was unreachable (" + unreachable_why_ +
+         "), the cards after that count as failed";
 }
 
 struct IngestPipeline::Batch {
@@ -328,7 +334,7 @@ void IngestPipeline::Name(std::vector<Item>& batch, std::vector<size_t>* which) 
   const std::time_t now = std::time(nullptr);
   for (size_t i = 0; i < batch.size(); ++i) {
     Item& item = batch[i];
-    item.well = well_of_(item.in.packet.Addr);
+    item.well = !item.in.well.empty() ? item.in.well : well_of_(item.in.packet.Addr);
     item.well_gbk = Utf8ToGbk(item.well);
     item.time = PaddedTime(item.in.packet);
     if (!item.in.refusal.empty()) {
@@ -367,6 +373,7 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     // Whether the batch before has stored it yet depends on timing: such
     // a card is analysed and its store finds it, as if looked up before.
     if (storing_before.count({item.well_gbk, item.time}) > 0) continue;
+    if (item.in.replace) continue;  // the stored one is another card
     // A card whose pump card is missing is computed again to add it.
     const bool pump_wanted = pump_wells_.count(item.well) > 0;
     if (!f.card || (pump_wanted && !f.pump)) continue;
@@ -405,6 +412,7 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   item.report.tried = true;
   item.out = std::make_unique<CardToWrite>();
   item.out->packet = item.in.packet;
+  item.out->replace = item.in.replace;
   Figure& card = item.out->card;
   if (item.in.decoded) {
     card = *item.in.decoded;
@@ -418,6 +426,10 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
     well = at != wells->end() ? &at->second : &kNone;
   }
   PreparedCard prepared = PrepareCard(item.in.packet, item.well_gbk, well, &card);
+  if (prepared.analysis_refused && !prepared.messages.empty()) {
+    prepared.messages.erase(prepared.messages.begin());
+    item.report.analysis_refused = true;
+  }
   item.report.boxes = std::move(prepared.messages);
   item.no_parameters = prepared.no_parameters;
   item.report.line = LineOfCard(card);
@@ -428,7 +440,8 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
     CardWriter::Encode(item.out.get());
     return;
   }
-  Result<PumpCardInput> input = PumpCardInputFromFigure(card, params->second);
+  // From the card as stored: a later reading of it gets this pump card.
+  Result<PumpCardInput> input = PumpCardInputFromFigure(CardAsStored(card), params->second);
   Result<PumpCardResult> pump =
       input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
   if (!pump.ok()) {

@@ -1,4 +1,4 @@
-// ParseCsv.
+// ParseCsv and CsvCell.
 #include "field/csv.h"
 
 namespace tervolin::app {
@@ -68,6 +68,16 @@ Result<std::vector<CsvRow>> ParseCsv(std::string_view text) {
   }
   if (!field.empty() || !row.fields.empty() || any) end_row();
   return rows;
+}
+
+std::string CsvCell(const std::string& text) {
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+  const std::string cell = formula ? "'" + text : text;
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 }  // namespace tervolin::app

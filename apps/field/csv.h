@@ -1,4 +1,4 @@
-// A small CSV reader: fields separated by commas, a field may be quoted
+// CSV: a small reader, and the one rule for writing a text cell. Fields separated by commas, a field may be quoted
 // with double quotes ("" inside stands for one). Lines end with LF or
 // CR LF; a UTF-8 byte-order mark at the start is skipped.
 #ifndef TERVOLIN_APPS_FIELD_CSV_H_
@@ -20,6 +20,12 @@ struct CsvRow {
 // Every non-empty row; fails (kInvalidArgument, naming the line) on a
 // quote that is never closed or text after a closing quote.
 Result<std::vector<CsvRow>> ParseCsv(std::string_view text);
+
+// A text as one CSV cell, for every CSV the command and the viewer write: a
+// text a spreadsheet would run as a formula (starting with = + - @, a tab
+// or CR: a well named "=HYPERLINK(...)") is written after a ' as the text
+// it is; a cell with a comma, quote or line end is quoted.
+std::string CsvCell(const std::string& text);
 
 }  // namespace tervolin::app
 

@@ -15,7 +15,9 @@ namespace tervolin::app {
 // through, never replaced.
 Status WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
-// Reads a file whole.
+// Reads a settings file whole: a regular file only (kInvalidArgument
+// otherwise, never a wait on a FIFO), of at most kDefaultMaxFileBytes.
+// Inputs a user names are read with ReadWholeInput (field/input_file.h).
 Result<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace tervolin::app

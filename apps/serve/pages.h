@@ -27,9 +27,8 @@ std::string WellsPage(const FieldView& view);
 
 // The wells list as CSV (one row per well, the columns of the page).
 std::string WellsCsv(const FieldSummary& field);
-// One CSV cell of a text: quoted when it holds a comma, quote or line
-// break; a text a spreadsheet would take for a formula (its first
-// character = + - @, tab or CR) gets a leading '.
+// One CSV cell of a text: app::CsvCell, the rule the command's CSV
+// follows too.
 std::string CsvField(const std::string& text);
 
 // What the well page shows: the selected card (when the period has one)
@@ -43,6 +42,10 @@ struct WellView {
   const CardFigures* selected = nullptr;  // one of cards, or null
   std::string cards_json;                 // CardsJson of the same cards, for the page script
   std::vector<Event> events;
+  // What was assumed of the well ("assumed: pump at 810 m, ..."), empty
+  // when its every value was given.
+  std::string assumed;
+  std::string advice_html;  // the well's advice, a section (serve/today.h)
 };
 std::string WellPage(const WellView& view);
 

@@ -22,6 +22,7 @@ enum class ErrorCode {
   kDatabase,         // the database refused or failed an operation
   kBusy,             // a transient condition outlasted its wait
   kInternal,         // a fault of the library itself
+  kResourceExhausted,  // the input is larger than a cap allows (the message names it)
 };
 
 // The outcome of an operation: ok, or a code with a message for a person
@@ -40,6 +41,9 @@ class [[nodiscard]] Status {
   static Status Database(std::string m) { return Status(ErrorCode::kDatabase, std::move(m)); }
   static Status Busy(std::string m) { return Status(ErrorCode::kBusy, std::move(m)); }
   static Status Internal(std::string m) { return Status(ErrorCode::kInternal, std::move(m)); }
+  static Status ResourceExhausted(std::string m) {
+    return Status(ErrorCode::kResourceExhausted, std::move(m));
+  }
 
   bool ok() const { return code_ == ErrorCode::kOk; }
   ErrorCode code() const { return code_; }

@@ -108,6 +108,8 @@ py::object TimeOf(const Card& c) {
   }
 }
 
+}  // namespace
+
 // The figures rounded as the command's JSON rounds them (0.1 mm, 0.01 per
 // minute, 0.001 m3/d, 0.0001 of a share, 1 N): a single-precision 1.73
 // reads 1.73, not 1.7300000190734863.
@@ -116,6 +118,8 @@ double Rounded(double value, int decimals) {
   const double r = std::round(value * scale) / scale;
   return r == 0 ? 0.0 : r;
 }
+
+namespace {
 
 // The card under the names and in the units of the command's JSON.
 py::dict CardDict(const Card& c) {

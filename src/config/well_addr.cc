@@ -1,27 +1,45 @@
 // The well address table and GT.cfg.
 #include "config/well_addr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/gbk.h"
 #include "platform/leading_int.h"
-#include "platform/unique_file.h"
 
 namespace tervolin {
 namespace {
 
 // The whole file, or false when it cannot be opened or read: a file that
-// fails half way must not leave the table half loaded.
+// fails half way must not leave the table half loaded. Only a regular file
+// is read: a FIFO or device planted as GT.cfg never blocks the caller
+// (O_NONBLOCK, then fstat), and a table larger than any field's is no
+// table.
 bool ReadWholeFile(const char* name, std::string* bytes) {
-  const UniqueFile file = OpenFile(name, "rb");
-  if (!file) return false;
+  constexpr off_t kMaxTableBytes = off_t{16} << 20;
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxTableBytes;
   std::string data;
   char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.append(buffer, got);
-  const bool ok = std::ferror(file.get()) == 0;
+  while (ok) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    data.append(buffer, static_cast<size_t>(got));
+    ok = data.size() <= static_cast<size_t>(kMaxTableBytes);
+  }
+  ::close(fd);
   if (ok) *bytes = std::move(data);
   return ok;
 }
@@ -74,9 +92,11 @@ WellAddrEntry ParseWellAddrLine(std::string_view line) {
   return entry;
 }
 
-int LoadGtCfg(WellAddrTable& table) {
+int LoadGtCfg(WellAddrTable& table) { return LoadGtCfgFile("GT.cfg", table); }
+
+int LoadGtCfgFile(const char* path, WellAddrTable& table) {
   std::string text;
-  if (!ReadWholeFile("GT.cfg", &text)) return -1;
+  if (!ReadWholeFile(path, &text)) return -1;
   const std::vector<std::string_view> lines = SplitLines(text);
   int count = lines.empty() ? 0 : LeadingInt(lines[0]);
   if (count < 0) count = 0;

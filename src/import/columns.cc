@@ -2,6 +2,7 @@
 
 #include "api.h"
 #include "units.h"
+#include "platform/excerpt.h"
 
 namespace tervolin::import {
 namespace {
@@ -92,7 +93,7 @@ Result<ColumnMap> MapColumns(const std::vector<std::string>& header,
       }
     }
     if (!found) {
-      return Status::InvalidArgument("no column \"" + name + "\" for " +
+      return Status::InvalidArgument("no column " + Excerpt(name) + " for " +
                                      std::string(ColumnRoleName(role)) + " in the header");
     }
   }

@@ -7,6 +7,7 @@
 #include "card_checks.h"
 #include "columns.h"
 #include "delimited.h"
+#include "platform/excerpt.h"
 
 namespace tervolin::import {
 namespace {
@@ -30,8 +31,12 @@ class Reader {
          const CardUnits& units, CardImport* out)
       : text_(text), columns_(columns), options_(options), units_(units), out_(out) {}
 
+  // Ok, or the cap on a file's cards that stopped the reading.
+  const Status& status() const { return status_; }
+
   void Rows() {
     for (const DelimitedRow& row : text_.rows) {
+      if (!status_.ok()) return;
       RawCard raw = Header(row, "line " + std::to_string(row.line));
       const std::string* positions = Field(row, columns_.at(CardColumn::kPositions));
       const std::string* loads = Field(row, columns_.at(CardColumn::kLoads));
@@ -68,6 +73,7 @@ class Reader {
       first = 0;
     };
     for (const DelimitedRow& row : text_.rows) {
+      if (!status_.ok()) return;
       std::string k;
       if (!one_card) {
         k = columns_.at(CardColumn::kCard)
@@ -125,8 +131,8 @@ class Reader {
       if (!f || f->empty()) continue;
       const std::optional<double> v = NumberOf(*f);
       if (!v || *v < 0) {
-        Refuse(raw->where, std::string(role == CardColumn::kSpm ? "spm" : "stroke") + " \"" + *f +
-                               "\" is not a number");
+        Refuse(raw->where, std::string(role == CardColumn::kSpm ? "spm" : "stroke") + " " +
+                               Excerpt(*f) + " is not a number");
         return false;
       }
       if (target == 0) {
@@ -139,6 +145,7 @@ class Reader {
   }
 
   void Make(const RawCard& raw) {
+    if (!Room()) return;
     Result<ImportedCard> card = MakeCard(raw, units_);
     if (card.ok()) {
       out_->cards.push_back(std::move(*card));
@@ -147,7 +154,19 @@ class Reader {
     }
   }
 
+  // Whether one more card may be held; past the cap the file fails.
+  bool Room() {
+    if (out_->cards.size() + out_->refused.size() < options_.max_cards) return true;
+    if (status_.ok()) {
+      status_ = Status::ResourceExhausted("the file holds more than the cap of " +
+                                          std::to_string(options_.max_cards) +
+                                          " cards a file may have (--max-cards)");
+    }
+    return false;
+  }
+
   void Refuse(const std::string& where, std::string reason) {
+    if (!Room()) return;
     out_->refused.push_back({where, std::move(reason)});
   }
 
@@ -156,6 +175,7 @@ class Reader {
   const CardImportOptions& options_;
   const CardUnits& units_;
   CardImport* out_;
+  Status status_;
 };
 
 // The shape of a text whose header has both positions and loads: lists
@@ -174,10 +194,74 @@ CardFileShape ShapeOf(const DelimitedText& text, const ColumnMap& c) {
   return CardFileShape::kCard;
 }
 
+// The first names of a header, each a short escaped quote: a file that is
+// no card export (a link to a system file, a header of a million columns)
+// is never echoed.
 std::string HeaderList(const std::vector<std::string>& header) {
+  constexpr size_t kShown = 12;
   std::string out;
-  for (const std::string& h : header) out += (out.empty() ? "\"" : ", \"") + h + "\"";
+  for (size_t i = 0; i < header.size() && i < kShown; ++i) {
+    out += (out.empty() ? "" : ", ") + Excerpt(header[i], 32);
+  }
+  if (header.size() > kShown) out += " and " + std::to_string(header.size() - kShown) + " more";
   return out;
+}
+
+// The header name of a column's role, as MapColumns reads it.
+const char* NameOfRole(CardColumn role) {
+  switch (role) {
+    case CardColumn::kWell: return "well";
+    case CardColumn::kTime: return "time";
+    case CardColumn::kSpm: return "spm";
+    case CardColumn::kStroke: return "stroke";
+    case CardColumn::kPositions: return "position";
+    case CardColumn::kLoads: return "load";
+    case CardColumn::kCard: return "card";
+    case CardColumn::kPointTime: return "point time";
+  }
+  return "?";
+}
+
+// A file without a header made one with: its columns named by the roles
+// given, or a card across two long lines turned into one point per row.
+Status NameHeaderless(DelimitedText& table, const CardImportOptions& options) {
+  std::vector<CardColumn> roles = options.header_columns;
+  const bool across = table.rows.size() == 2 && table.rows[0].fields.size() >= 4 &&
+                      table.rows[1].fields.size() >= 4;
+  const size_t width = table.rows.empty() ? 0 : table.rows[0].fields.size();
+  if (across) {
+    if (roles.empty()) roles = {CardColumn::kPositions, CardColumn::kLoads};
+    if (roles.size() != 2) {
+      return Status::InvalidArgument("the file holds a card across two lines: " +
+                                     options.columns_option +
+                                     " names what each line holds, two of position, load");
+    }
+    const DelimitedRow a = table.rows[0], b = table.rows[1];
+    if (a.fields.size() != b.fields.size()) {
+      return Status::InvalidArgument(
+          "the file holds a card across two lines, but line " + std::to_string(a.line) + " has " +
+          std::to_string(a.fields.size()) + " values and line " + std::to_string(b.line) + " " +
+          std::to_string(b.fields.size()));
+    }
+    table.rows.clear();
+    for (size_t i = 0; i < a.fields.size(); ++i) {
+      // Where the card lies: its first line, then its second.
+      table.rows.push_back({i + 1 < a.fields.size() ? a.line : b.line, {a.fields[i], b.fields[i]}});
+    }
+  } else if (roles.empty()) {
+    return Status::InvalidArgument(
+        "the file has no header line: give " + options.columns_option +
+        " to say what its " + std::to_string(width) + " columns hold, in order, e.g. " +
+        options.columns_option + " position,load (or load,position when the loads come first)");
+  } else if (roles.size() > width) {
+    return Status::InvalidArgument(options.columns_option + " names " +
+                                   std::to_string(roles.size()) + " columns, but line " +
+                                   std::to_string(table.rows[0].line) + " has " +
+                                   std::to_string(width));
+  }
+  table.header.clear();
+  for (CardColumn role : roles) table.header.push_back(NameOfRole(role));
+  return Status::Ok();
 }
 
 }  // namespace
@@ -195,8 +279,19 @@ Result<CardFileShape> CardFileShapeFromName(std::string_view name) {
 }
 
 Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions& options) {
-  Result<DelimitedText> table = ReadDelimited(text);
+  DelimitedLimits limits;
+  limits.max_line_bytes = options.max_line_bytes;
+  limits.max_field_bytes = options.max_field_bytes;
+  Result<DelimitedText> table =
+      ReadDelimited(text, limits, options.delimiter, options.no_header);
   if (!table.ok()) return table.status();
+  if (table->headerless) {
+    if (Status named = NameHeaderless(*table, options); !named.ok()) return named;
+  } else if (!options.header_columns.empty()) {
+    return Status::InvalidArgument(options.columns_option +
+                                   " names the columns of a file without a header line; this "
+                                   "one has a header (--column ROLE=NAME names one of them)");
+  }
   Result<ColumnMap> columns = MapColumns(table->header, options.columns);
   if (!columns.ok()) return columns.status();
   // In points and card files a time of plain numbers is each point's.
@@ -234,7 +329,7 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
     }
     if (!lu) {
       why += std::string(why.empty() ? "" : "; ") + "the loads' unit is not known: give " +
-             options.load_unit_option + " kN|N|lbf|klbf|kgf (or name it in the header, e.g. " +
+             options.load_unit_option + " kN|N|lbf|klbf|kgf|daN|tf (or name it in the header, e.g. " +
              "\"load (kN)\")";
     }
     return Status::InvalidArgument(why);
@@ -254,6 +349,7 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
   } else {
     reader.Points(out.shape == CardFileShape::kCard);
   }
+  if (!reader.status().ok()) return reader.status();
   return out;
 }
 

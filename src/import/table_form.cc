@@ -5,6 +5,7 @@
 
 #include "api.h"
 #include "card_time.h"
+#include "platform/excerpt.h"
 
 namespace tervolin::import {
 namespace {
@@ -73,7 +74,7 @@ Result<Figure> FigureOfImportedCard(const ImportedCard& card) {
 
 Result<GTDATA> PacketOfImportedCard(const ImportedCard& card, uint16_t address) {
   const std::optional<CardTime> t = ParseCardTime(card.time);
-  if (!t) return Status::InvalidArgument("time \"" + card.time + "\" is not a card time");
+  if (!t) return Status::InvalidArgument("time " + Excerpt(card.time) + " is not a card time");
   GTDATA p{};
   p.Addr = address;
   p.Year = static_cast<uint8_t>(t->year - 2000);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -19,13 +21,31 @@ namespace {
 constexpr size_t kMaxPrepared = 64;
 constexpr std::chrono::milliseconds kConnectRetryPause{50};
 
-// libpq tells a connect failure by its message alone.
+// libpq tells a connect failure by its message alone. A restart shows as
+// a refused TCP connect, or over a Unix socket as a socket file that is
+// not there yet (ENOENT: "No such file or directory") until the server
+// has made it again.
 bool ServerNotReadyYet(const std::string& message) {
   for (const char* sign : {"starting up", "shutting down", "in recovery mode",
-                           "not yet accepting connections", "Connection refused"}) {
+                           "not yet accepting connections", "Connection refused",
+                           "No such file or directory",
+                           "server closed the connection unexpectedly"}) {
     if (message.find(sign) != std::string::npos) return true;
   }
   return false;
+}
+
+// "unreachable since 21:04:05 (waited 5.0 s): " for a connect given up.
+std::string UnreachableSince(std::chrono::system_clock::time_point since,
+                             std::chrono::steady_clock::duration waited) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(since);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[96];
+  std::snprintf(text, sizeof text, "unreachable since %02d:%02d:%02d (waited %.1f s): ",
+                local.tm_hour, local.tm_min, local.tm_sec,
+                std::chrono::duration<double>(waited).count());
+  return text;
 }
 
 struct ResultGuard {
@@ -63,8 +83,9 @@ class PostgresBackend final : public DbBackend {
     // while it restarts is a wait, not a failure: try again within the
     // connect time-out. expand_dbname 0: the catalog is a name, never a
     // further connection text.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(info.connect_timeout_ms);
+    const auto started = std::chrono::steady_clock::now();
+    const auto since = std::chrono::system_clock::now();
+    const auto deadline = started + std::chrono::milliseconds(info.connect_timeout_ms);
     for (;;) {
       conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
       if (conn_ == nullptr) throw DbError{kDbConnectFailed, "out of memory"};
@@ -72,9 +93,10 @@ class PostgresBackend final : public DbBackend {
       std::string detail = PQerrorMessage(conn_);
       PQfinish(conn_);
       conn_ = nullptr;
-      if (!ServerNotReadyYet(detail) ||
-          std::chrono::steady_clock::now() + kConnectRetryPause >= deadline) {
-        throw DbError{kDbConnectFailed, detail};
+      if (!ServerNotReadyYet(detail)) throw DbError{kDbConnectFailed, detail};
+      if (std::chrono::steady_clock::now() + kConnectRetryPause >= deadline) {
+        throw DbError{kDbConnectFailed,
+                      UnreachableSince(since, std::chrono::steady_clock::now() - started) + detail};
       }
       std::this_thread::sleep_for(kConnectRetryPause);
     }

@@ -52,8 +52,11 @@ bool DbConn::Connect(const CString& connection_text) {
   }
   try {
     backend_ = OpenBackend(*info);
-  } catch (const DbError&) {
+  } catch (const DbError& error) {
+    // Kept for the caller's message: why the server could not be reached.
     backend_.reset();
+    failed_statement_ = CString();
+    last_error_ = ErrorText(error);
   }
   if (!backend_) return false;
   info_ = info;

@@ -1,6 +1,7 @@
 #include "config/log.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,40 @@ TEST_F(LogTest, AbsentLogInAFolderThatCannotTakeItIsDropped) {
   const bool created = std::filesystem::exists("log.txt");
   chmod(".", 0755);
   EXPECT_FALSE(created);
+}
+
+// What a hostile neighbour may plant as log.txt: the victim is never
+// written, the host never blocks, and the planted thing stays as it was.
+TEST_F(LogTest, PlantedLogIsNeverWrittenThrough) {
+  struct Plant {
+    const char* name;
+    void (*make)();
+  };
+  const Plant plants[] = {
+      {"symbolic link to a file", [] { std::filesystem::create_symlink("victim", "log.txt"); }},
+      {"dangling symbolic link", [] { std::filesystem::create_symlink("absent", "log.txt"); }},
+      {"hard link to a file", [] { std::filesystem::create_hard_link("victim", "log.txt"); }},
+      {"FIFO nobody reads", [] { ASSERT_EQ(mkfifo("log.txt", 0644), 0); }},
+  };
+  for (const Plant& p : plants) {
+    SCOPED_TRACE(p.name);
+    std::filesystem::remove("log.txt");
+    std::filesystem::remove("absent");
+    WriteFileBytes("victim", "victim\n");
+    p.make();
+    WriteLog(CString("t"), CString("x"));  // a FIFO would hang here
+    EXPECT_EQ(ReadFileBytes("victim"), "victim\n");
+    EXPECT_FALSE(std::filesystem::exists("absent"));
+  }
+  // With a reader on the FIFO the open succeeds; it is still no log.
+  std::filesystem::remove("log.txt");
+  ASSERT_EQ(mkfifo("log.txt", 0644), 0);
+  const int reader = ::open("log.txt", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  WriteLog(CString("t"), CString("x"));
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "an entry went into the FIFO";
+  ::close(reader);
 }
 
 }  // namespace

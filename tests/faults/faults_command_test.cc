@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +265,232 @@ TEST_F(CommandFaults, ImpossibleTestTimesAreRefusedAndAFutureOneIsKeptAside) {
   EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before + 3);
   CountCards(&f);
   Print("command: impossible test times (ingest and panel)", f);
+}
+
+// A shell line run in dir (T stands for the command), bounded in time;
+// stdout and stderr come back.
+CommandRun Shell(const fs::path& dir, const std::string& line) {
+  const fs::path out = dir / ".out", err = dir / ".err";
+  const std::string command = "cd " + Quote(dir.string()) + " && T=" + Quote(TERVOLIN_APP_BIN) +
+                              " timeout 60 sh -c " + Quote(line) + " >" + Quote(out.string()) +
+                              " 2>" + Quote(err.string());
+  const int status = std::system(command.c_str());
+  CommandRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = FileBytes(out);
+  run.err = FileBytes(err);
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+// count cards of W1 on 2026-12-(1 + day), one a minute from 08:00.
+std::vector<app::CaptureRecord> DayCards(int day, int count) {
+  std::vector<app::CaptureRecord> out;
+  for (int i = 0; i < count; ++i) out.push_back(CardRecord(0x0105, day, 8 + i / 60, i % 60));
+  return out;
+}
+
+long StoredOnDay(const TestField& field, int day) {
+  char like[32];
+  std::snprintf(like, sizeof like, "2026-12-%02d%%", day + 1);
+  return field.Count(std::string("SELECT count(*) FROM Figure WHERE RQ LIKE '") + like + "'");
+}
+
+TEST_F(CommandFaults, ACaptureIsReadOnceThroughWhateverCarriesIt) {
+  struct Row {
+    const char* name;
+    const char* line;  // the shell line; in<day>.cap holds 20 cards of that day
+    int day;           // whose cards the line offers (-1: none)
+    int code;
+    const char* expected;  // in stderr, or "" for none
+  };
+  const Row rows[] = {
+      {"a pipe as /dev/stdin", "cat in10.cap | $T ingest -q /dev/stdin", 10, 0, ""},
+      {"a FIFO", "mkfifo in.fifo && { cat in11.cap > in.fifo & } && $T ingest -q in.fifo", 11, 0,
+       ""},
+      {"standard input as -", "$T ingest -q - < in12.cap", 12, 0, ""},
+      {"the text form through a pipe", "cat in13.txt | $T ingest -q -", 13, 0, ""},
+      {"a folder", "$T ingest -q .", -1, 1, "is a folder, not a file"},
+      {"/dev/zero", "$T ingest -q /dev/zero", -1, 1, "is a device, not a file"},
+      {"a line that never ends", "head -c 50000000 /dev/zero | $T ingest -q --max-line-bytes 8192 -",
+       -1, 1, "the line is longer than the cap of 8192 bytes (--max-line-bytes)"},
+      // Not read (never waited on): its wells are unknown, so nothing is stored.
+      {"GT.cfg as a FIFO", "mv GT.cfg GT.keep && mkfifo GT.cfg && $T ingest -q in14.cap; "
+       "c=$?; rm GT.cfg && mv GT.keep GT.cfg; exit $c", -1, 1, "no well has the device address"},
+  };
+  for (int day : {10, 11, 12, 14}) {
+    field_.Write("in" + std::to_string(day) + ".cap", app::FormatCaptureBinary(DayCards(day, 20)));
+  }
+  field_.Write("in13.txt", app::FormatCaptureText(DayCards(13, 20)));
+  Figures f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const CommandRun run = Shell(field_.dir(), r.line);
+    EXPECT_EQ(run.code, r.code) << run.out << run.err;
+    if (*r.expected != 0) {
+      EXPECT_TRUE(Has(run.err, r.expected)) << run.err;
+    }
+    const long stored = r.day < 0 ? 0 : StoredOnDay(field_, r.day);
+    f.tried += r.day < 0 ? 1 : 20;
+    f.taken += static_cast<int>(stored);
+    f.failed += run.code == 1 ? 1 : 0;
+    // A card offered and not stored with exit 0, or a refusal taken.
+    if (r.day >= 0) {
+      EXPECT_EQ(stored, 20) << run.out << run.err;
+      f.wrong += static_cast<int>(20 - stored);
+    } else {
+      f.wrong += run.code == 0 ? 1 : 0;
+    }
+  }
+
+  // A read error part way (a socket reset by its writer): exit 1, the cards
+  // read before it stored, the error named.
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string bytes = app::FormatCaptureBinary(DayCards(15, 40));
+  const size_t cut = bytes.size() / 2;
+  // A byte the command never reads: closing its peer then resets the socket.
+  ASSERT_EQ(::write(pair[1], "x", 1), 1);
+  const fs::path err = field_.dir() / "reset.err", out = field_.dir() / "reset.out";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pair[1], 0);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (::chdir(field_.dir().c_str()) != 0) _exit(127);
+    ::execl(TERVOLIN_APP_BIN, "tervolin", "ingest", "-q", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(pair[1]);
+  ASSERT_EQ(::write(pair[0], bytes.data(), cut), static_cast<ssize_t>(cut));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::close(pair[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string said = FileBytes(err);
+  const long stored = StoredOnDay(field_, 15);
+  const long whole = static_cast<long>((cut - 8) / ((bytes.size() - 8) / 40));  // records sent
+  EXPECT_EQ(code, 1) << said;
+  EXPECT_TRUE(Has(said, "cannot read standard input after byte")) << said;
+  EXPECT_TRUE(Has(said, "Connection reset by peer")) << said;
+  EXPECT_FALSE(Has(said, "truncated record")) << said;  // cut by the error, not damaged
+  EXPECT_EQ(stored, whole) << FileBytes(out) << said;
+  f.tried += 40;
+  f.taken += static_cast<int>(stored);
+  f.failed += code == 1 ? 40 - static_cast<int>(stored) : 0;
+  f.wrong += code == 0 ? 40 - static_cast<int>(stored) : 0;
+  CountCards(&f);
+  Print("command: a capture through a pipe, a FIFO, -, a folder, a device, a read error", f);
+}
+
+// A card export of count cards of W1 in rows (a card a row), minute m of
+// 2026-12-20 08:00 each.
+std::string RowsExport(int count) {
+  std::string out = "well,time,spm,position_m,load_kN\n";
+  for (int c = 0; c < count; ++c) {
+    std::string p, f;
+    for (int i = 0; i < 100; ++i) {
+      const double a = 2 * 3.14159265358979 * i / 100;
+      p += (i ? " " : "") + std::to_string(1.5 - 1.5 * std::cos(a));
+      f += (i ? " " : "") + std::to_string(30 + 8 * std::sin(a));
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-12-20 08:%02d", c);
+    out += std::string("W1,") + time + ",6,\"" + p + "\",\"" + f + "\"\n";
+  }
+  return out;
+}
+
+TEST_F(CommandFaults, AnInputPastACapFailsNamingItAndMessagesQuoteLittle) {
+  std::string wide = "c0";
+  for (int i = 1; i < 100000; ++i) wide += ",c" + std::to_string(i);
+  field_.Write("wide.csv", wide + "\n1\n");
+  field_.Write("three.csv", RowsExport(3));
+  field_.Write("longline.csv", RowsExport(1) + "W1,2026-12-20 09:00,6," + std::string(5000, '1') +
+                                   ",1\n");
+  fs::create_symlink("/etc/passwd", field_.dir() / "passwd.csv");
+  struct Row {
+    const char* name;
+    const char* line;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"more cards than --max-cards", "$T import -q --max-cards 2 three.csv",
+       "the file holds more than the cap of 2 cards a file may have (--max-cards)"},
+      {"a file past --max-file-bytes", "$T import -q --max-file-bytes 1024 three.csv",
+       "three.csv is larger than the cap of 1 KiB a file may have (--max-file-bytes)"},
+      {"a pipe past --max-file-bytes", "cat three.csv | $T import -q --max-file-bytes 1024 -",
+       "standard input holds more than the cap of 1 KiB a file may have (--max-file-bytes)"},
+      {"a line past --max-line-bytes", "$T import -q --max-line-bytes 4096 longline.csv",
+       "line 3 is longer than the cap of 4096 bytes a line may have (--max-line-bytes)"},
+      {"a field past --max-field-bytes", "$T import -q --max-field-bytes 1024 longline.csv",
+       "line 3 has a field longer than the cap of 1024 bytes a field may have"},
+      {"/dev/zero", "$T import -q /dev/zero", "/dev/zero is a device, not a file"},
+      {"a folder", "$T import -q .", ". is a folder, not a file"},
+      {"a header of 100,000 columns", "$T import -q wide.csv", "and 99988 more"},
+      {"a link to a system file", "$T import -q passwd.csv", "no positions column"},
+  };
+  const long before = field_.Count("SELECT count(*) FROM Figure");
+  Figures f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const CommandRun run = Shell(field_.dir(), r.line);
+    ++f.tried;
+    EXPECT_EQ(run.code, 1) << run.err.substr(0, 2000);
+    EXPECT_TRUE(Has(run.err, r.expected)) << run.err.substr(0, 2000);
+    // A message quotes a short excerpt at most: never a file's line whole.
+    EXPECT_LT(run.err.size(), 1500u) << run.err.substr(0, 2000);
+    EXPECT_FALSE(Has(run.err, "daemon:")) << run.err;  // /etc/passwd's second line
+    f.failed += run.code == 1 ? 1 : 0;
+    f.wrong += run.code == 0 || run.err.size() >= 1500 ? 1 : 0;
+  }
+  // Nothing of a file that failed whole is stored.
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure"), before);
+  f.taken = static_cast<int>(field_.Count("SELECT count(*) FROM Figure") - before);
+  CountCards(&f);
+  Print("command: inputs past a cap, devices, folders and long headers (import)", f);
+}
+
+TEST_F(CommandFaults, CsvOfTheCommandGuardsFormulaCellsAsTheViewers) {
+  const char* names[] = {"=cmd|' /C calc'!A0", "+1+1", "@SUM(A1)", "-2+3"};
+  std::vector<std::string> wells = {"W1", "W2"};  // the field's, at 1:5 and 1:6
+  wells.insert(wells.end(), std::begin(names), std::end(names));
+  field_.Write("formula.csv", WellsCsv(wells));
+  const CommandRun imported = field_.Run({"wells", "import", "formula.csv"});
+  ASSERT_EQ(imported.code, 0) << imported.err;
+  std::vector<app::CaptureRecord> records;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    records.push_back(CardRecord(static_cast<uint16_t>(0x0107 + i), 20, 8, 0));
+  }
+  field_.Write("formula.cap", app::FormatCaptureBinary(records));
+  const CommandRun ingest = field_.Run({"ingest", "--format", "csv", "formula.cap"});
+  ASSERT_EQ(ingest.code, 0) << ingest.err;
+  const CommandRun exported = field_.Run({"export", "--format", "csv", "--from", "2026-12-21"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  Figures f;
+  for (const CommandRun* run : {&ingest, &exported}) {
+    std::istringstream lines(run->out);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      SCOPED_TRACE(line);
+      ++f.tried;
+      const char first = line[0] == '"' ? line.at(1) : line[0];
+      EXPECT_EQ(first, '\'') << "a formula cell left raw";
+      f.taken += first == '\'' ? 1 : 0;
+      f.wrong += first == '\'' ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(f.tried, 8) << ingest.out << exported.out;
+  CountCards(&f);
+  Print("command: well names a spreadsheet runs as formulas, in its CSV", f);
 }
 
 // GET path from the viewer on 127.0.0.1:port; the reply's body.

@@ -99,6 +99,14 @@ class OwnServer {
   }
   ~OwnServer() { Run("stop"); }
   bool ok() const { return ok_; }
+  // Clients reach it through its Unix socket (in its folder) from now on.
+  void UseSocket() {
+    const std::string root = ReadFileBytes(state_ / "root");
+    const std::string port = ReadFileBytes(state_ / "port");
+    WriteFileBytes(state_ / "pg.info", "host=" + root.substr(0, root.find('\n')) +
+                                           "\nport=" + port.substr(0, port.find('\n')) +
+                                           "\nuser=tervolin\n");
+  }
   bool Run(const std::string& command) {
     const std::string line = std::string(TERVOLIN_PG_SERVER_SCRIPT) + " " + command + " " +
                              state_.string() + " >/dev/null";
@@ -140,6 +148,36 @@ TEST_F(PgFaults, ServerKilledAndRestartedDuringAnIngest) {
       Tally("PostgreSQL, the same ingest again after the restart", *db, again, Reference());
   EXPECT_EQ(g.stored, 2 * kCards);
   EXPECT_EQ(g.failed + g.wrong + g.half + g.duplicated, 0);
+  db.reset();
+  setenv("TERVOLIN_PG_INFO", shared.c_str(), 1);
+}
+
+// A restart over a Unix socket: between stop and start the socket file is
+// not there (ENOENT), which is a server restarting, waited for within the
+// connect time-out as a refused TCP connect is. Back within 2 s, nothing
+// fails.
+TEST_F(PgFaults, ServerRestartedOverAUnixSocketIsAWait) {
+  const std::string shared = std::getenv("TERVOLIN_PG_INFO") ? std::getenv("TERVOLIN_PG_INFO") : "";
+  OwnServer server;
+  ASSERT_TRUE(server.ok());
+  server.UseSocket();
+  std::unique_ptr<TestDb> db = MakeDb();
+  ASSERT_NE(db, nullptr);
+  ASSERT_THAT(db->ConnectionText(), HasSubstr("/tmp/tervolin-pg-"));
+  const std::vector<HostArgs> hosts = {{1, 0, kCards, 0, 25}, {2, 0, kCards, 10, 25}};
+  const HostRuns runs = RunHosts(cwd_.path(), hosts, 120, [&server] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_TRUE(server.Run("halt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(server.Run("resume"));
+  });
+  EXPECT_TRUE(runs.all_exited);
+  db->Reconnect();
+  const Figures f =
+      Tally("PostgreSQL over a Unix socket, stopped and started again", *db, runs, Reference());
+  EXPECT_EQ(f.tried, 2 * kCards);
+  EXPECT_EQ(f.stored, 2 * kCards);
+  EXPECT_EQ(f.failed + f.wrong + f.half + f.duplicated, 0);
   db.reset();
   setenv("TERVOLIN_PG_INFO", shared.c_str(), 1);
 }

@@ -5,7 +5,10 @@
 #                                  STATE_DIR/pg.info (host, port, user)
 #   pg_server.sh stop STATE_DIR    stop the cluster and remove its folder
 #   pg_server.sh crash STATE_DIR   kill -9 the postmaster (a server crash)
-#   pg_server.sh resume STATE_DIR  start the crashed cluster again on its port
+#   pg_server.sh halt STATE_DIR    stop the cluster cleanly (its socket file
+#                                  goes), keeping it for resume: a restart
+#   pg_server.sh resume STATE_DIR  start the crashed or halted cluster again
+#                                  on its port
 # Run as root, the server runs as the postgres user (or nobody), since
 # initdb refuses root.
 set -euo pipefail
@@ -45,6 +48,10 @@ launch() {
 }
 
 case "$cmd" in
+  halt)
+    root=$(cat "$state/root")
+    "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -m fast -w -t 30 stop >/dev/null
+    ;;
   crash)
     root=$(cat "$state/root")
     kill -9 "$(head -n 1 "$root/data/postmaster.pid")"
@@ -86,7 +93,7 @@ case "$cmd" in
     stop
     ;;
   *)
-    echo "usage: $0 start|stop|crash|resume STATE_DIR" >&2
+    echo "usage: $0 start|stop|crash|halt|resume STATE_DIR" >&2
     exit 2
     ;;
 esac
