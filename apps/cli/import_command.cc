@@ -15,6 +15,7 @@
 #include "field/folder_settings.h"
 #include "field/well_params.h"
 #include "field/input_file.h"
+#include "field/wells_csv.h"
 #include "field/whole_file.h"
 #include "tervolin/card_import.h"
 #include "tervolin/exports.h"
@@ -163,6 +164,12 @@ class Import {
     resampled_ += card.resampled;
     auto address = addresses_.find(card.well);
     if (address == addresses_.end() && options_.add_wells) {
+      // A name GT.cfg cannot carry would break its line, or come back as
+      // another name; the card is refused with the reason.
+      if (const std::string why = WellNameProblem(card.well); !why.empty()) {
+        c.refusal = why + "; the well is not added to GT.cfg";
+        return c;
+      }
       const std::optional<uint16_t> free = FreeAddress(used_);
       if (free && table_.size() < 1024) {
         table_.push_back({card.well, *free});
