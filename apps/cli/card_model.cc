@@ -53,7 +53,11 @@ Result<std::vector<double>> SimulateLoads(const JingParam& well, const std::stri
   in.pump = *model;
   // A little of each card differs: how full the pump runs, and the noise.
   std::uniform_real_distribution<double> u(-1, 1);
-  if (in.pump.fill < 1) in.pump.fill = std::clamp(in.pump.fill + 0.05 * u(rng), 0.0, 1.0);
+  // A gas lock stays one: a fill above 0 with gas is a gas interference
+  // whose valve opens, and the card would not be the condition it claims.
+  if (in.pump.fill < 1 && in.pump.fill > 0) {
+    in.pump.fill = std::clamp(in.pump.fill + 0.05 * u(rng), 0.05, 1.0);
+  }
   in.points = points;
   const double fluid_load =
       (in.fluid_density_kg_m3 * kG * well.Lp + well.Pwh) * M_PI / 4 * well.Dp * well.Dp;

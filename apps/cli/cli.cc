@@ -105,12 +105,30 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   CLI::App* import_cmd = wells->add_subcommand("import", "import wells from a CSV file");
   import_cmd
       ->add_option("file", wells_file,
-                   "UTF-8 CSV with a header: JingM (name), optional RQ, then the JingCS columns "
-                   "in table units (gjs, Dp mm, Dn mm, Lp m, Pwh MPa, ... sl m) and AddrHigh, "
-                   "AddrLow (the terminal's address bytes); `tervolin wells template` writes one "
-                   "to fill in")
+                   "UTF-8 CSV with a header: JingM (name) and any of RQ, the JingCS columns in "
+                   "table units (gjs, Dp mm, Dn mm, Lp m, Pwh MPa, ... sl m) and AddrHigh, "
+                   "AddrLow (the terminal's address bytes, for a GT.cfg line); what is left out "
+                   "takes its default, marked assumed; `tervolin wells template` writes one to "
+                   "fill in")
       ->required();
   on(import_cmd, [&] { return RunWellsImport(console, wells_file); });
+  WellsAddOptions add;
+  CLI::App* add_cmd = wells->add_subcommand(
+      "add", "add one well, or amend one: what is not given keeps its value (a new well takes "
+             "the wells file's defaults, marked assumed)");
+  add_cmd->add_option("name", add.name, "the well's name")->required();
+  add_cmd->add_option("--pump-depth", add.pump_depth, "pump depth, m");
+  add_cmd->add_option("--plunger", add.plunger_mm, "plunger diameter, mm");
+  add_cmd->add_option("--tubing", add.tubing_mm, "tubing inner diameter, mm");
+  add_cmd->add_option("--rods", add.rods,
+                      "rod sections from the surface, LENGTH:DIAMETER in m and mm, e.g. "
+                      "600:25,400:22");
+  add_cmd->add_option("--spm", add.spm, "stroke rate, 1/min (a card's own rate wins)");
+  add_cmd->add_option("--stroke", add.stroke, "stroke length, m (a card's own stroke wins)");
+  add_cmd->add_option("--address", add.address,
+                      "the terminal's device address (decimal, 0x0105 or 1:5), for a well whose "
+                      "cards a terminal sends; a GT.cfg line");
+  on(add_cmd, [&] { return RunWellsAdd(console, add); });
   std::string template_file;
   CLI::App* template_cmd = wells->add_subcommand(
       "template", "write a wells file to fill in: every column with its unit and meaning");
@@ -130,13 +148,18 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
 
   std::string address;
   std::string well_format = "text";
+  std::optional<std::string> well_at;
   CLI::App* well = app.add_subcommand(
-      "well", "the well name of a device address, and its condition over its recent cards");
-  well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")
-      ->required()
-      ->check(AddressCheck());
+      "well", "a well, by name or device address, and its condition over its recent cards as "
+              "of the field's newest card (or --at)");
+  well->add_option("well", address,
+                   "the well's name, or its device address (decimal, 0x hexadecimal or HIGH:LOW)")
+      ->required();
+  well->add_option("--at", well_at,
+                   "the moment the status is told as of, yyyy-mm-dd[ hh:mm[:ss]] (default: the "
+                   "field's newest card)");
   well->add_option("--format", well_format, "text or json")->check(OneOfCheck({"text", "json"}));
-  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json"); });
+  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json", well_at); });
 
   SimulateOptions sim;
   CLI::App* simulate = app.add_subcommand("simulate", "make a capture of simulated terminal data");
@@ -183,7 +206,7 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_option("--position-unit", imp.position_unit,
                            "m, cm, mm, in or ft (else from the header, e.g. position_mm)");
   import_cards->add_option("--load-unit", imp.load_unit,
-                           "kN, N, lbf, klbf or kgf (else from the header, e.g. \"load (lbf)\")");
+                           "kN, N, daN, lbf, klbf, kgf or tf (else from the header, e.g. \"load (lbf)\")");
   import_cards->add_option("--shape", imp.shape,
                            "rows (a card per row), points (a point per row), card (a card per "
                            "file) or auto")
@@ -191,13 +214,31 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_option("--column", imp.columns,
                            "ROLE=NAME: the header NAME holds ROLE (well, time, spm, stroke, "
                            "positions, loads, card, point_time)");
+  import_cards->add_option("--delimiter", imp.delimiter,
+                           "the delimiter: , ; | tab or space (runs of blanks); default: told "
+                           "from the first line");
+  import_cards->add_flag("--no-header", imp.no_header,
+                         "the file has no header line (a first line of numbers only says so "
+                         "itself)");
+  import_cards->add_option("--columns", imp.header_columns,
+                           "what the columns of a file without a header hold, in order: "
+                           "position, load, time (each point's, s); of a card across two lines, "
+                           "what each line holds (default position,load)");
   import_cards->add_option("--well", imp.well, "the well of cards whose file names none");
   import_cards->add_option("--time", imp.time, "the time of a card whose file gives none");
   import_cards->add_option("--spm", imp.spm, "strokes per minute of cards whose file gives none")
       ->check(CLI::Range(0.1, 60.0));
   import_cards->add_flag("--add-wells", imp.add_wells,
-                         "give wells unknown to GT.cfg an address of their own");
-  import_cards->add_flag("-v,--verbose", imp.verbose, "say how each file was read");
+                         "kept for old scripts: a well the field does not know is added anyway, "
+                         "assumed from the export, with no device address");
+  import_cards
+      ->add_option("--on-conflict", imp.on_conflict,
+                   "a card whose well and time hold a different card: keep the stored one "
+                   "(default; the exit is 1 unless given), replace it whole with its pump card, "
+                   "or fail before storing anything")
+      ->check(CLI::IsMember({"keep", "replace", "fail"}));
+  import_cards->add_flag("-v,--verbose", imp.verbose,
+                         "say how each file was read, and list every card of each cause");
   AddFormat(import_cards, &imp.format, "table");
   import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");
   import_cards->add_option("--batch", imp.batch, "cards per transaction, 1..100000")
@@ -226,6 +267,10 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   export_filter.Add(export_cmd);
   AddFormat(export_cmd, &exp.format, "csv");
   export_cmd->add_flag("--points", exp.points, "include each card's points (position_m, load_kN)");
+  export_cmd->add_option("--at", exp.at,
+                         "the moment the wells' conditions (JSON) are told as of (default: the "
+                         "field's newest card)");
+  export_cmd->add_option("-o,--output", exp.output, "file to write (default: stdout)");
   on(export_cmd, [&] {
     exp.filter = export_filter.Given();
     return RunExport(console, exp);
@@ -275,6 +320,15 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   digest_cmd->add_option("--now", digest.now,
                          "the time it is as of, YYYY-MM-DD HH:MM:SS (default: the newest card)");
   digest_cmd->add_option("--well", digest.well, "one well only");
+  digest_cmd->add_option("--window-h", digest.window_h,
+                         "a well's status: its cards of this many hours up to its newest (24)")
+      ->check(CLI::Range(1, 24 * 31));
+  digest_cmd->add_option("--silence-h", digest.silence_h,
+                         "no data: silent this many hours past its usual interval (3)")
+      ->check(CLI::Range(0, 24 * 366));
+  digest_cmd->add_option("--target-fillage", digest.target_fillage,
+                         "the fillage a pump should run at, 0.1..1 (0.85)")
+      ->check(CLI::Range(0.1, 1.0));
   on(digest_cmd, [&] { return RunDigest(console, digest); });
 
   WatchOptions watch;
@@ -289,6 +343,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   watch_cmd->add_option("--every", watch.every_s, "seconds between looks (default 60)")
       ->check(CLI::Range(1, 86400));
   watch_cmd->add_flag("--once", watch.once, "look once and exit");
+  watch_cmd->add_option("--window-h", watch.window_h, "as the digest's (24)")->check(CLI::Range(1, 24 * 31));
+  watch_cmd->add_option("--silence-h", watch.silence_h, "as the digest's (3)")->check(CLI::Range(0, 24 * 366));
   on(watch_cmd, [&] { return RunWatch(console, watch); });
 
   PanelOptions panel;
@@ -324,12 +380,14 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   std::string pc_format = "text";
   CLI::App* pump_card =
       app.add_subcommand("pump-card", "the pump card of a surface card in a CSV file");
-  pump_card
-      ->add_option("file", pc.file,
-                   "CSV with a header: position_m, load_kN and optional time_s (without it the "
-                   "points are equally spaced over one stroke)")
-      ->required();
+  pump_card->add_option("file", pc.file,
+                        "CSV with a header: position_m, load_kN and optional time_s (without it "
+                        "the points are timed as a stored card's, or with --rods equally spaced "
+                        "over one stroke)");
   pump_card->add_option("--well", pc.well, "a well of the folder (its JingCS parameters)");
+  pump_card->add_option("--time", pc.time,
+                        "with --well instead of a file: the well's stored card of this time, "
+                        "analysed as its stored pump card was");
   pump_card
       ->add_option("--rods", pc.rods,
                    "instead of --well: LEN:DIAM[,LEN:DIAM[,LEN:DIAM]], metres, from the top "
@@ -347,7 +405,37 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (with --rods)")
       ->check(PositiveNumberCheck());
   pump_card->add_option("--format", pc_format, "text or json")->check(OneOfCheck({"text", "json"}));
+  // The well's loading data: rods' grades, pressures, the pumping unit.
+  LoadingWellText& lw = pc.loading;
+  pump_card->add_option("--rod-grades", lw.rod_grades, "API grades from the top, e.g. D,D,K (left out: D, said so)");
+  pump_card->add_option("--tensile-strength", lw.tensile_strength_mpa,
+                        "instead of a grade: each taper's minimum tensile strength, MPa (e.g. 793,,620)");
+  pump_card->add_option("--service-factor", lw.service_factor, "of the Goodman diagram (default 1)")
+      ->check(PositiveNumberCheck());
+  pump_card->add_option("--tubing-pressure", lw.tubing_pressure_mpa, "tubing-head pressure, MPa");
+  pump_card->add_option("--casing-pressure", lw.casing_pressure_mpa, "casing pressure, MPa");
+  pump_card->add_option("--unit", lw.unit,
+                        "pumping unit designation, e.g. C-80D-133-48 (a catalogued one has its geometry)");
+  pump_card->add_option("--unit-geometry", lw.unit_geometry_m, "A,C,I,K,P,R in metres");
+  pump_card->add_option("--unit-kind", lw.unit_kind, "conventional, phased or air (else the designation's)")
+      ->check(OneOfCheck({"conventional", "phased", "air"}));
+  pump_card->add_option("--rotation", lw.rotation, "cw or ccw, seen with the well to the right")
+      ->check(OneOfCheck({"cw", "ccw"}));
+  pump_card->add_option("--unbalance", lw.unbalance_kn, "structural unbalance, kN");
+  pump_card->add_option("--counterbalance-moment", lw.counterbalance_moment_knm,
+                        "the cranks' largest counterbalance moment, kN m");
+  pump_card->add_option("--counterbalance-phase", lw.counterbalance_phase_deg, "degrees");
+  pump_card->add_option("--movable-weights", lw.movable_weights_kn,
+                        "weight of the weights that slide on the cranks, kN (the change as a move)");
+  pump_card->add_option("--air-counterbalance", lw.air_counterbalance_kn, "kN at the polished rod");
+  pump_card->add_option("--gearbox-rating", lw.gearbox_rating_knm, "kN m (else the designation's)")
+      ->check(PositiveNumberCheck());
   on(pump_card, [&] {
+    if (pc.file.empty() == !pc.time) {
+      console.Fail(pc.time ? "give the CSV file or --time, not both"
+                           : "give the CSV file of the card (or --well and --time)");
+      return static_cast<int>(kExitUsage);
+    }
     pc.json = Lower(pc_format) == "json";
     return RunPumpCard(console, pc);
   });
@@ -359,7 +447,19 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   reanalyze
       ->add_option("--threads", reanalyze_threads, "worker threads, 1..1024 (default: the cores)")
       ->check(WholeNumberCheck(1, 1024));
-  on(reanalyze, [&] { return RunReanalyze(console, reanalyze_filter.Given(), reanalyze_threads); });
+  FleetOptions fleet;
+  reanalyze->add_option("--dask", fleet.scheduler,
+                        "a Dask scheduler (tcp://host:8786): reanalyse on its workers");
+  reanalyze->add_option("--partition-size", fleet.partition_size, "with --dask: cards per partition")
+      ->check(WholeNumberCheck(1, 10000000));
+  reanalyze->add_option("--run", fleet.run, "with --dask: the run to resume, or a new run's name");
+  on(reanalyze, [&] {
+    if (!fleet.scheduler.empty()) return RunFleetReanalyze(console, reanalyze_filter.Given(), fleet);
+    if (reanalyze->count("--partition-size") || reanalyze->count("--run")) {
+      return console.Fail("--partition-size and --run go with --dask");
+    }
+    return RunReanalyze(console, reanalyze_filter.Given(), reanalyze_threads);
+  });
 
   if (more) more(app, &run);
   // The viewer's --bind is a value like the others: an empty one is a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "field/loading_fields.h"
 #include "field/card_filter.h"
 
 namespace tervolin::app {
@@ -27,12 +28,28 @@ int RunInit(const Console& console, const InitOptions& options);
 
 int RunWellsImport(const Console& console, const std::string& file);
 // The wells file template on stdout, or into output (refused when it exists).
+// tervolin wells add NAME: one well added or amended; what is not given
+// keeps its value (a new well: the wells file's defaults, marked assumed).
+struct WellsAddOptions {
+  std::string name;
+  std::optional<double> pump_depth;  // m
+  std::optional<double> plunger_mm;
+  std::optional<double> tubing_mm;
+  std::optional<double> spm;
+  std::optional<double> stroke;      // m
+  std::string rods;                  // "LEN:DIAM[,...]", m and mm
+  std::string address;               // device address, as ParseAddress reads it
+};
+int RunWellsAdd(const Console& console, const WellsAddOptions& options);
+
 int RunWellsTemplate(const Console& console, const std::string& output);
 int RunWellsList(const Console& console);
 
 int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
 // The well's name, and its condition over its recent stored pump cards.
-int RunWell(const Console& console, const std::string& address, bool json = false);
+// well: a name, or a device address GT.cfg names.
+int RunWell(const Console& console, const std::string& well, bool json = false,
+            const std::optional<std::string>& at = std::nullopt);
 
 struct IngestOptions {
   std::vector<std::string> files;
@@ -49,6 +66,8 @@ struct ExportOptions {
   CardFilter filter;
   OutputFormat format = OutputFormat::kCsv;
   bool points = false;
+  std::optional<std::string> at;  // conditions as of; unset: the field's newest card
+  std::string output;             // a file, written whole; empty or "-": stdout
 };
 int RunExport(const Console& console, const ExportOptions& options);
 
@@ -91,10 +110,12 @@ int RunTrend(const Console& console, const CardFilter& filter, const std::string
 struct PumpCardOptions {
   std::string file;
   std::optional<std::string> well;  // or the rod string, pump and rate below
+  std::optional<std::string> time;  // with well: its stored card of this time (no file)
   std::optional<std::string> rods;  // "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]]", metres
   std::optional<double> pump_depth, plunger, spm;
   double fluid_density = 1000;
   bool json = false;
+  LoadingWellText loading;  // rod grades, pressures and the pumping unit
 };
 int RunPumpCard(const Console& console, const PumpCardOptions& options);
 // Why text is not a --rods value ("LEN:DIAM[,...]", 1 to 3 sections);
@@ -107,6 +128,9 @@ struct DigestOptions {
   std::string since = "24h";
   std::string now;          // a table time; empty: the field's newest card
   std::string well;         // one well only; empty: all
+  int window_h = 24;        // a well's status: its cards of this long up to its newest
+  int silence_h = 3;        // no data: silent for its usual interval plus this
+  double target_fillage = 0.85;
 };
 int RunDigest(const Console& console, const DigestOptions& options);
 // Seconds of "24h", "90min", "2d", "30s" (a bare number is hours); nullopt otherwise.
@@ -118,12 +142,22 @@ struct WatchOptions {
   std::string state = "watch.state";  // the ids delivered, one a line
   std::string now;             // a table time; empty: the clock
   int every_s = 60;            // between passes
+  int window_h = 24, silence_h = 3;  // as the digest's
   bool once = false;           // one pass, then exit
 };
 int RunWatch(const Console& console, const WatchOptions& options);
 
 // threads: the workers that analyse the cards; 0 for the machine's cores.
 int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads = 0);
+
+// The same on the workers of a Dask cluster (the Python module tervolin.fleet).
+struct FleetOptions {
+  std::string scheduler;      // e.g. "tcp://host:8786"
+  size_t partition_size = 0;  // cards per partition; 0: the module's default
+  std::string run;            // a run to resume, or the name of a new one
+  bool quiet = false;
+};
+int RunFleetReanalyze(const Console& console, const CardFilter& filter, const FleetOptions& options);
 
 }  // namespace tervolin::app
 

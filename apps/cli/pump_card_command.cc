@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "field/vocabulary.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
+#include "field/loading_fields.h"
+#include "field/well_loading.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/well_check.h"
 
@@ -120,6 +124,47 @@ Status CheckGiven(const PumpCardInput& in, const PumpCardOptions& options) {
   return Status::Ok();
 }
 
+// The incomplete-fill family, the rods checked against the card and the
+// doubts, as lines of text.
+std::string CheckLines(const PumpCardResult& r) {
+  std::string out;
+  char line[320];
+  if (r.incomplete_fill_score >= 0.3) {
+    std::snprintf(line, sizeof line, "incomplete fill %.2f: fluid pound %.2f, gas interference %.2f\n",
+                  r.incomplete_fill_score, r.fluid_pound_score, r.gas_interference_score);
+    out += line;
+  }
+  const PumpRodCheck& c = r.rod_check;
+  if (c.fitted) {
+    std::snprintf(line, sizeof line,
+                  "rods fitted to the card: buoyant weight %.1f kN (assumed %.1f; a steel string "
+                  "to the pump weighs %.1f-%.1f), stiffness %.1f kN/m (assumed %.1f, the pickup "
+                  "asks %.1f)\n",
+                  c.weight_n / 1000, c.assumed_weight_n / 1000, c.min_weight_n / 1000,
+                  c.max_weight_n / 1000, c.stiffness_n_per_m / 1000,
+                  c.assumed_stiffness_n_per_m / 1000, c.card_stiffness_n_per_m / 1000);
+    out += line;
+  }
+  if (c.parted_depth_m > 0) {
+    std::snprintf(line, sizeof line,
+                  "the string hangs %.1f kN of its %.1f kN: parted at about %.0f m\n",
+                  c.card_weight_n / 1000, c.assumed_weight_n / 1000, c.parted_depth_m);
+    out += line;
+  }
+  for (const PumpDataDoubt& d : r.doubts) {
+    const bool newtons = d.unit == "N" || d.unit == "N/m";
+    const double scale = newtons ? 1e-3 : 1;
+    const std::string unit = d.unit == "N" ? "kN" : d.unit == "N/m" ? "kN/m" : std::string(d.unit);
+    std::string name(d.name);
+    for (char& ch : name) ch = ch == '_' ? ' ' : ch;
+    std::snprintf(line, sizeof line, "doubt: %s: the card asks %.1f %s, the well's record gives %.1f %s\n",
+                  name.c_str(), d.card_value * scale, unit.c_str(), d.record_value * scale,
+                  unit.c_str());
+    out += line;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string RodsProblem(const std::string& text) {
@@ -132,6 +177,11 @@ std::string RodsProblem(const std::string& text) {
 
 int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   PumpCardInput in;
+  std::optional<double> tubing_pressure_pa;
+  LoadingWellText loading_text = options.loading;
+  // Whether the card's times are its own (else the crank angle comes from
+  // its positions).
+  bool had_times = false;
   if (options.well) {
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
     if (!db.ok()) return console.Fail(db.status());
@@ -141,23 +191,48 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     if (found == params->end()) {
       return console.Fail("well " + *options.well + " has no parameters in JingCS");
     }
-    // The well's rod string, pump and fluid.
-    const JingParam& w = found->second;
-    const double lengths[3] = {w.Gcd1, w.Gcd2, w.Gcd3}, diameters[3] = {w.Gzj1, w.Gzj2, w.Gzj3};
-    for (int i = 0; i < std::max(1, std::min(3, static_cast<int>(w.gjs))); ++i) {
-      in.rods.push_back({lengths[i], diameters[i]});
+    // The well's rod string, pump and fluid, built as the stored pump card
+    // is: a stored card (--time) goes the very path its row was made by.
+    Result<PumpCardInput> built = Status::NotFound("no card");
+    if (options.time) {
+      CardFilter one{*options.well, *options.time, *options.time};
+      Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(one);
+      if (!cards.ok()) return console.Fail(cards.status());
+      if (cards->empty()) {
+        return console.Fail("well " + *options.well + " has no card at " + *options.time);
+      }
+      built = PumpCardInputFromFigure(cards->front().card, found->second);
+    } else {
+      PumpCardInput card;
+      Status read = ReadSurfaceCard(options.file, &card);
+      if (!read.ok()) return console.Fail(read);
+      had_times = !card.time_s.empty();
+      built = PumpCardInputFromWell(found->second, std::move(card.position_m),
+                                    std::move(card.load_n), std::move(card.time_s),
+                                    options.spm.value_or(0));
     }
-    const double water = w.Vw / (1 + w.Vw);
-    in.fluid_density_kg_m3 = water * w.Smd + (1 - water) * w.Yymd;
-    in.pump_depth_m = w.Lp;
-    in.plunger_diameter_m = w.Dp;
-    in.strokes_per_minute = options.spm.value_or(w.n);
-    in.wellhead_pressure_pa = w.Pwh;
+    if (!built.ok()) return console.Fail(built.status());
+    in = std::move(*built);
+    if (options.time && options.spm) {
+      // Another rate than the card's: its times scale with the period.
+      const double scale = in.strokes_per_minute / *options.spm;
+      for (double& t : in.time_s) t *= scale;
+      in.strokes_per_minute = *options.spm;
+    }
+    // The well's own wellhead pressure is a given one.
+    if (!options.loading.tubing_pressure_mpa) tubing_pressure_pa = found->second.Pwh;
+    // Its loading data as the wells file gave it, under the options given.
+    Result<LoadingWellText> stored = ReadWellLoading(**db, *options.well);
+    if (stored.ok()) loading_text = MergedLoadingText(options.loading, *stored);
   } else {
     if (!options.pump_depth || !options.spm) {
       console.Fail(
           "give --well, or --rods, --pump-depth, --plunger and --spm (without --rods or "
           "--plunger a typical string or plunger is assumed, and said so)");
+      return kExitUsage;
+    }
+    if (options.time) {
+      console.Fail("--time reads a stored card of the well: give --well with it");
       return kExitUsage;
     }
     if (options.rods) {
@@ -179,19 +254,31 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
       console.Fail(s.message());
       return kExitUsage;
     }
-  }
-  Status read = ReadSurfaceCard(options.file, &in);
-  if (!read.ok()) return console.Fail(read);
-  if (in.time_s.empty() && in.strokes_per_minute > 0) {
-    // Equal time steps over one period.
-    const double period = 60 / in.strokes_per_minute;
-    for (size_t i = 0; i < in.position_m.size(); ++i) {
-      in.time_s.push_back(period * static_cast<double>(i) /
-                          static_cast<double>(in.position_m.size()));
+    Status read = ReadSurfaceCard(options.file, &in);
+    if (!read.ok()) return console.Fail(read);
+    had_times = !in.time_s.empty();
+    if (in.time_s.empty() && in.strokes_per_minute > 0) {
+      // Equal time steps over one period.
+      const double period = 60 / in.strokes_per_minute;
+      for (size_t i = 0; i < in.position_m.size(); ++i) {
+        in.time_s.push_back(period * static_cast<double>(i) /
+                            static_cast<double>(in.position_m.size()));
+      }
     }
   }
   Result<PumpCardResult> pump = ComputePumpCard(in);
   if (!pump.ok()) return console.Fail(pump.status());
+  Result<LoadingWell> loading_well = LoadingWellFromText(loading_text);
+  if (!loading_well.ok()) {
+    console.Fail(loading_well.status().message());
+    return kExitUsage;
+  }
+  // A card with no time column got equal steps: the crank angle comes
+  // from its positions instead.
+  loading_well->times_measured = had_times;
+  if (tubing_pressure_pa) loading_well->tubing_pressure_pa = tubing_pressure_pa;
+  Result<Loading> loading = ComputeLoading(in, *pump, *loading_well);
+  if (!loading.ok()) return console.Fail(loading.status());
   const std::string condition(PumpConditionName(pump->condition));
   if (options.json) {
     using namespace vocab;  // NOLINT: the names and decimals of every figure
@@ -210,6 +297,31 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                           {"threshold", e.threshold},
                           {"supports", e.supports}});
     }
+    nlohmann::json doubts = nlohmann::json::array();
+    for (const PumpDataDoubt& d : pump->doubts) {
+      const bool newtons = d.unit == "N" || d.unit == "N/m";
+      doubts.push_back({{"name", std::string(d.name)},
+                        {"card_value", Rounded(newtons ? d.card_value / 1000 : d.card_value, 3)},
+                        {"record_value", Rounded(newtons ? d.record_value / 1000 : d.record_value, 3)},
+                        {"unit", d.unit == "N" ? "kN" : d.unit == "N/m" ? "kN/m" : std::string(d.unit)}});
+    }
+    const PumpRodCheck& rc = pump->rod_check;
+    auto kn = [](double n) { return Rounded(n / 1000, 3); };
+    const nlohmann::json rod_check = {
+        {"fitted", rc.fitted},
+        {"assumed_weight_kN", kn(rc.assumed_weight_n)},
+        {"weight_kN", kn(rc.weight_n)},
+        {"card_weight_kN", kn(rc.card_weight_n)},
+        {"min_weight_kN", kn(rc.min_weight_n)},
+        {"max_weight_kN", kn(rc.max_weight_n)},
+        {"assumed_stiffness_kN_per_m", kn(rc.assumed_stiffness_n_per_m)},
+        {"stiffness_kN_per_m", kn(rc.stiffness_n_per_m)},
+        {"card_stiffness_kN_per_m", kn(rc.card_stiffness_n_per_m)},
+        {"parted_depth_m", Rounded(rc.parted_depth_m, 1)}};
+    const nlohmann::json incomplete = {
+        {"score", Rounded(pump->incomplete_fill_score, kShareDecimals)},
+        {"fluid_pound", Rounded(pump->fluid_pound_score, kShareDecimals)},
+        {"gas_interference", Rounded(pump->gas_interference_score, kShareDecimals)}};
     const nlohmann::json out = {
         {kGrossStroke, Rounded(pump->gross_stroke_m, kLengthDecimals)},
         {kNetStroke, Rounded(pump->net_stroke_m, kLengthDecimals)},
@@ -227,7 +339,11 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
         {"pump_assumed", pump->pump_assumed},
         {"damping", Rounded(pump->damping, kShareDecimals)},
         {"damping_calibrated", pump->damping_calibrated},
-        {"pump_card", points}};
+        {"incomplete_fill", incomplete},
+        {"rod_check", rod_check},
+        {"doubts", doubts},
+        {"pump_card", points},
+        {"loading", LoadingJson(*loading)}};
     console.out << out.dump(2) << "\n";
   } else {
     char text[512];
@@ -247,10 +363,12 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
                           : (pump->rods_assumed ? "a 22 mm rod string" : "a 44 mm plunger"))
                   << " (give --rods and --plunger for this well's)\n";
     }
+    console.out << CheckLines(*pump);
     if (pump->reversed) {
       console.out << "the card runs counter-clockwise (written in reverse time order); it was "
                      "read backwards\n";
     }
+    console.out << LoadingText(*loading);
   }
   return kExitOk;
 }

@@ -17,11 +17,11 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
 #include "cli/commands.h"
+#include "field/event_json.h"
 #include "field/field_advice.h"
 #include "field/folder_settings.h"
 #include "field/well_condition_rows.h"
@@ -31,22 +31,6 @@ extern char** environ;
 
 namespace tervolin::app {
 namespace {
-
-std::string EventJson(const WellEvent& e) {
-  nlohmann::json j = {
-      {"id", e.id},
-      {"well", e.well},
-      {"kind", e.kind},
-      {"time", TableTimeOf(e.time_s)},
-      {"card", TableTimeOf(e.card_s)},
-      {"from", std::string(PumpConditionName(e.from))},
-      {"to", std::string(PumpConditionName(e.to))},
-      {"urgency", std::string(AdviceUrgencyName(e.urgency))},
-      {"text", e.text},
-  };
-  if (e.kind == "no_data") j["silence_allowed_s"] = e.silence_s;
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // Runs the command with the line on its standard input; "" when it exits 0.
 std::string RunWithInput(const std::string& command, const std::string& line) {
@@ -130,17 +114,13 @@ int RunWatch(const Console& console, const WatchOptions& options) {
     if (!db.ok()) return console.Fail(db.status());
     FieldAdviceOptions fo;
     fo.since_s = *since;
+    fo.loading = false;
+    fo.advice.condition.window_s = int64_t{options.window_h} * 3600;
+    fo.advice.condition.silence_s = int64_t{options.silence_h} * 3600;
     fo.now_s = fixed_now ? *fixed_now : TableNow();
     Result<FieldAdvice> field = ReadFieldAdvice(**db, fo);
     if (!field.ok()) return console.Fail(field.status());
-    std::vector<const WellEvent*> events;
-    for (const WellAdviceEntry& w : field->wells) {
-      for (const WellEvent& e : w.events) events.push_back(&e);
-    }
-    std::stable_sort(events.begin(), events.end(), [](const WellEvent* a, const WellEvent* b) {
-      if (a->time_s != b->time_s) return a->time_s < b->time_s;
-      return a->well < b->well;
-    });
+    const std::vector<const WellEvent*> events = FieldEvents(*field);
     if (!pruned) {
       std::set<std::string> current;
       for (const WellEvent* e : events) current.insert(e->id);

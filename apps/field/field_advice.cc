@@ -8,25 +8,11 @@
 #include <numbers>
 
 #include "field/well_condition_rows.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/well_condition.h"
 
 namespace tervolin::app {
-
-AdviceWell AdviceWellOf(const JingParam& p) {
-  AdviceWell w;
-  if (std::isfinite(p.n) && p.n > 0) w.strokes_per_minute = p.n;
-  if (std::isfinite(p.Dp) && p.Dp > 0) w.plunger_diameter_m = p.Dp;
-  const float lengths[3] = {p.Gcd1, p.Gcd2, p.Gcd3}, diameters[3] = {p.Gzj1, p.Gzj2, p.Gzj3};
-  double stretch = 0;
-  for (int i = 0; i < std::min(p.gjs, 3); ++i) {
-    const double l = lengths[i], d = diameters[i];
-    if (!(l > 0) || !(d > 0) || !std::isfinite(l) || !std::isfinite(d)) return w;
-    stretch += l / (kSteelModulusPa * std::numbers::pi / 4 * d * d);
-  }
-  if (std::isfinite(stretch)) w.rod_stretch_m_per_n = stretch;
-  return w;
-}
 
 AdviceCard AdviceCardOf(const StoredFigure& card, int64_t time_s) {
   AdviceCard c;
@@ -46,6 +32,44 @@ AdviceCard AdviceCardOf(const StoredFigure& card, int64_t time_s) {
   c.fluid_load_n = pump->fluid_load_n;
   c.pump = std::move(pump->points);
   return c;
+}
+
+// The loading of the well's newest analysed card: its surface card with
+// the well's parameters, the pump card computed anew (the loading reads its
+// wave solution), the rods' grades as the loading assumes them. Unknown
+// (nothing set) when any step fails: the advice then says nothing of it.
+AdviceLoading NewestLoading(Database& db, const std::string& well, const JingParam& params,
+                            const std::vector<StoredFigure>& stored) {
+  AdviceLoading out;
+  const StoredFigure* newest = nullptr;
+  for (const StoredFigure& s : stored) {
+    if (s.pump_card && (newest == nullptr || s.time > newest->time)) newest = &s;
+  }
+  if (newest == nullptr) return out;
+  CardFilter one{well, newest->time, newest->time};
+  Result<std::vector<StoredFigure>> card = db.ReadCards(one);
+  if (!card.ok() || card->empty()) return out;
+  Result<PumpCardInput> input = PumpCardInputFromFigure(card->front().card, params);
+  if (!input.ok()) return out;
+  Result<PumpCardResult> pump = ComputePumpCard(*input);
+  if (!pump.ok()) return out;
+  Result<Loading> loading = ComputeLoading(*input, *pump);
+  if (!loading.ok()) return out;
+  if (!loading->rods_assumed && loading->highest_goodman_taper >= 0) {
+    out.rod_goodman_ratio = loading->highest_goodman_loading;
+    out.rod_section = loading->highest_goodman_taper + 1;
+    const TaperLoading& t = loading->tapers[static_cast<size_t>(loading->highest_goodman_taper)];
+    out.assumed = t.grade_assumed;
+  }
+  if (loading->torque_known) {
+    out.gearbox_peak_torque_nm = loading->peak_torque_nm;
+    if (loading->gearbox_rating_nm > 0) out.gearbox_rating_nm = loading->gearbox_rating_nm;
+    if (loading->peak_downstroke_torque_nm > 0) {
+      out.torque_peak_ratio = loading->peak_upstroke_torque_nm / loading->peak_downstroke_torque_nm;
+      out.counterbalance_change_nm = loading->counterbalance_change;
+    }
+  }
+  return out;
 }
 
 bool NeedsAction(const WellAdviceEntry& w) {
@@ -90,18 +114,21 @@ Result<FieldAdvice> ReadFieldAdvice(Database& db, const FieldAdviceOptions& opti
     const std::string time = it->second;
     last = {{*options.well, time}};
   }
-  int64_t now = 0;
+  int64_t newest_card = 0;
   for (const auto& [name, time] : last) {
-    if (const std::optional<int64_t> t = SecondsOfTableTime(time)) now = std::max(now, *t);
+    if (const std::optional<int64_t> t = SecondsOfTableTime(time)) newest_card = std::max(newest_card, *t);
   }
-  if (options.now_s) now = *options.now_s;
+  const int64_t now = options.now_s ? *options.now_s : newest_card;
   out.now_s = now;
   out.now_time = TableTimeOf(now);
   AdviceOptions advice = options.advice;
   advice.now_s = now;
   const int64_t window = advice.condition.window_s;
-  // The events' start less a window reads what the status at its first card needs.
-  const int64_t from = now - options.since_s;
+  // The events' period ends now and starts since_s before the field's
+  // newest card, if that is earlier: a field gone silent keeps its last
+  // day's events beside its silence. The start less a window reads what
+  // the status at its first card needs.
+  const int64_t from = std::min(now, newest_card > 0 ? newest_card : now) - options.since_s;
   const std::string read_from = TableTimeOf(from - window);
 
   for (const auto& [name, newest_time] : last) {
@@ -110,7 +137,7 @@ Result<FieldAdvice> ReadFieldAdvice(Database& db, const FieldAdviceOptions& opti
     entry.newest_time = newest_time;
     const auto p = params->find(name);
     entry.has_parameters = p != params->end();
-    const AdviceWell well = entry.has_parameters ? AdviceWellOf(p->second) : AdviceWell{};
+    AdviceWell well = entry.has_parameters ? AdviceWellOf(p->second) : AdviceWell{};
     CardFilter filter;
     filter.well = name;
     filter.to = out.now_time;
@@ -123,6 +150,9 @@ Result<FieldAdvice> ReadFieldAdvice(Database& db, const FieldAdviceOptions& opti
     if (!newest_time.empty()) {
       Result<std::vector<StoredFigure>> stored = db.ReadCards(filter);
       if (!stored.ok()) return Status(stored.status().code(), "well " + name + ": " + stored.status().message());
+      if (entry.has_parameters && options.loading) {
+        well.loading = NewestLoading(db, name, p->second, *stored);
+      }
       for (const StoredFigure& s : *stored) {
         if (const std::optional<int64_t> t = SecondsOfTableTime(s.time)) {
           cards.push_back(AdviceCardOf(s, *t));

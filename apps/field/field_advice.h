@@ -23,15 +23,20 @@ struct FieldAdviceOptions {
   // Seconds on the tables' clock (SecondsOfTableTime); unset: the field's
   // newest card, so a field read late reads as it was.
   std::optional<int64_t> now_s;
-  int64_t since_s = 24 * 3600;  // events of the last since_s before now
+  // Events of the last since_s before now, or before the field's newest
+  // card when that is earlier (a field gone silent).
+  int64_t since_s = 24 * 3600;
   AdviceOptions advice;         // its now_s is set from the above
   std::optional<std::string> well;  // one well only
+  // The rods' and the gearbox's loading on each well's newest card (the
+  // events do not need it).
+  bool loading = true;
 };
 
 struct WellAdviceEntry {
   std::string well;
   WellAdvice advice;
-  std::vector<WellEvent> events;  // since now - since_s, oldest first
+  std::vector<WellEvent> events;  // of the period (FieldAdviceOptions::since_s), oldest first
   std::string newest_time;        // its newest card's table time; empty: none
   bool has_parameters = false;    // JingCS has its row
 };
@@ -44,8 +49,6 @@ struct FieldAdvice {
   std::vector<WellAdviceEntry> wells;
 };
 
-// The advice of a well's parameters: its rate, plunger and rods' stretch.
-AdviceWell AdviceWellOf(const JingParam& well);
 // The advice's card of a stored card with its PumpCard row (if any).
 AdviceCard AdviceCardOf(const StoredFigure& card, int64_t time_s);
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "field/loading_fields.h"
 #include "field/vocabulary.h"
 #include "serve/attention.h"
 
@@ -182,15 +183,23 @@ std::string WellsJson(const FieldView& view) {
   return out + "]}";
 }
 
+std::string AssumedArray(const std::vector<std::string>& columns) {
+  std::string out = "[";
+  for (size_t i = 0; i < columns.size(); ++i) out += (i ? "," : "") + Text(columns[i]);
+  return out + "]";
+}
+
 std::string CardsJson(const std::string& well, const Period& period,
                       const std::vector<CardFigures>& cards, bool truncated,
-                      const std::vector<Event>& events) {
+                      const std::vector<Event>& events,
+                      const std::vector<std::string>& well_assumed) {
   std::string out = "{\"cards\":[";
   out.reserve(cards.size() * 200 + 200);
+  const std::string assumed = ",\"well_assumed\":" + AssumedArray(well_assumed);
   for (size_t i = 0; i < cards.size(); ++i) {
     if (i > 0) out += ",";
     AppendFigures(out, cards[i]);
-    out += "}";
+    out += assumed + "}";
   }
   out += "],\"count\":" + std::to_string(cards.size()) + ",\"events\":" + EventsArray(events) +
          ",\"from\":" + Text(period.from) +
@@ -199,9 +208,11 @@ std::string CardsJson(const std::string& well, const Period& period,
   return out;
 }
 
-std::string CardJson(const std::string& well, const CardDetail& card) {
+std::string CardJson(const std::string& well, const CardDetail& card,
+                     const std::vector<std::string>& well_assumed) {
   std::string out;
   AppendFigures(out, card.figures);
+  out += ",\"well_assumed\":" + AssumedArray(well_assumed);
   out += ",\"note\":" + Text(ConditionNote(ConditionOf(card.figures).name));
   out += ",\"diagnosis\":";
   if (card.diagnosis) {
@@ -221,12 +232,35 @@ std::string CardJson(const std::string& well, const CardDetail& card) {
              ",\"threshold\":" + Number(e.threshold, 4) + ",\"unit\":" + Text(e.unit) +
              ",\"value\":" + Number(e.value, 4) + "}";
     }
-    out += "],\"runner_up\":" + Text(d.runner_up) +
+    out += "],\"doubts\":[";
+    for (size_t i = 0; i < d.doubts.size(); ++i) {
+      const CardDiagnosis::Doubt& x = d.doubts[i];
+      out += std::string(i ? "," : "") + "{\"card_value\":" + Number(x.card_value, 3) +
+             ",\"name\":" + Text(x.name) + ",\"record_value\":" + Number(x.record_value, 3) +
+             ",\"unit\":" + Text(x.unit) + "}";
+    }
+    out += "],\"incomplete_fill\":{\"fluid_pound\":" + Number(d.fluid_pound, kShareDecimals) +
+           ",\"gas_interference\":" + Number(d.gas_interference, kShareDecimals) +
+           ",\"score\":" + Number(d.incomplete_fill, kShareDecimals) + "}";
+    out += ",\"rod_check\":{\"assumed_stiffness_kN_per_m\":" +
+           Number(d.assumed_rod_stiffness_kn_m, 3) +
+           ",\"assumed_weight_kN\":" + Number(d.assumed_rod_weight_kn, 3) +
+           ",\"card_weight_kN\":" + Number(d.card_rod_weight_kn, 3) +
+           ",\"fitted\":" + (d.rods_fitted ? "true" : "false") +
+           ",\"parted_depth_m\":" + Number(d.parted_depth_m, 1) +
+           ",\"stiffness_kN_per_m\":" + Number(d.rod_stiffness_kn_m, 3) +
+           ",\"weight_kN\":" + Number(d.rod_weight_kn, 3) + "}";
+    out += ",\"runner_up\":" + Text(d.runner_up) +
            ",\"runner_up_confidence\":" + Number(d.runner_up_confidence, kShareDecimals) +
-           ",\"runner_up_label\":" + Text(ConditionNamed(d.runner_up).label) + "}";
+           ",\"runner_up_label\":" + Text(ConditionNamed(d.runner_up).label) +
+           ",\"stale\":" + (d.stale ? "true" : "false") + "}";
   } else {
     out += "null";
   }
+  out += ",\"loading\":";
+  out += card.loading ? app::LoadingJson(*card.loading).dump(-1, ' ', false,
+                                                           nlohmann::json::error_handler_t::replace)
+                      : std::string("null");
   out += ",\"surface\":";
   AppendPoints(out, card.surface);
   out += ",\"pump\":";

@@ -1,7 +1,10 @@
 // Conditions and the attention order.
 #include "serve/attention.h"
 
+#include "field/production.h"
+
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace tervolin::serve {
@@ -54,9 +57,7 @@ Condition ConditionOf(const WellSummary& well) {
   return ConditionOf(*well.last);
 }
 
-bool DeliversNothing(std::string_view condition) {
-  return condition == "rod_part" || condition == "gas_lock";
-}
+bool DeliversNothing(std::string_view condition) { return app::DeliversNothing(condition); }
 
 std::string ConditionNote(std::string_view condition) {
   if (DeliversNothing(condition)) {
@@ -74,10 +75,9 @@ std::string ConditionNote(std::string_view condition) {
 }
 
 Production ProductionOf(const CardFigures& card) {
-  if (DeliversNothing(card.pump_condition) && card.displacement_m3d) {
-    return {*card.displacement_m3d, true};
-  }
-  return {card.production_m3d, false};
+  const app::LikelyProduction p =
+      app::LikelyProductionOf(card.production_m3d, card.pump_condition, card.displacement_m3d);
+  return {p.m3d, p.from_pump};
 }
 
 double EfficiencyOf(const CardFigures& card) {
@@ -86,7 +86,10 @@ double EfficiencyOf(const CardFigures& card) {
 
 void SortByAttention(std::vector<WellSummary>& wells) {
   auto key = [](const WellSummary& w) {
-    const double fillage = w.last && w.last->fillage ? *w.last->fillage : 2.0;
+    // The fillage as the page and the API show it (four decimals), so that
+    // wells that show the same fillage go by name, as a reader expects.
+    const double fillage =
+        w.last && w.last->fillage ? std::round(*w.last->fillage * 1e4) / 1e4 : 2.0;
     const WellStatus& s = w.status;
     const double share = s.window_cards > 0 ? double(s.status_count) / s.window_cards : 0.0;
     return std::make_tuple(-ConditionNamed(s.status).severity, -share, fillage);

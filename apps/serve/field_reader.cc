@@ -8,6 +8,7 @@
 #include "serve/field_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,8 @@
 #include "field/address_table.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_loading.h"
+#include "field/well_marks.h"
 #include "field/well_params.h"
 #include "serve/card_image.h"
 #include "serve/recent_cards.h"
@@ -132,6 +135,30 @@ std::map<std::string, std::string> FieldReader::Addresses() {
   return addresses_;
 }
 
+std::vector<std::string> FieldReader::WellAssumed(const std::string& well) {
+  // A field made before the table has none: the query fails and nothing
+  // was assumed.
+  Result<QueryResult> rows = Query("SELECT Assumed FROM TervolinWell WHERE ID = ?", {well});
+  std::vector<std::string> out;
+  if (!rows.ok() || rows->rows.empty()) return out;
+  const std::string list = Text(rows->rows[0], 0);
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) out.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string FieldReader::WellAssumedText(const std::string& well) {
+  app::WellMarks marks;
+  marks.assumed = WellAssumed(well);
+  if (marks.assumed.empty()) return {};
+  Result<JingParam> params = WellParameters(well);
+  return app::AssumedText(marks, params.ok() ? *params : JingParam{});
+}
+
 Result<JingParam> FieldReader::WellParameters(const std::string& well) {
   Addresses();  // a changed GT.cfg drops the parameters read before
   std::lock_guard lock(gt_mu_);
@@ -182,6 +209,12 @@ Result<std::pair<PumpCardInput, PumpCardResult>> FieldReader::PumpCardOf(const s
   if (!pump.ok()) pump = ComputePumpCard(*input);
   if (!pump.ok()) return Status::InvalidArgument("no pump card: " + pump.status().message());
   return std::make_pair(std::move(*input), std::move(*pump));
+}
+
+Result<app::LoadingWellText> FieldReader::WellLoadingText(const std::string& well) {
+  Result<QueryResult> rows = Query(app::WellLoadingSelectSql(), {well});
+  if (!rows.ok()) return Status::NotFound("no loading data for " + well);
+  return app::WellLoadingOfRows(*rows);
 }
 
 bool FieldReader::HasAddress(const std::string& well) { return Addresses().count(well) != 0; }
@@ -502,21 +535,60 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
     for (const PumpCardPoint& q : pump->second.points) {
       detail.pump.push_back({q.position_m, q.load_n / 1000});
     }
-    // The stored row keeps the call, not what decided it: the card is
-    // diagnosed again for its runner-up and evidence.
+    // The stored row keeps the call, not what decided it: the card is read
+    // again by the path that stored it for its runner-up and evidence. The
+    // call shown is the stored one; where the reading now differs (a row
+    // of an earlier analysis) what decided it is not shown as if it were.
     if (Result<PumpCardResult> now = ComputePumpCard(pump->first); now.ok()) {
       CardDiagnosis d;
-      d.condition = std::string(PumpConditionName(now->condition));
-      d.confidence = now->confidence;
-      d.runner_up = std::string(PumpConditionName(now->runner_up));
-      d.runner_up_confidence = now->runner_up_confidence;
-      for (PumpCondition c : now->also_present) d.also_present.emplace_back(PumpConditionName(c));
-      for (const PumpEvidence& e : now->evidence) {
-        d.evidence.push_back({std::string(e.name), std::string(e.unit),
-                              std::string(PumpConditionName(e.condition)), e.value, e.threshold,
-                              e.supports});
+      const bool stored_call = !detail.figures.pump_condition.empty();
+      d.condition = stored_call ? detail.figures.pump_condition
+                                : std::string(PumpConditionName(now->condition));
+      d.confidence = stored_call ? detail.figures.confidence.value_or(0) : now->confidence;
+      d.stale = stored_call && (d.condition != PumpConditionName(now->condition) ||
+                                std::fabs(d.confidence - now->confidence) > 0.005);
+      if (!d.stale) {
+        d.runner_up = std::string(PumpConditionName(now->runner_up));
+        d.runner_up_confidence = now->runner_up_confidence;
+        for (PumpCondition c : now->also_present) d.also_present.emplace_back(PumpConditionName(c));
+        for (const PumpEvidence& e : now->evidence) {
+          d.evidence.push_back({std::string(e.name), std::string(e.unit),
+                                std::string(PumpConditionName(e.condition)), e.value, e.threshold,
+                                e.supports});
+        }
+        for (const PumpDataDoubt& x : now->doubts) {
+          const bool newtons = x.unit == "N" || x.unit == "N/m";
+          d.doubts.push_back({std::string(x.name),
+                              x.unit == "N" ? "kN" : x.unit == "N/m" ? "kN/m" : std::string(x.unit),
+                              newtons ? x.card_value / 1000 : x.card_value,
+                              newtons ? x.record_value / 1000 : x.record_value});
+        }
+        const PumpRodCheck& c = now->rod_check;
+        d.rods_fitted = c.fitted;
+        d.rod_weight_kn = c.weight_n / 1000;
+        d.assumed_rod_weight_kn = c.assumed_weight_n / 1000;
+        d.card_rod_weight_kn = c.card_weight_n / 1000;
+        d.rod_stiffness_kn_m = c.stiffness_n_per_m / 1000;
+        d.assumed_rod_stiffness_kn_m = c.assumed_stiffness_n_per_m / 1000;
+        d.parted_depth_m = c.parted_depth_m;
+        d.incomplete_fill = now->incomplete_fill_score;
+        d.fluid_pound = now->fluid_pound_score;
+        d.gas_interference = now->gas_interference_score;
+      } else {
+        d.runner_up = "unknown";
       }
       detail.diagnosis = std::move(d);
+      // The well's record is the well's own data: its wellhead pressure a
+      // given one.
+      LoadingWell well_data;
+      if (Result<app::LoadingWellText> text = WellLoadingText(well); text.ok()) {
+        if (Result<LoadingWell> w = app::LoadingWellFromText(*text); w.ok()) well_data = *w;
+      }
+      well_data.tubing_pressure_pa = pump->first.wellhead_pressure_pa;
+      well_data.times_measured = false;  // the decoder's times, not the controller's
+      if (Result<Loading> l = ComputeLoading(pump->first, *now, well_data); l.ok()) {
+        detail.loading = std::move(*l);
+      }
     }
   } else if (pump.status().code() == ErrorCode::kDatabase) {
     return pump.status();

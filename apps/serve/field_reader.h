@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "field/loading_fields.h"
 #include "tervolin/database.h"
 #include "tervolin/jing_param.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
@@ -83,6 +85,22 @@ struct CardDiagnosis {
     bool supports = false;
   };
   std::vector<Evidence> evidence;
+  // The call is the stored one; stale: the library reads the card
+  // otherwise now (it was stored by an earlier analysis), so what decided
+  // the stored call is not shown: reanalysing the card stores it anew.
+  bool stale = false;
+  struct Doubt {
+    std::string name, unit;  // unit: kN or kN/m
+    double card_value = 0, record_value = 0;
+  };
+  std::vector<Doubt> doubts;
+  // The rod string against the card, kN and kN/m; fitted: an assumed
+  // string was fitted to the card.
+  bool rods_fitted = false;
+  double rod_weight_kn = 0, assumed_rod_weight_kn = 0, card_rod_weight_kn = 0;
+  double rod_stiffness_kn_m = 0, assumed_rod_stiffness_kn_m = 0;
+  double parted_depth_m = 0;
+  double incomplete_fill = 0, fluid_pound = 0, gas_interference = 0;
 };
 
 // One card with its points.
@@ -90,9 +108,12 @@ struct CardDetail {
   CardFigures figures;
   std::vector<PlotPoint> surface;
   std::vector<PlotPoint> pump;  // plunger position and load; empty without parameters
-  // The diagnosis of the card as the library reads it now (the stored
-  // figures are from when it was ingested); none without parameters.
+  // The stored call of the card with what decided it (read from the card
+  // by the same path that stored it); none without parameters.
   std::optional<CardDiagnosis> diagnosis;
+  // What the card says about the well's loading (rods, intake, power),
+  // computed with the diagnosis; none without parameters.
+  std::optional<Loading> loading;
 };
 
 class FieldReader {
@@ -132,6 +153,12 @@ class FieldReader {
 
   // One card with its points; kNotFound when there is none.
   Result<CardDetail> Card(const std::string& well, const std::string& time);
+  // The JingCS columns of a well that were assumed rather than given
+  // (TervolinWell), and for people what they are; none for a well whose
+  // every value was given, or a field without the table.
+  std::vector<std::string> WellAssumed(const std::string& well);
+  std::string WellAssumedText(const std::string& well);
+
 
   // The card's picture ("png" or "svg"): its surface and pump card, or
   // GTVIEW_DLL's chart when classic is set or the well has no parameters
@@ -150,6 +177,9 @@ class FieldReader {
   Result<Figure> Record(const std::string& well, const std::string& time);
   // GT.cfg's wells, read again when the file changed.
   std::map<std::string, std::string> Addresses();
+  // A well's loading data from table WellLoading (kNotFound: none, or a
+  // folder made before the table).
+  Result<app::LoadingWellText> WellLoadingText(const std::string& well);
   // A well's parameters from JingCS, read again when GT.cfg changed
   // (`wells import` writes both); kNotFound for a well without.
   Result<JingParam> WellParameters(const std::string& well);

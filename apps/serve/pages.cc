@@ -143,7 +143,8 @@ std::string CardImagePath(const std::string& well, const std::string& time, cons
 
 std::string WellsPage(const FieldView& view) {
   const FieldSummary& field = *view.field;
-  std::string body = "<header><h1>Wells</h1><span class=\"note\">";
+  std::string body = "<header><h1>Wells</h1><a href=\"/today\" id=\"today-link\">Today</a> "
+                     "<span class=\"note\">";
   body += field.newest.empty() ? std::string("no cards stored")
                                : "newest card " + HtmlEscape(field.newest);
   body += " \xC2\xB7 status over each well's last " + AgeText(field.settings.window_s) +
@@ -277,6 +278,13 @@ std::string WellPage(const WellView& view) {
   body += "<main id=\"well\" data-well=\"" + name + "\" data-from=\"" +
           HtmlEscape(view.period.from) + "\" data-to=\"" + HtmlEscape(view.period.to) +
           "\" data-selected=\"" + (view.selected ? HtmlEscape(view.selected->time) : "") + "\">";
+  if (!view.assumed.empty()) {
+    body += "<p class=\"assumed\" id=\"well-assumed\">Analysed with an assumed well (" +
+            HtmlEscape(view.assumed) +
+            "): the figures rest on these values until the well's own are given "
+            "(<code>tervolin wells add " + name + " --pump-depth M --plunger MM --rods L:D</code>, "
+            "then <code>tervolin reanalyze</code>).</p>";
+  }
   // The period: date inputs, and quick ranges ending at the newest card.
   const std::string base = WellPath(view.well);
   auto range = [&](const char* label, int days) {
@@ -295,6 +303,7 @@ std::string WellPage(const WellView& view) {
           HtmlEscape(view.period.to) + ", " + std::to_string(view.cards.size()) + " cards" +
           (view.truncated ? ", the first " + std::to_string(view.cards.size()) + " shown" : "") +
           "</span></form>";
+  body += view.advice_html;
   body += "<section class=\"selected\"><div class=\"plot\">";
   if (view.selected) {
     body += "<div class=\"stepper\"><button id=\"prev-card\" type=\"button\" "
@@ -317,6 +326,22 @@ std::string WellPage(const WellView& view) {
           "<p id=\"reference-label\" class=\"note\"></p></div>"
           "<canvas id=\"overlay\" width=\"360\" height=\"260\" aria-label=\"selected card over "
           "the reference card: surface and pump cards, kN against m\"></canvas></div></section>";
+  // The selected card's loading (rods, intake, power, torque): the page
+  // script draws it from the card's JSON.
+  body +=
+      "<section id=\"loading\" hidden><h2>Loading</h2><div class=\"loading-parts\">"
+      "<figure><figcaption>Rods: share of the modified Goodman range at each taper's top"
+      "</figcaption><svg id=\"rod-bars\" width=\"440\" height=\"40\" role=\"img\" "
+      "aria-label=\"Goodman loading by taper\"></svg><p id=\"rods-note\" class=\"note\">"
+      "</p></figure>"
+      "<figure><figcaption>Intake pressure and fluid level</figcaption><svg id=\"fluid-level\" "
+      "width=\"240\" height=\"220\" viewBox=\"0 0 240 220\" role=\"img\" "
+      "aria-label=\"fluid level in the well\">"
+      "</svg><p id=\"intake-note\" class=\"note\"></p></figure>"
+      "<figure><figcaption>Gearbox torque over the crank angle</figcaption>"
+      "<div id=\"torque-chart\" class=\"chart\"></div><p id=\"torque-note\" "
+      "class=\"note\"></p></figure>"
+      "<dl id=\"loading-figures\"></dl></div></section>";
   body +=
       "<section><h2>Timeline</h2><label class=\"note\">Dots show <select id=\"timeline-value\">"
       "<option value=\"fillage\">fillage</option>"

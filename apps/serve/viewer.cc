@@ -105,6 +105,15 @@ Reply Viewer::Get(std::string_view target) {
     return page(Wells(api, false, target));
   }
   if (n == 1 && p[0] == "wells.csv") return Wells(false, true, target);
+  if (n == 3 && p[0] == "wells" && p[2] == "events.atom") {
+    if (Status ok = CheckWell(p[1]); !ok.ok()) return ErrorReply(ok);
+  }
+  if (n == 4 && api && p[1] == "wells") {
+    if (Status ok = CheckWell(p[2]); !ok.ok()) return ErrorReply(ok);
+  }
+  if (std::optional<Reply> reply = today_.Get(p, target)) {
+    return n == 1 && p[0] == "today" ? PageError(std::move(*reply)) : std::move(*reply);
+  }
   if (n == 2 && p[0] == "static") {
     std::optional<Reply> file = files_.Find(p[1]);
     return file ? *file : TextReply(404, "no such file");
@@ -236,7 +245,11 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
   const std::string until =
       view.latest.empty() ? view.period.to : std::min(view.period.to, view.latest);
   view.events = WellEvents(well, view.cards, until, settings_);
-  view.cards_json = CardsJson(well, view.period, view.cards, view.truncated, view.events);
+  const std::vector<std::string> assumed = reader_.WellAssumed(well);
+  if (!assumed.empty()) view.assumed = reader_.WellAssumedText(well);
+  view.cards_json =
+      CardsJson(well, view.period, view.cards, view.truncated, view.events, assumed);
+  view.advice_html = today_.WellAdviceHtml(well);
   for (const CardFigures& c : view.cards) {
     if (c.time == wanted) view.selected = &c;
   }
@@ -257,7 +270,8 @@ Reply Viewer::CardList(const std::string& well, std::string_view target) {
       reader_.Cards(well, period->from, period->to, &truncated, /*areas=*/true);
   if (!cards.ok()) return ErrorReply(cards.status());
   return Json(CardsJson(well, *period, *cards, truncated,
-                        WellEvents(well, *cards, period->to, settings_)));
+                        WellEvents(well, *cards, period->to, settings_),
+                        reader_.WellAssumed(well)));
 }
 
 Reply Viewer::CardCsv(const std::string& well, const std::string& time) {
@@ -281,7 +295,7 @@ Reply Viewer::CardCsv(const std::string& well, const std::string& time) {
 Reply Viewer::CardPoints(const std::string& well, const std::string& time) {
   Result<CardDetail> card = reader_.Card(well, time);
   if (!card.ok()) return ErrorReply(card.status());
-  return Json(CardJson(well, *card));
+  return Json(CardJson(well, *card, reader_.WellAssumed(well)));
 }
 
 Reply Viewer::CardImage(const std::string& well, const std::string& file, std::string_view target) {

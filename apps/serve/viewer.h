@@ -12,6 +12,8 @@
 //   /api/wells/{well}/cards[?from=&to=]
 //   /api/wells/{well}/cards/{time}
 //   /static/{file}                    stylesheet, scripts, uPlot
+//   /today, /events.atom, /wells/{well}/events.atom, /api/events,
+//   /api/wells/{well}/advice          advice and events (serve/today.h)
 //
 // Path segments are percent-decoded and checked; a time in a path is
 // "YYYY-MM-DDTHH:MM:SS" (or with a blank). A page route that fails answers
@@ -30,6 +32,7 @@
 #include "serve/reply.h"
 #include "serve/request_values.h"
 #include "serve/static_files.h"
+#include "serve/today.h"
 
 namespace tervolin::serve {
 
@@ -71,6 +74,7 @@ class Viewer {
   };
   Reading reading_;
   AnswerCache wells_;  // the wells page's answers, made anew as the field changes
+  Today today_;
 };
 
 }  // namespace tervolin::serve

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tervolin/jing_param.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
@@ -47,15 +48,17 @@ struct AdviceCard {
 // The rods, gearbox and counterbalance as a loading analysis found them
 // on the well's newest card; unset: not known (no advice on them).
 struct AdviceLoading {
-  // Peak rod stress over the Goodman allowance of the most loaded
-  // section (1: at the allowance), and that section's number from the top.
+  // The share of the modified Goodman range the most loaded section uses,
+  // (Smax - Smin) / (Sa - Smin) (1: at the limit), and that section's
+  // number from the top (tervolin/loading.h's goodman_loading).
   std::optional<double> rod_goodman_ratio;
   int rod_section = 1;
   // Peak net gearbox torque and the gearbox's rating, N·m.
   std::optional<double> gearbox_peak_torque_nm;
   std::optional<double> gearbox_rating_nm;
-  // The counterbalance moment change that levels the upstroke and
-  // downstroke torque peaks, N·m (positive: add), and the peaks' ratio.
+  // The counterbalance change that levels the upstroke and downstroke
+  // torque peaks (N·m of moment for a crank unit; positive: add), and the
+  // peaks' ratio.
   std::optional<double> counterbalance_change_nm;
   std::optional<double> torque_peak_ratio;  // upstroke peak / downstroke peak
   bool assumed = false;  // rests on assumed well data
@@ -86,6 +89,9 @@ struct AdviceOptions {
   double controller_run_min = 120;
   // Added to the travel a tag shows when the spacing is changed, m.
   double spacing_margin_m = 0.05;
+  // Fewest cards of the leading condition for a visit (a rate, a spacing,
+  // a pump change); on fewer the advice is to watch.
+  int min_cards = 3;
   double goodman_limit = 1.0;      // rods above this share of their allowance
   double gearbox_limit = 1.0;      // peak torque above this share of the rating
   double torque_balance = 0.15;    // peaks further apart than this share are out of level
@@ -154,6 +160,11 @@ struct WellAdvice {
   std::vector<Advice> advice;   // most urgent first; never empty
   AdviceUrgency urgency = AdviceUrgency::kNone;  // the first advice's
 };
+
+// What a well record says for the advice: its rate n, plunger Dp and the
+// rods' stretch from its sections (Gcd, Gzj; steel), each 0 where the
+// record has none that is usable.
+TERVOLIN_EXPORT AdviceWell AdviceWellOf(const JingParam& well);
 
 // The figure of that name, or null.
 TERVOLIN_EXPORT const AdviceFigure* FindAdviceFigure(const Advice& advice, std::string_view name);

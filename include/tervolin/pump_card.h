@@ -129,6 +129,19 @@ enum class CardTiming {
 TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromFigure(
     const Figure& card, const JingParam& well, CardTiming timing = CardTiming::kAuto);
 
+// The same for a surface card given as positions (m) and loads (N) in time
+// order, with their times or none: the well's part exactly as
+// PumpCardInputFromFigure builds it, the rate strokes_per_minute, else
+// the card's own (its times span one period less a step), else the
+// well's n. Without times the points are timed as a stored card of the
+// same positions would be (kAuto). So a card and the stored row of it get
+// the same pump card. Fails with kInvalidArgument as there.
+TERVOLIN_EXPORT Result<PumpCardInput> PumpCardInputFromWell(const JingParam& well,
+                                                            std::vector<double> position_m,
+                                                            std::vector<double> load_n,
+                                                            std::vector<double> time_s = {},
+                                                            double strokes_per_minute = 0);
+
 // ---------------------------------------------------------------------------
 // Result
 
@@ -195,6 +208,45 @@ struct PumpEvidence {
   PumpCondition condition = PumpCondition::kUnknown;  // the condition it speaks for
 };
 
+// A figure of the well's record its own card disagrees with: what the
+// card shows against what the record (or the assumed well) gives. Names
+// and units are stable text of static storage:
+//   "rod_weight"     the rods' buoyant weight the card's downstroke asks
+//                    (where the travelling valve is open the plunger
+//                    carries nothing) against the string's, N;
+//   "rod_stiffness"  the string's stiffness the card's pickup asks
+//                    against the string's, N/m;
+//   "fluid_load"     the fluid load the full card lifts against the one
+//                    the pressures give, N.
+// The conditions that rest on a doubtful figure get a capped confidence.
+struct PumpDataDoubt {
+  std::string_view name;
+  double card_value = 0;
+  double record_value = 0;
+  std::string_view unit;
+};
+
+// The rod string the pump card was computed with, checked against the
+// card: what was assumed, what the card asks, what was fitted.
+struct PumpRodCheck {
+  // The rods were assumed and their weight and stiffness fitted to the
+  // card (within what steel rods that reach the pump can be).
+  bool fitted = false;
+  double assumed_weight_n = 0;           // buoyant weight of the rods as given or assumed
+  double weight_n = 0;                   // taken for the pump card
+  double card_weight_n = 0;              // what the card's downstroke asks (0: cannot tell)
+  double assumed_stiffness_n_per_m = 0;  // the string as a spring, 1 / sum(L / (E A))
+  double stiffness_n_per_m = 0;          // taken for the pump card
+  double card_stiffness_n_per_m = 0;     // what the card's pickup asks (0: cannot tell)
+  // What a steel string to the pump weighs at least and at most (rods of
+  // 16 to 28.6 mm); the card asking for less or more is reported, never
+  // fitted away (a rod part, a stuck pump, a load cell's offset).
+  double min_weight_n = 0, max_weight_n = 0;
+  // A rod part: the depth of the break the weight the card still hangs
+  // gives, m; 0 for none.
+  double parted_depth_m = 0;
+};
+
 // The pump card and what is read from it. Every figure is finite.
 struct PumpCardResult {
   // One per surface point in time order: the input's order, or for a
@@ -225,6 +277,14 @@ struct PumpCardResult {
   std::vector<PumpEvidence> evidence;  // what decided the leading and the runner-up
   bool rods_assumed = false;           // as the input said
   bool pump_assumed = false;
+  // The incomplete-fill family (fluid pound, gas interference) as one:
+  // its score, and each member's, 0..1, whatever leads.
+  double incomplete_fill_score = 0;
+  double fluid_pound_score = 0;
+  double gas_interference_score = 0;
+  // The well against its own card.
+  PumpRodCheck rod_check;
+  std::vector<PumpDataDoubt> doubts;
 
   // Orientation. The surface card ran counter-clockwise (position against
   // load), as a card written in reverse time order does: it was read
@@ -259,6 +319,13 @@ struct PumpDiagnosisInput {
   std::span<const double> surface_load_n;
   bool rods_assumed = false;
   bool pump_assumed = false;
+  // The rods' buoyant weight the card's own downstroke asks (0: unknown),
+  // and the least a string to the pump can weigh: a card hanging much
+  // less than the string weighs has lost part of it.
+  double card_rod_weight_n = 0;
+  double min_rod_weight_n = 0;
+  // Figures of the record the card disagrees with (result.doubts).
+  std::span<const PumpDataDoubt> doubts;
 };
 
 // The diagnosis of a pump card already computed (its points, strokes and

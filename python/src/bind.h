@@ -6,8 +6,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "tervolin/card_rules.h"
 #include "tervolin/status.h"
 
 namespace tervolin::python {
@@ -21,6 +24,17 @@ void BindAnalysis(py::module_& m);
 void BindStored(py::module_& m);
 void BindPump(py::module_& m);
 void BindCardsIo(py::module_& m);
+void BindLoading(py::module_& m);
+void BindAdvice(py::module_& m);
+void BindFleet(py::module_& m);
+
+// A time bound given as text, datetime.datetime or datetime.date, checked
+// by the library's one time rule and named in errors by name; None for None.
+std::optional<std::string> TimeText(py::handle value, const char* name, TimeForm form);
+
+// A folder (a path, or a text naming a folder: its Setting.ini's pDb) or a
+// connection text.
+std::string ConnectionText(py::handle where);
 
 // Raises the exception of a failed status: ValueError for bad input,
 // FileNotFoundError, OSError, tervolin.DatabaseError, RuntimeError for

@@ -15,6 +15,9 @@ struct Card {
   std::string time;                                             // RQ in UTF-8
 };
 
+// value rounded to decimals places as the command's JSON rounds it (no -0).
+double Rounded(double value, int decimals);
+
 }  // namespace tervolin::python
 
 #endif  // TERVOLIN_PYTHON_CARD_H_

@@ -16,6 +16,7 @@
 #include "card.h"
 #include "tervolin/card_import.h"
 #include "tervolin/card_rules.h"
+#include "tervolin/card_writer.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
@@ -158,7 +159,8 @@ py::dict StoreCards(py::handle folder_handle, py::list cards) {
       ++(outcome == CardStore::kStored ? stored : already);
       auto well = params.find(c.well);
       if (well != params.end()) {
-        Result<PumpCardInput> in = PumpCardInputFromFigure(*result.Card, well->second);
+        // From the card as stored, as pump_card_of computes on it read back.
+        Result<PumpCardInput> in = PumpCardInputFromFigure(CardAsStored(*result.Card), well->second);
         Result<PumpCardResult> pump =
             in.ok() ? ComputePumpCard(*in) : Result<PumpCardResult>(in.status());
         // A pump card that cannot be stored is computed anew where it is read.

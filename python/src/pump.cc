@@ -19,6 +19,7 @@
 #include "bind.h"
 #include "card.h"
 #include "tervolin/pump_card.h"
+#include "pump_input.h"
 #include "well.h"
 
 namespace tervolin::python {
@@ -426,6 +427,44 @@ py::list EvidenceList(const PumpCardResult& r) {
   return out;
 }
 
+// The figures of the record the card disagrees with, SI as the library
+// gives them (N, N/m).
+py::list DoubtList(const PumpCardResult& r) {
+  py::list out;
+  for (const PumpDataDoubt& d : r.doubts) {
+    py::dict x;
+    x["name"] = std::string(d.name);
+    x["card_value"] = d.card_value;
+    x["record_value"] = d.record_value;
+    x["unit"] = std::string(d.unit);
+    out.append(x);
+  }
+  return out;
+}
+
+py::dict RodCheckDict(const PumpRodCheck& c) {
+  py::dict d;
+  d["fitted"] = c.fitted;
+  d["assumed_weight_n"] = c.assumed_weight_n;
+  d["weight_n"] = c.weight_n;
+  d["card_weight_n"] = c.card_weight_n;
+  d["min_weight_n"] = c.min_weight_n;
+  d["max_weight_n"] = c.max_weight_n;
+  d["assumed_stiffness_n_per_m"] = c.assumed_stiffness_n_per_m;
+  d["stiffness_n_per_m"] = c.stiffness_n_per_m;
+  d["card_stiffness_n_per_m"] = c.card_stiffness_n_per_m;
+  d["parted_depth_m"] = c.parted_depth_m;
+  return d;
+}
+
+py::dict IncompleteFillDict(const PumpCardResult& r) {
+  py::dict d;
+  d["score"] = r.incomplete_fill_score;
+  d["fluid_pound"] = r.fluid_pound_score;
+  d["gas_interference"] = r.gas_interference_score;
+  return d;
+}
+
 // A name or unit of unpickled evidence, kept for the life of the module:
 // PumpEvidence holds views of texts that outlive it (the library's are
 // literals). Few distinct texts; the GIL is held while unpickling.
@@ -453,6 +492,35 @@ py::dict PumpCardDict(const PumpCardResult& r) {
   d["pump_assumed"] = r.pump_assumed;
   d["damping"] = Rounded(r.damping, 4);
   d["damping_calibrated"] = r.damping_calibrated;
+  py::dict fill;
+  fill["score"] = Rounded(r.incomplete_fill_score, 4);
+  fill["fluid_pound"] = Rounded(r.fluid_pound_score, 4);
+  fill["gas_interference"] = Rounded(r.gas_interference_score, 4);
+  d["incomplete_fill"] = fill;
+  const PumpRodCheck& c = r.rod_check;
+  py::dict rods;
+  rods["fitted"] = c.fitted;
+  rods["assumed_weight_kN"] = Rounded(c.assumed_weight_n / 1000, 3);
+  rods["weight_kN"] = Rounded(c.weight_n / 1000, 3);
+  rods["card_weight_kN"] = Rounded(c.card_weight_n / 1000, 3);
+  rods["min_weight_kN"] = Rounded(c.min_weight_n / 1000, 3);
+  rods["max_weight_kN"] = Rounded(c.max_weight_n / 1000, 3);
+  rods["assumed_stiffness_kN_per_m"] = Rounded(c.assumed_stiffness_n_per_m / 1000, 3);
+  rods["stiffness_kN_per_m"] = Rounded(c.stiffness_n_per_m / 1000, 3);
+  rods["card_stiffness_kN_per_m"] = Rounded(c.card_stiffness_n_per_m / 1000, 3);
+  rods["parted_depth_m"] = Rounded(c.parted_depth_m, 1);
+  d["rod_check"] = rods;
+  py::list doubts;
+  for (const PumpDataDoubt& x : r.doubts) {
+    const bool newtons = x.unit == "N" || x.unit == "N/m";
+    py::dict e;
+    e["name"] = std::string(x.name);
+    e["card_value"] = Rounded(newtons ? x.card_value / 1000 : x.card_value, 3);
+    e["record_value"] = Rounded(newtons ? x.record_value / 1000 : x.record_value, 3);
+    e["unit"] = x.unit == "N" ? "kN" : x.unit == "N/m" ? "kN/m" : std::string(x.unit);
+    doubts.append(e);
+  }
+  d["doubts"] = doubts;
   py::list points;
   for (const PumpCardPoint& p : r.points) {
     py::dict point;
@@ -487,6 +555,9 @@ py::dict PumpCardState(const PumpCardResult& r) {
   d["runner_up_confidence"] = r.runner_up_confidence;
   d["also_present"] = AlsoPresent(r);
   d["evidence"] = EvidenceList(r);
+  d["incomplete_fill"] = IncompleteFillDict(r);
+  d["rod_check"] = RodCheckDict(r.rod_check);
+  d["doubts"] = DoubtList(r);
   return d;
 }
 
@@ -528,10 +599,57 @@ PumpCardResult PumpCardFromState(const py::dict& d) {
       r.evidence.push_back(ev);
     }
   }
+  if (d.contains("incomplete_fill")) {
+    const py::dict f = d["incomplete_fill"].cast<py::dict>();
+    r.incomplete_fill_score = f["score"].cast<double>();
+    r.fluid_pound_score = f["fluid_pound"].cast<double>();
+    r.gas_interference_score = f["gas_interference"].cast<double>();
+  }
+  if (d.contains("rod_check")) {
+    const py::dict c = d["rod_check"].cast<py::dict>();
+    PumpRodCheck& k = r.rod_check;
+    k.fitted = c["fitted"].cast<bool>();
+    k.assumed_weight_n = c["assumed_weight_n"].cast<double>();
+    k.weight_n = c["weight_n"].cast<double>();
+    k.card_weight_n = c["card_weight_n"].cast<double>();
+    k.min_weight_n = c["min_weight_n"].cast<double>();
+    k.max_weight_n = c["max_weight_n"].cast<double>();
+    k.assumed_stiffness_n_per_m = c["assumed_stiffness_n_per_m"].cast<double>();
+    k.stiffness_n_per_m = c["stiffness_n_per_m"].cast<double>();
+    k.card_stiffness_n_per_m = c["card_stiffness_n_per_m"].cast<double>();
+    k.parted_depth_m = c["parted_depth_m"].cast<double>();
+  }
+  if (d.contains("doubts")) {
+    for (py::handle item : d["doubts"]) {
+      const py::dict e = item.cast<py::dict>();
+      r.doubts.push_back({Interned(e["name"].cast<std::string>()), e["card_value"].cast<double>(),
+                          e["record_value"].cast<double>(), Interned(e["unit"].cast<std::string>())});
+    }
+  }
   return r;
 }
 
 }  // namespace
+
+PumpCardInput PumpInputOf(py::handle time, py::handle position, py::handle load, py::object rods,
+                          double pump_depth, double plunger, double spm, double fluid_density,
+                          double wellhead_pressure, double damping, int harmonics,
+                          bool rods_assumed, bool pump_assumed) {
+  const WellArgs w{rods,          pump_depth,        plunger, spm,
+                   fluid_density, wellhead_pressure, 0.0,     kSteelModulusPa,
+                   kSteelDensityKgM3, damping,       rods_assumed, pump_assumed,
+                   false,         true};
+  return InputOf(time, position, load, w, RodsOf(rods), harmonics, PumpCardMethod::kGibbs);
+}
+
+PumpCardResult ComputePumpCardNamed(const PumpCardInput& in) {
+  Result<PumpCardResult> result = Status::Internal("not computed");
+  {
+    py::gil_scoped_release unlocked;
+    result = ComputePumpCard(in);
+  }
+  return UnwrapNamed(std::move(result));
+}
 
 void BindPump(py::module_& m) {
   BindFeatures(m);
@@ -591,6 +709,20 @@ void BindPump(py::module_& m) {
                     "have a capped confidence.")
       .def_readonly("pump_assumed", &PumpCardResult::pump_assumed,
                     "The pump and fluid were a guess (as the call said).")
+      .def_property_readonly("incomplete_fill", &IncompleteFillDict,
+                             "The incomplete-fill family as one: {score, fluid_pound, "
+                             "gas_interference}, each 0..1, whatever condition leads.")
+      .def_property_readonly(
+          "rod_check", [](const PumpCardResult& r) { return RodCheckDict(r.rod_check); },
+          "The rod string checked against the card (N, N/m, m): fitted (an assumed string "
+          "fitted to the card), assumed_weight_n, weight_n (taken), card_weight_n (what the "
+          "downstroke asks), min_weight_n and max_weight_n (a steel string to the pump), the "
+          "same three for stiffness_n_per_m, parted_depth_m (a rod part's depth, 0 none).")
+      .def_property_readonly("doubts", &DoubtList,
+                             "Figures of the well's record the card disagrees with: a list of "
+                             "{name (rod_weight, rod_stiffness, fluid_load), card_value, "
+                             "record_value, unit (N or N/m)}; the conditions resting on one "
+                             "have a capped confidence.")
       .def_readonly("reversed", &PumpCardResult::reversed,
                     "The surface card ran counter-clockwise (written in reverse time order) "
                     "and was read backwards; position and load are in its physical order.")

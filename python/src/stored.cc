@@ -13,7 +13,6 @@
 #include "tervolin/stored_cards.h"
 
 namespace tervolin::python {
-namespace {
 
 // A bound given as text, datetime.datetime or datetime.date, checked by
 // the library's one time rule (so a text the command refuses is refused
@@ -37,6 +36,7 @@ std::optional<std::string> TimeText(py::handle value, const char* name, TimeForm
   return std::move(*time);
 }
 
+
 // A folder (a path, or a text naming a folder) or a connection text.
 std::string ConnectionText(py::handle where) {
   const py::module_ os = py::module_::import("os");
@@ -54,6 +54,8 @@ std::string ConnectionText(py::handle where) {
   }
   return text;
 }
+
+namespace {
 
 py::list ReadCards(py::handle where, py::handle well, py::handle start, py::handle end,
                    bool pump_cards) {

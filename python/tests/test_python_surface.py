@@ -93,6 +93,8 @@ def test_pump_card_and_card_pickle_whole():
                  "damping", "damping_calibrated", "rods_assumed", "pump_assumed"):
         assert getattr(back, name) == getattr(pc, name), name
     assert back.features.to_dict() == pc.features.to_dict()
+    assert (back.rod_check, back.doubts, back.incomplete_fill) == \
+        (pc.rod_check, pc.doubts, pc.incomplete_fill)
     card = pickle.loads(pickle.dumps(CARD))
     np.testing.assert_array_equal(card.load, CARD.load)
     np.testing.assert_array_equal(card.position, CARD.position)
@@ -107,7 +109,11 @@ def test_to_dict_speaks_the_commands_vocabulary():
                       "displacement_m3_per_day", "condition", "confidence", "runner_up",
                       "runner_up_confidence", "also_present", "evidence", "reversed",
                       "rods_assumed", "pump_assumed", "damping", "damping_calibrated",
-                      "pump_card"}
+                      "incomplete_fill", "rod_check", "doubts", "pump_card"}
+    # The well checked against its card, as the command's JSON has it.
+    assert set(d["rod_check"]) >= {"fitted", "assumed_weight_kN", "weight_kN", "card_weight_kN"}
+    assert d["rod_check"]["weight_kN"] == pytest.approx(pc.rod_check["weight_n"] / 1000, abs=5e-4)
+    assert [x["name"] for x in d["doubts"]] == [x["name"] for x in pc.doubts]
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_n / 1000, abs=5e-4)
     assert d["fluid_load_kN"] == pytest.approx(pc.fluid_load_kN, abs=5e-4)
     assert d["pump_card"][7] == {"position_m": pytest.approx(pc.position[7], abs=5e-5),

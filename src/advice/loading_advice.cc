@@ -19,11 +19,13 @@ std::vector<Advice> LoadingAdvice(const WellHistory& h) {
     a.kind = AdviceKind::kRodLoading;
     a.urgency = r > 1.2 * o.goodman_limit ? AdviceUrgency::kToday : AdviceUrgency::kThisWeek;
     a.action = "unload the rods: cut section " + std::to_string(l.rod_section) +
-               "'s stress by " + Percent(1 - o.goodman_limit / r) +
+               "'s stress range by " + Percent(1 - o.goodman_limit / r) +
                " (a slower rate, a smaller plunger or a stronger grade)";
-    a.reason = "rod section " + std::to_string(l.rod_section) + " at " + Percent(r) +
-               " of its Goodman allowance; to come back to " + Percent(o.goodman_limit) +
-               " the stress must fall by 1 - limit / load = 1 - " + Fixed(o.goodman_limit, 2) +
+    a.reason = "rod section " + std::to_string(l.rod_section) + " uses " + Percent(r) +
+               " of its Goodman range (Smax - Smin over Sa - Smin)" +
+               (l.assumed ? ", its grade assumed" : "") + "; to come back to " +
+               Percent(o.goodman_limit) +
+               " the stress range must fall by 1 - limit / loading = 1 - " + Fixed(o.goodman_limit, 2) +
                " / " + Fixed(r, 2) + " = " + Percent(1 - o.goodman_limit / r);
     AddFigure(a, "rod_goodman_ratio", r, "", basis);
     AddFigure(a, "goodman_limit", o.goodman_limit, "", AdviceBasis::kSetting);

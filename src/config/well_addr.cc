@@ -92,9 +92,11 @@ WellAddrEntry ParseWellAddrLine(std::string_view line) {
   return entry;
 }
 
-int LoadGtCfg(WellAddrTable& table) {
+int LoadGtCfg(WellAddrTable& table) { return LoadGtCfgFile("GT.cfg", table); }
+
+int LoadGtCfgFile(const char* path, WellAddrTable& table) {
   std::string text;
-  if (!ReadWholeFile("GT.cfg", &text)) return -1;
+  if (!ReadWholeFile(path, &text)) return -1;
   const std::vector<std::string_view> lines = SplitLines(text);
   int count = lines.empty() ? 0 : LeadingInt(lines[0]);
   if (count < 0) count = 0;

@@ -26,6 +26,8 @@ struct WellAddrTable {
 // of entries it announces (0 to kWellAddrCapacity); a file that cannot be
 // opened or read changes nothing and gives -1.
 int LoadGtCfg(WellAddrTable& table);
+// The same from the file at path.
+int LoadGtCfgFile(const char* path, WellAddrTable& table);
 
 // Name of the first of the first in_use entries matching address, else " ".
 // in_use is the host's to write: a value outside the table is kept inside.

@@ -2,7 +2,9 @@
 // decoder. Allocation failures end as errors, never exceptions.
 #include "tervolin/card_writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <new>
 
 #include "analysis/gtly.h"
@@ -13,6 +15,8 @@
 #include "storage/texts.h"
 #include "platform/gbk.h"
 #include "storage/batch_writer.h"
+#include "storage/card_text.h"
+#include "storage/hex.h"
 
 namespace tervolin {
 
@@ -122,7 +126,10 @@ PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,
     auto copy = std::make_unique<Figure>(*card);
     auto state = std::make_unique<GTLYState>();
     const GTLYResult q = AnalyseOn(*state, w, *copy, /*tell_user=*/nullptr);
-    if (state->Refused) out.messages.push_back(kRefusedText);
+    if (state->Refused) {
+      out.messages.push_back(kRefusedText);
+      out.analysis_refused = true;
+    }
     card->llcl = std::isfinite(q.QTheory) ? q.QTheory : 0.0f;
     card->cl = std::isfinite(q.QActual) ? q.QActual : 0.0f;
     card->bx = PumpEfficiency(card->llcl, card->cl);
@@ -135,6 +142,16 @@ PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,
     return out;
   }
   card->bx = PumpEfficiency(card->llcl, card->cl);
+  return out;
+}
+
+Figure CardAsStored(const Figure& card) {
+  Figure out = card;
+  const int n = std::min(std::max(card.PointCount, 0), kMaxCardPoints);
+  std::vector<uint8_t> bytes;
+  if (n > 0 && HexToBytes(EncodeCard(card), &bytes)) {
+    DecodeCard(bytes, n, card.chongcheng, out.Points);
+  }
   return out;
 }
 

@@ -25,6 +25,15 @@ Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingPara
   return Guarded(kWhat, [&] { return pump::PumpCardInputFromFigure(card, well, timing); });
 }
 
+Result<PumpCardInput> PumpCardInputFromWell(const JingParam& well, std::vector<double> position_m,
+                                            std::vector<double> load_n, std::vector<double> time_s,
+                                            double strokes_per_minute) {
+  return Guarded(kWhat, [&] {
+    return pump::PumpCardInputFromWell(well, std::move(position_m), std::move(load_n),
+                                       std::move(time_s), strokes_per_minute);
+  });
+}
+
 std::string_view PumpConditionName(PumpCondition condition) {
   return pump::PumpConditionName(condition);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tervolin/pump_card.h"
 #include "tervolin/well_condition.h"
@@ -14,6 +15,9 @@ namespace tervolin::pump {
 
 Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingParam& well,
                                               CardTiming timing);
+Result<PumpCardInput> PumpCardInputFromWell(const JingParam& well, std::vector<double> position_m,
+                                            std::vector<double> load_n, std::vector<double> time_s,
+                                            double strokes_per_minute);
 std::string_view PumpConditionName(PumpCondition condition);
 Result<PumpCondition> PumpConditionFromName(std::string_view name);
 Result<PumpCardResult> ComputePumpCard(const PumpCardInput& input);

@@ -107,8 +107,10 @@ constexpr Test kPeakNearRodWeight{"peak_over_rod_weight", "buoyant rod weight", 
 constexpr Test kLittleSurfaceWork{"surface_work_ratio", "stroke x peak load", 0.18, 0.03, false};
 constexpr Test kSwings{"swing_ratio", "expected fluid load", 0.3, 0.05, true};
 constexpr Test kThinCard{"pump_area_ratio", "gross stroke x load swing", 0.15, 0.03, false};
-constexpr Test kFull{"fillage", "gross stroke", 0.9, 0.015, true};
-constexpr Test kIncomplete{"fillage", "gross stroke", 0.86, 0.015, false};
+// Full and incomplete share one boundary, so that between them a card
+// leans to the nearer at a confidence that shrinks towards it.
+constexpr Test kFull{"fillage", "gross stroke", 0.88, 0.02, true};
+constexpr Test kIncomplete{"fillage", "gross stroke", 0.88, 0.02, false};
 constexpr Test kGasCurve{"gas_likeness", "gas compression curve", 0.5, 0.1, true};
 constexpr Test kSteepFall{"gas_likeness", "gas compression curve", 0.5, 0.1, false};
 constexpr Test kUpstrokeLoss{"upstroke_load_loss", "fluid load", 0.09, 0.02, true};
@@ -117,8 +119,9 @@ constexpr Test kDownstrokeRise{"downstroke_load_rise", "fluid load", 0.04, 0.01,
 constexpr Test kLateUnloading{"unloading_delay", "gross stroke", 0.012, 0.004, true};
 // A deeper fall is the fill's, not the leak's.
 constexpr Test kMildUnloading{"unloading_delay", "gross stroke", 0.12, 0.02, false};
-constexpr Test kNoOpening{"fillage", "gross stroke", 0.12, 0.03, false};
-constexpr Test kOpens{"fillage", "gross stroke", 0.12, 0.03, true};
+constexpr Test kNoOpening{"fillage", "gross stroke", 0.2, 0.03, false};
+constexpr Test kOpens{"fillage", "gross stroke", 0.2, 0.03, true};
+constexpr Test kLateOpening{"fillage", "gross stroke", 0.35, 0.05, false};
 constexpr Test kAsymmetricFall{"fall_asymmetry", "upper over lower half", 1.25, 0.08, true};
 // The gas curve's own asymmetry is 1.2 (r = 1.5) to 2.6 (r = 20); far
 // beyond it the fall is a slope ending in a step.
@@ -127,6 +130,16 @@ constexpr Test kCurvedEnd{"fall_lower_half", "a smoothed step's", 1.3, 0.15, tru
 constexpr Test kBottomSpike{"bottom_spike", "fluid load", 0.13, 0.02, true};
 constexpr Test kTopSpike{"top_spike", "fluid load", 0.13, 0.02, true};
 constexpr Test kSurfaceSpike{"surface_spike", "fluid load", 0.05, 0.015, true};
+// The weight the card still hangs against the string's (given) or the
+// least a string to the pump weighs (assumed): a part leaves much less.
+constexpr Test kMissingRods{"card_rod_weight", "string's buoyant weight", 0.85, 0.04, false};
+// Assumed rods: below the least a string to the pump can weigh.
+constexpr Test kMissingAssumedRods{"card_rod_weight", "lightest string's buoyant weight", 1.0, 0.04,
+                                   false};
+// A gas-locked pump transfers no fluid load: a thin loop well below the
+// expected, and never a card lifting twice the rods' weight.
+constexpr Test kNoFluidLoad{"load_ratio", "expected fluid load", 0.75, 0.06, false};
+constexpr Test kNotLiftingTwice{"peak_over_rod_weight", "buoyant rod weight", 2.1, 0.06, false};
 
 // Most a class that rests on an assumed part of the well may score: a
 // leak, tagging or a rod part seen through a guessed rod string is below
@@ -134,8 +147,10 @@ constexpr Test kSurfaceSpike{"surface_spike", "fluid load", 0.05, 0.015, true};
 // only just above it.
 constexpr double kAssumedCap = 0.38;
 constexpr double kAssumedGasLockCap = 0.55;
-constexpr double kMinConfidence = 0.4;
-constexpr double kMargin = 0.15;
+// A leading score below this is no call: nothing fits the card.
+constexpr double kMinScore = 0.3;
+// Most a condition resting on a figure the card doubts may score.
+constexpr double kDoubtCap = 0.6;
 
 constexpr std::array<C, 9> kConditions = {C::kFull,
                                           C::kFluidPound,
@@ -162,6 +177,9 @@ struct Judged {
   CardEvidence e;
   double surface_bottom = 0, surface_top = 0;  // the surface spikes above the roughness
   double tv_loss = 0, sv_rise = 0;             // with the damping's share taken off
+  double rod_weight_share = 0;                 // card's rod weight / reference, 0 unknown
+  bool rods_assumed = false;
+  double incomplete = 0;                       // the incomplete-fill family
   std::array<double, kConditions.size()> score{};
 };
 
@@ -175,6 +193,7 @@ double ScoreOf(const Judged& j, C c) { return j.score[IndexOf(c)]; }
 Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
   Judged j;
   j.e = e;
+  j.rods_assumed = in.rods_assumed;
   const double loaded = kLoaded.Pass(e.load_ratio);
   const double no_surface = 0.5;  // a test the missing surface card cannot confirm
   const double peak_low = e.peak_over_rod_weight > 0
@@ -186,25 +205,49 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
   // that weight and the fluid load); estimated, the card's little work.
   // A parted string hangs its upper part only: the polished rod carries
   // about that weight and does little work on it.
+  // With the weight the card hangs known (the pump card's offset), the
+  // missing string decides; else the surface peak against the rods.
+  const double weight_reference = in.rods_assumed ? in.min_rod_weight_n : in.buoyant_rod_weight_n;
+  const bool weight_known = in.card_rod_weight_n != 0 && weight_reference > 0;
+  j.rod_weight_share = weight_known ? in.card_rod_weight_n / weight_reference : 0;
+  const Test& missing_test = in.rods_assumed ? kMissingAssumedRods : kMissingRods;
+  const double missing = weight_known ? missing_test.Pass(j.rod_weight_share) : 0;
   const double rod_part =
-      (1 - loaded) * work_low * (e.rod_weight_estimated || e.peak_over_rod_weight <= 0 ? 1 : peak_low);
+      (1 - loaded) * work_low *
+      std::max(missing, e.rod_weight_estimated || e.peak_over_rod_weight <= 0 ? 1 : peak_low);
   const double thin = kThinCard.Pass(e.pump_area_ratio);
   // Gas compressed all the way down without the valve opening: a thin
   // card, or a compression curve that reaches the bottom.
   // A compression curve: spread like the gas's, steepest at its end but
   // without a step there.
-  const double gas = kGasCurve.Pass(e.gas_likeness) * kAsymmetricFall.Pass(e.fall_asymmetry) *
-                     kNotAStepAfterASlope.Pass(e.fall_asymmetry) *
-                     kCurvedEnd.Pass(e.fall_lower_half);
+  // The unloading's rate over the stroke (its spread against the gas
+  // curve's) decides whether the fall is gradual; its shape (steepest
+  // last, no step at its end) then whether it is gas: a gradual fall of
+  // another shape is no pound either, and stays between the two.
+  const double shape = kAsymmetricFall.Pass(e.fall_asymmetry) *
+                       kNotAStepAfterASlope.Pass(e.fall_asymmetry) *
+                       kCurvedEnd.Pass(e.fall_lower_half);
+  const double gas = kGasCurve.Pass(e.gas_likeness) * (0.5 + 0.5 * shape);
   const double swings = std::max(loaded, kSwings.Pass(e.swing_ratio));
-  const double gas_lock = swings * kNoOpening.Pass(e.fillage) * (1 - rod_part);
+  const double not_twice =
+      e.peak_over_rod_weight > 0 ? kNotLiftingTwice.Pass(e.peak_over_rod_weight) : 1.0;
+  // A card without area (the gas compressed and expanded along one curve)
+  // is a gas lock even where its fall seems to open the valve late.
+  const double gas_lock =
+      swings * (1 - rod_part) *
+      (thin * kLateOpening.Pass(e.fillage) +
+       (1 - thin) * kNoOpening.Pass(e.fillage) * kNoFluidLoad.Pass(e.load_ratio) * not_twice);
   const double pumping = loaded * (1 - thin);
+  // Leaks and tagging are read on a pump whose travelling valve opens (a
+  // gas lock's compression spikes are no impact).
+  const double working = pumping * kOpens.Pass(e.fillage);
   const double incomplete = pumping * kIncomplete.Pass(e.fillage) * kOpens.Pass(e.fillage);
+  j.incomplete = incomplete;
 
   j.tv_loss = e.upstroke_load_loss - e.damping_like;
   j.sv_rise = e.downstroke_load_rise - e.damping_like;
-  const double tv = pumping * kUpstrokeLoss.Pass(j.tv_loss);
-  const double sv = pumping * kDownstrokeRise.Pass(j.sv_rise) * kLateUnloading.Pass(1 - e.fall50) *
+  const double tv = working * kUpstrokeLoss.Pass(j.tv_loss);
+  const double sv = working * kDownstrokeRise.Pass(j.sv_rise) * kLateUnloading.Pass(1 - e.fall50) *
                     kMildUnloading.Pass(1 - e.fall50);
   j.surface_bottom = e.surface_bottom_spike - 2 * e.surface_roughness;
   j.surface_top = e.surface_top_spike - 2 * e.surface_roughness;
@@ -215,10 +258,10 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
     if (spike <= -2) return no_surface;  // the measurement's own jitter
     return spike >= 0 ? 0.7 + 0.3 * kSurfaceSpike.Pass(above_roughness) : no_surface + 0.2;
   };
-  const double hd = pumping * kBottomSpike.Pass(e.bottom_spike) *
+  const double hd = working * kBottomSpike.Pass(e.bottom_spike) *
                     surface_seen(e.surface_bottom_spike, j.surface_bottom);
   const double hu =
-      pumping * kTopSpike.Pass(e.top_spike) * surface_seen(e.surface_top_spike, j.surface_top);
+      working * kTopSpike.Pass(e.top_spike) * surface_seen(e.surface_top_spike, j.surface_top);
   // With the rods assumed, a leak or tag seen through them is doubtful
   // and does not outweigh the fill (nor, below, lead).
   const double doubt = in.rods_assumed ? kAssumedCap : 1.0;
@@ -235,15 +278,41 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
   ScoreOf(j, C::kRodPart) = rod_part;
   // The rods' model shapes the tagging spikes, the leaks' slopes and the
   // weight a rod part is judged by; the pump's data the expected load.
+  // A rod part the card's own loads show (the weight it hangs against
+  // what any string to the pump weighs) does not rest on the assumption.
   if (in.rods_assumed) {
     for (C c : {C::kRodPart, C::kHittingDown, C::kHittingUp, C::kTravellingValveLeak,
                 C::kStandingValveLeak}) {
+      if (c == C::kRodPart && missing > 0.5) continue;
       ScoreOf(j, c) = std::min(ScoreOf(j, c), kAssumedCap);
     }
     ScoreOf(j, C::kGasLock) = std::min(ScoreOf(j, C::kGasLock), kAssumedGasLockCap);
   }
   if (in.pump_assumed) ScoreOf(j, C::kRodPart) = std::min(ScoreOf(j, C::kRodPart), kAssumedCap);
   return j;
+}
+
+// Whether condition c rests on the doubted figure: the rods' weight
+// shapes the spikes and the leaks' slopes, their stiffness the fill and
+// the slopes too, the fluid load what a gas lock or a part is judged by.
+bool RestsOn(C c, std::string_view doubt) {
+  if (doubt == "rod_weight") {
+    return c == C::kHittingDown || c == C::kHittingUp || c == C::kTravellingValveLeak ||
+           c == C::kStandingValveLeak || c == C::kGasLock;
+  }
+  if (doubt == "rod_stiffness") {
+    return c == C::kTravellingValveLeak || c == C::kStandingValveLeak || c == C::kFull ||
+           IsIncompleteFill(c);
+  }
+  if (doubt == "fluid_load") return c == C::kRodPart || c == C::kGasLock;
+  return false;
+}
+
+double DoubtCap(C c, std::span<const PumpDataDoubt> doubts) {
+  for (const PumpDataDoubt& d : doubts) {
+    if (RestsOn(c, d.name)) return kDoubtCap;
+  }
+  return 1.0;
 }
 
 void AddEvidence(const Test& t, double value, C c, std::vector<PumpEvidence>* out) {
@@ -257,6 +326,9 @@ void Explain(const Judged& j, C c, std::vector<PumpEvidence>* out) {
   switch (c) {
     case C::kRodPart:
       AddEvidence(kLoaded, e.load_ratio, c, out);
+      if (j.rod_weight_share != 0) {
+        AddEvidence(j.rods_assumed ? kMissingAssumedRods : kMissingRods, j.rod_weight_share, c, out);
+      }
       if (e.peak_over_rod_weight > 0 && !e.rod_weight_estimated) {
         AddEvidence(kPeakNearRodWeight, e.peak_over_rod_weight, c, out);
       }
@@ -264,6 +336,8 @@ void Explain(const Judged& j, C c, std::vector<PumpEvidence>* out) {
       return;
     case C::kGasLock:
       AddEvidence(kNoOpening, e.fillage, c, out);
+      AddEvidence(kNoFluidLoad, e.load_ratio, c, out);
+      if (e.peak_over_rod_weight > 0) AddEvidence(kNotLiftingTwice, e.peak_over_rod_weight, c, out);
       AddEvidence(kThinCard, e.pump_area_ratio, c, out);
       AddEvidence(kGasCurve, e.gas_likeness, c, out);
       return;
@@ -339,28 +413,59 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
   result->features = Measure(result->points, s, checked.expected_fluid_load_n);
   const Judged j = Judge(MeasureEvidence(result->points, s, checked, result->harmonics_used), checked);
 
-  // The leading condition, its runner-up and its closest exclusive rival.
+  // The leading condition and the nearest competing class: the exclusive
+  // rival of most score (the second of all where none competes).
+  // The incomplete fill ranks as a family, under its leading member.
+  std::array<double, kConditions.size()> rank = j.score;
+  const C member = ScoreOf(j, C::kFluidPound) >= ScoreOf(j, C::kGasInterference)
+                       ? C::kFluidPound
+                       : C::kGasInterference;
+  rank[IndexOf(member)] = j.incomplete;
   size_t lead = 0;
-  for (size_t i = 1; i < j.score.size(); ++i) {
-    if (j.score[i] > j.score[lead]) lead = i;
+  for (size_t i = 1; i < rank.size(); ++i) {
+    if (rank[i] > rank[lead]) lead = i;
   }
+  // A leak or tag beside a clear incomplete fill is reported with it; the
+  // fill, the pump's state, leads.
+  if (IsDefect(kConditions[lead]) && j.incomplete >= 0.5) lead = IndexOf(member);
   size_t second = lead == 0 ? 1 : 0;
-  double rival = 0;
+  size_t rival_at = j.score.size();
   for (size_t i = 0; i < j.score.size(); ++i) {
     if (i == lead) continue;
     if (j.score[i] > j.score[second] || second == lead) second = i;
-    if (Exclusive(kConditions[lead], kConditions[i])) rival = std::max(rival, j.score[i]);
+    if (Exclusive(kConditions[lead], kConditions[i]) &&
+        (rival_at == j.score.size() || j.score[i] > j.score[rival_at])) {
+      rival_at = i;
+    }
   }
-  const double best = j.score[lead];
-  const double confidence = Clamp01(best - rival / 2);
-  if (best - rival < kMargin || confidence < kMinConfidence) {
-    // Too close or too weak a call: the closest condition is the runner-up.
+  if (rival_at < j.score.size()) second = rival_at;
+  // An incomplete fill is called as a family against what lies outside
+  // it; the member it names is as sure as its lead over the other member.
+  const bool family = IsIncompleteFill(kConditions[lead]);
+  double rival = 0, member_cap = 1;
+  for (size_t i = 0; i < j.score.size(); ++i) {
+    if (i == lead || !Exclusive(kConditions[lead], kConditions[i])) continue;
+    if (family && IsIncompleteFill(kConditions[i])) {
+      member_cap = 0.5 + (j.score[lead] - j.score[i]);
+      continue;
+    }
+    rival = std::max(rival, j.score[i]);
+  }
+  const double best = rank[lead];
+  result->incomplete_fill_score = j.incomplete;
+  result->fluid_pound_score = ScoreOf(j, C::kFluidPound);
+  result->gas_interference_score = ScoreOf(j, C::kGasInterference);
+  if (best < kMinScore) {
+    // Nothing fits the card: the closest condition is the runner-up.
     result->runner_up = kConditions[lead];
     result->runner_up_confidence = best;
     Explain(j, kConditions[lead], &result->evidence);
   } else {
+    // A close call names the nearer class at a confidence that shrinks
+    // towards the boundary; one resting on a doubted figure is capped.
     result->condition = kConditions[lead];
-    result->confidence = confidence;
+    result->confidence = std::min({Clamp01(best - rival / 2), member_cap,
+                                   DoubtCap(kConditions[lead], in.doubts)});
     result->runner_up = kConditions[second];
     result->runner_up_confidence = j.score[second];
     Explain(j, kConditions[lead], &result->evidence);

@@ -17,6 +17,7 @@
 #include "fourier.h"
 #include "gibbs.h"
 #include "orientation.h"
+#include "rod_check.h"
 #include "rod_string.h"
 #include "strokes.h"
 
@@ -61,7 +62,7 @@ Status CheckInput(const PumpCardInput& in) {
     if (std::fabs(in.load_n[k]) > kMaxImportPeakLoadN) {
       char text[128];
       std::snprintf(text, sizeof text,
-                    "load_n[%zu] = %.4g N lies outside the +-1000 kN a polished rod carries", k,
+                    "load_n[%zu] = %.4g N is too large: a polished rod carries -1000..1000 kN", k,
                     in.load_n[k]);
       return Status::InvalidArgument(text);
     }
@@ -79,6 +80,11 @@ Status CheckInput(const PumpCardInput& in) {
   const double period = 60 / in.strokes_per_minute;
   if (in.time_s[n - 1] - in.time_s[0] >= period) {
     return Status::InvalidArgument("time_s spans a period (60 / strokes_per_minute) or more");
+  }
+  // Several strokes taken as one cycle would make a meaningless pump card.
+  if (const int strokes = pump::CountStrokes(in.position_m); strokes > 1) {
+    return Status::InvalidArgument("position_m: the card holds " + std::to_string(strokes) +
+                                   " strokes; a card is one stroke");
   }
   return Status::Ok();
 }
@@ -222,8 +228,82 @@ bool AllFinite(const PumpCardResult& r) {
   for (const PumpEvidence& e : r.evidence) {
     if (!std::isfinite(e.value)) return false;
   }
+  for (const PumpDataDoubt& d : r.doubts) {
+    if (!std::isfinite(d.card_value) || !std::isfinite(d.record_value)) return false;
+  }
+  const PumpRodCheck& c = r.rod_check;
+  for (double v : {c.assumed_weight_n, c.weight_n, c.card_weight_n, c.assumed_stiffness_n_per_m,
+                   c.stiffness_n_per_m, c.card_stiffness_n_per_m, c.min_weight_n, c.max_weight_n,
+                   c.parted_depth_m, r.incomplete_fill_score, r.fluid_pound_score,
+                   r.gas_interference_score}) {
+    if (!std::isfinite(v)) return false;
+  }
   return true;
 }
+
+
+// The pump card of `in` with rods `rods` (its points, damping and the
+// harmonics taken) into out.
+Status MakeCard(const PumpCardInput& in, const pump::RodString& rods, double expected,
+                PumpCardResult* out) {
+  const size_t n = in.time_s.size();
+  const double period = 60 / in.strokes_per_minute;
+  std::vector<double> dynamic(n);
+  for (size_t k = 0; k < n; ++k) dynamic[k] = in.load_n[k] - rods.buoyant_weight_n;
+  SurfaceSeries surface(in.time_s, period, in.position_m, dynamic);
+  std::vector<double> position, load;
+  Harmonics kept;
+  out->damping = in.damping;
+  out->damping_calibrated = false;
+  if (in.method == PumpCardMethod::kGibbs) {
+    GibbsCard(rods, out->harmonics_used, &surface, &position, &load, &kept);
+    if (!ToPoints(position, load, &out->points)) return TooLarge();
+    if (in.calibrate_damping && !in.pump_assumed) {
+      // The damping whose pump card does the pump's hydraulic work: one
+      // secant from the given nu and a trial beside it, the card made again
+      // there when the answer moves it.
+      const double w1 = 2 * pump::kPi / period;
+      const double a = in.damping, work_a = pump::HarmonicWork(kept.pump_u, kept.pump_f);
+      const double b = a < 0.2 ? a + 0.15 : a - 0.15;
+      std::vector<Complex> trial_u, trial_f;
+      pump::PumpHarmonics(rods, b, w1, kept.surface_u, kept.surface_f, &trial_u, &trial_f);
+      const double work_b = pump::HarmonicWork(trial_u, trial_f);
+      const std::optional<double> target = pump::HydraulicWork(out->points, expected);
+      const std::optional<double> nu =
+          target ? pump::SecantDamping(a, work_a, b, work_b, *target) : std::nullopt;
+      if (nu) {
+        out->damping_calibrated = true;
+        if (std::fabs(*nu - out->damping) >= kDampingSettled) {
+          out->damping = *nu;
+          Redamp(rods, *nu, &surface, &kept, &position, &load);
+          if (!ToPoints(position, load, &out->points)) return TooLarge();
+        }
+      }
+    }
+    return Status::Ok();
+  }
+  if (in.calibrate_damping && !in.pump_assumed) {
+    // The same balance found on Gibbs' card, then marched.
+    PumpCardInput gibbs = in;
+    gibbs.method = PumpCardMethod::kGibbs;
+    gibbs.harmonics = out->harmonics_used;
+    gibbs.rods_assumed = false;  // these rods, not fitted again
+    const Result<PumpCardResult> g = pump::ComputePumpCard(gibbs);
+    if (g.ok() && g->damping_calibrated) {
+      out->damping = g->damping;
+      out->damping_calibrated = true;
+    }
+  }
+  Result<pump::RodString> damped = pump::MakeRodString(in.rods, in.modulus_pa, in.rod_density_kg_m3,
+                                                       in.fluid_density_kg_m3, out->damping);
+  if (!damped.ok()) return damped.status();
+  FiniteDifferenceCard(*damped, out->harmonics_used, in.time_s, &surface, &position, &load);
+  if (!ToPoints(position, load, &out->points)) return TooLarge();
+  return Status::Ok();
+}
+
+// Scale of the assumed string's area too small to make the card again for.
+constexpr double kScaleSettled = 0.02;
 
 }  // namespace
 
@@ -236,66 +316,59 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
   const PumpCardInput reversed_input = reversed ? pump::Reversed(given) : PumpCardInput();
   const PumpCardInput& in = reversed ? reversed_input : given;
 
-  const size_t n = in.time_s.size();
-  const double period = 60 / in.strokes_per_minute;
-  std::vector<double> dynamic(n);
-  for (size_t k = 0; k < n; ++k) dynamic[k] = in.load_n[k] - rods->buoyant_weight_n;
-
   PumpCardResult out;
   out.reversed = reversed;
-  out.harmonics_used = std::min(in.harmonics, static_cast<int>((n - 1) / 2));
-  SurfaceSeries surface(in.time_s, period, in.position_m, dynamic);
-  std::vector<double> position, load;
-  Harmonics kept;
+  out.harmonics_used = std::min(in.harmonics, static_cast<int>((in.time_s.size() - 1) / 2));
   const double expected =
       pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,
                               in.intake_pressure_pa, in.plunger_diameter_m);
-  out.damping = in.damping;
-  if (in.method == PumpCardMethod::kGibbs) {
-    GibbsCard(*rods, out.harmonics_used, &surface, &position, &load, &kept);
-    if (!ToPoints(position, load, &out.points)) return TooLarge();
-    if (in.calibrate_damping && !in.pump_assumed) {
-      // The damping whose pump card does the pump's hydraulic work: one
-      // secant from the given nu and a trial beside it, the card made again
-      // there when the answer moves it.
-      const double w1 = 2 * pump::kPi / period;
-      const double a = in.damping, work_a = pump::HarmonicWork(kept.pump_u, kept.pump_f);
-      const double b = a < 0.2 ? a + 0.15 : a - 0.15;
-      std::vector<Complex> trial_u, trial_f;
-      pump::PumpHarmonics(*rods, b, w1, kept.surface_u, kept.surface_f, &trial_u, &trial_f);
-      const double work_b = pump::HarmonicWork(trial_u, trial_f);
-      const std::optional<double> target = pump::HydraulicWork(out.points, expected);
-      const std::optional<double> nu =
-          target ? pump::SecantDamping(a, work_a, b, work_b, *target) : std::nullopt;
-      if (nu) {
-        out.damping_calibrated = true;
-        if (std::fabs(*nu - out.damping) >= kDampingSettled) {
-          out.damping = *nu;
-          Redamp(*rods, *nu, &surface, &kept, &position, &load);
-          if (!ToPoints(position, load, &out.points)) return TooLarge();
-        }
-      }
-    }
-  } else {
-    if (in.calibrate_damping && !in.pump_assumed) {
-      // The same balance found on Gibbs' card, then marched.
-      PumpCardInput gibbs = in;
-      gibbs.method = PumpCardMethod::kGibbs;
-      gibbs.harmonics = out.harmonics_used;
-      const Result<PumpCardResult> g = pump::ComputePumpCard(gibbs);
-      if (g.ok() && g->damping_calibrated) {
-        out.damping = g->damping;
-        out.damping_calibrated = true;
-      }
-    }
-    Result<pump::RodString> damped =
-        pump::MakeRodString(in.rods, in.modulus_pa, in.rod_density_kg_m3, in.fluid_density_kg_m3,
-                            out.damping);
-    if (!damped.ok()) return damped.status();
-    FiniteDifferenceCard(*damped, out.harmonics_used, in.time_s, &surface, &position, &load);
-    if (!ToPoints(position, load, &out.points)) return TooLarge();
+  if (Status s = MakeCard(in, *rods, expected, &out); !s.ok()) return s;
+  pump::StrokeReading strokes = pump::ReadStrokes(out.points);
+
+  double tubing_stretch = 0;
+  if (!in.tubing_anchored) {
+    const double tubing = in.tubing_area_m2 > 0 && std::isfinite(in.tubing_area_m2)
+                              ? in.tubing_area_m2
+                              : kTypicalTubingAreaM2;
+    tubing_stretch = expected * in.pump_depth_m / (kSteelModulusPa * tubing);
   }
-  const pump::StrokeReading strokes = pump::ReadStrokes(out.points);
+  const auto [surface_lo, surface_hi] = std::minmax_element(in.load_n.begin(), in.load_n.end());
+  pump::RodCheckInput check{&*rods,        in.pump_depth_m, in.fluid_density_kg_m3, expected,
+                            in.pump_assumed, tubing_stretch, *surface_hi - *surface_lo};
+  const std::optional<double> scale =
+      pump::CheckRods(out.points, strokes, check, &out.rod_check, &out.doubts);
+  // An assumed string is fitted to the card: its stiffness to the pickup,
+  // then its weight to the downstroke, within what steel rods to the pump
+  // can be. A card that lifts nothing keeps its offset: it is the evidence.
+  const pump::RodString* used = &*rods;
+  Result<pump::RodString> fitted_rods = Status::NotFound("not fitted");
+  if (in.rods_assumed && pump::CardLifts(out.points, strokes, check)) {
+    const PumpRodCheck first = out.rod_check;
+    if (scale && std::fabs(*scale - 1) >= kScaleSettled) {
+      PumpCardInput fitted = in;
+      for (RodSection& r : fitted.rods) r.diameter_m *= std::sqrt(*scale);
+      fitted_rods = pump::CheckedRods(fitted);
+      if (fitted_rods.ok()) {
+        if (Status s = MakeCard(fitted, *fitted_rods, expected, &out); !s.ok()) return s;
+        strokes = pump::ReadStrokes(out.points);
+        used = &*fitted_rods;
+      }
+    }
+    out.doubts.clear();
+    check.rods = used;
+    (void)pump::CheckRods(out.points, strokes, check, &out.rod_check, &out.doubts);
+    PumpRodCheck& c = out.rod_check;
+    if (c.card_weight_n >= c.min_weight_n && c.card_weight_n <= c.max_weight_n) {
+      for (PumpCardPoint& q : out.points) q.load_n -= strokes.downstroke_load_n;
+      c.weight_n = c.card_weight_n;
+      strokes = pump::ReadStrokes(out.points);
+      std::erase_if(out.doubts, [](const PumpDataDoubt& d) { return d.name == "rod_weight"; });
+    }
+    c.fitted = true;
+    c.assumed_weight_n = first.assumed_weight_n;
+    c.assumed_stiffness_n_per_m = first.assumed_stiffness_n_per_m;
+    c.card_stiffness_n_per_m = first.card_stiffness_n_per_m;
+  }
   out.gross_stroke_m = strokes.gross_m;
   out.net_stroke_m = strokes.net_m;
   out.fillage = strokes.fillage;
@@ -307,19 +380,21 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
   diagnosis.intake_pressure_pa = in.intake_pressure_pa;
   diagnosis.discharge_pressure_pa =
       in.fluid_density_kg_m3 * kGravity * in.pump_depth_m + in.wellhead_pressure_pa;
-  diagnosis.buoyant_rod_weight_n = rods->buoyant_weight_n;
-  if (!in.tubing_anchored) {
-    const double tubing = in.tubing_area_m2 > 0 && std::isfinite(in.tubing_area_m2)
-                              ? in.tubing_area_m2
-                              : kTypicalTubingAreaM2;
-    diagnosis.tubing_stretch_m = expected * in.pump_depth_m / (kSteelModulusPa * tubing);
-  }
-  diagnosis.wave_travel_s = rods->length_m / rods->wave_speed_m_s;
+  diagnosis.buoyant_rod_weight_n = used->buoyant_weight_n;
+  diagnosis.tubing_stretch_m = tubing_stretch;
+  diagnosis.wave_travel_s = used->length_m / used->wave_speed_m_s;
   diagnosis.surface_position_m = in.position_m;
   diagnosis.surface_load_n = in.load_n;
   diagnosis.rods_assumed = in.rods_assumed;
   diagnosis.pump_assumed = in.pump_assumed;
+  diagnosis.card_rod_weight_n = out.rod_check.card_weight_n;
+  diagnosis.min_rod_weight_n = out.rod_check.min_weight_n;
+  diagnosis.doubts = out.doubts;
   pump::Diagnose(diagnosis, &strokes, &out);
+  if (out.condition == PumpCondition::kRodPart && out.rod_check.card_weight_n > 0) {
+    out.rod_check.parted_depth_m =
+        pump::DepthOfWeight(*used, in.fluid_density_kg_m3, out.rod_check.card_weight_n);
+  }
   if (!AllFinite(out)) {
     return Status::InvalidArgument("the input's values are too large for a finite pump card");
   }

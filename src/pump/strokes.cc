@@ -82,4 +82,25 @@ StrokeReading ReadStrokes(const std::vector<PumpCardPoint>& points) {
   return r;
 }
 
+int CountStrokes(const std::vector<double>& position) {
+  if (position.empty()) return 0;
+  const auto [lo_it, hi_it] = std::minmax_element(position.begin(), position.end());
+  const double lo = *lo_it, travel = *hi_it - lo;
+  if (!(travel > 0)) return 0;
+  const size_t n = position.size();
+  const size_t start = static_cast<size_t>(lo_it - position.begin());
+  int strokes = 0;
+  bool low = true;
+  for (size_t i = 1; i <= n; ++i) {
+    const double x = (position[(start + i) % n] - lo) / travel;
+    if (low && x > 0.75) {
+      ++strokes;
+      low = false;
+    } else if (!low && x < 0.25) {
+      low = true;
+    }
+  }
+  return strokes;
+}
+
 }  // namespace tervolin::pump

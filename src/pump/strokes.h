@@ -28,6 +28,11 @@ struct StrokeReading {
 // below it, 0.
 StrokeReading ReadStrokes(const std::vector<PumpCardPoint>& points);
 
+// How many strokes a polished rod's positions in time order hold: the
+// rises from below a quarter of the travel to above three quarters, round
+// the cycle from the lowest point (a card is one).
+int CountStrokes(const std::vector<double>& position);
+
 // DiagnosePumpCard with the strokes already read from the result's points
 // (null: read them).
 void Diagnose(const PumpDiagnosisInput& input, const StrokeReading* strokes,

@@ -150,9 +150,9 @@ TEST(Watch, EveryEventOnceAcrossRestarts) {
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()),
             std::set<std::string>(want.begin(), want.end()));
   // The story's events are among them, once each.
-  for (const std::string id : {"W1/2026-12-02T", "W3/2026-12-01T23:03:00/no_data", "W4/2026-12-02T"}) {
-    EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const std::string& g) { return g.rfind(id, 0) == 0; }), 1)
-        << id;
+  for (const char* id : {"W1/2026-12-02T11:03:00/pumping_off", "W3/2026-12-01T23:03:00/no_data",
+                         "W4/2026-12-02T12:03:00/condition"}) {
+    EXPECT_EQ(std::count(got.begin(), got.end(), id), 1) << id;
   }
   // Nothing new: nothing more.
   const CommandRun again = field.Run(watch(now, "cat >> got.jsonl"));

@@ -189,6 +189,10 @@ TEST(Pipeline, SecondIngestFindsEveryCardStoredWithItsFigures) {
     for (size_t k = 0; k + 1 < x.size(); ++k) {
       if (k == 4 || k == 5) {
         EXPECT_NEAR(std::stod(x[k]), std::stod(y[k]), 0.0051) << k << ": " << a[i];
+      } else if (k == 14) {
+        // The fluid load, kN, as table PumpCard keeps it (six significant
+        // digits): at a rounding edge its third decimal may move by one.
+        EXPECT_NEAR(std::stod(x[k]), std::stod(y[k]), 0.0011) << k << ": " << a[i];
       } else if (k != 6) {
         EXPECT_EQ(x[k], y[k]) << k << ": " << a[i] << " / " << b[i];
       }

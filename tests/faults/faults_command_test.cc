@@ -520,8 +520,8 @@ TEST_F(CommandFaults, NonsenseCardsAndNamesAreRefusedWithTheirReason) {
       {"a one-word record", {"ingest", "nonsense.cap"}, "the card has 1 points; a card has 8 to 1024"},
       {"200 words of 0xFFFF", {"ingest", "nonsense.cap"}, "every load is at the top of the load range"},
       {"a rate of 1e308", {"import", "rate.csv"}, "the stroke rate 1e+308 per minute lies outside"},
-      {"a name with ';' to add", {"import", "--add-wells", "semicolon.csv"}, "holds ';'"},
-      {"a name of invalid UTF-8 to add", {"import", "--add-wells", "bytes.csv"},
+      {"a new well's name with ';'", {"import", "semicolon.csv"}, "holds ';'"},
+      {"a new well's name of invalid UTF-8", {"import", "bytes.csv"},
        "the well name is not valid UTF-8 text"},
   };
   const long before = field_.Count("SELECT count(*) FROM Figure");

@@ -185,18 +185,43 @@ PumpCardResult Diagnosed(SimulationInput well, const PumpModel& model, bool rods
   return ComputePumpCard(in).value();
 }
 
-// A fill between full and pounding is no call: unknown, with the closest
-// condition as the runner-up.
-TEST(Diagnosis, TooCloseACallIsUnknown) {
-  PumpModel m;
-  m.fill = 0.88;
-  const PumpCardResult r = Diagnosed(OneSectionWell(), m);
-  EXPECT_EQ(r.condition, PumpCondition::kUnknown) << Explain(r);
-  EXPECT_EQ(r.confidence, 0);
-  EXPECT_TRUE(r.runner_up == PumpCondition::kFull || r.runner_up == PumpCondition::kFluidPound)
-      << Explain(r);
-  EXPECT_GT(r.runner_up_confidence, 0);
-  EXPECT_FALSE(r.evidence.empty());
+// Fills across the boundary between full and pounding are never unknown:
+// each leans to the nearer class, the other is the runner-up, and the
+// confidence falls towards the boundary rather than stepping to nothing.
+TEST(Diagnosis, FillsBetweenFullAndPoundLeanToTheNearerWithLessConfidence) {
+  struct Fill {
+    double fill;
+    PumpCondition nearer;
+  };
+  const Fill fills[] = {{0.75, PumpCondition::kFluidPound}, {0.84, PumpCondition::kFluidPound},
+                        {0.87, PumpCondition::kFluidPound}, {0.89, PumpCondition::kFull},
+                        {0.92, PumpCondition::kFull},       {1.0, PumpCondition::kFull}};
+  double clear = 1;
+  double near_boundary = 0;
+  for (const Fill& f : fills) {
+    PumpModel m;
+    m.fill = f.fill;
+    const PumpCardResult r = Diagnosed(OneSectionWell(), m);
+    const PumpCondition other =
+        f.nearer == PumpCondition::kFull ? PumpCondition::kFluidPound : PumpCondition::kFull;
+    ASSERT_NE(r.condition, PumpCondition::kUnknown) << f.fill << ": " << Explain(r);
+    const bool family = r.condition == PumpCondition::kFluidPound ||
+                        r.condition == PumpCondition::kGasInterference;
+    EXPECT_TRUE(r.condition == f.nearer ||
+                (f.nearer == PumpCondition::kFluidPound && family))
+        << f.fill << ": " << Explain(r);
+    if (std::fabs(r.fillage - 0.88) < 0.02) {
+      near_boundary = std::max(near_boundary, r.confidence);
+      EXPECT_TRUE(r.runner_up == other || (other == PumpCondition::kFluidPound &&
+                                           r.runner_up == PumpCondition::kGasInterference))
+          << f.fill << ": " << Explain(r);
+    } else if (std::fabs(r.fillage - 0.88) > 0.08) {
+      clear = std::min(clear, r.confidence);
+    }
+    EXPECT_FALSE(r.evidence.empty());
+  }
+  EXPECT_GT(near_boundary, 0);
+  EXPECT_LT(near_boundary, clear);
 }
 
 // The evidence names what decided the call, with its unit and threshold.

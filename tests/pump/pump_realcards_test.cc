@@ -16,6 +16,13 @@
 #include "testing/realcards.h"
 
 namespace tervolin::testing {
+
+// A record of several strokes taken for one card is refused as such.
+inline bool HoldsSeveralStrokes(const Result<PumpCardResult>& r) {
+  return !r.ok() && r.status().code() == ErrorCode::kInvalidArgument &&
+         r.status().message().find("strokes; a card is one stroke") != std::string::npos;
+}
+
 namespace {
 
 TEST(PumpRealCards, FiniteCardsWithFillageInRange) {
@@ -32,6 +39,7 @@ TEST(PumpRealCards, FiniteCardsWithFillageInRange) {
         PumpCardInputFromFigure(RecordedCard(c), WellFor(c), CardTiming::kEqualSteps);
     ASSERT_TRUE(in.ok()) << name << ": " << in.status().message();
     const Result<PumpCardResult> gibbs = ComputePumpCard(*in);
+    if (HoldsSeveralStrokes(gibbs)) continue;  // a record of strokes is refused, not drawn
     ASSERT_TRUE(gibbs.ok()) << name << ": " << gibbs.status().message();
     for (const PumpCardPoint& p : gibbs->points) {
       ASSERT_TRUE(std::isfinite(p.position_m) && std::isfinite(p.load_n)) << name;
@@ -85,7 +93,8 @@ double BuoyantRodWeight(const PumpCardInput& in) {
   return w;
 }
 
-// Field cards: a call is confident or unknown, carries its evidence, is
+// Field cards: a call has a confidence or is unknown (never between full
+// and incomplete fill), carries its evidence, is
 // the same for the card written backwards, and never a rod part while the
 // polished rod carries well over the rods' weight.
 TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
@@ -96,11 +105,14 @@ TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
     const Result<PumpCardInput> in = FieldInput(c);
     ASSERT_TRUE(in.ok()) << name;
     const Result<PumpCardResult> r = ComputePumpCard(*in);
+    if (HoldsSeveralStrokes(r)) continue;
     ASSERT_TRUE(r.ok()) << name;
     if (r->condition == PumpCondition::kUnknown) {
       EXPECT_EQ(r->confidence, 0) << name;
+      // Between the full and the incomplete fill the nearer is called.
+      EXPECT_FALSE(r->fillage >= 0.86 && r->fillage <= 0.90) << name << ": " << r->fillage;
     } else {
-      EXPECT_GE(r->confidence, 0.4) << name;
+      EXPECT_GT(r->confidence, 0) << name;
       EXPECT_FALSE(r->evidence.empty()) << name;
       EXPECT_NE(r->runner_up, r->condition) << name;
     }

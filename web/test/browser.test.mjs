@@ -112,9 +112,11 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     await page.waitForSelector("body[data-ready='1']");
     assert.deepEqual(await page.$$eval("#wells tbody tr", (rows) => rows.map((r) => r.dataset.name)),
                      attentionOrder(j.wells));
-    // The gas-locked well first, with its count over the window; the silent one near the top.
+    // A gas-locked well first (K-110, and on the last day K-107 and K-114
+    // too), with its count over the window; the silent one near the top.
     const locked = j.wells.find((w) => w.name === "K-110");
-    assert.equal(j.wells[0].name, "K-110");
+    assert.equal(j.wells[0].status, "gas_lock");
+    assert.ok(j.wells.findIndex((w) => w.name === "K-110") < 3);
     assert.equal((await page.textContent('#wells tr[data-name="K-110"] td.status')).trim(),
                  `■gas lock ${locked.status_count}/${locked.window_cards}`);
     assert.match(await page.textContent('#wells tr[data-name="K-120"] td.status'), /no data/);
@@ -212,8 +214,16 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     // Why: the runner-up and the evidence, one row per measurement.
     const why = await (await fetch(`${made.url}/api/wells/K-110/cards/${gasLock.time.replace(" ", "T")}`)).json();
     await page.click("#diagnosis summary");
-    assert.match(await page.textContent("#runner-up"), new RegExp(`^Read now: ${why.diagnosis.condition_label}`));
+    // The stored call, the one the figures show, never a second reading.
+    assert.match(await page.textContent("#runner-up"), new RegExp(`^Stored call: ${why.diagnosis.condition_label} \\(${gasLock.confidence.toFixed(2)}\\)`));
+    assert.equal(why.diagnosis.condition, gasLock.condition);
+    assert.equal(why.diagnosis.stale, false);
     assert.equal(await page.locator("#evidence tbody tr").count(), why.diagnosis.evidence.length);
+    // Its loading: a bar (and its track) per taper, the intake as the library says it.
+    assert.ok(why.loading, "the card has its loading");
+    assert.ok(await page.isVisible("#loading"), "the loading is shown");
+    assert.equal(await page.locator("#rod-bars rect").count(), 2 * why.loading.rods.tapers.length);
+    assert.equal(await page.textContent("#intake-note"), why.loading.intake.note);
     assert.equal(await page.getAttribute("#csv-link", "href"), `/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.csv`);
     await page.waitForFunction(() => document.getElementById("card-image").complete);
     assert.ok(await page.$eval("#card-image", (img) => img.naturalWidth) > 0);

@@ -31,9 +31,8 @@ function makeFieldByCommand(dir, story) {
   }
   // Six days of a card every two hours, seeds 7 and 33 by turns: a well's
   // condition follows its seed, so K-107 and K-114 flip between full and
-  // gas from day to day and K-110 is gas-locked on both (its cards read as
-  // gas lock and gas interference by turns); the last day leaves out the
-  // last well of GT.cfg, K-120, which falls silent.
+  // gas lock from day to day and K-110 is gas-locked on both; the last day
+  // leaves out the last well of GT.cfg, K-120, which falls silent.
   const files = [];
   for (let day = 1; day <= 6; day++) {
     const file = `day${day}.cap`;

@@ -186,7 +186,8 @@ test("statuses, events and productions on a field with a silent, a flipping and 
     assert.ok(silent.last_card_age_s > silent.usual_interval_s + j.settings.silence_s);
     assert.equal(silent.usual_interval_s, 7200, "a card every two hours");
     assert.equal(silent.confidence, null);
-    assert.ok(j.wells.findIndex((w) => w.name === "K-120") < 3, "a silent well ranks near the top");
+    // Only the gas-locked wells of the day (K-107, K-110, K-114) go before it.
+    assert.ok(j.wells.findIndex((w) => w.name === "K-120") < 4, "a silent well ranks near the top");
 
     const locked = well("K-110");
     assert.equal(locked.status, "gas_lock");
@@ -238,9 +239,11 @@ test("statuses, events and productions on a field with a silent, a flipping and 
       [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", '<span class="source">pump</span>'],
       [`/wells/K-110?card=${gasLock.time.replace(" ", "T")}`, 200, "text/html", `Surface-card estimate, m³/d</dt><dd data-key="production_m3_per_day"><s>${gasLock.production_m3_per_day.toFixed(2)}</s>`],
       [`/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.png`, 200, "image/png", "\x89PNG"],
-      // What decided the call, as the library reads the card now.
+      // The stored call and what decided it, read by the path that stored it.
       [`/api/wells/K-110/cards/${gasLock.time.replace(" ", "T")}`, 200, "application/json", (c) =>
         c.pump.length === c.surface.length && c.diagnosis.condition_label.length > 0 &&
+        c.diagnosis.condition === gasLock.condition && c.diagnosis.confidence === gasLock.confidence &&
+        !c.diagnosis.stale && Array.isArray(c.diagnosis.doubts) && typeof c.diagnosis.rod_check.fitted === "boolean" &&
         c.diagnosis.evidence.length > 0 && c.diagnosis.evidence.every((e) => typeof e.supports === "boolean" && Number.isFinite(e.value)) &&
         c.diagnosis.runner_up_confidence >= 0 && c.diagnosis.runner_up_confidence <= 1],
     ]);
