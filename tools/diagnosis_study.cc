@@ -152,6 +152,41 @@ int main(int argc, char** argv) {
                 cards[i].name.c_str(), Name(r.condition).c_str(), r.confidence, r.fillage,
                 r.fluid_load_n / 1000);
   }
+  // Where the pump card's downstroke sits against zero (where physics puts
+  // it: the travelling valve open, the plunger carrying nothing), in
+  // shares of the load span, and how far the fit moved the assumed rods.
+  {
+    int lifting = 0, within10 = 0, within20 = 0;
+    std::vector<double> weight, stiffness;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      if (!usable[i]) continue;
+      const PumpCardResult& r = results[0][i];
+      const double span = r.features.upstroke_load_n - r.features.downstroke_load_n;
+      if (!(span > 0)) continue;
+      ++lifting;
+      const double off = std::fabs(r.features.downstroke_load_n) / span;
+      within10 += off <= 0.1;
+      within20 += off <= 0.2;
+#ifndef STUDY_BEFORE
+      if (r.rod_check.fitted && r.rod_check.assumed_weight_n > 0) {
+        weight.push_back(r.rod_check.weight_n / r.rod_check.assumed_weight_n);
+        stiffness.push_back(r.rod_check.stiffness_n_per_m / r.rod_check.assumed_stiffness_n_per_m);
+      }
+#endif
+    }
+    std::printf("\nDownstroke against zero: %d cards with a load span, %d within 10 %% of it, %d "
+                "within 20 %%\n",
+                lifting, within10, within20);
+    auto quartiles = [](std::vector<double> v, const char* what) {
+      if (v.empty()) return;
+      std::sort(v.begin(), v.end());
+      auto at = [&](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))]; };
+      std::printf("  %s fitted / assumed: min %.2f, quartiles %.2f %.2f %.2f, max %.2f (n %zu)\n", what,
+                  v.front(), at(0.25), at(0.5), at(0.75), v.back(), v.size());
+    };
+    quartiles(weight, "rod weight");
+    quartiles(stiffness, "rod stiffness");
+  }
   // The week of la0024 (one well, times in the card names): its status
   // over the last day, as the well command and the viewer summarise it.
   {
