@@ -12,6 +12,8 @@ struct CardReport;
 
 struct CardCounts {
   size_t cards = 0, analysed = 0, stored = 0, already = 0, refused = 0, failed = 0;
+  size_t conflicts = 0;  // not stored: another card holds its well and time
+  size_t replaced = 0;   // stored in place of another card (counted stored too)
 };
 
 // Counts a card that was tried (its report has no refusal): analysed, and

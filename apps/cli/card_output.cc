@@ -60,18 +60,25 @@ CardLine LineOfCard(const Figure& card) {
   return line;
 }
 
+LikelyProduction LikelyProductionOf(const CardLine& c) {
+  if (!c.pump) return {c.production, false};
+  return LikelyProductionOf(c.production, c.pump->condition, c.pump->displacement_m3_per_day);
+}
+
 nlohmann::json CardJson(const CardLine& c) {
   const std::optional<PumpFigures>& p = c.pump;
   const auto pump = [&](double PumpFigures::*field, int decimals) {
     return p ? Num((*p).*field, decimals) : nlohmann::json();
   };
-  return nlohmann::json{
+  nlohmann::json j{
       {kWell, c.well},
       {kTime, c.time},
       {kStroke, Num(c.stroke, kLengthDecimals)},
       {kRate, Num(c.rate, kRateDecimals)},
       {kTheoretical, Num(c.theoretical, kVolumeDecimals)},
       {kProduction, Num(c.production, kVolumeDecimals)},
+      {"likely_production_m3_per_day", Num(LikelyProductionOf(c).m3d, kVolumeDecimals)},
+      {"production_source", ProductionSourceName(LikelyProductionOf(c).from_pump)},
       {kEfficiency, Num(c.efficiency, kShareDecimals)},
       {kMaxLoad, Num(c.max_load / 100.0, kLoadDecimals)},
       {kMinLoad, Num(c.min_load / 100.0, kLoadDecimals)},
@@ -82,6 +89,8 @@ nlohmann::json CardJson(const CardLine& c) {
       {kNetStroke, pump(&PumpFigures::net_stroke_m, kLengthDecimals)},
       {kFluidLoad, pump(&PumpFigures::fluid_load_kn, kLoadDecimals)},
       {kDisplacement, pump(&PumpFigures::displacement_m3_per_day, kVolumeDecimals)}};
+  j["well_assumed"] = c.assumed;
+  return j;
 }
 
 CardPrinter::CardPrinter(std::ostream& out, OutputFormat format, size_t well_width)
@@ -153,10 +162,14 @@ void CardPrinter::Print(const CardLine& c) {
   const std::string fillage = p ? Fixed(p->fillage, 2) : "-";
   out_ << Pad(c.well, well_width_, false) << "  " << Pad(c.time, 19, false) << "  "
        << Pad(Fixed(c.stroke, 2), 6, true) << " " << Pad(Fixed(c.rate, 2), 5, true) << " "
-       << Pad(Fixed(c.theoretical, 2), 8, true) << " " << Pad(Fixed(c.production, 2), 8, true)
+       << Pad(Fixed(c.theoretical, 2), 8, true) << " "
+       << Pad(Fixed(LikelyProductionOf(c).m3d, 2) + (LikelyProductionOf(c).from_pump ? "p" : ""),
+              8, true)
        << " " << Pad(Fixed(c.efficiency, 3), 7, true) << " " << Pad(fillage, 5, true) << "  "
-       << (with_result_ ? Pad(p ? p->condition : "-", 18, false) + " " + c.result
-                        : (p ? p->condition : "-"))
+       << (with_result_
+               ? Pad((p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"), 18, false) +
+                     " " + c.result
+               : (p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"))
        << "\n";
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "field/production.h"
 #include "field/pump_rows.h"
 #include "tervolin/records.h"
 
@@ -25,10 +26,18 @@ struct CardLine {
   std::string result;                // stored, already stored, refused, failed, ...
   std::vector<CardPoint> points;     // positions (fraction) and loads (hundredths of a kN)
   bool with_points = false;
+  // The JingCS columns of its well that were assumed, not given (the
+  // figures rest on them); empty: every value given.
+  std::vector<std::string> assumed;
 };
 
 // The card's figures from a card the library completed.
 CardLine LineOfCard(const Figure& card);
+
+// The production the card stands for (field/production.h): the table
+// shows it (marked "p" when it is the pump card's), machine output gives
+// it beside the surface analysis's as likely_production_m3_per_day.
+LikelyProduction LikelyProductionOf(const CardLine& line);
 
 // The card's figures as the JSON object of machine output (without its
 // points or result).

@@ -105,12 +105,30 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   CLI::App* import_cmd = wells->add_subcommand("import", "import wells from a CSV file");
   import_cmd
       ->add_option("file", wells_file,
-                   "UTF-8 CSV with a header: JingM (name), optional RQ, then the JingCS columns "
-                   "in table units (gjs, Dp mm, Dn mm, Lp m, Pwh MPa, ... sl m) and AddrHigh, "
-                   "AddrLow (the terminal's address bytes); `tervolin wells template` writes one "
-                   "to fill in")
+                   "UTF-8 CSV with a header: JingM (name) and any of RQ, the JingCS columns in "
+                   "table units (gjs, Dp mm, Dn mm, Lp m, Pwh MPa, ... sl m) and AddrHigh, "
+                   "AddrLow (the terminal's address bytes, for a GT.cfg line); what is left out "
+                   "takes its default, marked assumed; `tervolin wells template` writes one to "
+                   "fill in")
       ->required();
   on(import_cmd, [&] { return RunWellsImport(console, wells_file); });
+  WellsAddOptions add;
+  CLI::App* add_cmd = wells->add_subcommand(
+      "add", "add one well, or amend one: what is not given keeps its value (a new well takes "
+             "the wells file's defaults, marked assumed)");
+  add_cmd->add_option("name", add.name, "the well's name")->required();
+  add_cmd->add_option("--pump-depth", add.pump_depth, "pump depth, m");
+  add_cmd->add_option("--plunger", add.plunger_mm, "plunger diameter, mm");
+  add_cmd->add_option("--tubing", add.tubing_mm, "tubing inner diameter, mm");
+  add_cmd->add_option("--rods", add.rods,
+                      "rod sections from the surface, LENGTH:DIAMETER in m and mm, e.g. "
+                      "600:25,400:22");
+  add_cmd->add_option("--spm", add.spm, "stroke rate, 1/min (a card's own rate wins)");
+  add_cmd->add_option("--stroke", add.stroke, "stroke length, m (a card's own stroke wins)");
+  add_cmd->add_option("--address", add.address,
+                      "the terminal's device address (decimal, 0x0105 or 1:5), for a well whose "
+                      "cards a terminal sends; a GT.cfg line");
+  on(add_cmd, [&] { return RunWellsAdd(console, add); });
   std::string template_file;
   CLI::App* template_cmd = wells->add_subcommand(
       "template", "write a wells file to fill in: every column with its unit and meaning");
@@ -183,7 +201,7 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_option("--position-unit", imp.position_unit,
                            "m, cm, mm, in or ft (else from the header, e.g. position_mm)");
   import_cards->add_option("--load-unit", imp.load_unit,
-                           "kN, N, lbf, klbf or kgf (else from the header, e.g. \"load (lbf)\")");
+                           "kN, N, daN, lbf, klbf, kgf or tf (else from the header, e.g. \"load (lbf)\")");
   import_cards->add_option("--shape", imp.shape,
                            "rows (a card per row), points (a point per row), card (a card per "
                            "file) or auto")
@@ -191,13 +209,31 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   import_cards->add_option("--column", imp.columns,
                            "ROLE=NAME: the header NAME holds ROLE (well, time, spm, stroke, "
                            "positions, loads, card, point_time)");
+  import_cards->add_option("--delimiter", imp.delimiter,
+                           "the delimiter: , ; | tab or space (runs of blanks); default: told "
+                           "from the first line");
+  import_cards->add_flag("--no-header", imp.no_header,
+                         "the file has no header line (a first line of numbers only says so "
+                         "itself)");
+  import_cards->add_option("--columns", imp.header_columns,
+                           "what the columns of a file without a header hold, in order: "
+                           "position, load, time (each point's, s); of a card across two lines, "
+                           "what each line holds (default position,load)");
   import_cards->add_option("--well", imp.well, "the well of cards whose file names none");
   import_cards->add_option("--time", imp.time, "the time of a card whose file gives none");
   import_cards->add_option("--spm", imp.spm, "strokes per minute of cards whose file gives none")
       ->check(CLI::Range(0.1, 60.0));
   import_cards->add_flag("--add-wells", imp.add_wells,
-                         "give wells unknown to GT.cfg an address of their own");
-  import_cards->add_flag("-v,--verbose", imp.verbose, "say how each file was read");
+                         "kept for old scripts: a well the field does not know is added anyway, "
+                         "assumed from the export, with no device address");
+  import_cards
+      ->add_option("--on-conflict", imp.on_conflict,
+                   "a card whose well and time hold a different card: keep the stored one "
+                   "(default; the exit is 1 unless given), replace it whole with its pump card, "
+                   "or fail before storing anything")
+      ->check(CLI::IsMember({"keep", "replace", "fail"}));
+  import_cards->add_flag("-v,--verbose", imp.verbose,
+                         "say how each file was read, and list every card of each cause");
   AddFormat(import_cards, &imp.format, "table");
   import_cards->add_flag("-q,--quiet", imp.quiet, "print only the counts");
   import_cards->add_option("--batch", imp.batch, "cards per transaction, 1..100000")
@@ -275,6 +311,15 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   digest_cmd->add_option("--now", digest.now,
                          "the time it is as of, YYYY-MM-DD HH:MM:SS (default: the newest card)");
   digest_cmd->add_option("--well", digest.well, "one well only");
+  digest_cmd->add_option("--window-h", digest.window_h,
+                         "a well's status: its cards of this many hours up to its newest (24)")
+      ->check(CLI::Range(1, 24 * 31));
+  digest_cmd->add_option("--silence-h", digest.silence_h,
+                         "no data: silent this many hours past its usual interval (3)")
+      ->check(CLI::Range(0, 24 * 366));
+  digest_cmd->add_option("--target-fillage", digest.target_fillage,
+                         "the fillage a pump should run at, 0.1..1 (0.85)")
+      ->check(CLI::Range(0.1, 1.0));
   on(digest_cmd, [&] { return RunDigest(console, digest); });
 
   WatchOptions watch;
@@ -289,6 +334,8 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   watch_cmd->add_option("--every", watch.every_s, "seconds between looks (default 60)")
       ->check(CLI::Range(1, 86400));
   watch_cmd->add_flag("--once", watch.once, "look once and exit");
+  watch_cmd->add_option("--window-h", watch.window_h, "as the digest's (24)")->check(CLI::Range(1, 24 * 31));
+  watch_cmd->add_option("--silence-h", watch.silence_h, "as the digest's (3)")->check(CLI::Range(0, 24 * 366));
   on(watch_cmd, [&] { return RunWatch(console, watch); });
 
   PanelOptions panel;

@@ -27,6 +27,20 @@ int RunInit(const Console& console, const InitOptions& options);
 
 int RunWellsImport(const Console& console, const std::string& file);
 // The wells file template on stdout, or into output (refused when it exists).
+// tervolin wells add NAME: one well added or amended; what is not given
+// keeps its value (a new well: the wells file's defaults, marked assumed).
+struct WellsAddOptions {
+  std::string name;
+  std::optional<double> pump_depth;  // m
+  std::optional<double> plunger_mm;
+  std::optional<double> tubing_mm;
+  std::optional<double> spm;
+  std::optional<double> stroke;      // m
+  std::string rods;                  // "LEN:DIAM[,...]", m and mm
+  std::string address;               // device address, as ParseAddress reads it
+};
+int RunWellsAdd(const Console& console, const WellsAddOptions& options);
+
 int RunWellsTemplate(const Console& console, const std::string& output);
 int RunWellsList(const Console& console);
 
@@ -108,6 +122,9 @@ struct DigestOptions {
   std::string since = "24h";
   std::string now;          // a table time; empty: the field's newest card
   std::string well;         // one well only; empty: all
+  int window_h = 24;        // a well's status: its cards of this long up to its newest
+  int silence_h = 3;        // no data: silent for its usual interval plus this
+  double target_fillage = 0.85;
 };
 int RunDigest(const Console& console, const DigestOptions& options);
 // Seconds of "24h", "90min", "2d", "30s" (a bare number is hours); nullopt otherwise.
@@ -119,6 +136,7 @@ struct WatchOptions {
   std::string state = "watch.state";  // the ids delivered, one a line
   std::string now;             // a table time; empty: the clock
   int every_s = 60;            // between passes
+  int window_h = 24, silence_h = 3;  // as the digest's
   bool once = false;           // one pass, then exit
 };
 int RunWatch(const Console& console, const WatchOptions& options);

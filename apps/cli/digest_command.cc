@@ -99,6 +99,9 @@ int RunDigest(const Console& console, const DigestOptions& options) {
     fo.now_s = now;
   }
   if (!options.well.empty()) fo.well = options.well;
+  fo.advice.condition.window_s = int64_t{options.window_h} * 3600;
+  fo.advice.condition.silence_s = int64_t{options.silence_h} * 3600;
+  fo.advice.target_fillage = options.target_fillage;
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
   if (!db.ok()) return console.Fail(db.status());
   Result<FieldAdvice> field = ReadFieldAdvice(**db, fo);

@@ -1,6 +1,7 @@
 // WriteDigestPdf and DrawCardThumbnail.
 #include "cli/digest_pdf.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kWidth = 842, kHeight = 595, kMargin = 36;  // A4 landscape, points
 constexpr int kThumbW = 340, kThumbH = 190;
+constexpr int kPlotW = 640, kPlotH = kPlotW * kThumbH / kThumbW;
 
 // Text flowing down the page, wrapped at a width, onto new pages as it fills.
 class Flow {
@@ -113,11 +115,17 @@ Status WriteDigestPdf(Database& db, const FieldAdvice& field, const std::string&
   const int text_x = kMargin + kThumbW + 16, text_w = kWidth - kMargin - text_x;
   for (const WellAdviceEntry* w : parts.action) {
     flow.Need(kThumbH + 26);
-    flow.Heading(w->well + ": " + std::string(AdviceUrgencyName(w->advice.urgency)) + ", " +
+    std::string urgency(AdviceUrgencyName(w->advice.urgency));
+    std::replace(urgency.begin(), urgency.end(), '_', ' ');
+    flow.Heading(w->well + ": " + urgency + ", " +
                  StatusText(w->advice) + "; newest card " + w->newest_time);
     const int top = flow.y();
-    const bool drawn =
-        DrawCardThumbnail(db, *w, &dc, CRect(kMargin, top, kMargin + kThumbW, top + kThumbH)).ok();
+    // The plot drawn at a size its labels fit (kPlotW x kPlotH), scaled
+    // onto the page.
+    constexpr double kScale = static_cast<double>(kThumbW) / kPlotW;
+    (void)dc.SetTransform(kScale, kMargin, top);  // finite, above 0: cannot fail before Finish
+    const bool drawn = DrawCardThumbnail(db, *w, &dc, CRect(0, 0, kPlotW, kPlotH)).ok();
+    (void)dc.SetTransform(1, 0, 0);
     if (!drawn) flow.Text("(no pump card of its newest card to draw)", text_x, text_w);
     flow.Skip(4);
     for (const Advice& a : w->advice.advice) {

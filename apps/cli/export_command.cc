@@ -1,5 +1,6 @@
 // tervolin export: stored cards back out, as CSV or JSON.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "cli/read_cards.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_marks.h"
 #include "field/well_condition_rows.h"
 #include "tervolin/gbk.h"
 
@@ -24,6 +26,11 @@ int RunExport(const Console& console, const ExportOptions& options) {
   for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
     width = std::max(width, GbkToUtf8(c->ID.str()).size());
   }
+  // What was assumed of each well, given with each of its cards.
+  std::map<std::string, WellMarks> marks;
+  if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+    if (auto read = ReadWellMarks(**db); read.ok()) marks = std::move(*read);
+  }
   CardPrinter printer(console.out, options.format, width);
   size_t count = 0;
   std::set<std::string> wells;
@@ -32,6 +39,7 @@ int RunExport(const Console& console, const ExportOptions& options) {
     wells.insert(line.well);
     if (auto p = pump.find(line.well + '\n' + line.time); p != pump.end()) line.pump = p->second;
     line.with_points = options.points;
+    if (auto m = marks.find(line.well); m != marks.end()) line.assumed = m->second.assumed;
     printer.Print(line);
     ++count;
   }

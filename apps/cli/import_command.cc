@@ -1,19 +1,29 @@
-// tervolin import: each file read by the card import (ReadCardExport), its
-// wells found in GT.cfg (or given an address of their own with
-// --add-wells), each card made into the packet and Figure the tables hold
-// and stored along the host's road (StoreRoad), as ingest stores captured
-// cards: same tables, same analysis, same counts and exit codes.
+// tervolin import: each file read by the card import (ReadCardExport), each
+// card made into the packet and Figure the tables hold and stored along the
+// host's road (StoreRoad), as ingest stores captured cards: same tables,
+// same analysis, same counts and exit codes. A card's well is known by
+// name: one of GT.cfg or of JingCS, else a well assumed from what the
+// export tells (its stroke and rate, the card's loads; typical rods and
+// pump), added to JingCS with every assumption marked (TervolinWell) and
+// no device address. Every cause is found before anything is written, and
+// nothing is written (wells included) when no card can be stored.
 #include "cli/import_command.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "cli/store_road.h"
 #include "field/address_table.h"
 #include "field/address_text.h"
 #include "field/folder_settings.h"
+#include "field/well_marks.h"
 #include "field/well_params.h"
+#include "field/well_store.h"
+#include "field/wells_csv.h"
 #include "field/input_file.h"
 #include "field/whole_file.h"
 #include "tervolin/card_import.h"
@@ -46,6 +56,37 @@ Result<CardImportOptions> LibraryOptions(const ImportOptions& options) {
     if (!role.ok()) return role.status();
     o.columns.push_back({*role, c.substr(eq + 1)});
   }
+  if (!options.delimiter.empty()) {
+    const std::string& d = options.delimiter;
+    if (d == "tab" || d == "\\t" || d == "\t") {
+      o.delimiter = '\t';
+    } else if (d == "space" || d == " ") {
+      o.delimiter = ' ';
+    } else if (d == "," || d == ";" || d == "|") {
+      o.delimiter = d[0];
+    } else {
+      return Status::InvalidArgument("--delimiter " + d + ": give one of , ; | tab space");
+    }
+  }
+  o.no_header = options.no_header;
+  if (!options.header_columns.empty()) {
+    size_t at = 0;
+    const std::string& list = options.header_columns;
+    while (at <= list.size()) {
+      size_t end = list.find(',', at);
+      if (end == std::string::npos) end = list.size();
+      const std::string name = list.substr(at, end - at);
+      // In a file without a header, a time column holds each point's.
+      Result<CardColumn> role = name == "time" ? Result<CardColumn>(CardColumn::kPointTime)
+                                               : CardColumnFromName(name);
+      if (!role.ok()) {
+        return Status::InvalidArgument("--columns: " + role.status().message() +
+                                       "; e.g. --columns position,load,time");
+      }
+      o.header_columns.push_back(*role);
+      at = end + 1;
+    }
+  }
   o.well = options.well;
   o.time = options.time;
   o.strokes_per_minute = options.spm;
@@ -55,18 +96,71 @@ Result<CardImportOptions> LibraryOptions(const ImportOptions& options) {
   return o;
 }
 
-// An address no well of the table holds, for a well added by the import.
-std::optional<uint16_t> FreeAddress(const std::set<uint16_t>& used) {
-  for (uint32_t a = 0x0101; a <= 0xFFFF; ++a) {
-    if ((a & 0xFF) != 0 && !used.count(static_cast<uint16_t>(a))) return static_cast<uint16_t>(a);
+// The pump depth a card's loads suggest for a string of the assumed rods
+// and plunger: the mean of the peak and least polished-rod loads is about
+// the buoyant rod weight plus half the fluid load on the plunger (the
+// inertial and friction terms rise and fall about it), both in proportion
+// to the depth. With 22 mm steel rods (7850 kg/m3) in a liquid of 900
+// kg/m3 and a 44 mm plunger: 25.9 N/m of rods and 13.4 N/m of fluid.
+double DepthFromLoads(double max_load_n, double min_load_n) {
+  constexpr double kG = 9.81, kPi = 3.14159265358979;
+  constexpr double kRodDiameter = 0.022, kPlunger = 0.044, kSteel = 7850, kLiquid = 900;
+  const double rod = kPi / 4 * kRodDiameter * kRodDiameter * kSteel * kG * (1 - kLiquid / kSteel);
+  const double fluid = kPi / 4 * kPlunger * kPlunger * kLiquid * kG;
+  const double depth = (max_load_n + min_load_n) / 2 / (rod + fluid / 2);
+  return std::clamp(std::round(depth / 10) * 10, 300.0, 3000.0);
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// The row of a well assumed from its first card: the export's stroke and
+// rate, a pump depth from its loads (marked assumed with the rest).
+Result<WellRow> AssumedWell(const ImportedCard& card, const std::string& today) {
+  double most = 0, least = 0;
+  if (!card.load_n.empty()) {
+    most = *std::max_element(card.load_n.begin(), card.load_n.end());
+    least = *std::min_element(card.load_n.begin(), card.load_n.end());
   }
-  return std::nullopt;
+  std::string name = "\"";
+  for (char c : card.well) name += c == '"' ? std::string("\"\"") : std::string(1, c);
+  name += "\"";
+  std::string header = "JingM,Lp", row = name + "," + Number(DepthFromLoads(most, least));
+  if (card.stroke_m > 0) header += ",sl", row += "," + Number(card.stroke_m);
+  if (card.strokes_per_minute > 0) header += ",n", row += "," + Number(card.strokes_per_minute);
+  Result<std::vector<WellRow>> rows =
+      ParseWellsCsv(header + "\n" + row + "\n", "well " + card.well, today);
+  if (!rows.ok()) return rows.status();
+  WellRow well = std::move(rows->front());
+  well.line = 0;
+  well.assumed.push_back("Lp");
+  // In JingCS order.
+  std::vector<std::string> ordered;
+  for (const std::string& c : ParameterColumns()) {
+    if (std::find(well.assumed.begin(), well.assumed.end(), c) != well.assumed.end()) {
+      ordered.push_back(c);
+    }
+  }
+  well.assumed = std::move(ordered);
+  return well;
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
 }
 
 class Import {
  public:
   Import(const Console& console, const ImportOptions& options)
-      : console_(console), options_(options) {}
+      : console_(console), options_(options), causes_(options.verbose) {}
 
   int Run() {
     Result<CardImportOptions> o = LibraryOptions(options_);
@@ -78,35 +172,54 @@ class Import {
     Result<FolderSettings> settings = ReadFolderSettings();
     if (!settings.ok()) return console_.Fail(settings.status());
     ReadGTP();
-    std::map<std::string, JingParam> params;
-    if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
-      if (auto read = ReadWellParameters(**db); read.ok()) params = std::move(*read);
+    Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
+    if (db.ok()) {
+      if (auto read = ReadWellParameters(**db); read.ok()) params_ = std::move(*read);
+      if (auto read = ReadWellMarks(**db); read.ok()) marks_ = std::move(*read);
     }
-    params_ = &params;
-    table_ = ReadAddressTable();
-    for (const WellAddress& w : table_) addresses_[w.name] = w.address, used_.insert(w.address);
+    for (const WellAddress& w : ReadAddressTable()) addresses_[w.name] = w.address;
 
     std::vector<RoadCard> cards;
     for (const std::string& file : options_.files) ReadFile(file, &cards);
-    for (const auto& [well, count] : unknown_) {
-      console_.Warn("no well " + well + " in GT.cfg: its " + std::to_string(count) +
-                    " cards are not stored; import its parameters with `tervolin wells import`, "
-                    "or give --add-wells to store them under an address of its own");
+    const std::string policy = options_.on_conflict.value_or("keep");
+    const size_t conflicts = db.ok() ? FindConflicts(**db, cards, policy) : 0;
+    if (conflicts > 0 && policy == "fail") {
+      causes_.Tell(console_);
+      return console_.Fail(std::to_string(conflicts) +
+                           " cards conflict with other cards of the same well and time "
+                           "(--on-conflict fail); nothing was imported, the field is unchanged");
     }
-    if (!added_.empty()) {
-      Status written = WriteFileAtomically("GT.cfg", AddressTableText(table_));
-      if (!written.ok()) return console_.Fail(written.message() + "; nothing was imported");
-      ReadGTP();
+    size_t storable = 0;
+    for (const RoadCard& c : cards) storable += c.refusal.empty();
+    // Nothing of the field changes when nothing can be stored.
+    if (!assumed_.empty() && storable > 0) {
+      if (!db.ok()) return console_.Fail(db.status().message() + "; nothing was imported");
+      std::vector<WellRow> rows;
       std::string names;
-      for (const std::string& w : added_) names += (names.empty() ? "" : ", ") + w;
-      console_.Warn("added " + std::to_string(added_.size()) +
-                    " wells to GT.cfg with addresses of their own (" + names +
-                    "); their cards are stored without analysis until `tervolin wells import` "
-                    "gives their parameters and `tervolin reanalyze` runs");
+      for (const auto& [name, row] : assumed_) {
+        rows.push_back(row);
+        names += (names.empty() ? "" : ", ") + name;
+      }
+      if (Status s = StoreWells(**db, rows); !s.ok()) {
+        return console_.Fail(s.message() + "; nothing was imported");
+      }
+      if (auto read = ReadWellParameters(**db); read.ok()) params_ = std::move(*read);
+      assumed_told_ = std::to_string(assumed_.size()) + " wells the field did not know (" +
+                      names +
+                      ") added without a device address and analysed as assumed (a pump depth "
+                      "from the card's loads, 22 mm rods, a 44 mm plunger, the wells file's "
+                      "defaults; marked * and in well_assumed): give what you know with "
+                      "`tervolin wells add NAME --pump-depth M --plunger MM --rods L:D,...`, "
+                      "then `tervolin reanalyze`";
     }
-    StoreRoad road(console_, options_.format, options_.quiet, options_.batch, params);
+    if (db.ok()) db->reset();
+    StoreRoad road(console_, options_.format, options_.quiet, options_.batch, params_, &causes_);
     road.Run(cards);
+    if (!assumed_told_.empty()) console_.Warn(assumed_told_);
     std::vector<std::string> clauses;
+    if (!assumed_.empty() && storable > 0) {
+      clauses.push_back(std::to_string(assumed_.size()) + " wells assumed");
+    }
     if (reversed_ > 0) {
       clauses.push_back(std::to_string(reversed_) + " counter-clockwise cards reversed");
     }
@@ -114,10 +227,17 @@ class Import {
       clauses.push_back(std::to_string(resampled_) + " cards resampled at equal time steps");
     }
     if (bad_files_ > 0) clauses.push_back(std::to_string(bad_files_) + " files not read");
-    road.Finish(clauses, {{"reversed", reversed_}, {"resampled", resampled_},
-                          {"files_not_read", bad_files_}});
+    if (storable == 0) clauses.push_back("nothing changed");
+    road.Finish(clauses, {{"reversed", reversed_},
+                          {"resampled", resampled_},
+                          {"files_not_read", bad_files_},
+                          {"wells_assumed", storable > 0 ? assumed_.size() : 0}});
     const RoadCounts& n = road.counts();
-    return bad_files_ == 0 && n.refused == 0 && n.failed == 0 ? kExitOk : kExitFailed;
+    // A different card is never dropped in silence: kept ones fail the run
+    // unless keeping them was asked for.
+    const bool conflicts_ok = n.conflicts == 0 || options_.on_conflict.has_value();
+    return bad_files_ == 0 && n.refused == 0 && n.failed == 0 && conflicts_ok ? kExitOk
+                                                                             : kExitFailed;
   }
 
  private:
@@ -161,33 +281,38 @@ class Import {
     c.time = card.time;
     reversed_ += card.reversed;
     resampled_ += card.resampled;
-    auto address = addresses_.find(card.well);
-    if (address == addresses_.end() && options_.add_wells) {
-      const std::optional<uint16_t> free = FreeAddress(used_);
-      if (free && table_.size() < 1024) {
-        table_.push_back({card.well, *free});
-        used_.insert(*free);
-        added_.push_back(card.well + " " + FormatAddress(*free));
-        address = addresses_.emplace(card.well, *free).first;
+    // The rate of a card without one: the well's own, never an assumed one.
+    auto well = params_.find(card.well);
+    if (card.strokes_per_minute <= 0 && well != params_.end() && well->second.n > 0 &&
+        !IsAssumed(card.well, "n")) {
+      card.strokes_per_minute = well->second.n;
+    }
+    if (card.strokes_per_minute <= 0) {
+      c.refusal = "no stroke rate: give --spm N, a rate column (SPM), or the well's rate with "
+                  "`tervolin wells add WELL --spm N`";
+      return c;
+    }
+    // A well a terminal sends keeps its address; one that comes by import
+    // has none and needs none.
+    uint16_t address = 0;
+    if (auto a = addresses_.find(card.well); a != addresses_.end()) address = a->second;
+    if (well == params_.end() && !addresses_.count(card.well)) {
+      auto assumed = assumed_.find(card.well);
+      if (assumed == assumed_.end()) {
+        Result<WellRow> row = AssumedWell(card, today_);
+        if (!row.ok()) {
+          c.refusal = "its well cannot be assumed (" + row.status().message() +
+                      "): give it with `tervolin wells add " + card.well + "`";
+          return c;
+        }
+        assumed = assumed_.emplace(card.well, std::move(*row)).first;
       }
-    }
-    if (address == addresses_.end()) {
-      c.refusal = "no well " + card.well + " in GT.cfg";
-      c.refusal_told = true;  // once per well, below
-      ++unknown_[card.well];
-      return c;
-    }
-    if (card.strokes_per_minute <= 0) {
-      auto well = params_->find(card.well);
-      if (well != params_->end() && well->second.n > 0) card.strokes_per_minute = well->second.n;
-    }
-    if (card.strokes_per_minute <= 0) {
-      c.refusal = "no stroke rate: the file gives none and neither does the well's JingCS row; "
-                  "give --spm";
-      return c;
+      c.assumed = assumed->second.assumed;
+    } else if (auto m = marks_.find(card.well); m != marks_.end()) {
+      c.assumed = m->second.assumed;
     }
     Result<Figure> figure = FigureOfImportedCard(card);
-    Result<GTDATA> packet = PacketOfImportedCard(card, address->second);
+    Result<GTDATA> packet = PacketOfImportedCard(card, address);
     if (!figure.ok() || !packet.ok()) {
       c.refusal = (!figure.ok() ? figure.status() : packet.status()).message();
       return c;
@@ -197,15 +322,98 @@ class Import {
     return c;
   }
 
+  // Cards whose well and time hold a different card (stored, or earlier
+  // in this run): under keep and fail refused as conflicts, under replace
+  // (stored ones only) marked to replace it. Returns their number.
+  size_t FindConflicts(Database& db, std::vector<RoadCard>& cards, const std::string& policy) {
+    // The times of each well's cards, to read what is stored of them.
+    std::map<std::string, std::pair<std::string, std::string>> span;
+    for (const RoadCard& c : cards) {
+      if (!c.refusal.empty()) continue;
+      auto [at, added] = span.try_emplace(c.well, c.time, c.time);
+      if (!added) at->second = {std::min(at->second.first, c.time), std::max(at->second.second, c.time)};
+    }
+    std::map<std::pair<std::string, std::string>, Figure> stored;
+    for (const auto& [well, times] : span) {
+      CardFilter filter;
+      filter.well = well;
+      filter.from = times.first;
+      filter.to = times.second;
+      Result<std::vector<StoredFigure>> read = db.ReadCards(filter);  // with points: their count
+      if (!read.ok()) continue;  // the store finds them, as before
+      for (StoredFigure& f : *read) stored[{f.well, f.time}] = f.card;
+    }
+    std::map<std::pair<std::string, std::string>, const RoadCard*> earlier;
+    size_t found = 0;
+    for (RoadCard& c : cards) {
+      if (!c.refusal.empty() || !c.card) continue;
+      const std::pair<std::string, std::string> key{c.well, c.time};
+      const Figure* other = nullptr;
+      bool of_run = false;
+      if (auto e = earlier.find(key); e != earlier.end()) {
+        other = e->second->card.get(), of_run = true;
+      } else if (auto s = stored.find(key); s != stored.end()) {
+        other = &s->second;
+      }
+      if (!of_run) earlier.emplace(key, &c);
+      if (other == nullptr || SameCard(*other, *c.card)) continue;
+      ++found;
+      const std::string both = c.well + " " + c.time + " (" + c.label + "): " +
+                               (of_run ? "the earlier card" : "stored") + " " + Shape(*other) +
+                               "; this card " + Shape(*c.card);
+      if (policy == "replace" && !of_run) {
+        c.replace = true;
+        causes_.Add("replaced the different card stored under the same well and time, whole "
+                    "with its pump card",
+                    both);
+        continue;
+      }
+      c.conflict = true;
+      c.label = both;  // the store road tells it with both cards
+      c.refusal = of_run ? "conflict: an earlier card of this run has the same well and time "
+                           "and other content; the earlier one is taken"
+                         : policy == "fail"
+                               ? "conflict: a different card is stored under the same well and "
+                                 "time"
+                               : "conflict: a different card is stored under the same well and "
+                                 "time; the stored one is kept (--on-conflict replace stores "
+                                 "this one)";
+      if (policy == "fail") causes_.Add(c.refusal, both);  // the run stops before the store
+    }
+    return found;
+  }
+
+  // Two cards are one when they agree to the tables' resolution.
+  static bool SameCard(const Figure& a, const Figure& b) {
+    return a.PointCount == b.PointCount && std::fabs(a.chongcheng - b.chongcheng) < 0.006 &&
+           std::fabs(a.MaxF - b.MaxF) < 1.5 && std::fabs(a.MinF - b.MinF) < 1.5;
+  }
+
+  // "stroke 5.44 m, loads 12.30-40.10 kN, 134 points"
+  static std::string Shape(const Figure& f) {
+    char text[112];
+    std::snprintf(text, sizeof text, "stroke %.2f m, loads %.2f-%.2f kN, %d points",
+                  f.chongcheng, f.MinF / 100.0, f.MaxF / 100.0, f.PointCount);
+    return text;
+  }
+
+  bool IsAssumed(const std::string& well, const char* column) const {
+    auto m = marks_.find(well);
+    if (m == marks_.end()) return false;
+    return std::find(m->second.assumed.begin(), m->second.assumed.end(), column) !=
+           m->second.assumed.end();
+  }
+
   const Console& console_;
   const ImportOptions& options_;
   CardImportOptions library_options_;
-  const std::map<std::string, JingParam>* params_ = nullptr;
-  std::vector<WellAddress> table_;
+  CauseSummary causes_;
+  std::string today_ = Today();
+  std::map<std::string, JingParam> params_;
+  std::map<std::string, WellMarks> marks_;
   std::map<std::string, uint16_t> addresses_;
-  std::set<uint16_t> used_;
-  std::vector<std::string> added_;
-  std::map<std::string, size_t> unknown_;  // cards of each well not in GT.cfg
+  std::map<std::string, WellRow> assumed_;  // wells to add, by name
+  std::string assumed_told_;
   size_t reversed_ = 0, resampled_ = 0, bad_files_ = 0;
 };
 

@@ -19,9 +19,15 @@ struct ImportOptions {
   std::optional<std::string> position_unit;    // m, cm, mm, in, ft
   std::optional<std::string> load_unit;        // kN, N, lbf, klbf, kgf
   std::vector<std::string> columns;            // ROLE=NAME
+  std::string delimiter;                       // , ; | tab space; empty: told
+  bool no_header = false;
+  std::string header_columns;                  // "position,load[,time]"
   std::string well, time;                      // for one card per file
   double spm = 0;                              // for cards without a rate
-  bool add_wells = false;                      // give unknown wells an address
+  bool add_wells = false;                      // kept for old scripts: no effect
+  // A card whose well and time hold another card: keep the stored one,
+  // replace it, or fail before storing anything; unset: keep, and exit 1.
+  std::optional<std::string> on_conflict;
   bool verbose = false;
   OutputFormat format = OutputFormat::kTable;
   bool quiet = false;

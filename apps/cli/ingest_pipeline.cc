@@ -326,7 +326,7 @@ void IngestPipeline::Name(std::vector<Item>& batch, std::vector<size_t>* which) 
   const std::time_t now = std::time(nullptr);
   for (size_t i = 0; i < batch.size(); ++i) {
     Item& item = batch[i];
-    item.well = well_of_(item.in.packet.Addr);
+    item.well = !item.in.well.empty() ? item.in.well : well_of_(item.in.packet.Addr);
     item.well_gbk = Utf8ToGbk(item.well);
     item.time = PaddedTime(item.in.packet);
     if (!item.in.refusal.empty()) {
@@ -365,6 +365,7 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     // Whether the batch before has stored it yet depends on timing: such
     // a card is analysed and its store finds it, as if looked up before.
     if (storing_before.count({item.well_gbk, item.time}) > 0) continue;
+    if (item.in.replace) continue;  // the stored one is another card
     // A card whose pump card is missing is computed again to add it.
     const bool pump_wanted = pump_wells_.count(item.well) > 0;
     if (!f.card || (pump_wanted && !f.pump)) continue;
@@ -403,6 +404,7 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   item.report.tried = true;
   item.out = std::make_unique<CardToWrite>();
   item.out->packet = item.in.packet;
+  item.out->replace = item.in.replace;
   Figure& card = item.out->card;
   if (item.in.decoded) {
     card = *item.in.decoded;
@@ -416,6 +418,10 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
     well = at != wells->end() ? &at->second : &kNone;
   }
   PreparedCard prepared = PrepareCard(item.in.packet, item.well_gbk, well, &card);
+  if (prepared.analysis_refused && !prepared.messages.empty()) {
+    prepared.messages.erase(prepared.messages.begin());
+    item.report.analysis_refused = true;
+  }
   item.report.boxes = std::move(prepared.messages);
   item.no_parameters = prepared.no_parameters;
   item.report.line = LineOfCard(card);

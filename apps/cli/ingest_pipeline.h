@@ -49,6 +49,12 @@ struct IncomingCard {
   // 8 KB, and most of a capture stored already is never decoded)
   std::unique_ptr<Figure> decoded;
   std::string label;              // names it in messages, e.g. "week.cap record 17"
+  // The well, UTF-8, when the source knows it by name (an import: its
+  // wells need no device address); empty: the packet's address names it.
+  std::string well;
+  // It replaces another card stored under its well and time (whole, in
+  // its batch's transaction): never taken for one stored already.
+  bool replace = false;
   // Set by a source that knows better: the card is not tried and is
   // reported refused with this reason.
   std::string refusal;
@@ -64,6 +70,9 @@ struct CardReport {
   bool analysed = false;
   bool tried = false;              // reached the analysis or found stored
   std::vector<std::string> boxes;  // the library's messages about it, in order
+  // The surface analysis refused the card (its figures are 0; the
+  // library's notice is not among boxes: the command words it).
+  bool analysis_refused = false;
   // What the checks of a captured card tell about one that is stored.
   std::vector<std::string> notes;
 };

@@ -21,15 +21,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/worker_pool.h"
+#include "field/address_table.h"
 #include "field/card_filter.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_marks.h"
 #include "field/well_params.h"
 #include "tervolin/card_rules.h"
 #include "tervolin/card_writer.h"
@@ -75,7 +78,8 @@ struct Page {
 };
 
 // What a worker does for a card: PrepareCard and its pump card.
-void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells) {
+// replace_pumps: the card's stored pump card is of other parameters.
+void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells, bool replace_pumps) {
   const StoredFigure& stored = *c.stored;
   c.row.card = stored.card;
   c.row.card.llcl = 0;
@@ -104,6 +108,7 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells) {
         input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
     if (pump.ok()) {
       c.row.pump = PumpCardToRow(*pump, stored.well, stored.time);
+      c.row.replace_pump = replace_pumps;
       c.line.pump = FiguresOf(*pump);
     } else {
       c.warnings.push_back(c.label + ": no pump card: " + pump.status().message());
@@ -118,39 +123,6 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells) {
 int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads) {
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
   if (!db.ok()) return console.Fail(db.status());
-  CardFilter unanalysed_cards = filter;
-  unanalysed_cards.not_analysed_only = true;
-  unanalysed_cards.newest_first = false;
-  size_t read = 0;
-  bool more = true;
-  // The next page: the cards after the last one read, whether or not it
-  // was updated (one that stays unanalysed must not come again).
-  auto read_page = [&]() -> Result<std::vector<StoredFigure>> {
-    CardFilter page = unanalysed_cards;
-    page.limit = kPageCards;
-    if (filter.limit > 0) page.limit = std::min(kPageCards, filter.limit - read);
-    if (!more || page.limit == 0) return std::vector<StoredFigure>();
-    Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(page);
-    if (!cards.ok()) return cards;
-    read += cards->size();
-    more = cards->size() == page.limit;
-    if (more) {
-      const StoredFigure& last = cards->back();
-      std::pair<std::string, std::string> key{last.well, last.time};
-      if (unanalysed_cards.after == key) {
-        return Status::Internal("the cards after " + last.well + " " + last.time +
-                                " cannot be read in order");
-      }
-      unanalysed_cards.after = std::move(key);
-    }
-    return cards;
-  };
-  auto first = std::make_unique<Page>();
-  if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
-    first->stored = std::move(*cards);
-  } else {
-    return console.Fail(cards.status());
-  }
   ReadGTP();
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
@@ -162,6 +134,8 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   Result<std::unique_ptr<CardWriter>> reading = CardWriter::Open(settings->pDb, settings->pDba);
   if (!reading.ok()) return console.Fail(reading.status());
   std::unique_ptr<CardWriter> reader = std::move(*reading);
+  std::set<std::string> addressed;  // the wells of GT.cfg
+  for (const WellAddress& w : ReadAddressTable()) addressed.insert(w.name);
   std::map<std::string, JingParam> pump_wells;
   if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -205,6 +179,9 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       p.analyse = true;
       p.row.packet = **packet;
       p.name = ReadJinghao(p.row.packet.Addr).str();
+      // A well that came by import has no device address: its cards are
+      // its own by name.
+      if (p.name == " " && !addressed.count(c.well)) p.name = c.card.ID.str();
       names.push_back(p.name);
     }
     // The page's wells in one read (the writer keeps what it read).
@@ -250,89 +227,152 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
     }
   };
 
-  // The reading thread: pages in order, prepared, at most kPagesAhead
-  // ahead; an empty page (or a failure) ends them.
-  std::mutex mu;
-  std::condition_variable moved;
-  std::deque<std::unique_ptr<Page>> ready;
-  bool quit = false;  // the command's thread stops taking pages
-  std::optional<Status> read_failed;
-  std::exception_ptr read_threw;
-  std::thread reading_thread([&, page = std::move(first)]() mutable {
-    try {
-      for (;;) {
-        const bool last = page->stored.empty();
-        if (!last) prepare(*page);
-        {
-          std::unique_lock lock(mu);
-          moved.wait(lock, [&] { return quit || ready.size() < kPagesAhead; });
-          if (quit) return;
-          ready.push_back(std::move(page));
+  // One pass over the cards selected, page by page.
+  auto pass = [&](const CardFilter& selected) -> Status {
+    CardFilter unanalysed_cards = selected;
+    unanalysed_cards.newest_first = false;
+    size_t read = 0;
+    bool more = true;
+    // The next page: the cards after the last one read, whether or not it
+    // was updated (one that stays unanalysed must not come again).
+    auto read_page = [&]() -> Result<std::vector<StoredFigure>> {
+      CardFilter page = unanalysed_cards;
+      page.limit = kPageCards;
+      if (selected.limit > 0) page.limit = std::min(kPageCards, selected.limit - read);
+      if (!more || page.limit == 0) return std::vector<StoredFigure>();
+      Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(page);
+      if (!cards.ok()) return cards;
+      read += cards->size();
+      more = cards->size() == page.limit;
+      if (more) {
+        const StoredFigure& last = cards->back();
+        std::pair<std::string, std::string> key{last.well, last.time};
+        if (unanalysed_cards.after == key) {
+          return Status::Internal("the cards after " + last.well + " " + last.time +
+                                  " cannot be read in order");
         }
+        unanalysed_cards.after = std::move(key);
+      }
+      return cards;
+    };
+    auto first = std::make_unique<Page>();
+    if (Result<std::vector<StoredFigure>> cards = read_page(); cards.ok()) {
+      first->stored = std::move(*cards);
+    } else {
+      return cards.status();
+    }
+    // The reading thread: pages in order, prepared, at most kPagesAhead
+    // ahead; an empty page (or a failure) ends them.
+    std::mutex mu;
+    std::condition_variable moved;
+    std::deque<std::unique_ptr<Page>> ready;
+    bool quit = false;  // the command's thread stops taking pages
+    std::optional<Status> read_failed;
+    std::exception_ptr read_threw;
+    std::thread reading_thread([&, page = std::move(first)]() mutable {
+      try {
+        for (;;) {
+          const bool last = page->stored.empty();
+          if (!last) prepare(*page);
+          {
+            std::unique_lock lock(mu);
+            moved.wait(lock, [&] { return quit || ready.size() < kPagesAhead; });
+            if (quit) return;
+            ready.push_back(std::move(page));
+          }
+          moved.notify_all();
+          if (last) return;
+          page = std::make_unique<Page>();
+          Result<std::vector<StoredFigure>> cards = read_page();
+          if (!cards.ok()) {
+            std::lock_guard lock(mu);
+            read_failed = cards.status();
+            page = std::make_unique<Page>();  // the end
+          } else {
+            page->stored = std::move(*cards);
+          }
+        }
+      } catch (...) {
+        std::lock_guard lock(mu);
+        read_threw = std::current_exception();
+        ready.push_back(std::make_unique<Page>());
         moved.notify_all();
-        if (last) return;
-        page = std::make_unique<Page>();
-        Result<std::vector<StoredFigure>> cards = read_page();
-        if (!cards.ok()) {
-          std::lock_guard lock(mu);
-          read_failed = cards.status();
-          page = std::make_unique<Page>();  // the end
-        } else {
-          page->stored = std::move(*cards);
-        }
+      }
+    });
+    auto take = [&] {
+      std::unique_lock lock(mu);
+      moved.wait(lock, [&] { return !ready.empty(); });
+      std::unique_ptr<Page> page = std::move(ready.front());
+      ready.pop_front();
+      moved.notify_all();
+      return page;
+    };
+    auto start = [&](Page& page) {
+      return pool.Start(page.cards.size(), [&page, &pump_wells, &selected](size_t i) {
+        if (page.cards[i].analyse) Analyse(page.cards[i], pump_wells, !selected.not_analysed_only);
+      });
+    };
+    // While the workers analyse a page (and the reading thread reads the
+    // ones after), this thread updates and shows the one before.
+    // Held out here: a job still running when this thread throws needs its page.
+    std::unique_ptr<Page> current, next;
+    std::shared_ptr<WorkerPool::Job> job;
+    try {
+      current = take();
+      if (!current->stored.empty()) job = start(*current);
+      while (!current->stored.empty()) {
+        next = take();
+        pool.Wait(job);
+        job = nullptr;
+        if (!next->stored.empty()) job = start(*next);
+        // Its cards as read (their points) are done with; the rows and lines stay.
+        for (PageCard& p : current->cards) p.stored = nullptr;
+        std::vector<StoredFigure>().swap(current->stored);
+        finish(*current);
+        current = std::move(next);
       }
     } catch (...) {
-      std::lock_guard lock(mu);
-      read_threw = std::current_exception();
-      ready.push_back(std::make_unique<Page>());
+      if (job) pool.Wait(job);
+      {
+        std::lock_guard lock(mu);
+        quit = true;
+      }
       moved.notify_all();
+      reading_thread.join();
+      throw;
     }
-  });
-  auto take = [&] {
-    std::unique_lock lock(mu);
-    moved.wait(lock, [&] { return !ready.empty(); });
-    std::unique_ptr<Page> page = std::move(ready.front());
-    ready.pop_front();
-    moved.notify_all();
-    return page;
-  };
-  auto start = [&](Page& page) {
-    return pool.Start(page.cards.size(), [&page, &pump_wells](size_t i) {
-      if (page.cards[i].analyse) Analyse(page.cards[i], pump_wells);
-    });
-  };
-  // While the workers analyse a page (and the reading thread reads the
-  // ones after), this thread updates and shows the one before.
-  // Held out here: a job still running when this thread throws needs its page.
-  std::unique_ptr<Page> current, next;
-  std::shared_ptr<WorkerPool::Job> job;
-  try {
-    current = take();
-    if (!current->stored.empty()) job = start(*current);
-    while (!current->stored.empty()) {
-      next = take();
-      pool.Wait(job);
-      job = nullptr;
-      if (!next->stored.empty()) job = start(*next);
-      // Its cards as read (their points) are done with; the rows and lines stay.
-      for (PageCard& p : current->cards) p.stored = nullptr;
-      std::vector<StoredFigure>().swap(current->stored);
-      finish(*current);
-      current = std::move(next);
-    }
-  } catch (...) {
-    if (job) pool.Wait(job);
-    {
-      std::lock_guard lock(mu);
-      quit = true;
-    }
-    moved.notify_all();
     reading_thread.join();
-    throw;
+    if (read_threw) std::rethrow_exception(read_threw);
+    if (read_failed) return *read_failed;
+    return Status::Ok();
+  };
+
+  // The cards of wells whose parameters changed since they were analysed
+  // (TervolinWell's stale mark), then every card without an analysis.
+  std::vector<std::string> stale;
+  if (Result<std::map<std::string, WellMarks>> marks = ReadWellMarks(**db); marks.ok()) {
+    for (const auto& [well, m] : *marks) {
+      if (m.stale && (!filter.well || *filter.well == well)) stale.push_back(well);
+    }
   }
-  reading_thread.join();
-  if (read_threw) std::rethrow_exception(read_threw);
-  if (read_failed) return console.Fail(*read_failed);
+  for (const std::string& well : stale) {
+    CardFilter of_well = filter;
+    of_well.well = well;
+    of_well.not_analysed_only = false;
+    if (Status s = pass(of_well); !s.ok()) return console.Fail(s);
+    if (Status s = ClearStale(**db, well); !s.ok()) return console.Fail(s);
+  }
+  const size_t of_stale = total;
+  CardFilter unanalysed_cards = filter;
+  unanalysed_cards.not_analysed_only = true;
+  if (Status s = pass(unanalysed_cards); !s.ok()) return console.Fail(s);
+  if (!stale.empty()) {
+    console.out << of_stale << " cards of " << stale.size()
+                << " wells whose parameters changed and " << total - of_stale
+                << " cards without an analysis: updated " << updated << ", still not analysed "
+                << unanalysed << ", failed " << failed << "\n";
+    return failed == 0 ? kExitOk : kExitFailed;
+  }
   console.out << total << " cards without an analysis: updated " << updated
               << ", still not analysed " << unanalysed << ", failed " << failed << "\n";
   return failed == 0 ? kExitOk : kExitFailed;

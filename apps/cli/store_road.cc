@@ -9,8 +9,13 @@
 
 namespace tervolin::app {
 StoreRoad::StoreRoad(const Console& console, OutputFormat format, bool quiet, size_t batch,
-                     std::map<std::string, JingParam> params)
-    : console_(console), format_(format), quiet_(quiet), batch_(batch), params_(std::move(params)) {}
+                     std::map<std::string, JingParam> params, CauseSummary* causes)
+    : console_(console),
+      format_(format),
+      quiet_(quiet),
+      batch_(batch),
+      params_(std::move(params)),
+      causes_(causes) {}
 
 StoreRoad::~StoreRoad() = default;
 
@@ -70,6 +75,8 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
           in->decoded.reset();  // refused below: never decoded nor analysed
         }
         in->label = c.label;
+        in->well = c.well;
+        in->replace = c.replace;
         in->refusal = c.refusal;
         if (!c.card && in->refusal.empty()) in->refusal = "the card could not be read";
         return true;
@@ -83,19 +90,29 @@ void StoreRoad::Report(const RoadCard& c, CardReport& r) {
   if (!r.refusal.empty()) {
     line.well = c.well.empty() ? "?" : c.well;
     line.time = c.time;
-    line.result = "refused";
-    if (!c.refusal_told) console_.Warn(c.label + ": " + r.refusal + "; not stored");
-    ++counts_.refused;
+    line.result = c.conflict ? "conflict" : "refused";
+    causes_->Add(r.refusal + (c.conflict ? "" : "; not stored"), c.label);
+    ++(c.conflict ? counts_.conflicts : counts_.refused);
   } else {
     line = std::move(r.line);
     if (line.well.empty()) line.well = c.well, line.time = c.time;  // not tried
     const std::string name = c.well + " " + c.time;
-    for (const std::string& box : r.boxes) console_.Warn(name + " (" + c.label + "): " + box);
+    for (const std::string& box : r.boxes) causes_->Add(box, name + " (" + c.label + ")");
     line.result = CountTried(r, counts_);
-    if (r.outcome == CardStore::kStored && !r.analysed) {
-      console_.Warn(name +
-                    ": not analysed (are the well's parameters in JingCS?); stored without "
-                    "figures, `tervolin reanalyze` analyses it later");
+    if (c.replace && r.outcome == CardStore::kStored) line.result = "replaced", ++counts_.replaced;
+    line.assumed = c.assumed;
+    if (r.analysis_refused) {
+      causes_->Add(
+          "the surface analysis gives no production for the card (its shape does not fit the "
+          "well's model); " +
+              std::string(line.pump ? "the production shown is the pump card's delivery"
+                                    : "it has no pump card either"),
+          name);
+    }
+    if (r.outcome == CardStore::kStored && !r.analysed && !r.analysis_refused) {
+      causes_->Add("not analysed: its well has no parameters in JingCS; stored without figures "
+                   "(`tervolin wells add` gives them, then `tervolin reanalyze`)",
+                   name);
     }
   }
   if (!quiet_) printer_->Print(line);
@@ -110,10 +127,16 @@ void StoreRoad::Finish(const std::vector<std::string>& extra_clauses,
                 counts_.cards, counts_.analysed, counts_.stored, counts_.already, counts_.refused,
                 counts_.failed);
   std::string line = text;
+  if (counts_.conflicts > 0) {
+    line += "; " + std::to_string(counts_.conflicts) + " conflicts (the stored cards kept)";
+  }
+  if (counts_.replaced > 0) line += "; " + std::to_string(counts_.replaced) + " replaced";
   for (const std::string& clause : extra_clauses) line += "; " + clause;
+  causes_->Tell(console_);
   nlohmann::json counts = {{"cards", counts_.cards},     {"analysed", counts_.analysed},
                            {"stored", counts_.stored},   {"already_stored", counts_.already},
-                           {"refused", counts_.refused}, {"failed", counts_.failed}};
+                           {"refused", counts_.refused}, {"failed", counts_.failed},
+                           {"conflicts", counts_.conflicts}, {"replaced", counts_.replaced}};
   for (const auto& [key, value] : extra_keys.items()) counts[key] = value;
   if (format_ == OutputFormat::kJson && !quiet_) {
     printer_->Finish({{"counts", counts}});

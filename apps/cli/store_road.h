@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/card_counts.h"
+#include "cli/cause_summary.h"
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -32,16 +33,19 @@ struct RoadCard {
   std::string time;              // padded test time
   std::string label;             // where it came from, for messages
   std::string refusal;           // set: not tried, counted refused with this reason
-  bool refusal_told = false;     // the caller has warned of the refusal already
+  std::vector<std::string> assumed;  // its well's assumed JingCS columns
+  bool conflict = false;  // refused because another card holds its well and time
+  bool replace = false;   // it replaces another card stored under its well and time
 };
 
 using RoadCounts = CardCounts;
 
 class StoreRoad {
  public:
-  // params: the wells' parameters for their pump cards, by name.
+  // params: the wells' parameters for their pump cards, by name. causes:
+  // where the cards' warnings go, told once per cause by Finish.
   StoreRoad(const Console& console, OutputFormat format, bool quiet, size_t batch,
-            std::map<std::string, JingParam> params);
+            std::map<std::string, JingParam> params, CauseSummary* causes);
   ~StoreRoad();
   StoreRoad(const StoreRoad&) = delete;
   StoreRoad& operator=(const StoreRoad&) = delete;
@@ -49,9 +53,9 @@ class StoreRoad {
   // Stores the cards, printing a line for each.
   void Run(std::vector<RoadCard>& cards);
   const RoadCounts& counts() const { return counts_; }
-  // The counts line ("N cards: analysed ..., failed N" and the extra
-  // clauses), as ingest ends; the JSON form puts the counts (with extra
-  // keys) beside the cards.
+  // The causes, then the counts line ("N cards: analysed ..., failed N"
+  // and the extra clauses), as ingest ends; the JSON form puts the counts
+  // (with extra keys) beside the cards.
   void Finish(const std::vector<std::string>& extra_clauses, const nlohmann::json& extra_keys);
 
  private:
@@ -62,6 +66,7 @@ class StoreRoad {
   bool quiet_;
   size_t batch_;
   std::map<std::string, JingParam> params_;
+  CauseSummary* causes_;
   RoadCounts counts_;
   std::optional<CardPrinter> printer_;
 };

@@ -115,6 +115,8 @@ int RunWatch(const Console& console, const WatchOptions& options) {
     FieldAdviceOptions fo;
     fo.since_s = *since;
     fo.loading = false;
+    fo.advice.condition.window_s = int64_t{options.window_h} * 3600;
+    fo.advice.condition.silence_s = int64_t{options.silence_h} * 3600;
     fo.now_s = fixed_now ? *fixed_now : TableNow();
     Result<FieldAdvice> field = ReadFieldAdvice(**db, fo);
     if (!field.ok()) return console.Fail(field.status());

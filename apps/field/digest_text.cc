@@ -24,7 +24,9 @@ std::string Urgency(AdviceUrgency u) {
 std::string Number(double v) {
   char text[64];
   const double a = std::abs(v);
-  if (a > 0 && a < 0.01) {
+  if (v == std::floor(v) && a < 1e6) {
+    std::snprintf(text, sizeof text, "%.0f", v);
+  } else if (a > 0 && a < 0.01) {
     std::snprintf(text, sizeof text, "%.3g", v);
   } else {
     std::snprintf(text, sizeof text, a >= 100 ? "%.0f" : a >= 10 ? "%.1f" : "%.2f", v);

@@ -49,8 +49,6 @@ struct FieldAdvice {
   std::vector<WellAdviceEntry> wells;
 };
 
-// The advice of a well's parameters: its rate, plunger and rods' stretch.
-AdviceWell AdviceWellOf(const JingParam& well);
 // The advice's card of a stored card with its PumpCard row (if any).
 AdviceCard AdviceCardOf(const StoredFigure& card, int64_t time_s);
 

@@ -56,16 +56,16 @@ struct Column {
   const char* name;
   const char* unit;  // "" for a plain number
   const char* meaning;
-  const char* fallback;  // nullptr: required
+  const char* fallback;  // the default, said as the template says it
 };
 
 // In JingCS order after JingM and RQ; AddrHigh and AddrLow are checked on
 // their own.
 constexpr Column kColumns[] = {
-    {"gjs", "", "rod sections, 1 to 3", nullptr},
-    {"Dp", "mm", "plunger diameter", nullptr},
+    {"gjs", "", "rod sections, 1 to 3", "1"},
+    {"Dp", "mm", "plunger diameter", "44"},
     {"Dn", "mm", "tubing inner diameter", "62"},
-    {"Lp", "m", "pump depth", nullptr},
+    {"Lp", "m", "pump depth", "the rod sections' length, else 1000"},
     {"Pwh", "MPa", "wellhead (tubing) pressure", "0.5"},
     {"Tjkwd", "", "kept, unused", "0"},
     {"Smd", "kg/m3", "water density", "1000"},
@@ -77,17 +77,17 @@ constexpr Column kColumns[] = {
     {"Rs", "m3/m3", "dissolved gas-oil ratio", "20"},
     {"U1", "millionths", "liquid viscosity", "20"},
     {"Ug", "millionths", "gas viscosity", "10"},
-    {"Hd", "m", "intake head depth figure (submergence is Hd - (H - Lp))", nullptr},
+    {"Hd", "m", "intake head depth figure (submergence is Hd - (H - Lp))", "200"},
     {"H", "m", "tubing length / depth figure", "Lp"},
     {"Z", "", "gas deviation factor", "0.9"},
-    {"Gcd1", "m", "rod section 1 length (from the surface)", nullptr},
+    {"Gcd1", "m", "rod section 1 length (from the surface)", "Lp less sections 2 and 3"},
     {"Gcd2", "m", "rod section 2 length (0 without)", "0"},
     {"Gcd3", "m", "rod section 3 length (0 without)", "0"},
-    {"Gzj1", "mm", "rod section 1 diameter", nullptr},
+    {"Gzj1", "mm", "rod section 1 diameter", "22"},
     {"Gzj2", "mm", "rod section 2 diameter (0 without)", "0"},
     {"Gzj3", "mm", "rod section 3 diameter (0 without)", "0"},
-    {"n", "1/min", "stroke rate (a card's own rate wins)", nullptr},
-    {"sl", "m", "stroke length (a card's own stroke wins)", nullptr},
+    {"n", "1/min", "stroke rate (a card's own rate wins)", "6"},
+    {"sl", "m", "stroke length (a card's own stroke wins)", "3"},
 };
 
 // Lower case, without blanks, '_', '-' and '.'.
@@ -163,11 +163,14 @@ std::string WellsTemplate() {
       "# its unit (Dp_mm, Lp_m, \"Pwh (MPa)\"). Columns marked \"default\" may be left out.\n"
       "# JingM: well name (required; \"well\" too)\n"
       "# RQ: date of the parameters, yyyy-mm-dd (default: the day of the import)\n"
-      "# AddrHigh, AddrLow: the terminal's device address bytes, 0-255 (required)\n";
+      "# AddrHigh, AddrLow: the terminal's device address bytes, 0-255 (leave both out or\n"
+      "#   empty for a well whose cards come by `tervolin import`: it gets no GT.cfg line)\n"
+      "# A value left out or empty takes its default, and the well is marked as assumed\n"
+      "# in it until it is given (`tervolin wells list` shows what was assumed).\n";
   for (const Column& k : kColumns) {
     out += std::string("# ") + k.name + ": " + k.meaning;
     if (*k.unit) out += std::string(", ") + k.unit;
-    out += k.fallback ? std::string(" (default ") + k.fallback + ")" : std::string(" (required)");
+    out += std::string(" (default ") + k.fallback + ")";
     out += "\n";
   }
   out += "JingM,RQ,AddrHigh,AddrLow";
@@ -204,7 +207,7 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
   *rows = std::move(kept);
   if (rows->empty()) return Status::InvalidArgument(file + ": no header line");
 
-  // Header: every column known, each once; the required ones present.
+  // Header: every column known, each once.
   const CsvRow& header = rows->front();
   std::vector<std::string> known = {"JingM", "RQ", "AddrHigh", "AddrLow"};
   std::map<std::string, std::string> units;
@@ -224,23 +227,17 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
       return Status::InvalidArgument(where + "column '" + raw + "' appears twice");
     }
   }
-  std::vector<std::string> missing;
-  for (const char* k : {"JingM", "AddrHigh", "AddrLow"}) {
-    if (!at.count(k)) missing.push_back(k);
-  }
-  for (const Column& k : kColumns) {
-    if (!k.fallback && !at.count(k.name)) {
-      missing.push_back(std::string(k.name) + " (" + k.meaning + (*k.unit ? ", " : "") + k.unit +
-                        ")");
-    }
-  }
-  if (!missing.empty()) {
-    std::string list;
-    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+  // A name is all a row must give; the device address comes as both bytes
+  // or not at all (a well that no terminal sends needs none).
+  if (!at.count("JingM")) {
     return Status::InvalidArgument(file + ":" + std::to_string(header.line) +
-                                   ": the header has no column" +
-                                   (missing.size() > 1 ? "s " : " ") + list +
-                                   "; `tervolin wells template` writes every column");
+                                   ": the header has no column JingM (the well name; \"well\" too)");
+  }
+  if (at.count("AddrHigh") != at.count("AddrLow")) {
+    return Status::InvalidArgument(
+        file + ":" + std::to_string(header.line) + ": the header has " +
+        (at.count("AddrHigh") ? "AddrHigh but no AddrLow" : "AddrLow but no AddrHigh") +
+        "; a device address takes both bytes");
   }
 
   std::vector<WellRow> wells;
@@ -272,28 +269,54 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
     well.date = field("RQ");
     if (well.date.empty()) well.date = today;
 
-    unsigned bytes[2] = {0, 0};
-    const char* address_columns[2] = {"AddrHigh", "AddrLow"};
-    for (int b = 0; b < 2; ++b) {
-      double v = 0;
-      if (!ParseNumber(field(address_columns[b]), &v) || v != std::floor(v) || v < 0 || v > 255) {
-        return fail(address_columns[b],
-                    "'" + field(address_columns[b]) + "' is not a whole number from 0 to 255");
+    if (!field("AddrHigh").empty() || !field("AddrLow").empty()) {
+      unsigned bytes[2] = {0, 0};
+      const char* address_columns[2] = {"AddrHigh", "AddrLow"};
+      for (int b = 0; b < 2; ++b) {
+        double v = 0;
+        if (!ParseNumber(field(address_columns[b]), &v) || v != std::floor(v) || v < 0 ||
+            v > 255) {
+          return fail(address_columns[b],
+                      "'" + field(address_columns[b]) + "' is not a whole number from 0 to 255");
+        }
+        bytes[b] = static_cast<unsigned>(v);
       }
-      bytes[b] = static_cast<unsigned>(v);
-    }
-    well.address = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-    if (addresses.count(well.address)) {
-      return fail("AddrLow", "the address " + std::to_string(bytes[0]) + ":" +
-                                 std::to_string(bytes[1]) + " is already on line " +
-                                 std::to_string(addresses[well.address]));
+      well.address = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+      if (addresses.count(*well.address)) {
+        return fail("AddrLow", "the address " + std::to_string(bytes[0]) + ":" +
+                                   std::to_string(bytes[1]) + " is already on line " +
+                                   std::to_string(addresses[*well.address]));
+      }
     }
 
+    // The defaults that hang on other columns: the pump where the rods
+    // end, the first section the rest of the way, the tubing to the pump.
+    auto given_number = [&](const char* column, double* out) {
+      return !field(column).empty() && ParseNumber(field(column), out);
+    };
+    double lp = 0, g2 = 0, g3 = 0, g1 = 0;
+    const bool has_g1 = given_number("Gcd1", &g1);
+    given_number("Gcd2", &g2);
+    given_number("Gcd3", &g3);
+    if (!given_number("Lp", &lp)) lp = has_g1 ? g1 + g2 + g3 : 1000;
     std::map<std::string, double> value;
     for (const Column& k : kColumns) {
       std::string text = field(k.name);
       if (text.empty() && k.fallback) {
-        text = std::string(k.fallback) == "Lp" ? field("Lp") : k.fallback;
+        const std::string name = k.name;
+        if (name == "Lp" || name == "H") {
+          text = Number(lp);
+        } else if (name == "Gcd1") {
+          text = Number(lp - g2 - g3);
+        } else {
+          text = k.fallback;
+        }
+        // Sections the string does not use and the unused value are not
+        // assumptions about the well.
+        const bool unused = name == "Tjkwd" || ((name.rfind("Gcd", 0) == 0 ||
+                                                 name.rfind("Gzj", 0) == 0) &&
+                                                name[3] > '1');
+        if (!unused) well.assumed.push_back(name);
       }
       double v = 0;
       if (!ParseNumber(text, &v)) return fail(k.name, "'" + text + "' is not a number");
@@ -332,7 +355,7 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
                                      well.name + ": " + s.message());
     }
     names[well.name] = row.line;
-    addresses[well.address] = row.line;
+    if (well.address) addresses[*well.address] = row.line;
     wells.push_back(std::move(well));
   }
   if (wells.empty()) return Status::InvalidArgument(file + ": no wells after the header");

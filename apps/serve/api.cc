@@ -182,15 +182,23 @@ std::string WellsJson(const FieldView& view) {
   return out + "]}";
 }
 
+std::string AssumedArray(const std::vector<std::string>& columns) {
+  std::string out = "[";
+  for (size_t i = 0; i < columns.size(); ++i) out += (i ? "," : "") + Text(columns[i]);
+  return out + "]";
+}
+
 std::string CardsJson(const std::string& well, const Period& period,
                       const std::vector<CardFigures>& cards, bool truncated,
-                      const std::vector<Event>& events) {
+                      const std::vector<Event>& events,
+                      const std::vector<std::string>& well_assumed) {
   std::string out = "{\"cards\":[";
   out.reserve(cards.size() * 200 + 200);
+  const std::string assumed = ",\"well_assumed\":" + AssumedArray(well_assumed);
   for (size_t i = 0; i < cards.size(); ++i) {
     if (i > 0) out += ",";
     AppendFigures(out, cards[i]);
-    out += "}";
+    out += assumed + "}";
   }
   out += "],\"count\":" + std::to_string(cards.size()) + ",\"events\":" + EventsArray(events) +
          ",\"from\":" + Text(period.from) +
@@ -199,9 +207,11 @@ std::string CardsJson(const std::string& well, const Period& period,
   return out;
 }
 
-std::string CardJson(const std::string& well, const CardDetail& card) {
+std::string CardJson(const std::string& well, const CardDetail& card,
+                     const std::vector<std::string>& well_assumed) {
   std::string out;
   AppendFigures(out, card.figures);
+  out += ",\"well_assumed\":" + AssumedArray(well_assumed);
   out += ",\"note\":" + Text(ConditionNote(ConditionOf(card.figures).name));
   out += ",\"diagnosis\":";
   if (card.diagnosis) {

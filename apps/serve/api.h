@@ -21,14 +21,18 @@ std::string WellsJson(const FieldView& view);
 
 // /api/wells/{well}/cards: {"well", "from", "to", "count", "truncated",
 // "cards": [figures...], "events": [...]}
+// well_assumed: the well's assumed JingCS columns, given with each card
+// as the command's export gives them.
 std::string CardsJson(const std::string& well, const Period& period,
                       const std::vector<CardFigures>& cards, bool truncated,
-                      const std::vector<Event>& events);
+                      const std::vector<Event>& events,
+                      const std::vector<std::string>& well_assumed = {});
 
 // /api/wells/{well}/cards/{time}: figures, "surface" and "pump": [[m, kN],
 // ...], a "note" on what the condition means, and "diagnosis" (the call,
 // runner-up, also present and evidence as the library reads the card now).
-std::string CardJson(const std::string& well, const CardDetail& card);
+std::string CardJson(const std::string& well, const CardDetail& card,
+                     const std::vector<std::string>& well_assumed = {});
 
 }  // namespace tervolin::serve
 

@@ -1,6 +1,8 @@
 // Conditions and the attention order.
 #include "serve/attention.h"
 
+#include "field/production.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -55,9 +57,7 @@ Condition ConditionOf(const WellSummary& well) {
   return ConditionOf(*well.last);
 }
 
-bool DeliversNothing(std::string_view condition) {
-  return condition == "rod_part" || condition == "gas_lock";
-}
+bool DeliversNothing(std::string_view condition) { return app::DeliversNothing(condition); }
 
 std::string ConditionNote(std::string_view condition) {
   if (DeliversNothing(condition)) {
@@ -75,10 +75,9 @@ std::string ConditionNote(std::string_view condition) {
 }
 
 Production ProductionOf(const CardFigures& card) {
-  if (DeliversNothing(card.pump_condition) && card.displacement_m3d) {
-    return {*card.displacement_m3d, true};
-  }
-  return {card.production_m3d, false};
+  const app::LikelyProduction p =
+      app::LikelyProductionOf(card.production_m3d, card.pump_condition, card.displacement_m3d);
+  return {p.m3d, p.from_pump};
 }
 
 double EfficiencyOf(const CardFigures& card) {

@@ -17,6 +17,7 @@
 #include "field/address_table.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_marks.h"
 #include "field/well_params.h"
 #include "serve/card_image.h"
 #include "serve/recent_cards.h"
@@ -131,6 +132,30 @@ std::map<std::string, std::string> FieldReader::Addresses() {
                                       std::to_string(well.address & 0xFF));
   }
   return addresses_;
+}
+
+std::vector<std::string> FieldReader::WellAssumed(const std::string& well) {
+  // A field made before the table has none: the query fails and nothing
+  // was assumed.
+  Result<QueryResult> rows = Query("SELECT Assumed FROM TervolinWell WHERE ID = ?", {well});
+  std::vector<std::string> out;
+  if (!rows.ok() || rows->rows.empty()) return out;
+  const std::string list = Text(rows->rows[0], 0);
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) out.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string FieldReader::WellAssumedText(const std::string& well) {
+  app::WellMarks marks;
+  marks.assumed = WellAssumed(well);
+  if (marks.assumed.empty()) return {};
+  Result<JingParam> params = WellParameters(well);
+  return app::AssumedText(marks, params.ok() ? *params : JingParam{});
 }
 
 Result<JingParam> FieldReader::WellParameters(const std::string& well) {

@@ -148,6 +148,12 @@ class FieldReader {
 
   // One card with its points; kNotFound when there is none.
   Result<CardDetail> Card(const std::string& well, const std::string& time);
+  // The JingCS columns of a well that were assumed rather than given
+  // (TervolinWell), and for people what they are; none for a well whose
+  // every value was given, or a field without the table.
+  std::vector<std::string> WellAssumed(const std::string& well);
+  std::string WellAssumedText(const std::string& well);
+
 
   // The card's picture ("png" or "svg"): its surface and pump card, or
   // GTVIEW_DLL's chart when classic is set or the well has no parameters

@@ -278,6 +278,13 @@ std::string WellPage(const WellView& view) {
   body += "<main id=\"well\" data-well=\"" + name + "\" data-from=\"" +
           HtmlEscape(view.period.from) + "\" data-to=\"" + HtmlEscape(view.period.to) +
           "\" data-selected=\"" + (view.selected ? HtmlEscape(view.selected->time) : "") + "\">";
+  if (!view.assumed.empty()) {
+    body += "<p class=\"assumed\" id=\"well-assumed\">Analysed with an assumed well (" +
+            HtmlEscape(view.assumed) +
+            "): the figures rest on these values until the well's own are given "
+            "(<code>tervolin wells add " + name + " --pump-depth M --plunger MM --rods L:D</code>, "
+            "then <code>tervolin reanalyze</code>).</p>";
+  }
   // The period: date inputs, and quick ranges ending at the newest card.
   const std::string base = WellPath(view.well);
   auto range = [&](const char* label, int days) {

@@ -42,6 +42,9 @@ struct WellView {
   const CardFigures* selected = nullptr;  // one of cards, or null
   std::string cards_json;                 // CardsJson of the same cards, for the page script
   std::vector<Event> events;
+  // What was assumed of the well ("assumed: pump at 810 m, ..."), empty
+  // when its every value was given.
+  std::string assumed;
   std::string advice_html;  // the well's advice, a section (serve/today.h)
 };
 std::string WellPage(const WellView& view);

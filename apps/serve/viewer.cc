@@ -245,7 +245,10 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
   const std::string until =
       view.latest.empty() ? view.period.to : std::min(view.period.to, view.latest);
   view.events = WellEvents(well, view.cards, until, settings_);
-  view.cards_json = CardsJson(well, view.period, view.cards, view.truncated, view.events);
+  const std::vector<std::string> assumed = reader_.WellAssumed(well);
+  if (!assumed.empty()) view.assumed = reader_.WellAssumedText(well);
+  view.cards_json =
+      CardsJson(well, view.period, view.cards, view.truncated, view.events, assumed);
   view.advice_html = today_.WellAdviceHtml(well);
   for (const CardFigures& c : view.cards) {
     if (c.time == wanted) view.selected = &c;
@@ -267,7 +270,8 @@ Reply Viewer::CardList(const std::string& well, std::string_view target) {
       reader_.Cards(well, period->from, period->to, &truncated, /*areas=*/true);
   if (!cards.ok()) return ErrorReply(cards.status());
   return Json(CardsJson(well, *period, *cards, truncated,
-                        WellEvents(well, *cards, period->to, settings_)));
+                        WellEvents(well, *cards, period->to, settings_),
+                        reader_.WellAssumed(well)));
 }
 
 Reply Viewer::CardCsv(const std::string& well, const std::string& time) {
@@ -291,7 +295,7 @@ Reply Viewer::CardCsv(const std::string& well, const std::string& time) {
 Reply Viewer::CardPoints(const std::string& well, const std::string& time) {
   Result<CardDetail> card = reader_.Card(well, time);
   if (!card.ok()) return ErrorReply(card.status());
-  return Json(CardJson(well, *card));
+  return Json(CardJson(well, *card, reader_.WellAssumed(well)));
 }
 
 Reply Viewer::CardImage(const std::string& well, const std::string& file, std::string_view target) {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tervolin/jing_param.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
@@ -156,6 +157,11 @@ struct WellAdvice {
   std::vector<Advice> advice;   // most urgent first; never empty
   AdviceUrgency urgency = AdviceUrgency::kNone;  // the first advice's
 };
+
+// What a well record says for the advice: its rate n, plunger Dp and the
+// rods' stretch from its sections (Gcd, Gzj; steel), each 0 where the
+// record has none that is usable.
+TERVOLIN_EXPORT AdviceWell AdviceWellOf(const JingParam& well);
 
 // The figure of that name, or null.
 TERVOLIN_EXPORT const AdviceFigure* FindAdviceFigure(const Advice& advice, std::string_view name);

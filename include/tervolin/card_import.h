@@ -37,9 +37,17 @@ namespace tervolin {
 // Units
 
 enum class PositionUnit { kMetre, kCentimetre, kMillimetre, kInch, kFoot };
-enum class LoadUnit { kKilonewton, kNewton, kPoundForce, kKilopoundForce, kKilogramForce };
+enum class LoadUnit {
+  kKilonewton,
+  kNewton,
+  kPoundForce,
+  kKilopoundForce,
+  kKilogramForce,
+  kDecanewton,
+  kTonneForce
+};
 
-// "m", "cm", "mm", "in", "ft"; "kN", "N", "lbf", "klbf", "kgf".
+// "m", "cm", "mm", "in", "ft"; "kN", "N", "lbf", "klbf", "kgf", "daN", "tf".
 TERVOLIN_EXPORT std::string_view PositionUnitName(PositionUnit unit);
 TERVOLIN_EXPORT std::string_view LoadUnitName(LoadUnit unit);
 // The unit of a name, ignoring case ("inch", "inches", "feet", "kg" for
@@ -92,6 +100,17 @@ struct CardImportOptions {
   std::string well;
   std::string time;
   double strokes_per_minute = 0;
+  // The delimiter: '\0' told from the first line (',' ';' '|' tab, else
+  // blanks); ' ' for runs of blanks.
+  char delimiter = '\0';
+  // The file has no header line (one whose first line is all numbers has
+  // none either): what its columns hold, in order, e.g. {kPositions,
+  // kLoads}. A file of two long lines holds a card across: the first
+  // line the first role's values (positions unless said), the second the
+  // other's.
+  bool no_header = false;
+  std::vector<CardColumn> header_columns;
+  std::string columns_option = "--columns";
   // How the caller names the unit options, for the messages.
   std::string position_unit_option = "--position-unit";
   std::string load_unit_option = "--load-unit";

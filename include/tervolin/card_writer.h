@@ -48,6 +48,14 @@ struct CardToWrite {
   GTDATA packet{};
   Figure card{};
   std::optional<PumpCardRow> pump;
+  // For WriteBatch and WriteOne: a card stored under this card's well and
+  // time (packet, card, curve and pump card) is another card, and this
+  // one replaces it whole: the batch deletes its rows and stores these in
+  // its one transaction (WriteOne deletes them in a transaction before).
+  bool replace = false;
+  // For UpdateAnalysis(es): the pump card stored before is of other
+  // parameters, and pump replaces it (else one stored is kept).
+  bool replace_pump = false;
   // The rows' values as the writer binds them, made by
   // CardWriter::Encode on any thread beforehand so that the writer's
   // thread only sends them (it makes them itself when not made). Set
@@ -141,7 +149,8 @@ class CardWriter {
 
   // A stored card analysed again: its Figure row's llcl and cl set from
   // card (matched by the card's ID and RQ) and its pump card, when given,
-  // stored unless one is there, in one transaction. kNotFound when no
+  // stored unless one is there (in its place with replace_pump), in one
+  // transaction. kNotFound when no
   // Figure row has that well and time; kDatabase when a statement fails.
   TERVOLIN_EXPORT Status UpdateAnalysis(const CardToWrite& card);
 
@@ -174,6 +183,9 @@ class CardWriter {
 struct PreparedCard {
   bool refused = false;        // a measure is not finite: llcl, cl, bx 0; the writer refuses it
   bool no_parameters = false;  // well was null: analysed on zeros, not to be stored (failed)
+  // The analysis refused the card's figures (llcl and cl 0): messages[0]
+  // is the box that says so.
+  bool analysis_refused = false;
   // The boxes GTCL_DLL would show, in order (UTF-8).
   std::vector<std::string> messages;
 };

@@ -54,5 +54,6 @@ PYBIND11_MODULE(_tervolin, m) {
   tp::BindStored(m);
   tp::BindPump(m);
   tp::BindCardsIo(m);
+  tp::BindAdvice(m);
   tp::BindFleet(m);
 }

@@ -190,3 +190,49 @@ def simulate(*, rods: Rods, pump_depth: float, plunger: float, spm: float, fluid
              load_noise: float = 0.0, position_noise: float = 0.0, seed: int = 1,
              surface_position: Numbers | None = None, modulus: float = 2.1e11,
              rod_density: float = 7850.0) -> SimulatedCard: ...
+
+class Advice:
+    @property
+    def kind(self) -> str: ...  # "pumping_off", "tagging", ..., "nothing_to_do"
+    @property
+    def urgency(self) -> str: ...  # "now", "today", "this_week", "watch", "none"
+    action: str
+    reason: str
+    measures: list[str]
+    @property
+    def figures(self) -> list[dict[str, object]]: ...  # name, value, unit, basis
+    def to_dict(self) -> dict[str, object]: ...
+
+class WellAdvice:
+    advice: list[Advice]  # most urgent first, never empty
+    @property
+    def urgency(self) -> str: ...
+    @property
+    def status(self) -> str: ...
+    @property
+    def no_data(self) -> bool: ...
+    fillage: float
+    fillage_trend_per_day: float
+    def to_dict(self) -> dict[str, object]: ...
+
+class Event:
+    id: str  # "<well>/<card time>/<kind>", stable
+    well: str
+    kind: str
+    text: str
+    @property
+    def time(self) -> str: ...
+    @property
+    def card(self) -> str: ...
+    def to_dict(self) -> dict[str, object]: ...  # the record `tervolin watch` gives
+
+AdviceCards = Sequence[Union[Card, tuple[Card, PumpCard | None]]]
+
+def advise(cards: AdviceCards, well: Union[Well, Mapping[str, float], None] = None, *,
+           now: Union[str, datetime.datetime, None] = None, target_fillage: float = 0.85,
+           window_h: float = 24.0, silence_h: float = 3.0, min_confidence: float = 0.5,
+           controller_run_min: float = 120.0, spacing_margin: float = 0.05) -> WellAdvice: ...
+def events(cards: AdviceCards, well: str | None = None, *,
+           now: Union[str, datetime.datetime, None] = None,
+           since: Union[str, datetime.datetime, None] = None, window_h: float = 24.0,
+           silence_h: float = 3.0, min_confidence: float = 0.5) -> list[Event]: ...

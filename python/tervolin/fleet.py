@@ -313,6 +313,7 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                 # finished is in the run's table; the rest goes again.
                 if not own_client:
                     raise
+                warn("the scheduler went away: waiting for it and its workers to come back")
                 for f in futures:
                     f.release()
                 deadline = time.monotonic() + reconnect
@@ -330,7 +331,18 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                         time.sleep(1)
                 stored = _retrying(lambda: _tervolin._fleet_run_partitions(job.connection,
                                                                            result.run), patience)
-                done = {(q["well"], q["since"]) for q in stored if q["done_at"] is not None}
+                for q in stored:
+                    key = (q["well"], q["since"])
+                    if q["done_at"] is None or key in done:
+                        continue
+                    # Done by a worker while the scheduler went away: its
+                    # counts are the table's.
+                    done.add(key)
+                    result.updated += q["updated"]
+                    result.still_unanalysed += q["still_unanalysed"]
+                    result.failed += q["failed"]
+                    result.cards += q["updated"] + q["still_unanalysed"] + q["failed"]
+                    cards_done += q["cards"]
                 for key in list(attempts):
                     if key not in done:
                         attempts[key] -= 1  # a lost scheduler's attempt does not count

@@ -12,6 +12,7 @@ namespace tervolin::advice {
 std::string_view AdviceKindName(AdviceKind kind);
 std::string_view AdviceUrgencyName(AdviceUrgency urgency);
 std::string_view AdviceBasisName(AdviceBasis basis);
+AdviceWell AdviceWellOf(const JingParam& well);
 const AdviceFigure* FindAdviceFigure(const Advice& advice, std::string_view name);
 Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWell& well,
                               const AdviceOptions& options);

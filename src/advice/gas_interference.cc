@@ -46,8 +46,11 @@ std::optional<Advice> GasInterferenceAdvice(const WellHistory& h) {
                "set the pump below the perforations: " +
                    (locks > 0 ? std::to_string(locks) + " cards locked, fillage " + Percent(f)
                               : "fillage " + Percent(f)) +
-                   "; the annulus above the pump then parts the gas, as no anchor at this "
-                   "much gas does"});
+                   (f < 0.5 || locks > 0
+                        ? "; the annulus above the pump then parts the gas, as no anchor at this "
+                          "much gas does"
+                        : "; the annulus above the pump parts the gas, the surest measure and the "
+                          "costliest")});
   m.push_back({spread > 0.2 || (f >= 0.5 && f < 0.75) ? 3 : 2,
                "fit or enlarge a gas anchor: fillage spread " + Fixed(100 * spread, 0) +
                    " points between cards" +

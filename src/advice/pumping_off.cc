@@ -45,9 +45,11 @@ std::optional<Advice> PumpingOffAdvice(const WellHistory& h) {
              std::to_string(h.status.window_cards) + " cards";
   a.reason += SinceText(h);
   a.reason += "; fillage " + Percent(f) + " (median of " + std::to_string(h.fillage_cards) +
-              " cards, " + (h.fillage_trend_per_day >= 0 ? "+" : "") +
-              Fixed(100 * h.fillage_trend_per_day, 1) + " points a day) against the " +
-              Percent(t) + " target";
+              " cards" +
+              (h.fillage_cards >= 3 ? std::string(", ") + (h.fillage_trend_per_day >= 0 ? "+" : "") +
+                                          Fixed(100 * h.fillage_trend_per_day, 1) + " points a day"
+                                    : std::string()) +
+              ") against the " + Percent(t) + " target";
   if (f >= t) {
     a.urgency = AdviceUrgency::kWatch;
     a.action = "watch the fillage: the pump pounds, but fills to the target on most cards";

@@ -1,5 +1,7 @@
 // A pump that delivers nothing (rod part, gas lock): stop and inspect,
 // since when; a silent well: its controller link, with the last card.
+#include <algorithm>
+
 #include "advice/rules.h"
 #include "pump/api.h"
 
@@ -54,11 +56,15 @@ std::optional<Advice> NoDataAdvice(const WellHistory& h) {
   }
   a.since_s = h.status.last_card_s;
   a.action = "check the controller link: no card since " + TimeText(h.status.last_card_s);
-  a.reason = "last card " + DurationText(h.status.last_card_age_s) + " ago, against a usual " +
-             DurationText(h.status.usual_interval_s) + " between cards and " +
-             DurationText(h.options->condition.silence_s) + " of silence allowed";
+  a.reason = "last card " + DurationText(h.status.last_card_age_s) + " ago, against " +
+             (h.status.usual_interval_s > 0
+                  ? "a usual " + DurationText(h.status.usual_interval_s) + " between cards"
+                  : std::string("no usual interval (one card in the period)")) +
+             " and " + DurationText(h.options->condition.silence_s) + " of silence allowed";
   if (h.status.leading != PumpCondition::kUnknown) {
-    a.reason += "; the last cards showed " + std::string(pump::PumpConditionName(h.status.leading));
+    std::string words(pump::PumpConditionName(h.status.leading));
+    std::replace(words.begin(), words.end(), '_', ' ');
+    a.reason += "; the last cards showed " + words;
   }
   AddFigure(a, "last_card_age_h", static_cast<double>(h.status.last_card_age_s) / 3600.0, "h",
             AdviceBasis::kMeasured);

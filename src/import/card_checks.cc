@@ -72,14 +72,20 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   if (n < static_cast<size_t>(kMinPumpCardPoints) || n > static_cast<size_t>(kMaxCardPoints)) {
     return Status::InvalidArgument(std::to_string(n) + " points; a card has 8 to 1024");
   }
-  if (raw.well.empty()) return Status::InvalidArgument("no well name");
+  // Every part missing at once, each with what gives it.
+  std::string missing;
+  auto lack = [&](const std::string& what) { missing += (missing.empty() ? "" : "; ") + what; };
+  if (raw.well.empty()) lack("no well name: give --well or a well column");
   const std::optional<CardTime> when = ParseCardTime(raw.time);
   if (!when) {
-    return Status::InvalidArgument(
-        raw.time.empty() ? std::string("no time")
-                         : "time " + Excerpt(raw.time) +
-                               " is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
+    lack(raw.time.empty() ? std::string("no time: give --time or a time column")
+                          : "time " + Excerpt(raw.time) + " is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
   }
+  // Without a well nothing else can give the rate either.
+  if (raw.well.empty() && raw.spm <= 0 && raw.time_s.empty()) {
+    lack("no stroke rate: give --spm N or a rate column");
+  }
+  if (!missing.empty()) return Status::InvalidArgument(missing);
   ImportedCard card;
   card.where = raw.where;
   card.well = raw.well;

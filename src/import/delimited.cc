@@ -15,6 +15,19 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::vector<std::string> Split(std::string_view line, char delimiter) {
+  if (delimiter == ' ') {
+    // Runs of blanks and tabs part the fields; none at the ends.
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+      if (j > i) fields.emplace_back(line.substr(i, j - i));
+      i = j;
+    }
+    return fields;
+  }
   std::vector<std::string> fields(1);
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -52,11 +65,23 @@ size_t CountOutsideQuotes(std::string_view line, char c) {
 
 }  // namespace
 
-Result<DelimitedText> ReadDelimited(std::string_view text, const DelimitedLimits& limits) {
+Result<DelimitedText> ReadDelimited(std::string_view text, const DelimitedLimits& limits,
+                                    char delimiter, bool no_header) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   DelimitedText out;
-  bool have_header = false;
+  bool first = true;
   size_t number = 0;
+  auto field_cap = [&](const std::vector<std::string>& fields,
+                       const std::string& where) -> Status {
+    for (const std::string& field : fields) {
+      if (field.size() > limits.max_field_bytes) {
+        return Status::ResourceExhausted(where + " longer than the cap of " +
+                                         std::to_string(limits.max_field_bytes) +
+                                         " bytes a field may have (--max-field-bytes)");
+      }
+    }
+    return Status::Ok();
+  };
   while (!text.empty()) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -70,34 +95,36 @@ Result<DelimitedText> ReadDelimited(std::string_view text, const DelimitedLimits
     }
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
-    if (!have_header) {
-      size_t most = 0;
-      for (char c : kDelimiters) {
-        const size_t count = CountOutsideQuotes(line, c);
-        if (count > most) most = count, out.delimiter = c;
-      }
-      out.header = Split(line, out.delimiter);
-      have_header = true;
-      for (const std::string& field : out.header) {
-        if (field.size() > limits.max_field_bytes) {
-          return Status::ResourceExhausted("the header has a name longer than the cap of " +
-                                           std::to_string(limits.max_field_bytes) +
-                                           " bytes a field may have (--max-field-bytes)");
+    if (first) {
+      first = false;
+      out.delimiter = delimiter;
+      if (delimiter == '\0') {
+        size_t most = 0;
+        out.delimiter = ',';
+        for (char c : kDelimiters) {
+          const size_t count = CountOutsideQuotes(line, c);
+          if (count > most) most = count, out.delimiter = c;
         }
+        if (most == 0 && trimmed.find(' ') != std::string_view::npos) out.delimiter = ' ';
       }
-      continue;
+      std::vector<std::string> fields = Split(line, out.delimiter);
+      bool numbers = true;
+      for (const std::string& f : fields) numbers = numbers && NumberOf(f).has_value();
+      if (!no_header && !numbers) {
+        if (Status s = field_cap(fields, "the header has a name"); !s.ok()) return s;
+        out.header = std::move(fields);
+        continue;
+      }
+      out.headerless = true;
     }
     out.rows.push_back({number, Split(line, out.delimiter)});
-    for (const std::string& field : out.rows.back().fields) {
-      if (field.size() > limits.max_field_bytes) {
-        return Status::ResourceExhausted("line " + std::to_string(number) +
-                                         " has a field longer than the cap of " +
-                                         std::to_string(limits.max_field_bytes) +
-                                         " bytes a field may have (--max-field-bytes)");
-      }
+    if (Status s = field_cap(out.rows.back().fields, "line " + std::to_string(number) +
+                                                         " has a field");
+        !s.ok()) {
+      return s;
     }
   }
-  if (!have_header) return Status::InvalidArgument("no header line (the file is empty)");
+  if (first) return Status::InvalidArgument("no header line (the file is empty)");
   return out;
 }
 

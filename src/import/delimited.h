@@ -18,9 +18,10 @@ struct DelimitedRow {
 };
 
 struct DelimitedText {
-  char delimiter = ',';
-  std::vector<std::string> header;
-  std::vector<DelimitedRow> rows;  // blank lines and '#' lines left out
+  char delimiter = ',';  // ' ': runs of blanks and tabs
+  std::vector<std::string> header;  // empty when the file has none
+  std::vector<DelimitedRow> rows;   // blank lines and '#' lines left out
+  bool headerless = false;          // the first line was a row of numbers
 };
 
 // How long a line or a field may be (bytes).
@@ -29,12 +30,14 @@ struct DelimitedLimits {
   size_t max_field_bytes = size_t{1} << 16;
 };
 
-// Fails with kInvalidArgument when there is no header line, and with
+// Fails with kInvalidArgument when the file holds no line, and with
 // kResourceExhausted (naming the line and the cap) at a line or field
 // past its cap. A UTF-8 byte order mark and '\r' line ends are taken. The
-// delimiter is the one of ',' ';' '|' tab the header holds most of
-// (outside quotes).
-Result<DelimitedText> ReadDelimited(std::string_view text, const DelimitedLimits& limits = {});
+// delimiter is the one given ('\0': told from the first line, the one of
+// ',' ';' '|' tab it holds most of outside quotes, else blanks when it has
+// any). A first line of numbers only, or no_header, makes every line a row.
+Result<DelimitedText> ReadDelimited(std::string_view text, const DelimitedLimits& limits = {},
+                                    char delimiter = '\0', bool no_header = false);
 
 // A whole field as a finite number (blanks around allowed).
 std::optional<double> NumberOf(std::string_view field);

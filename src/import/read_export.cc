@@ -207,6 +207,63 @@ std::string HeaderList(const std::vector<std::string>& header) {
   return out;
 }
 
+// The header name of a column's role, as MapColumns reads it.
+const char* NameOfRole(CardColumn role) {
+  switch (role) {
+    case CardColumn::kWell: return "well";
+    case CardColumn::kTime: return "time";
+    case CardColumn::kSpm: return "spm";
+    case CardColumn::kStroke: return "stroke";
+    case CardColumn::kPositions: return "position";
+    case CardColumn::kLoads: return "load";
+    case CardColumn::kCard: return "card";
+    case CardColumn::kPointTime: return "point time";
+  }
+  return "?";
+}
+
+// A file without a header made one with: its columns named by the roles
+// given, or a card across two long lines turned into one point per row.
+Status NameHeaderless(DelimitedText& table, const CardImportOptions& options) {
+  std::vector<CardColumn> roles = options.header_columns;
+  const bool across = table.rows.size() == 2 && table.rows[0].fields.size() >= 4 &&
+                      table.rows[1].fields.size() >= 4;
+  const size_t width = table.rows.empty() ? 0 : table.rows[0].fields.size();
+  if (across) {
+    if (roles.empty()) roles = {CardColumn::kPositions, CardColumn::kLoads};
+    if (roles.size() != 2) {
+      return Status::InvalidArgument("the file holds a card across two lines: " +
+                                     options.columns_option +
+                                     " names what each line holds, two of position, load");
+    }
+    const DelimitedRow a = table.rows[0], b = table.rows[1];
+    if (a.fields.size() != b.fields.size()) {
+      return Status::InvalidArgument(
+          "the file holds a card across two lines, but line " + std::to_string(a.line) + " has " +
+          std::to_string(a.fields.size()) + " values and line " + std::to_string(b.line) + " " +
+          std::to_string(b.fields.size()));
+    }
+    table.rows.clear();
+    for (size_t i = 0; i < a.fields.size(); ++i) {
+      // Where the card lies: its first line, then its second.
+      table.rows.push_back({i + 1 < a.fields.size() ? a.line : b.line, {a.fields[i], b.fields[i]}});
+    }
+  } else if (roles.empty()) {
+    return Status::InvalidArgument(
+        "the file has no header line: give " + options.columns_option +
+        " to say what its " + std::to_string(width) + " columns hold, in order, e.g. " +
+        options.columns_option + " position,load (or load,position when the loads come first)");
+  } else if (roles.size() > width) {
+    return Status::InvalidArgument(options.columns_option + " names " +
+                                   std::to_string(roles.size()) + " columns, but line " +
+                                   std::to_string(table.rows[0].line) + " has " +
+                                   std::to_string(width));
+  }
+  table.header.clear();
+  for (CardColumn role : roles) table.header.push_back(NameOfRole(role));
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string_view CardFileShapeName(CardFileShape shape) {
@@ -225,8 +282,16 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
   DelimitedLimits limits;
   limits.max_line_bytes = options.max_line_bytes;
   limits.max_field_bytes = options.max_field_bytes;
-  Result<DelimitedText> table = ReadDelimited(text, limits);
+  Result<DelimitedText> table =
+      ReadDelimited(text, limits, options.delimiter, options.no_header);
   if (!table.ok()) return table.status();
+  if (table->headerless) {
+    if (Status named = NameHeaderless(*table, options); !named.ok()) return named;
+  } else if (!options.header_columns.empty()) {
+    return Status::InvalidArgument(options.columns_option +
+                                   " names the columns of a file without a header line; this "
+                                   "one has a header (--column ROLE=NAME names one of them)");
+  }
   Result<ColumnMap> columns = MapColumns(table->header, options.columns);
   if (!columns.ok()) return columns.status();
   // In points and card files a time of plain numbers is each point's.
@@ -264,7 +329,7 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
     }
     if (!lu) {
       why += std::string(why.empty() ? "" : "; ") + "the loads' unit is not known: give " +
-             options.load_unit_option + " kN|N|lbf|klbf|kgf (or name it in the header, e.g. " +
+             options.load_unit_option + " kN|N|lbf|klbf|kgf|daN|tf (or name it in the header, e.g. " +
              "\"load (kN)\")";
     }
     return Status::InvalidArgument(why);

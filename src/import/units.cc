@@ -18,6 +18,9 @@ struct LoadRow {
   const char* name;
   const char* words;
   double newtons;
+  // Offered as the likely unit of a card that cannot be right in the one
+  // given: daN and tf are as large as kgf and klbf, which stay the guess.
+  bool likely = true;
 };
 
 constexpr PositionRow kPositions[] = {
@@ -33,6 +36,8 @@ constexpr LoadRow kLoads[] = {
     {LoadUnit::kPoundForce, "lbf", "pounds-force", 4.4482216152605},
     {LoadUnit::kKilopoundForce, "klbf", "kilopounds-force", 4448.2216152605},
     {LoadUnit::kKilogramForce, "kgf", "kilograms-force", 9.80665},
+    {LoadUnit::kDecanewton, "daN", "decanewtons", 10, false},
+    {LoadUnit::kTonneForce, "tf", "tonnes-force", 9806.65, false},
 };
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -72,7 +77,8 @@ std::optional<LoadUnit> LoadUnitOf(std::string_view name) {
   for (const auto& [alias, unit] : {std::pair{"kg", LoadUnit::kKilogramForce},
                                     std::pair{"lb", LoadUnit::kPoundForce},
                                     std::pair{"lbs", LoadUnit::kPoundForce},
-                                    std::pair{"кг", LoadUnit::kKilogramForce}}) {
+                                    std::pair{"кг", LoadUnit::kKilogramForce},
+                                    std::pair{"тс", LoadUnit::kTonneForce}}) {
     if (SameIgnoringCase(name, alias)) return unit;
   }
   return std::nullopt;
@@ -94,7 +100,9 @@ std::optional<LoadUnit> LikelyLoadUnit(double value, LoadUnit assumed) {
   std::optional<LoadUnit> best;
   for (const LoadRow& r : kLoads) {
     const double n = raw * r.newtons;
-    if (r.unit == assumed || n < kMinImportPeakLoadN || n > kMaxImportPeakLoadN) continue;
+    if (!r.likely || r.unit == assumed || n < kMinImportPeakLoadN || n > kMaxImportPeakLoadN) {
+      continue;
+    }
     if (!best || Miss(n, 50e3) < Miss(raw * import::NewtonsPer(*best), 50e3)) best = r.unit;
   }
   return best;
@@ -137,7 +145,7 @@ Result<PositionUnit> PositionUnitFromName(std::string_view name) {
 Result<LoadUnit> LoadUnitFromName(std::string_view name) {
   if (std::optional<LoadUnit> u = import::LoadUnitOf(name)) return *u;
   return Status::InvalidArgument("load unit \"" + std::string(name) +
-                                 "\" is not one of kN, N, lbf, klbf, kgf");
+                                 "\" is not one of kN, N, lbf, klbf, kgf, daN, tf");
 }
 
 double MetresPer(PositionUnit unit) {

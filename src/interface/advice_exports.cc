@@ -13,6 +13,7 @@ std::string_view AdviceUrgencyName(AdviceUrgency urgency) {
   return advice::AdviceUrgencyName(urgency);
 }
 std::string_view AdviceBasisName(AdviceBasis basis) { return advice::AdviceBasisName(basis); }
+AdviceWell AdviceWellOf(const JingParam& well) { return advice::AdviceWellOf(well); }
 const AdviceFigure* FindAdviceFigure(const Advice& a, std::string_view name) {
   return advice::FindAdviceFigure(a, name);
 }

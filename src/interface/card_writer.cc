@@ -126,7 +126,10 @@ PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,
     auto copy = std::make_unique<Figure>(*card);
     auto state = std::make_unique<GTLYState>();
     const GTLYResult q = AnalyseOn(*state, w, *copy, /*tell_user=*/nullptr);
-    if (state->Refused) out.messages.push_back(kRefusedText);
+    if (state->Refused) {
+      out.messages.push_back(kRefusedText);
+      out.analysis_refused = true;
+    }
     card->llcl = std::isfinite(q.QTheory) ? q.QTheory : 0.0f;
     card->cl = std::isfinite(q.QActual) ? q.QActual : 0.0f;
     card->bx = PumpEfficiency(card->llcl, card->cl);

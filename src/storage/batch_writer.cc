@@ -685,6 +685,15 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
     TakeMessages();
   };
   try {
+    // A card that replaces another: the other's rows go first, in this
+    // transaction, so that the lookups below find none of them.
+    for (size_t i : storable) {
+      if (!cards[i]->replace) continue;
+      if (Status gone = DeleteCardRows(*cards[i], plains[i], paddeds[i]); !gone.ok()) {
+        rollback();
+        return gone;
+      }
+    }
     // What is there, looked up under the batch's lock.
     KeySet packets, figures, curves, pumps;
     {
@@ -818,6 +827,18 @@ Status BatchWriter::UpdateAnalysis(const CardToWrite& card) {
       status = Status::Database(Reason("cannot update the card"));
     }
   }
+  if (status.ok() && card.pump && card.replace_pump && schema_.pump_cards) {
+    // The pump card of the new analysis replaces the one stored before.
+    bool removed = false;
+    {
+      DbLease lease(conn_, settings_.pDb);
+      removed = lease.connected() &&
+                conn_.Execute(CString("DELETE FROM PumpCard WHERE ID = ? AND RQ = ?"),
+                              {CString(Utf8ToGbk(card.pump->well_name)),
+                               CString(Utf8ToGbk(card.pump->test_time))});
+    }
+    if (!removed) status = Status::Database(Reason("cannot replace the pump card"));
+  }
   if (status.ok() && card.pump && schema_.pump_cards) {
     const StoreAttempt attempt =
         TryStoreIfAbsent(conn_, settings_.pDb, PumpCardStore(), PumpCardStoreRow(*card.pump));
@@ -929,15 +950,34 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
       if (!looked.ok()) {
         return fail("the batch could not look up its pump cards: " + looked.message());
       }
+      // A card analysed again keeps the pump card stored before, unless it
+      // is of other parameters (replace_pump): then the new one replaces
+      // it, in the same transaction.
       std::vector<std::vector<CString>> rows;
+      std::map<Key, size_t> written;  // rows of this batch, by key
       for (size_t i = 0; i < cards.size(); ++i) {
         if (!found[i] || !cards[i]->pump) continue;
         const Key key{pump_wells[i].str(), pump_times[i].str()};
-        if (pumps.count(key) > 0) continue;
+        const bool replace = cards[i]->replace_pump;
+        if (!replace && (pumps.count(key) > 0 || written.count(key) > 0)) continue;
         StoreRow row = PumpCardStoreRow(*cards[i]->pump);
         if (!row.insertable) continue;
+        if (auto at = written.find(key); at != written.end()) {
+          rows[at->second] = std::move(row.values);  // as one after the other leaves it
+          continue;
+        }
+        if (pumps.count(key) > 0) {
+          bool removed = false;
+          {
+            DbLease lease(conn_, settings_.pDb);
+            removed = lease.connected() &&
+                      conn_.Execute(CString("DELETE FROM PumpCard WHERE ID = ? AND RQ = ?"),
+                                    {pump_wells[i], pump_times[i]});
+          }
+          if (!removed) return fail(Reason("cannot replace the batch's pump cards"));
+        }
+        written.emplace(key, rows.size());
         rows.push_back(std::move(row.values));
-        pumps.emplace(key);
       }
       for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
         const size_t to = std::min(rows.size(), from + kRowsPerInsert);
@@ -972,6 +1012,33 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
   return outcomes;
 }
 
+Status BatchWriter::DeleteCardRows(const CardToWrite& c, const CString& plain,
+                                   const CString& padded) {
+  const CString& well = c.card.ID;
+  const struct {
+    const CString* connection;
+    const char* sql;
+    std::vector<CString> params;
+  } deletes[] = {
+      {&settings_.pDb, "DELETE FROM dly WHERE ID = ? AND timedata = ?", {well, plain}},
+      {&settings_.pDb, "DELETE FROM Figure WHERE ID = ? AND (RQ = ? OR RQ = ?)",
+       {well, plain, padded}},
+      {&settings_.pDba, "DELETE FROM GTCureData WHERE 井号 = ? AND (测试时间 = ? OR 测试时间 = ?)",
+       {well, plain, padded}},
+      {&settings_.pDb, "DELETE FROM PumpCard WHERE ID = ? AND RQ = ?", {well, padded}},
+  };
+  for (const auto& d : deletes) {
+    if (&d == &deletes[3] && !schema_.pump_cards) continue;  // no table PumpCard
+    bool ok = false;
+    {
+      DbLease lease(conn_, *d.connection);
+      ok = lease.connected() && conn_.Execute(CString(Utf8ToGbk(d.sql)), d.params);
+    }
+    if (!ok) return Status::Database(Reason("cannot remove the card it replaces"));
+  }
+  return Status::Ok();
+}
+
 CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
   unreachable_ = false;
   CardWritten out;
@@ -982,6 +1049,26 @@ CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
   if (!CardWritable(card.card)) {
     out.outcome = CardStore::kRefused;
     return out;
+  }
+  if (card.replace) {
+    // The card it replaces goes in a transaction of its own first.
+    Status begun = Begin(settings_.pDb);
+    if (begun.ok() && !one_) begun = Begin(settings_.pDba);
+    Status gone = begun.ok() ? DeleteCardRows(card, TimeText(card.packet),
+                                              PaddedTimeText(card.packet))
+                             : begun;
+    const bool committed = gone.ok() && conn_.Commit(settings_.pDb) &&
+                           (one_ || conn_.Commit(settings_.pDba));
+    if (!committed) {
+      conn_.Rollback(settings_.pDb);
+      if (!one_) conn_.Rollback(settings_.pDba);
+      out.messages = TakeMessages();
+      out.messages.push_back(gone.ok() ? Reason("the card it replaces could not be removed")
+                                       : gone.message());
+      out.outcome = CardStore::kFailed;
+      return out;
+    }
+    Committed();
   }
   std::optional<StoreRow> pump;
   if (card.pump && schema_.pump_cards) pump = PumpCardStoreRow(*card.pump);

@@ -63,6 +63,9 @@ class BatchWriter {
   // Which of keys the lookup's table holds, into out (no columns).
   Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeySet* out);
   Status CheckPumpTable(bool add_missing);
+  // Deletes the rows stored under the card's well and time (its test
+  // time plain and padded), inside the caller's transaction.
+  Status DeleteCardRows(const CardToWrite& card, const CString& plain, const CString& padded);
   std::string Reason(const char* what);
   std::vector<std::string> TakeMessages();
 

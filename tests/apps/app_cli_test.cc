@@ -57,7 +57,7 @@ TEST(CommandLine, EachMistakeGetsItsCodeAndOneClearMessage) {
        "mean 'import'?"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'; the commands are init, wells"},
       {{}, 2, "tervolin needs a command: init, wells"},
-      {{"wells"}, 2, "tervolin wells needs a command: import, template or list"},
+      {{"wells"}, 2, "tervolin wells needs a command: import, add, template or list"},
       {{"export", "--fromm", "2026-12-01"},
        2,
        "unknown option --fromm of tervolin export; did "

@@ -43,6 +43,75 @@ std::string Row(const std::string& well, const std::string& time, const Simulate
   return well + "|" + time + "|Current|6|118|" + ps + "|" + ls + "\n";
 }
 
+// A card under a well and time that hold another card is a conflict,
+// never "already stored": told with both cards, counted, and settled as
+// --on-conflict says; fail changes nothing of the field (its wells
+// included), replace rewrites the card whole with its pump card.
+TEST(ImportCommand, ADifferentCardUnderAStoredWellAndTime) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"W1"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  const std::string head =
+      "Well Name|Card Time|Card Type|SPM|Stroke Length|Surface Positions|Surface Loads\n";
+  const std::string at = "2026-12-01T08:00:00.0000000Z";
+  field.Write("first.csv", head + Row("W1", at, Simulated(PumpCondition::kFluidPound), false));
+  field.Write("other.csv", head + Row("W1", at, Simulated(PumpCondition::kFull), false) +
+                               Row("W7", at, Simulated(PumpCondition::kFull), false));
+  const std::vector<std::string> units = {"--position-unit", "in", "--load-unit", "lbf", "-q"};
+  auto import = [&](const char* file, std::vector<std::string> more) {
+    std::vector<std::string> args = {"import", file};
+    args.insert(args.end(), units.begin(), units.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return field.Run(args);
+  };
+  auto condition = [&] {
+    return field.Count("SELECT count(*) FROM PumpCard WHERE ID = 'W1' AND Condition = 'full'");
+  };
+  ASSERT_EQ(import("first.csv", {}).code, 0);
+  ASSERT_EQ(condition(), 0);
+  const std::string gt_before = FileBytes(field.dir() / "GT.cfg");
+  const long rows_before = field.Count("SELECT count(*) FROM Figure");
+
+  const struct {
+    std::vector<std::string> policy;
+    int code;
+    const char* counts;  // the summary line, or the error
+    long full_after;     // W1's card is the full one
+    long rows_after;
+  } cases[] = {
+      {{"--on-conflict", "fail"}, 1, "1 cards conflict with other cards", 0, rows_before},
+      {{}, 1, "2 cards: analysed 1, stored 1, already stored 0, refused 0, failed 0; 1 conflicts",
+       0, rows_before + 1},
+      {{"--on-conflict", "keep"}, 0, "2 cards: analysed 1, stored 0, already stored 1, refused 0, "
+       "failed 0; 1 conflicts", 0, rows_before + 1},
+      {{"--on-conflict", "replace"}, 0, "2 cards: analysed 2, stored 1, already stored 1, refused "
+       "0, failed 0; 1 replaced", 1, rows_before + 1},
+      {{"--on-conflict", "replace"}, 0, "2 cards: analysed 2, stored 0, already stored 2", 1,
+       rows_before + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.policy.empty() ? "default" : c.policy[1]);
+    CommandRun run = import("other.csv", c.policy);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_TRUE(Has(run.out + run.err, c.counts)) << run.out << run.err;
+    if (c.full_after == 0) {
+      EXPECT_TRUE(Has(run.err, "W1 2026-12-01 08:00:00 (other.csv line 2): stored stroke 3.00 m, "
+                               "loads "))
+          << run.err;
+    }
+    EXPECT_EQ(condition(), c.full_after);
+    // W7, a well the field did not know, is added only by a run that stores.
+    EXPECT_EQ(field.Count("SELECT count(*) FROM JingCS WHERE JingM = 'W7'"),
+              c.rows_after > rows_before ? 1 : 0);
+    EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), c.rows_after);
+    for (const char* table : {"dly", "GTCureData", "PumpCard"}) {
+      EXPECT_EQ(field.Count(std::string("SELECT count(*) FROM ") + table), c.rows_after) << table;
+    }
+  }
+  EXPECT_EQ(FileBytes(field.dir() / "GT.cfg"), gt_before);
+}
+
 TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
   TestField field;
   ASSERT_FALSE(HasFailure());
@@ -69,8 +138,10 @@ TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
   CommandRun wrong = field.Run({"import", "-q", "export.csv", "--position-unit", "m",
                                 "--load-unit", "kN"});
   EXPECT_EQ(wrong.code, 1);
-  EXPECT_TRUE(Has(wrong.err, "export.csv line 2: stroke 118.1 m: are the positions in inches? "
-                             "--position-unit in; not stored"))
+  // Told once, with the count and the first cards.
+  EXPECT_TRUE(Has(wrong.err, "stroke 118.1 m: are the positions in inches? --position-unit in; "
+                             "not stored: 4 cards (export.csv line 2, export.csv line 3, "
+                             "export.csv line 4, ... (--verbose lists every card))"))
       << wrong.err;
   EXPECT_EQ(rows("Figure"), 0);
   // Given to ingest, the export is named for what it is.
@@ -83,32 +154,64 @@ TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
 
   const std::vector<std::string> right = {"import", "export.csv", "--position-unit", "in",
                                           "--load-unit", "lbf"};
+  auto gt = [&] { return FileBytes(field.dir() / "GT.cfg"); };
+  const std::string gt_before = gt();
   CommandRun first = field.Run(right);
-  EXPECT_EQ(first.code, 1) << first.err;  // W9 is not a well of GT.cfg
+  // W9 is not a well of the field: it is assumed from what the export
+  // tells, marked so, and needs no device address.
+  EXPECT_EQ(first.code, 0) << first.err;
   EXPECT_TRUE(Has(first.out,
-                  "4 cards: analysed 3, stored 3, already stored 0, refused 1, failed 0; 1 "
-                  "counter-clockwise cards reversed"))
+                  "4 cards: analysed 4, stored 4, already stored 0, refused 0, failed 0; 1 "
+                  "wells assumed; 1 counter-clockwise cards reversed"))
       << first.out;
-  EXPECT_TRUE(Has(first.err, "no well W9 in GT.cfg: its 1 cards are not stored")) << first.err;
-  EXPECT_TRUE(Has(first.err, "--add-wells")) << first.err;
+  EXPECT_TRUE(Has(first.err, "1 wells the field did not know (W9) added without a device "
+                             "address and analysed as assumed"))
+      << first.err;
+  EXPECT_TRUE(Has(first.out, "full*")) << first.out;  // W9's line is marked
+  EXPECT_EQ(gt(), gt_before);
   for (const char* table : {"dly", "Figure", "GTCureData", "PumpCard"}) {
-    EXPECT_EQ(rows(table), 3) << table;
+    EXPECT_EQ(rows(table), 4) << table;
   }
+  // The pump depth the loads suggest lies near the string the card was
+  // made with (1000 m of 22 mm rods).
+  const long long depth = field.Count("SELECT CAST(Lp AS INTEGER) FROM JingCS WHERE JingM = 'W9'");
+  EXPECT_GT(depth, 700);
+  EXPECT_LT(depth, 1300);
   // The card written backwards is the same card, turned.
   EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard a JOIN PumpCard b ON a.ID = b.ID AND "
                         "a.RQ < b.RQ WHERE a.Condition = b.Condition AND abs(a.Fillage - "
                         "b.Fillage) < 0.02"),
             1);
+  CommandRun json = field.Run({"export", "--well", "W9", "--format", "json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json assumed = nlohmann::json::parse(json.out)["cards"][0]["well_assumed"];
+  EXPECT_NE(std::find(assumed.begin(), assumed.end(), "Lp"), assumed.end()) << assumed;
+  EXPECT_NE(std::find(assumed.begin(), assumed.end(), "Dp"), assumed.end()) << assumed;
 
   CommandRun again = field.Run({"import", "-q", "export.csv", "--position-unit", "in",
-                                "--load-unit", "lbf", "--add-wells"});
+                                "--load-unit", "lbf"});
   EXPECT_EQ(again.code, 0) << again.err;
-  EXPECT_TRUE(Has(again.out, "4 cards: analysed 3, stored 1, already stored 3, refused 0"))
+  EXPECT_TRUE(Has(again.out, "4 cards: analysed 4, stored 0, already stored 4, refused 0"))
       << again.out;
-  EXPECT_TRUE(Has(again.err, "added 1 wells to GT.cfg with addresses of their own (W9 "))
-      << again.err;
   for (const char* table : {"dly", "Figure", "GTCureData"}) EXPECT_EQ(rows(table), 4) << table;
-  EXPECT_EQ(rows("PumpCard"), 3);  // W9 has no parameters
+
+  // Its own parameters arrive: reanalyze takes its card again, whose pump
+  // card then reads as W2's card of the same shape on the same string does
+  // (the fluid load differs: the fluids and the submergence are still the
+  // defaults).
+  CommandRun given = field.Run({"wells", "add", "W9", "--pump-depth", "1000", "--plunger", "56",
+                                "--rods", "1000:22", "--spm", "6", "--stroke", "3"});
+  ASSERT_EQ(given.code, 0) << given.err;
+  CommandRun reanalysed = field.Run({"reanalyze"});
+  EXPECT_EQ(reanalysed.code, 0) << reanalysed.err;
+  EXPECT_TRUE(Has(reanalysed.out, "1 cards of 1 wells whose parameters changed")) << reanalysed.out;
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard a JOIN PumpCard b ON a.RQ = b.RQ WHERE "
+                        "a.ID = 'W9' AND b.ID = 'W2' AND a.Condition = b.Condition AND "
+                        "abs(a.Fillage - b.Fillage) < 0.01 AND abs(a.Displacement - b.Displacement) < "
+                        "0.01 * b.Displacement"),
+            1)
+      << field.Run({"export", "--format", "csv"}).out;
+  EXPECT_EQ(field.Run({"reanalyze"}).out.find("wells whose parameters changed"), std::string::npos);
   CommandRun list = field.Run({"wells", "list"});
   EXPECT_TRUE(Has(list.out, "W9")) << list.out;
 

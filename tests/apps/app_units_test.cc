@@ -287,16 +287,59 @@ TEST(WellsCsv, NamesUnitsDefaultsAndLikelyUnits) {
   EXPECT_EQ(value("Smd"), "1000");   // default
   EXPECT_EQ(value("Gcd2"), "0");     // a section not used
 
+  // Any subset of the columns: what is left out (or empty) takes its
+  // default, derived ones from what is given, and is named as assumed; a
+  // well without an address gets no GT.cfg line.
+  const struct {
+    std::string text;
+    std::vector<std::pair<const char*, const char*>> values;
+    std::vector<std::string> assumed;
+    bool addressed;
+  } subsets[] = {
+      {"well\nW1\n",
+       {{"gjs", "1"}, {"Dp", "44"}, {"Lp", "1000"}, {"H", "1000"}, {"Gcd1", "1000"}, {"Gzj1", "22"}},
+       {"gjs", "Dp", "Dn", "Lp", "Pwh", "Smd", "Tyqmd", "Yymd", "Bo", "Rp", "Vw", "Rs", "U1", "Ug",
+        "Hd", "H", "Z", "Gcd1", "Gzj1", "n", "sl"},
+       false},
+      {"well,Lp,Dp\nW1,1500,38\n",
+       {{"Lp", "1500"}, {"H", "1500"}, {"Gcd1", "1500"}, {"Dp", "38"}},
+       {"gjs", "Dn", "Pwh", "Smd", "Tyqmd", "Yymd", "Bo", "Rp", "Vw", "Rs", "U1", "Ug", "Hd", "H",
+        "Z", "Gcd1", "Gzj1", "n", "sl"},
+       false},
+      {"well,gjs,Gcd1,Gzj1,Gcd2,Gzj2,n,sl,AddrHigh,AddrLow\nW1,2,600,25,400,22,5,2.5,1,7\n",
+       {{"Lp", "1000"}, {"Gcd1", "600"}, {"Gcd2", "400"}, {"Gzj3", "0"}},
+       {"Dp", "Dn", "Lp", "Pwh", "Smd", "Tyqmd", "Yymd", "Bo", "Rp", "Vw", "Rs", "U1", "Ug", "Hd",
+        "H", "Z"},
+       true},
+      {"well,Dp,AddrHigh,AddrLow\nW1,,,\n",  // empty is left out
+       {{"Dp", "44"}},
+       {"gjs", "Dp", "Dn", "Lp", "Pwh", "Smd", "Tyqmd", "Yymd", "Bo", "Rp", "Vw", "Rs", "U1", "Ug",
+        "Hd", "H", "Z", "Gcd1", "Gzj1", "n", "sl"},
+       false},
+  };
+  for (const auto& c : subsets) {
+    SCOPED_TRACE(c.text);
+    Result<std::vector<WellRow>> parsed = ParseWellsCsv(c.text, "w.csv", "2026-12-01");
+    ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+    const WellRow& w = parsed->at(0);
+    for (const auto& [column, expected] : c.values) {
+      const size_t i = static_cast<size_t>(
+          std::find(columns.begin(), columns.end(), column) - columns.begin());
+      EXPECT_EQ(w.values.at(i), expected) << column;
+    }
+    EXPECT_EQ(w.assumed, c.assumed);
+    EXPECT_EQ(w.address.has_value(), c.addressed);
+  }
+
   const std::string head = "JingM,AddrHigh,AddrLow,gjs,Dp,Lp,Hd,Gcd1,Gzj1,n,sl\n";
   const struct {
     std::string text;
     const char* message;
   } cases[] = {
-      {"JingM,AddrHigh,AddrLow,gjs,Dp,Gcd1\nW1,1,5,1,56,1000\n",
-       "w.csv:1: the header has no columns Lp (pump depth, m), Hd (intake head depth figure "
-       "(submergence is Hd - (H - Lp)), m), Gzj1 (rod section 1 diameter, mm), n (stroke rate "
-       "(a card's own rate wins), 1/min), sl (stroke length (a card's own stroke wins), m); "
-       "`tervolin wells template` writes every column"},
+      {"Dp,Lp\n56,1000\n", "w.csv:1: the header has no column JingM (the well name"},
+      {"JingM,AddrHigh,Dp\nW1,1,56\n", "w.csv:1: the header has AddrHigh but no AddrLow"},
+      {"JingM,gjs,Gcd1,Gzj1\nW1,2,600,25\n",
+       "w.csv:2: well W1: gjs = 2 but rod section 2 has no length"},
       {head + "W1,1,5,1,0.056,1000,300,1000,22,6,3\n",
        "w.csv:2: column Dp: Dp (plunger diameter) = 0.056 mm is not plausible: it lies between "
        "12 and 150 mm; is it in m?"},

@@ -10,6 +10,7 @@
 #include "interface/library.h"
 #include "platform/module_state.h"
 #include "tervolin/tervolin.h"
+#include "tervolin/well_addresses.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -113,8 +114,22 @@ TEST_F(WellAddrTest, GtCfgCases) {
                 name)
           << "address " << address;
     }
+    // The folder's table, read without the library's: the name of every
+    // address as ReadJinghao gives it.
+    auto folder = tervolin::ReadFolderWellAddresses(".");
+    ASSERT_TRUE(folder.ok()) << folder.status().message();
+    std::vector<std::string> names(0x10000, " ");
+    for (const tervolin::WellAddressName& w : *folder) names[w.address] = w.well;
+    for (unsigned a = 0; a <= 0xFFFF; ++a) {
+      if (names[a] != ReadJinghao(static_cast<unsigned short>(a)).str()) {
+        ADD_FAILURE() << "address " << a << ": " << ToUtf8(names[a]);
+        break;
+      }
+    }
   }
   EXPECT_EQ(tervolin::CurrentModuleState(), nullptr);
+  std::filesystem::remove("GT.cfg");
+  EXPECT_EQ(tervolin::ReadFolderWellAddresses(".").status().code(), tervolin::ErrorCode::kNotFound);
 }
 
 struct FieldCase {

@@ -31,7 +31,8 @@ TEST(CardImportUnits, NamesAndFactors) {
     const char* name;
     double newtons;
   } loads[] = {{"kN", 1000},       {"n", 1},       {"lbf", 4.4482216152605},
-               {"klbf", 4448.2216152605}, {"kgf", 9.80665}, {"kg", 9.80665}};
+               {"klbf", 4448.2216152605}, {"kgf", 9.80665}, {"kg", 9.80665},
+               {"daN", 10},       {"DAN", 10},    {"tf", 9806.65}};
   for (const auto& l : loads) {
     const Result<LoadUnit> u = LoadUnitFromName(l.name);
     ASSERT_TRUE(u.ok()) << l.name;
@@ -87,6 +88,22 @@ TEST(CardImportShapes, EveryShapeAndDelimiter) {
   CardImportOptions none;
   CardImportOptions one;
   one.well = "W9", one.time = "2026-03-01 08:00", one.strokes_per_minute = 6;
+  // Files without a header: what their columns hold comes from the caller.
+  auto headerless = [&](std::vector<CardColumn> columns, LoadUnit load, char delimiter = '\0') {
+    CardImportOptions o = one;
+    o.position_unit = PositionUnit::kMetre;
+    o.load_unit = load;
+    o.header_columns = std::move(columns);
+    o.delimiter = delimiter;
+    return o;
+  };
+  std::string loads_first_blanks, semicolons;
+  for (size_t k = 0; k < c.position_m.size(); ++k) {
+    loads_first_blanks += "  " + Join({c.load_kn[k]}, 100, "") + "     " +
+                          Join({c.position_m[k]}, 1, "") + " \n";
+    semicolons += Join({c.position_m[k]}, 1, "") + ";" + Join({c.load_kn[k]}, 1000 / 9806.65, "") +
+                  "\n";
+  }
   const struct {
     const char* name;
     std::string text;
@@ -137,6 +154,22 @@ TEST(CardImportShapes, EveryShapeAndDelimiter) {
          return o;
        }(),
        CardFileShape::kCard, 1, "W5", "2026-03-01 00:00:00", 6},
+      {"two lines, positions then loads, tabs, blank lines between",
+       Join(c.position_m, 1, "\t") + "\n\n\n" + Join(c.load_kn, 1, "\t") + "\n",
+       headerless({}, LoadUnit::kKilonewton), CardFileShape::kCard, 1, "W9",
+       "2026-03-01 08:00:00", 6},
+      {"two lines, loads first as said",
+       Join(c.load_kn, 1, "\t") + "\n" + Join(c.position_m, 1, "\t") + "\n",
+       headerless({CardColumn::kLoads, CardColumn::kPositions}, LoadUnit::kKilonewton),
+       CardFileShape::kCard, 1, "W9", "2026-03-01 08:00:00", 6},
+      {"no header, runs of blanks, loads first in daN", loads_first_blanks,
+       headerless({CardColumn::kLoads, CardColumn::kPositions}, LoadUnit::kDecanewton),
+       CardFileShape::kCard, 1, "W9", "2026-03-01 08:00:00", 6},
+      {"no header, semicolons given, loads in tf", semicolons,
+       headerless({CardColumn::kPositions, CardColumn::kLoads}, LoadUnit::kTonneForce, ';'),
+       CardFileShape::kCard, 1, "W9", "2026-03-01 08:00:00", 6},
+      {"blanks between named columns", "position_m   load_kN\n" + PointRows(c, "", 1, 1, "  "), one,
+       CardFileShape::kCard, 1, "W9", "2026-03-01 08:00:00", 6},
   };
   for (const auto& k : cases) {
     const Result<CardImport> r = ReadCardExport(k.text, k.options);
@@ -231,6 +264,50 @@ TEST(CardImportShapes, CardTimes) {
 
 // A whole file refused names the option; a card refused says why, with
 // the unit it was likely in.
+// A file without a header whose columns are not said, or said wrong, is
+// refused with what to give; a card missing its well, time and rate says
+// all three at once.
+TEST(CardImportRefusals, HeaderlessFilesAndMissingParts) {
+  CardImportOptions si;
+  si.position_unit = PositionUnit::kMetre, si.load_unit = LoadUnit::kKilonewton;
+  const Plain c = PlainCard();
+  std::string two_columns;
+  for (size_t k = 0; k < c.position_m.size(); ++k) {
+    two_columns += Join({c.position_m[k]}, 1, "") + " " + Join({c.load_kn[k]}, 1, "") + "\n";
+  }
+  CardImportOptions three = si;
+  three.header_columns = {CardColumn::kPositions, CardColumn::kLoads, CardColumn::kPointTime};
+  CardImportOptions named = si;
+  named.header_columns = {CardColumn::kPositions, CardColumn::kLoads};
+  const struct {
+    std::string text;
+    CardImportOptions options;
+    const char* message;
+  } cases[] = {
+      {two_columns, si,
+       "the file has no header line: give --columns to say what its 2 columns hold, in order"},
+      {two_columns, three, "--columns names 3 columns, but line 1 has 2"},
+      {"position_m,load_kN\n1,2\n", named,
+       "--columns names the columns of a file without a header line; this one has a header"},
+      {Join(c.position_m, 1, ",") + "\n" + Join(c.load_kn, 1, ",") + ",7\n", si,
+       "the file holds a card across two lines, but line 1 has 40 values and line 2 41"},
+      {"p,l,a,b,c,d,e,f,g,h,i,j,k,m\n1,2,3,4,5,6,7,8,9,10,11,12,13,14\n", si,
+       "no positions column: the header names \"p\", \"l\", \"a\", \"b\", \"c\", \"d\", \"e\", "
+       "\"f\", \"g\", \"h\", \"i\", \"j\" and 2 more"},
+  };
+  for (const auto& k : cases) {
+    const Result<CardImport> r = ReadCardExport(k.text, k.options);
+    ASSERT_FALSE(r.ok()) << k.text;
+    EXPECT_EQ(r.status().message().rfind(k.message, 0), 0u) << r.status().message();
+  }
+  const Result<CardImport> bare = ReadCardExport(two_columns, named);
+  ASSERT_TRUE(bare.ok()) << bare.status().message();
+  ASSERT_EQ(bare->refused.size(), 1u);
+  EXPECT_EQ(bare->refused[0].reason,
+            "no well name: give --well or a well column; no time: give --time or a time column; "
+            "no stroke rate: give --spm N or a rate column");
+}
+
 TEST(CardImportRefusals, MessagesSayWhatToDo) {
   const Plain c = PlainCard();
   auto rows = [&](double ps, double ls, const std::string& extra_stroke = "") {

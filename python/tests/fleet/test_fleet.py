@@ -5,6 +5,7 @@ the cards as a Dask DataFrame against the command's JSON."""
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -147,3 +148,63 @@ def test_the_cards_as_a_dataframe_read_as_the_command_exports_them(fields, clust
     assert study.returncode == 0, study.stderr
     assert [line.split()[0] for line in study.stdout.splitlines()[1:]] == \
         [f"K-10{i}" for i in range(1, 9)]
+
+
+def test_a_scheduler_restart_loses_and_doubles_nothing(fields):
+    field = fields()
+    command(field.twin_folder, "reanalyze")
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    address = f"tcp://127.0.0.1:{port}"
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def start():
+        # Workers leave with their scheduler; whatever restarts the one
+        # (a service manager) restarts the others.
+        scheduler = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler",
+                                      "--host", "127.0.0.1", "--port", str(port),
+                                      "--dashboard-address", ":0"], **quiet)
+        workers = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker",
+                                    address, "--nworkers", "2", "--nthreads", "1", "--host",
+                                    "127.0.0.1", "--dashboard-address", ":0"], **quiet)
+        return scheduler, workers
+
+    started = start()
+    outcome = {}
+
+    def run():
+        try:
+            outcome["result"] = fleet.reanalyze(field.folder, scheduler=address, run="restart",
+                                                partition_size=10, reconnect=120)
+        except BaseException as error:  # noqa: BLE001 - for the test's thread to report
+            outcome["error"] = error
+
+    thread = threading.Thread(target=run)
+    try:
+        thread.start()
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            try:
+                if int(field.server.sql(field.name, "SELECT count(*) FROM FleetPartition WHERE "
+                                                    "DoneAt IS NOT NULL")[0]) >= 20:
+                    break
+            except RuntimeError:
+                pass
+            time.sleep(0.05)
+        for p in started:
+            p.kill()
+            p.wait()
+        planned, done = field.server.sql(field.name, "SELECT count(*), count(DoneAt) FROM "
+                                                     "FleetPartition")[0].split("|")
+        started = start()
+        thread.join(180)
+    finally:
+        for p in started:
+            p.kill()
+            p.wait()
+    assert not thread.is_alive() and "error" not in outcome, outcome.get("error")
+    assert int(done) < int(planned), "the run ended before the restart: make the field larger"
+    got = outcome["result"]
+    assert got.complete and (got.cards, got.updated, got.failed) == (CARDS, CARDS, 0)
+    assert field.rows(field.name) == field.rows(field.twin)
