@@ -396,6 +396,31 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (with --rods)")
       ->check(PositiveNumberCheck());
   pump_card->add_option("--format", pc_format, "text or json")->check(OneOfCheck({"text", "json"}));
+  // The well's loading data: rods' grades, pressures, the pumping unit.
+  LoadingWellText& lw = pc.loading;
+  pump_card->add_option("--rod-grades", lw.rod_grades, "API grades from the top, e.g. D,D,K (left out: D, said so)");
+  pump_card->add_option("--tensile-strength", lw.tensile_strength_mpa,
+                        "instead of a grade: each taper's minimum tensile strength, MPa (e.g. 793,,620)");
+  pump_card->add_option("--service-factor", lw.service_factor, "of the Goodman diagram (default 1)")
+      ->check(PositiveNumberCheck());
+  pump_card->add_option("--tubing-pressure", lw.tubing_pressure_mpa, "tubing-head pressure, MPa");
+  pump_card->add_option("--casing-pressure", lw.casing_pressure_mpa, "casing pressure, MPa");
+  pump_card->add_option("--unit", lw.unit,
+                        "pumping unit designation, e.g. C-80D-133-48 (a catalogued one has its geometry)");
+  pump_card->add_option("--unit-geometry", lw.unit_geometry_m, "A,C,I,K,P,R in metres");
+  pump_card->add_option("--unit-kind", lw.unit_kind, "conventional, phased or air (else the designation's)")
+      ->check(OneOfCheck({"conventional", "phased", "air"}));
+  pump_card->add_option("--rotation", lw.rotation, "cw or ccw, seen with the well to the right")
+      ->check(OneOfCheck({"cw", "ccw"}));
+  pump_card->add_option("--unbalance", lw.unbalance_kn, "structural unbalance, kN");
+  pump_card->add_option("--counterbalance-moment", lw.counterbalance_moment_knm,
+                        "the cranks' largest counterbalance moment, kN m");
+  pump_card->add_option("--counterbalance-phase", lw.counterbalance_phase_deg, "degrees");
+  pump_card->add_option("--movable-weights", lw.movable_weights_kn,
+                        "weight of the weights that slide on the cranks, kN (the change as a move)");
+  pump_card->add_option("--air-counterbalance", lw.air_counterbalance_kn, "kN at the polished rod");
+  pump_card->add_option("--gearbox-rating", lw.gearbox_rating_knm, "kN m (else the designation's)")
+      ->check(PositiveNumberCheck());
   on(pump_card, [&] {
     if (pc.file.empty() == !pc.time) {
       console.Fail(pc.time ? "give the CSV file or --time, not both"

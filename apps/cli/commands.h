@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "field/loading_fields.h"
 #include "field/card_filter.h"
 
 namespace tervolin::app {
@@ -110,6 +111,7 @@ struct PumpCardOptions {
   std::optional<double> pump_depth, plunger, spm;
   double fluid_density = 1000;
   bool json = false;
+  LoadingWellText loading;  // rod grades, pressures and the pumping unit
 };
 int RunPumpCard(const Console& console, const PumpCardOptions& options);
 // Why text is not a --rods value ("LEN:DIAM[,...]", 1 to 3 sections);

@@ -1,7 +1,7 @@
 """Type hints of the tervolin module (the extension tervolin._tervolin)."""
 import datetime
 import os
-from typing import Literal, Mapping, Sequence, Union, overload
+from typing import Any, Literal, Mapping, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -190,6 +190,43 @@ def simulate(*, rods: Rods, pump_depth: float, plunger: float, spm: float, fluid
              load_noise: float = 0.0, position_noise: float = 0.0, seed: int = 1,
              surface_position: Numbers | None = None, modulus: float = 2.1e11,
              rod_density: float = 7850.0) -> SimulatedCard: ...
+
+class Loading:
+    rods_assumed: bool
+    rods_note: str
+    highest_goodman_loading: float
+    bottom_min_load_n: float
+    bottom_in_compression: bool
+    compression_length_m: float
+    polished_rod_power_w: float
+    pump_power_w: float
+    lift_efficiency: float
+    intake_known: bool
+    intake_note: str
+    intake_pressure_pa: float
+    discharge_pressure_pa: float
+    fluid_level_above_pump_m: float
+    depth_to_fluid_m: float
+    torque_known: bool
+    torque_note: str
+    @property
+    def crank_angle_rad(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def net_torque_nm(self) -> npt.NDArray[np.float64]: ...
+    peak_torque_nm: float
+    gearbox_loading: float
+    counterbalance_advice: str
+    def to_dict(self) -> dict[str, Any]: ...
+
+def loading(time: Numbers | None, position: Numbers, load: Numbers, *, rods: Rods,
+            pump_depth: float, plunger: float, spm: float, fluid_density: float,
+            wellhead_pressure: float = 0.0, damping: float = 0.1, harmonics: int = 15,
+            rods_assumed: bool = False, pump_assumed: bool = False,
+            rod_grades: Sequence[str] | None = None, tensile_strength: Numbers | None = None,
+            service_factor: float = 1.0, tubing_pressure: float | None = None,
+            casing_pressure: float | None = None,
+            unit: Union[str, Mapping[str, Any], None] = None) -> Loading: ...
+def unit_designations() -> list[str]: ...
 
 class Advice:
     @property
