@@ -272,4 +272,5 @@ def advise(cards: AdviceCards, well: Union[Well, Mapping[str, float], None] = No
 def events(cards: AdviceCards, well: str | None = None, *,
            now: Union[str, datetime.datetime, None] = None,
            since: Union[str, datetime.datetime, None] = None, window_h: float = 24.0,
-           silence_h: float = 3.0, min_confidence: float = 0.5) -> list[Event]: ...
+           silence_h: float = 3.0, min_confidence: float = 0.5,
+           confirm_cards: int = 2) -> list[Event]: ...
