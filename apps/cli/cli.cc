@@ -148,13 +148,18 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
 
   std::string address;
   std::string well_format = "text";
+  std::optional<std::string> well_at;
   CLI::App* well = app.add_subcommand(
-      "well", "the well name of a device address, and its condition over its recent cards");
-  well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")
-      ->required()
-      ->check(AddressCheck());
+      "well", "a well, by name or device address, and its condition over its recent cards as "
+              "of the field's newest card (or --at)");
+  well->add_option("well", address,
+                   "the well's name, or its device address (decimal, 0x hexadecimal or HIGH:LOW)")
+      ->required();
+  well->add_option("--at", well_at,
+                   "the moment the status is told as of, yyyy-mm-dd[ hh:mm[:ss]] (default: the "
+                   "field's newest card)");
   well->add_option("--format", well_format, "text or json")->check(OneOfCheck({"text", "json"}));
-  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json"); });
+  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json", well_at); });
 
   SimulateOptions sim;
   CLI::App* simulate = app.add_subcommand("simulate", "make a capture of simulated terminal data");
@@ -262,6 +267,10 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   export_filter.Add(export_cmd);
   AddFormat(export_cmd, &exp.format, "csv");
   export_cmd->add_flag("--points", exp.points, "include each card's points (position_m, load_kN)");
+  export_cmd->add_option("--at", exp.at,
+                         "the moment the wells' conditions (JSON) are told as of (default: the "
+                         "field's newest card)");
+  export_cmd->add_option("-o,--output", exp.output, "file to write (default: stdout)");
   on(export_cmd, [&] {
     exp.filter = export_filter.Given();
     return RunExport(console, exp);

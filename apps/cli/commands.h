@@ -47,7 +47,9 @@ int RunWellsList(const Console& console);
 
 int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
 // The well's name, and its condition over its recent stored pump cards.
-int RunWell(const Console& console, const std::string& address, bool json = false);
+// well: a name, or a device address GT.cfg names.
+int RunWell(const Console& console, const std::string& well, bool json = false,
+            const std::optional<std::string>& at = std::nullopt);
 
 struct IngestOptions {
   std::vector<std::string> files;
@@ -64,6 +66,8 @@ struct ExportOptions {
   CardFilter filter;
   OutputFormat format = OutputFormat::kCsv;
   bool points = false;
+  std::optional<std::string> at;  // conditions as of; unset: the field's newest card
+  std::string output;             // a file, written whole; empty or "-": stdout
 };
 int RunExport(const Console& console, const ExportOptions& options);
 

@@ -18,15 +18,25 @@ class DatabaseError(RuntimeError):
     """The database could not be reached, refused a read or holds a row that cannot be read."""
 
 class Card:
-    """A dynamometer card: position as a fraction of the stroke and load in
-    hundredths of a kN, in time order, with stroke, rate and stored analysis."""
+    """A dynamometer card in time order, with stroke, rate and stored analysis:
+    position_m and load_kN in m and kN; raw_position and raw_load (also
+    position and load) as the library holds them, a fraction of the stroke
+    and hundredths of a kN, which is what the constructor takes."""
 
     def __init__(self, position: Numbers, load: Numbers, stroke: float = 0.0,
                  spm: float = 0.0) -> None: ...
     @property
-    def position(self) -> npt.NDArray[np.float32]: ...
+    def position_m(self) -> npt.NDArray[np.float64]: ...  # m above the lowest point
     @property
-    def load(self) -> npt.NDArray[np.float32]: ...
+    def load_kN(self) -> npt.NDArray[np.float64]: ...  # kN
+    @property
+    def raw_position(self) -> npt.NDArray[np.float32]: ...  # a fraction of the stroke
+    @property
+    def raw_load(self) -> npt.NDArray[np.float32]: ...  # hundredths of a kN
+    @property
+    def position(self) -> npt.NDArray[np.float32]: ...  # as raw_position
+    @property
+    def load(self) -> npt.NDArray[np.float32]: ...  # as raw_load
     def __len__(self) -> int: ...
     @property
     def max_position(self) -> float: ...

@@ -47,6 +47,21 @@ def test_stored_cards_read_the_same_in_the_export_and_in_python(field):
         assert row["fillage"] is not None and row["condition"] in tervolin.CONDITIONS
 
 
+def test_a_cards_points_in_si_are_the_exports(field):
+    # position_m and load_kN are the command's position_m and load_kN (to
+    # its rounding); the raw arrays are the library's share of the stroke
+    # and hundredths of a kN.
+    exported = json.loads(command(field, "export", "--format", "json", "--points"))["cards"]
+    for card, row in zip(tervolin.read_cards(field), exported):
+        points = row["points"]
+        np.testing.assert_allclose(card.position_m, [p["position_m"] for p in points], atol=6e-5)
+        np.testing.assert_allclose(card.load_kN, [p["load_kN"] for p in points], atol=6e-4)
+        np.testing.assert_allclose(card.position_m, card.raw_position * card.stroke, rtol=1e-6)
+        np.testing.assert_allclose(card.load_kN * 100, card.raw_load, rtol=1e-6)
+        # A card's travel is its stroke.
+        assert card.position_m.max() - card.position_m.min() == pytest.approx(card.stroke, rel=0.01)
+
+
 def test_a_pump_card_reads_the_same_from_the_command_and_from_python(field):
     points = json.loads(command(field, "export", "--format", "json", "--points", "--well",
                                 "K-101"))["cards"][0]["points"]

@@ -298,6 +298,9 @@ TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
       {{"well", "261"}, 0, "W1"},
       {{"well", "262x"}, 2, "is not 0..65535"},
       {{"well", "1:7"}, 1, "no well has the address 263 (1:7)"},
+      {{"well", "W2"}, 0, "W2"},  // by name as well
+      {{"well", "W-none"}, 1, "no well is named W-none"},
+      {{"well", "W1", "--at", "2026-13-01"}, 1, "--at: "},
       {{"init", "--force"}, 0, "initialised"},
   };
   for (const auto& c : cases) {
@@ -323,6 +326,11 @@ TEST(SmallCommands, WellAndExportShowTheConditionOverTheRecentCards) {
   CommandRun text = field.Run({"well", "0x0105"});
   ASSERT_EQ(text.code, 0) << text.err;
   EXPECT_TRUE(Has(text.out, "W1\ncondition: ")) << text.out;
+  // As of the field's newest card by default, of another moment with --at.
+  EXPECT_TRUE(Has(text.out, "the field's newest card)")) << text.out;
+  CommandRun before = field.Run({"well", "W1", "--at", "2026-11-30"});
+  EXPECT_TRUE(Has(before.out, "condition: no data: no pump cards (as of 2026-11-30 23:59:59, --at)"))
+      << before.out << before.err;
   EXPECT_TRUE(Has(text.out, "last card ")) << text.out;
   CommandRun json = field.Run({"well", "0x0105", "--format", "json"});
   ASSERT_EQ(json.code, 0) << json.err;
