@@ -30,7 +30,7 @@ TEST(LoadingRealCards, TopTaperCarriesTheMeasuredLoad) {
     ASSERT_TRUE(in.ok()) << name;
     in->rods_assumed = in->pump_assumed = !c.well.has_value();
     const Result<PumpCardResult> pump = ComputePumpCard(*in);
-    // A record of several strokes has no pump card (it is refused as such).
+    // A record of several strokes has no pump card, so no loading.
     if (!pump.ok() && pump.status().message().find("strokes; a card is one stroke") !=
                           std::string::npos) {
       continue;
