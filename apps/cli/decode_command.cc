@@ -10,6 +10,8 @@
 #include "field/address_text.h"
 #include "field/address_table.h"
 #include "field/folder_settings.h"
+#include "field/loading_fields.h"
+#include "field/newest_loading.h"
 #include "field/well_condition_rows.h"
 #include "field/vocabulary.h"
 #include "tervolin/exports.h"
@@ -119,11 +121,20 @@ int RunWell(const Console& console, const std::string& text, bool json,
     Result<WellConditionSummary> s = RecentWellCondition(**db, well, m->now_s, m->source == "--at" ? m->time : "");
     if (s.ok()) summary = *s;
   }
+  // The loading its newest card shows, when it has one with parameters.
+  std::optional<NewestLoading> loading;
+  if (db.ok()) {
+    if (Result<NewestLoading> l = NewestCardLoading(**db, well); l.ok()) loading = std::move(*l);
+  }
   if (json) {
     nlohmann::json out = {{"well", well}};
     out["address"] = address ? nlohmann::json(FormatAddress(*address)) : nlohmann::json();
     if (summary) out["condition"] = ConditionJson(*summary);
     if (moment) out["as_of"] = {{"time", moment->time}, {"source", moment->source}};
+    if (loading) {
+      out["loading"] = LoadingJson(loading->loading);
+      out["loading"]["time"] = loading->time;
+    }
     console.out << out.dump(2) << "\n";
     return kExitOk;
   }
@@ -131,6 +142,10 @@ int RunWell(const Console& console, const std::string& text, bool json,
   if (summary) {
     console.out << "condition: " << ConditionText(*summary) << " (as of " << moment->time << ", "
                 << moment->source << ")\n";
+  }
+  if (loading) {
+    console.out << "loading of the newest card (" << loading->time << "):\n"
+                << LoadingText(loading->loading);
   }
   return kExitOk;
 }

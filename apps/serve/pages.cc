@@ -345,6 +345,11 @@ std::string WellPage(const WellView& view) {
       "<figure><figcaption>Gearbox torque over the crank angle</figcaption>"
       "<div id=\"torque-chart\" class=\"chart\"></div><p id=\"torque-note\" "
       "class=\"note\"></p></figure>"
+      "<figure id=\"permissible\" hidden><figcaption>Permissible load: where the gearbox "
+      "reaches its rating, with the surface card</figcaption><svg id=\"permissible-load\" "
+      "width=\"420\" height=\"220\" viewBox=\"0 0 420 220\" role=\"img\" "
+      "aria-label=\"permissible load over the stroke with the surface card\"></svg>"
+      "</figure>"
       "<dl id=\"loading-figures\"></dl></div></section>";
   body +=
       "<section><h2>Timeline</h2><label class=\"note\">Dots show <select id=\"timeline-value\">"

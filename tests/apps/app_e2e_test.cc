@@ -338,6 +338,11 @@ TEST(SmallCommands, WellAndExportShowTheConditionOverTheRecentCards) {
   EXPECT_EQ(w1["well"], "W1");
   EXPECT_EQ(w1["condition"]["cards"].get<int>(), pump_cards) << json.out;
   EXPECT_FALSE(w1["condition"]["last_card"].is_null()) << json.out;
+  // The loading of the newest card: the well's one taper, no unit given.
+  EXPECT_EQ(w1["loading"]["time"], w1["condition"]["last_card"]) << json.out;
+  EXPECT_EQ(w1["loading"]["rods"]["tapers"].size(), 1u) << json.out;
+  EXPECT_FALSE(w1["loading"]["torque"]["known"].get<bool>());
+  EXPECT_TRUE(Has(text.out, "loading of the newest card")) << text.out;
   EXPECT_TRUE(Has(field.Run({"well", "1:6"}).out, "condition: no data: no pump cards"));
 
   CommandRun exported = field.Run({"export", "--format", "json"});

@@ -30,7 +30,12 @@ TEST(LoadingRealCards, TopTaperCarriesTheMeasuredLoad) {
     ASSERT_TRUE(in.ok()) << name;
     in->rods_assumed = in->pump_assumed = !c.well.has_value();
     const Result<PumpCardResult> pump = ComputePumpCard(*in);
-    ASSERT_TRUE(pump.ok()) << name;
+    // A record of several strokes has no pump card, so no loading.
+    if (!pump.ok() && pump.status().message().find("strokes; a card is one stroke") !=
+                          std::string::npos) {
+      continue;
+    }
+    ASSERT_TRUE(pump.ok()) << name << ": " << pump.status().message();
     LoadingWell well;
     well.times_measured = false;
     const Result<Loading> l = ComputeLoading(*in, *pump, well);

@@ -311,9 +311,33 @@
       }
       // As wide as the screen leaves, up to 420 px (a phone scrolls no sideways).
       const chartW = Math.max(200, Math.min(420, document.documentElement.clientWidth - 60));
-      torqueChart = new uPlot({ width: chartW, height: 220, series,
+      torqueChart = new uPlot({ width: chartW, height: 220, series, legend: { live: false },
                                 scales: { x: { time: false } },
                                 axes: [{ label: "crank angle, °" }, { label: "kN·m" }] }, data, chartBox);
+    }
+    // The permissible load over the stroke (upper on the upstroke, lower
+    // on the downstroke) with the surface card, kN against m; the view is
+    // the card's loads and half their range either side.
+    const permissible = document.getElementById("permissible");
+    const allowed = l.torque.known ? l.torque.permissible_load : [];
+    permissible.hidden = !(allowed.length && selected && selected.surface && selected.surface.length);
+    if (!permissible.hidden) {
+      const card = selected.surface.map(pair);
+      const loads = card.map(([, f]) => f), spots = card.map(([x]) => x);
+      const span = Math.max(1, Math.max(...loads) - Math.min(...loads));
+      const lo = Math.min(...loads) - span / 2, hi = Math.max(...loads) + span / 2;
+      const x0 = Math.min(...spots), x1 = Math.max(x0 + 0.1, ...spots);
+      const px = (x) => 40 + (x - x0) / (x1 - x0) * 370, py = (f) => 200 - (Math.min(hi, Math.max(lo, f)) - lo) / (hi - lo) * 190;
+      const path = card.map(([x, f], i) => `${i ? "L" : "M"}${px(x).toFixed(1)},${py(f).toFixed(1)}`).join("") + "Z";
+      const marks = [svg("rect", { x: 40, y: 10, width: 370, height: 190, fill: "none", stroke: "#5a6270" }),
+                     svg("path", { d: path, fill: "none", stroke: "#1f5fbf", "stroke-width": 1.6 }),
+                     svg("text", { x: 2, y: 16 }, `${fmt(hi, 0)} kN`), svg("text", { x: 2, y: 200 }, `${fmt(lo, 0)}`),
+                     svg("text", { x: 380, y: 216 }, `${fmt(x1, 1)} m`)];
+      for (const p of allowed) {
+        if (p.load_kN < lo || p.load_kN > hi) continue;  // off the view: no limit near the card there
+        marks.push(svg("circle", { cx: px(p.position_m), cy: py(p.load_kN), r: 1.8, fill: p.upper ? "#c92a2a" : "#d08700" }));
+      }
+      document.getElementById("permissible-load").replaceChildren(...marks);
     }
     // Power.
     const dl = document.getElementById("loading-figures");
