@@ -26,6 +26,10 @@ constexpr double kPermissibleTorqueFactorShare = 0.1;
 // A change of counterbalance that lowers the peak by less than this share
 // is not worth making.
 constexpr double kBalancedShare = 0.03;
+// The crank's phase on the card's times: points read, and golden-section
+// steps over a fifth of a turn (to 1e-5 rad).
+constexpr size_t kFitPoints = 64;
+constexpr int kPhaseSteps = 24;
 
 double WrapTurn(double a) {
   a = std::fmod(a, 2 * kPi);
@@ -66,9 +70,12 @@ std::vector<double> CrankAngles(const UnitModel& unit, std::span<const double> t
   const size_t bottom = static_cast<size_t>(lo_it - x.begin());
   if (times_measured) {
     const double w = 2 * kPi / period;
+    // The fit reads at most kFitPoints of the points, spread over the card:
+    // the phase is the same to far below a degree.
+    const size_t stride = std::max<size_t>(1, n / kFitPoints);
     const auto error = [&](double phase) {
       double sum = 0;
-      for (size_t k = 0; k < n; ++k) {
+      for (size_t k = 0; k < n; k += stride) {
         const double d = UnitShare(unit, phase + w * (t[k] - t[bottom])) - (x[k] - lo) / span;
         sum += d * d;
       }
@@ -80,7 +87,7 @@ std::vector<double> CrankAngles(const UnitModel& unit, std::span<const double> t
     double a = unit.bottom_angle_rad() - 0.2 * kPi, b = unit.bottom_angle_rad() + 0.2 * kPi;
     double x1 = b - g * (b - a), x2 = a + g * (b - a);
     double e1 = error(x1), e2 = error(x2);
-    for (int k = 0; k < 30; ++k) {
+    for (int k = 0; k < kPhaseSteps; ++k) {
       if (e1 < e2) {
         b = x2, x2 = x1, e2 = e1;
         x1 = b - g * (b - a), e1 = error(x1);

@@ -13,9 +13,9 @@ namespace {
 
 constexpr double kGoodmanTensileShare = 0.25;
 constexpr double kGoodmanMinStressSlope = 0.5625;
-// Bisection steps for the top of the compressed length: 2^-14 of the
-// string, a fraction of one rod's length.
-constexpr int kCompressionSteps = 14;
+// Bisection steps for the top of the compressed length: 2^-10 of the
+// string (2 m of 2000 m), within one rod's length (7.6 to 9 m).
+constexpr int kCompressionSteps = 10;
 // The series' ringing dips a full pump's bottom load a little below 0
 // (2 % of its range on forward-model cards, up to 3.5 % on the demo
 // field's full pumps): compression counts beyond this share of the bottom
