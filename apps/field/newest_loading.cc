@@ -32,6 +32,13 @@ Result<NewestLoading> NewestCardLoading(Database& db, const std::string& well) {
   data.tubing_pressure_pa = input->wellhead_pressure_pa;  // the well record's
   data.times_measured = false;  // the decoder's times, not the controller's
   Result<Loading> loading = ComputeLoading(*input, *pump, data);
+  if (!loading.ok() && data.unit) {
+    // The unit's data does not serve: the rest stands, and says why.
+    const std::string why = loading.status().message();
+    data.unit.reset();
+    loading = ComputeLoading(*input, *pump, data);
+    if (loading.ok()) loading->torque_note = "no gearbox torque: " + why;
+  }
   if (!loading.ok()) return loading.status();
   return NewestLoading{cards->front().time, std::move(*loading)};
 }

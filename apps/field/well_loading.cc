@@ -97,8 +97,13 @@ Result<LoadingWellText> LoadingTextOf(const std::map<std::string, std::string>& 
     *n.field = *x;
   }
   // Checked whole now, so that a bad row is said at import.
-  if (Result<LoadingWell> w = LoadingWellFromText(t); !w.ok()) {
-    return Status::InvalidArgument(w.status().message());
+  Result<LoadingWell> w = LoadingWellFromText(t);
+  if (!w.ok()) return Status::InvalidArgument(w.status().message());
+  // A unit whose linkage does not close is said at import, not on every card.
+  if (w->unit) {
+    if (Result<UnitPosition> p = UnitPositionAt(*w->unit, 0); !p.ok()) {
+      return Status::InvalidArgument("column UnitGeometry: " + p.status().message());
+    }
   }
   if (t.service_factor && !(*t.service_factor > 0)) {
     return Status::InvalidArgument("column ServiceFactor: not above 0");

@@ -586,9 +586,15 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
       }
       well_data.tubing_pressure_pa = pump->first.wellhead_pressure_pa;
       well_data.times_measured = false;  // the decoder's times, not the controller's
-      if (Result<Loading> l = ComputeLoading(pump->first, *now, well_data); l.ok()) {
-        detail.loading = std::move(*l);
+      Result<Loading> l = ComputeLoading(pump->first, *now, well_data);
+      if (!l.ok() && well_data.unit) {
+        // The unit's data does not serve: the rest stands, and says why.
+        const std::string why = l.status().message();
+        well_data.unit.reset();
+        l = ComputeLoading(pump->first, *now, well_data);
+        if (l.ok()) l->torque_note = "no gearbox torque: " + why;
       }
+      if (l.ok()) detail.loading = std::move(*l);
     }
   } else if (pump.status().code() == ErrorCode::kDatabase) {
     return pump.status();

@@ -71,6 +71,7 @@ Result<UnitModel> UnitModel::Make(const PumpingUnit& unit) {
   const double top = Refine(angle, (high - 1) * step, (high + 1) * step, false);
   m.lowest_beam_rad_ = angle(bottom);
   m.stroke_m_ = unit.a_m * (angle(top) - m.lowest_beam_rad_);
+  if (!std::isfinite(m.stroke_m_)) return Status::InvalidArgument("unit: dimensions too large");
   m.bottom_rad_ = std::fmod(bottom + 2 * kPi, 2 * kPi);
   m.top_rad_ = std::fmod(top + 2 * kPi, 2 * kPi);
   m.grid_.resize(kGrid);
@@ -90,7 +91,7 @@ bool UnitModel::BeamAngle(double theta, double* beam_rad, UnitPosition* p) const
   // rho cos(b - gamma) = (C^2 + rho^2 - P^2) / (2 s C).
   const double rho = std::hypot(px, py), gamma = std::atan2(py, px);
   const double q = (u.c_m * u.c_m + rho * rho - u.p_m * u.p_m) / (2 * class_sign_ * u.c_m);
-  if (!(rho > 0) || std::fabs(q) > rho) return false;
+  if (!(rho > 0) || !(std::fabs(q) <= rho)) return false;  // NaN too: dimensions too large
   const double spread = std::acos(q / rho);
   const double b1 = Wrap(gamma + spread), b2 = Wrap(gamma - spread);
   const double b = std::fabs(b1) < std::fabs(b2) ? b1 : b2;  // the beam near level
@@ -105,6 +106,7 @@ bool UnitModel::BeamAngle(double theta, double* beam_rad, UnitPosition* p) const
   const double e_cross = ex * dy - ey * dx;
   if (std::fabs(e_cross) < 1e-12) return false;
   const double tension_per_load = -u.a_m / e_cross;
+  if (!std::isfinite(tension_per_load) || !std::isfinite(b)) return false;
   const double crank_cross = (px - qx) * dy - (py - qy) * dx;
   p->torque_factor_m = rotation_ * crank_cross * tension_per_load;
   p->position_m = u.a_m * (b - lowest_beam_rad_);

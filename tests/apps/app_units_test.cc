@@ -359,6 +359,9 @@ TEST(WellsCsv, NamesUnitsDefaultsAndLikelyUnits) {
       {"JingM,AddrHigh,AddrLow,gjs,Dp,Lp,Hd,Gcd1,Gzj1,n,sl,Unit,CbMoment\n"
        "W1,1,5,1,56,1000,300,1000,22,6,3,C-80D-133-48,lots\n",
        "w.csv:2: well W1: column CbMoment: 'lots' is not a number"},
+      {"JingM,AddrHigh,AddrLow,gjs,Dp,Lp,Hd,Gcd1,Gzj1,n,sl,Unit,UnitGeometry\n"
+       "W1,1,5,1,56,1000,300,1000,22,6,3,C-80D-133-48,1.6/1.6/1.6/2.5/0.2/0.6\n",
+       "w.csv:2: well W1: column UnitGeometry: unit: the pitman cannot reach the crank"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
