@@ -106,7 +106,9 @@ Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWel
   co.now_s = options.now_s;
   std::vector<WellCardCondition> calls;
   calls.reserve(cards.size());
-  for (const AdviceCard& c : cards) calls.push_back({c.time_s, c.condition, c.confidence});
+  for (const AdviceCard& c : cards) {
+    calls.push_back({c.time_s, c.condition, c.confidence, c.analysed ? c.fillage : -1});
+  }
   Result<WellConditionSummary> status = pump::SummarizeWellCondition(calls, co);
   if (!status.ok()) return status.status();
 
@@ -151,16 +153,23 @@ Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWel
                     GasInterferenceAdvice, TaggingAdvice}) {
     if (std::optional<Advice> a = rule(h)) out.advice.push_back(std::move(*a));
   }
-  // A change of the pump or its rate is not asked for on one or two cards:
-  // they are watched until the call repeats.
-  if (h.status.leading_count < options.min_cards) {
+  // A change of the pump or its rate is not asked for on one or two cards,
+  // nor on calls that flip-flop between conditions: they are watched until
+  // the call holds.
+  const bool few = h.status.leading_count < options.min_cards;
+  if (few || h.status.flip_flopping) {
     for (Advice& a : out.advice) {
       const bool visit = a.kind == AdviceKind::kPumpingOff || a.kind == AdviceKind::kGasInterference ||
                          a.kind == AdviceKind::kTagging || a.kind == AdviceKind::kPumpChange;
       if (!visit || a.urgency <= AdviceUrgency::kWatch) continue;
       a.urgency = AdviceUrgency::kWatch;
-      a.reason += "; watched, not acted on: " + std::to_string(h.status.leading_count) +
-                  " cards call it, fewer than the " + std::to_string(options.min_cards) + " asked";
+      a.reason += few ? "; watched, not acted on: " + std::to_string(h.status.leading_count) +
+                            " cards call it, fewer than the " + std::to_string(options.min_cards) +
+                            " asked"
+                      : "; watched, not acted on: the calls flip-flop (" +
+                            std::to_string(h.status.changes) + " changes in the period, " +
+                            std::to_string(h.status.leading_count) + " of " +
+                            std::to_string(h.status.confident_cards) + " confident calls lead)";
     }
   }
   for (Advice& a : LoadingAdvice(h)) out.advice.push_back(std::move(a));

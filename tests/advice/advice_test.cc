@@ -162,6 +162,16 @@ TEST(Advice, EachHistoryGetsItsAdviceWithNumbersByItsFormula) {
        [](const Advice& a, const std::vector<AdviceCard>&) {
          EXPECT_NE(a.reason.find("watched, not acted on: 2 cards"), std::string::npos) << a.reason;
        }},
+      {"tagging that comes and goes",
+       [] {
+         std::vector<PumpModel> p;
+         for (int i = 0; i < 24; ++i) p.push_back(i % 2 ? Typical(PumpCondition::kHittingDown) : PumpModel{});
+         return p;
+       },
+       600, AdviceKind::kTagging, AdviceUrgency::kWatch,
+       [](const Advice& a, const std::vector<AdviceCard>&) {
+         EXPECT_NE(a.reason.find("the calls flip-flop"), std::string::npos) << a.reason;
+       }},
       {"healthy",
        [] { return Repeat(PumpModel{}, 24); },
        600, AdviceKind::kNothingToDo, AdviceUrgency::kNone,
