@@ -261,14 +261,20 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
 
     own_client = not isinstance(scheduler, distributed.Client)
 
-    def connect():
+    def connect(timeout):
         if not own_client:
             return scheduler
         if scheduler is None:
             return distributed.get_client()
-        return distributed.Client(scheduler, set_as_default=False, timeout=reconnect)
+        return distributed.Client(scheduler, set_as_default=False, timeout=timeout)
 
-    client = connect()
+    if all((p[0], p[1]) in done for p in plan):
+        result.seconds = time.monotonic() - started
+        return result
+    try:
+        client = connect(30)
+    except (OSError, TimeoutError) as error:
+        raise OSError(f"cannot reach the scheduler {scheduler}: {error}") from None
     attempts = {}
     try:
         while True:
@@ -323,7 +329,7 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                     except Exception:  # noqa: BLE001 - a client of a lost scheduler
                         pass
                     try:
-                        client = connect()
+                        client = connect(reconnect)
                         break
                     except (OSError, TimeoutError):
                         if time.monotonic() > deadline:
