@@ -148,13 +148,18 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
 
   std::string address;
   std::string well_format = "text";
+  std::optional<std::string> well_at;
   CLI::App* well = app.add_subcommand(
-      "well", "the well name of a device address, and its condition over its recent cards");
-  well->add_option("address", address, "decimal, 0x hexadecimal or HIGH:LOW")
-      ->required()
-      ->check(AddressCheck());
+      "well", "a well, by name or device address, and its condition over its recent cards as "
+              "of the field's newest card (or --at)");
+  well->add_option("well", address,
+                   "the well's name, or its device address (decimal, 0x hexadecimal or HIGH:LOW)")
+      ->required();
+  well->add_option("--at", well_at,
+                   "the moment the status is told as of, yyyy-mm-dd[ hh:mm[:ss]] (default: the "
+                   "field's newest card)");
   well->add_option("--format", well_format, "text or json")->check(OneOfCheck({"text", "json"}));
-  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json"); });
+  on(well, [&] { return RunWell(console, address, Lower(well_format) == "json", well_at); });
 
   SimulateOptions sim;
   CLI::App* simulate = app.add_subcommand("simulate", "make a capture of simulated terminal data");
@@ -262,6 +267,10 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   export_filter.Add(export_cmd);
   AddFormat(export_cmd, &exp.format, "csv");
   export_cmd->add_flag("--points", exp.points, "include each card's points (position_m, load_kN)");
+  export_cmd->add_option("--at", exp.at,
+                         "the moment the wells' conditions (JSON) are told as of (default: the "
+                         "field's newest card)");
+  export_cmd->add_option("-o,--output", exp.output, "file to write (default: stdout)");
   on(export_cmd, [&] {
     exp.filter = export_filter.Given();
     return RunExport(console, exp);
@@ -396,6 +405,31 @@ int RunCommandLine(int argc, char** argv, const Console& console, const MoreComm
   pump_card->add_option("--fluid-density", pc.fluid_density, "kg/m3 (with --rods)")
       ->check(PositiveNumberCheck());
   pump_card->add_option("--format", pc_format, "text or json")->check(OneOfCheck({"text", "json"}));
+  // The well's loading data: rods' grades, pressures, the pumping unit.
+  LoadingWellText& lw = pc.loading;
+  pump_card->add_option("--rod-grades", lw.rod_grades, "API grades from the top, e.g. D,D,K (left out: D, said so)");
+  pump_card->add_option("--tensile-strength", lw.tensile_strength_mpa,
+                        "instead of a grade: each taper's minimum tensile strength, MPa (e.g. 793,,620)");
+  pump_card->add_option("--service-factor", lw.service_factor, "of the Goodman diagram (default 1)")
+      ->check(PositiveNumberCheck());
+  pump_card->add_option("--tubing-pressure", lw.tubing_pressure_mpa, "tubing-head pressure, MPa");
+  pump_card->add_option("--casing-pressure", lw.casing_pressure_mpa, "casing pressure, MPa");
+  pump_card->add_option("--unit", lw.unit,
+                        "pumping unit designation, e.g. C-80D-133-48 (a catalogued one has its geometry)");
+  pump_card->add_option("--unit-geometry", lw.unit_geometry_m, "A,C,I,K,P,R in metres");
+  pump_card->add_option("--unit-kind", lw.unit_kind, "conventional, phased or air (else the designation's)")
+      ->check(OneOfCheck({"conventional", "phased", "air"}));
+  pump_card->add_option("--rotation", lw.rotation, "cw or ccw, seen with the well to the right")
+      ->check(OneOfCheck({"cw", "ccw"}));
+  pump_card->add_option("--unbalance", lw.unbalance_kn, "structural unbalance, kN");
+  pump_card->add_option("--counterbalance-moment", lw.counterbalance_moment_knm,
+                        "the cranks' largest counterbalance moment, kN m");
+  pump_card->add_option("--counterbalance-phase", lw.counterbalance_phase_deg, "degrees");
+  pump_card->add_option("--movable-weights", lw.movable_weights_kn,
+                        "weight of the weights that slide on the cranks, kN (the change as a move)");
+  pump_card->add_option("--air-counterbalance", lw.air_counterbalance_kn, "kN at the polished rod");
+  pump_card->add_option("--gearbox-rating", lw.gearbox_rating_knm, "kN m (else the designation's)")
+      ->check(PositiveNumberCheck());
   on(pump_card, [&] {
     if (pc.file.empty() == !pc.time) {
       console.Fail(pc.time ? "give the CSV file or --time, not both"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "field/loading_fields.h"
 #include "field/card_filter.h"
 
 namespace tervolin::app {
@@ -46,7 +47,9 @@ int RunWellsList(const Console& console);
 
 int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
 // The well's name, and its condition over its recent stored pump cards.
-int RunWell(const Console& console, const std::string& address, bool json = false);
+// well: a name, or a device address GT.cfg names.
+int RunWell(const Console& console, const std::string& well, bool json = false,
+            const std::optional<std::string>& at = std::nullopt);
 
 struct IngestOptions {
   std::vector<std::string> files;
@@ -63,6 +66,8 @@ struct ExportOptions {
   CardFilter filter;
   OutputFormat format = OutputFormat::kCsv;
   bool points = false;
+  std::optional<std::string> at;  // conditions as of; unset: the field's newest card
+  std::string output;             // a file, written whole; empty or "-": stdout
 };
 int RunExport(const Console& console, const ExportOptions& options);
 
@@ -110,6 +115,7 @@ struct PumpCardOptions {
   std::optional<double> pump_depth, plunger, spm;
   double fluid_density = 1000;
   bool json = false;
+  LoadingWellText loading;  // rod grades, pressures and the pumping unit
 };
 int RunPumpCard(const Console& console, const PumpCardOptions& options);
 // Why text is not a --rods value ("LEN:DIAM[,...]", 1 to 3 sections);

@@ -8,7 +8,10 @@
 #include "cli/commands.h"
 #include "cli/condition_json.h"
 #include "field/address_text.h"
+#include "field/address_table.h"
 #include "field/folder_settings.h"
+#include "field/loading_fields.h"
+#include "field/newest_loading.h"
 #include "field/well_condition_rows.h"
 #include "field/vocabulary.h"
 #include "tervolin/exports.h"
@@ -66,30 +69,84 @@ int RunDecode(const Console& console, const std::vector<std::string>& texts, Out
   return kExitOk;
 }
 
-int RunWell(const Console& console, const std::string& text, bool json) {
-  Result<uint16_t> address = ParseAddress(text);
-  if (!address.ok()) return console.Fail(address.status());
+int RunWell(const Console& console, const std::string& text, bool json,
+            const std::optional<std::string>& at) {
   ReadGTP();
-  const CString name = ReadJinghao(*address);
-  if (name == " ") {
-    return console.Fail("no well has the address " + FormatAddress(*address) + " in GT.cfg (" +
-                        std::to_string(Postion) + " wells)");
+  // A device address GT.cfg names, else a well's name.
+  std::string well;
+  std::optional<uint16_t> address;
+  const Result<uint16_t> parsed = ParseAddress(text);
+  if (parsed.ok()) {
+    const CString name = ReadJinghao(*parsed);
+    if (name != " ") well = GbkToUtf8(name.str()), address = *parsed;
   }
-  const std::string well = GbkToUtf8(name.str());
-  // Its condition over its recent pump cards, when the folder has them.
+  // Written as an address (digits, 0x, HIGH:LOW): a wrong one is told so.
+  const bool address_like =
+      !text.empty() && text.find_first_not_of("0123456789abcdefABCDEFxX:") == std::string::npos &&
+      std::isdigit(static_cast<unsigned char>(text[0]));
+  Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
+  if (well.empty()) {
+    bool known = false;
+    for (const WellAddress& w : ReadAddressTable()) {
+      if (w.name == text) known = true, address = w.address;
+    }
+    if (!known && db.ok()) {
+      Result<QueryResult> rows = (*db)->Query(
+          "SELECT (SELECT count(*) FROM JingCS WHERE JingM = ?) + (SELECT count(*) FROM Figure "
+          "WHERE ID = ?)",
+          {text, Utf8ToGbk(text)});
+      known = rows.ok() && !rows->rows.empty() && rows->rows[0][0] && *rows->rows[0][0] != "0";
+    }
+    if (!known && address_like && !parsed.ok()) {
+      console.Fail(parsed.status());
+      return kExitUsage;
+    }
+    if (!known && parsed.ok()) {
+      return console.Fail("no well has the address " + FormatAddress(*parsed) + " in GT.cfg (" +
+                          std::to_string(Postion) + " wells)");
+    }
+    if (!known) {
+      return console.Fail("no well is named " + text + " (`tervolin wells list` shows every "
+                          "well)");
+    }
+    well = text;
+  }
+  // Its condition over its recent pump cards as of the field's moment.
   std::optional<WellConditionSummary> summary;
-  if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
-    Result<WellConditionSummary> s = RecentWellCondition(**db, well, TableNow());
+  std::optional<ReferenceMoment> moment;
+  if (db.ok()) {
+    Result<ReferenceMoment> m = ReferenceNow(**db, at);
+    if (!m.ok()) return console.Fail(m.status());
+    moment = *m;
+    Result<WellConditionSummary> s = RecentWellCondition(**db, well, m->now_s, m->source == "--at" ? m->time : "");
     if (s.ok()) summary = *s;
+  }
+  // The loading its newest card shows, when it has one with parameters.
+  std::optional<NewestLoading> loading;
+  if (db.ok()) {
+    if (Result<NewestLoading> l = NewestCardLoading(**db, well); l.ok()) loading = std::move(*l);
   }
   if (json) {
     nlohmann::json out = {{"well", well}};
+    out["address"] = address ? nlohmann::json(FormatAddress(*address)) : nlohmann::json();
     if (summary) out["condition"] = ConditionJson(*summary);
+    if (moment) out["as_of"] = {{"time", moment->time}, {"source", moment->source}};
+    if (loading) {
+      out["loading"] = LoadingJson(loading->loading);
+      out["loading"]["time"] = loading->time;
+    }
     console.out << out.dump(2) << "\n";
     return kExitOk;
   }
   console.out << well << "\n";
-  if (summary) console.out << "condition: " << ConditionText(*summary) << "\n";
+  if (summary) {
+    console.out << "condition: " << ConditionText(*summary) << " (as of " << moment->time << ", "
+                << moment->source << ")\n";
+  }
+  if (loading) {
+    console.out << "loading of the newest card (" << loading->time << "):\n"
+                << LoadingText(loading->loading);
+  }
   return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "cli/card_output.h"
@@ -10,6 +11,7 @@
 #include "cli/read_cards.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/whole_file.h"
 #include "field/well_marks.h"
 #include "field/well_condition_rows.h"
 #include "tervolin/gbk.h"
@@ -31,7 +33,11 @@ int RunExport(const Console& console, const ExportOptions& options) {
   if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
     if (auto read = ReadWellMarks(**db); read.ok()) marks = std::move(*read);
   }
-  CardPrinter printer(console.out, options.format, width);
+  // To a file, written whole once made (a failed export leaves none).
+  const bool to_file = !options.output.empty() && options.output != "-";
+  std::ostringstream file_text;
+  std::ostream& out = to_file ? static_cast<std::ostream&>(file_text) : console.out;
+  CardPrinter printer(out, options.format, width);
   size_t count = 0;
   std::set<std::string> wells;
   for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
@@ -47,17 +53,27 @@ int RunExport(const Console& console, const ExportOptions& options) {
   if (options.format == OutputFormat::kJson) {
     // Each exported well's condition over its recent cards (all of its
     // stored cards, not only the exported ones).
+    // as of one moment: the field's newest card, as the viewer and
+    // `tervolin well` take it, or --at.
     nlohmann::json conditions = nlohmann::json::object();
     if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
-      const int64_t now = TableNow();
+      Result<ReferenceMoment> moment = ReferenceNow(**db, options.at);
+      if (!moment.ok()) return console.Fail(moment.status());
       for (const std::string& well : wells) {
-        Result<WellConditionSummary> s = RecentWellCondition(**db, well, now);
+        Result<WellConditionSummary> s = RecentWellCondition(**db, well, moment->now_s, moment->source == "--at" ? moment->time : "");
         if (s.ok()) conditions[well] = ConditionJson(*s);
       }
+      summary["as_of"] = {{"time", moment->time}, {"source", moment->source}};
     }
     summary["conditions"] = conditions;
   }
   printer.Finish(summary);
+  if (to_file) {
+    if (Status written = WriteFileAtomically(options.output, file_text.str()); !written.ok()) {
+      return console.Fail(written);
+    }
+    console.out << "wrote " << options.output << ": " << count << " cards\n";
+  }
   if (count == 0) console.Warn("no stored card matches");
   return kExitOk;
 }

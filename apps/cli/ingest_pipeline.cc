@@ -171,6 +171,7 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
   };
   size_t taken = 0;
   std::vector<bool> well_seen;  // by device address, in the batch being taken
+  size_t last_taken = options_.batch / 2;  // the size of the batch before
   auto take = [&] {
     auto batch = std::make_unique<Batch>();
     batch->items.reserve(options_.batch);
@@ -180,7 +181,13 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
     for (;;) {
       const size_t n = batch->items.size();
       if (n >= options_.batch) {
-        if (!options_.grow || n >= kMostCards || n >= kCardsPerWell * wells) break;
+        // Each batch at most twice the one before, so that the first is
+        // stored while the next are read and analysed (the pipeline fills
+        // as fast as with fixed batches).
+        if (!options_.grow || n >= std::min(kMostCards, 2 * last_taken) ||
+            n >= kCardsPerWell * wells) {
+          break;
+        }
         if (n % 64 == 0 && std::chrono::steady_clock::now() - started > kGrowFor) break;
       }
       if (options_.stop != nullptr && options_.stop->load()) break;
@@ -193,6 +200,7 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
       batch->items.push_back(std::move(item));
     }
     taken += batch->items.size();
+    last_taken = std::max(last_taken, batch->items.size());
     Name(batch->items, &batch->asked);
     return batch;
   };

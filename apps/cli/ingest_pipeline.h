@@ -11,9 +11,9 @@
 // each index led by the well: a batch of 500 cards of 500 wells rewrites
 // some 500 pages per index, where 500 cards of 20 wells rewrite 20. So a
 // batch that spans many wells may grow (PipelineOptions::grow) until it
-// holds kCardsPerWell cards per well, up to kMostCards, as long as the
-// cards come quickly (within kGrowFor of its first); the rows stored are
-// the same whatever the batches.
+// holds kCardsPerWell cards per well, up to kMostCards and twice the
+// batch before, as long as the cards come quickly (within kGrowFor of its
+// first); the rows stored are the same whatever the batches.
 //
 // ingest feeds it the records of capture files; any other source of
 // cards (an import from another format) hands it IncomingCards the same

@@ -6,6 +6,7 @@
 #include "cli/schema.h"
 #include "field/address_table.h"
 #include "field/folder_settings.h"
+#include "field/well_loading.h"
 #include "field/whole_file.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/database.h"
@@ -62,6 +63,7 @@ int InitPostgres(const Console& console, const InitOptions& options) {
     }
   }
   Status made = MakeTables(**db, PostgresSchema());
+  if (made.ok()) made = (*db)->Execute(WellLoadingTableSql());
   if (!made.ok()) return console.Fail(made);
   return kExitOk;
 }
@@ -79,6 +81,7 @@ int InitSqlite(const Console& console, const fs::path& dir) {
       Database::Open(std::string("Provider=SQLite;Data Source=") + file.string());
   if (!db.ok()) return console.Fail("cannot open " + file.string() + ": " + db.status().message());
   Status made = MakeTables(**db, SqliteSchema());
+  if (made.ok()) made = (*db)->Execute(WellLoadingTableSql());
   if (!made.ok()) return console.Fail(made);
   return kExitOk;
 }
@@ -90,6 +93,12 @@ int Upgrade(const Console& console, const fs::path& dir) {
   if (!text.ok()) return console.Fail(text.status());
   Result<std::unique_ptr<CardWriter>> writer = CardWriter::Open(*text, *text);
   if (!writer.ok()) return console.Fail("cannot open the database: " + writer.status().message());
+  // The wells' loading data (table WellLoading), made where missing.
+  if (Result<std::unique_ptr<Database>> db = Database::Open(*text); db.ok()) {
+    if (Status s = (*db)->Execute(WellLoadingTableSql()); !s.ok()) {
+      console.Warn("could not add table WellLoading: " + s.message());
+    }
+  }
   const SchemaCheck& schema = (*writer)->schema();
   if (schema.missing.empty()) {
     console.out << "nothing to upgrade: the database has every table and index\n";

@@ -18,6 +18,9 @@
 #include "field/vocabulary.h"
 #include "field/well_params.h"
 #include "field/whole_file.h"
+#include "field/loading_fields.h"
+#include "field/well_loading.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/well_check.h"
 
@@ -174,6 +177,11 @@ std::string RodsProblem(const std::string& text) {
 
 int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   PumpCardInput in;
+  std::optional<double> tubing_pressure_pa;
+  LoadingWellText loading_text = options.loading;
+  // Whether the card's times are its own (else the crank angle comes from
+  // its positions).
+  bool had_times = false;
   if (options.well) {
     Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
     if (!db.ok()) return console.Fail(db.status());
@@ -198,6 +206,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
       PumpCardInput card;
       Status read = ReadSurfaceCard(options.file, &card);
       if (!read.ok()) return console.Fail(read);
+      had_times = !card.time_s.empty();
       built = PumpCardInputFromWell(found->second, std::move(card.position_m),
                                     std::move(card.load_n), std::move(card.time_s),
                                     options.spm.value_or(0));
@@ -210,6 +219,11 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
       for (double& t : in.time_s) t *= scale;
       in.strokes_per_minute = *options.spm;
     }
+    // The well's own wellhead pressure is a given one.
+    if (!options.loading.tubing_pressure_mpa) tubing_pressure_pa = found->second.Pwh;
+    // Its loading data as the wells file gave it, under the options given.
+    Result<LoadingWellText> stored = ReadWellLoading(**db, *options.well);
+    if (stored.ok()) loading_text = MergedLoadingText(options.loading, *stored);
   } else {
     if (!options.pump_depth || !options.spm) {
       console.Fail(
@@ -242,6 +256,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
     }
     Status read = ReadSurfaceCard(options.file, &in);
     if (!read.ok()) return console.Fail(read);
+    had_times = !in.time_s.empty();
     if (in.time_s.empty() && in.strokes_per_minute > 0) {
       // Equal time steps over one period.
       const double period = 60 / in.strokes_per_minute;
@@ -253,6 +268,17 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   }
   Result<PumpCardResult> pump = ComputePumpCard(in);
   if (!pump.ok()) return console.Fail(pump.status());
+  Result<LoadingWell> loading_well = LoadingWellFromText(loading_text);
+  if (!loading_well.ok()) {
+    console.Fail(loading_well.status().message());
+    return kExitUsage;
+  }
+  // A card with no time column got equal steps: the crank angle comes
+  // from its positions instead.
+  loading_well->times_measured = had_times;
+  if (tubing_pressure_pa) loading_well->tubing_pressure_pa = tubing_pressure_pa;
+  Result<Loading> loading = ComputeLoading(in, *pump, *loading_well);
+  if (!loading.ok()) return console.Fail(loading.status());
   const std::string condition(PumpConditionName(pump->condition));
   if (options.json) {
     using namespace vocab;  // NOLINT: the names and decimals of every figure
@@ -316,7 +342,8 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
         {"incomplete_fill", incomplete},
         {"rod_check", rod_check},
         {"doubts", doubts},
-        {"pump_card", points}};
+        {"pump_card", points},
+        {"loading", LoadingJson(*loading)}};
     console.out << out.dump(2) << "\n";
   } else {
     char text[512];
@@ -341,6 +368,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
       console.out << "the card runs counter-clockwise (written in reverse time order); it was "
                      "read backwards\n";
     }
+    console.out << LoadingText(*loading);
   }
   return kExitOk;
 }

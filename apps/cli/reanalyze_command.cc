@@ -115,6 +115,8 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells, bo
     }
   }
   c.row.card.RQ = stored.card.RQ;  // the row as it is keyed
+  // Its rows' values made here, on a worker, not by the updating thread.
+  CardWriter::Encode(&c.row);
   c.update = true;
 }
 

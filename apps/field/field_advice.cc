@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "field/well_condition_rows.h"
+#include "field/well_loading.h"
 #include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/well_condition.h"
@@ -53,7 +54,15 @@ AdviceLoading NewestLoading(Database& db, const std::string& well, const JingPar
   if (!input.ok()) return out;
   Result<PumpCardResult> pump = ComputePumpCard(*input);
   if (!pump.ok()) return out;
-  Result<Loading> loading = ComputeLoading(*input, *pump);
+  // The well's loading data from the wells file (grades, unit), where
+  // given; its record's wellhead pressure is a given one.
+  LoadingWell well_data;
+  if (Result<LoadingWellText> text = ReadWellLoading(db, well); text.ok()) {
+    if (Result<LoadingWell> w = LoadingWellFromText(*text); w.ok()) well_data = *w;
+  }
+  well_data.tubing_pressure_pa = input->wellhead_pressure_pa;
+  well_data.times_measured = false;  // the decoder's times, not the controller's
+  Result<Loading> loading = ComputeLoading(*input, *pump, well_data);
   if (!loading.ok()) return out;
   if (!loading->rods_assumed && loading->highest_goodman_taper >= 0) {
     out.rod_goodman_ratio = loading->highest_goodman_loading;

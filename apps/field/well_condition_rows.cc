@@ -1,6 +1,8 @@
 // RecentWellCondition and its words.
 #include "field/well_condition_rows.h"
 
+#include "tervolin/card_rules.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -68,12 +70,43 @@ int64_t TableNow() {
   return SecondsOfTableTime(text).value_or(static_cast<int64_t>(t));
 }
 
+Result<ReferenceMoment> ReferenceNow(Database& db, const std::optional<std::string>& at) {
+  ReferenceMoment m;
+  if (at) {
+    Result<std::string> time = ParseCardTime(*at, TimeForm::kToEnd);
+    if (!time.ok()) return Status::InvalidArgument("--at: " + time.status().message());
+    m.time = *time;
+    m.source = "--at";
+  } else {
+    const std::string horizon = TableTimeOf(TableNow() + 86400);
+    Result<QueryResult> newest = db.Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {horizon});
+    if (!newest.ok()) return newest.status();
+    if (!newest->rows.empty() && newest->rows[0][0] && !newest->rows[0][0]->empty()) {
+      m.time = *newest->rows[0][0];
+      m.source = "the field's newest card";
+    } else {
+      m.time = TableTimeOf(TableNow());
+      m.source = "the clock";
+    }
+  }
+  const std::optional<int64_t> s = SecondsOfTableTime(m.time);
+  if (!s) return Status::InvalidArgument("the time " + m.time + " is not a table time");
+  m.now_s = *s;
+  return m;
+}
+
 Result<WellConditionSummary> RecentWellCondition(Database& db, const std::string& well,
-                                                 int64_t now_s) {
-  Result<QueryResult> rows = db.Query(
-      "SELECT RQ, Condition, Confidence FROM PumpCard WHERE ID = ? ORDER BY RQ DESC LIMIT " +
-          std::to_string(kRecentCards),
-      {well});
+                                                 int64_t now_s, const std::string& until) {
+  Result<QueryResult> rows =
+      until.empty()
+          ? db.Query("SELECT RQ, Condition, Confidence FROM PumpCard WHERE ID = ? ORDER BY RQ "
+                     "DESC LIMIT " +
+                         std::to_string(kRecentCards),
+                     {well})
+          : db.Query("SELECT RQ, Condition, Confidence FROM PumpCard WHERE ID = ? AND RQ <= ? "
+                     "ORDER BY RQ DESC LIMIT " +
+                         std::to_string(kRecentCards),
+                     {well, until});
   if (!rows.ok()) return rows.status();
   std::vector<WellCardCondition> cards;
   for (const auto& r : rows->rows) {

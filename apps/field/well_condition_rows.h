@@ -19,8 +19,10 @@ constexpr int kRecentCards = 48;
 // The summary of the well's newest kRecentCards pump cards as of now_s
 // (seconds on the tables' clock, as SecondsOfTableTime gives); a well
 // without pump cards gives a summary with no_data and no cards.
+// until: only the cards up to that table time (a moment asked for with
+// --at: the status then); empty: every card.
 Result<WellConditionSummary> RecentWellCondition(Database& db, const std::string& well,
-                                                 int64_t now_s);
+                                                 int64_t now_s, const std::string& until = "");
 
 // Seconds of a table time "YYYY-MM-DD HH:MM:SS" counted as if UTC (the
 // tables hold the field's local time; only differences matter).
@@ -28,6 +30,20 @@ std::optional<int64_t> SecondsOfTableTime(const std::string& time);
 std::string TableTimeOf(int64_t seconds);
 // The local clock's now on the same count.
 int64_t TableNow();
+
+// The moment statuses are told as of, one for `tervolin well`, `export`
+// and the viewer: the time given (--at), else the field's newest card
+// (none stamped more than a day after this host's clock counts, as the
+// viewer has it), else the clock when the field has no card. A week
+// imported from 2020 then has a status as of its own last card.
+struct ReferenceMoment {
+  int64_t now_s = 0;   // on the tables' clock (SecondsOfTableTime)
+  std::string time;    // "YYYY-MM-DD HH:MM:SS"
+  std::string source;  // "--at", "the field's newest card", "the clock"
+};
+// kInvalidArgument for an `at` ParseCardTime refuses; kDatabase when the
+// newest card cannot be read.
+Result<ReferenceMoment> ReferenceNow(Database& db, const std::optional<std::string>& at);
 
 // "2 d 4 h", "35 min", "12 s": an age for people (a negative one is 0 s).
 std::string AgeText(int64_t seconds);

@@ -2,7 +2,9 @@
 #include "field/well_store.h"
 
 #include <cstdlib>
+#include <map>
 
+#include "field/well_loading.h"
 #include "field/well_marks.h"
 
 namespace tervolin::app {
@@ -70,6 +72,14 @@ Status StoreWells(Database& db, const std::vector<WellRow>& wells) {
           (w.line > 0 ? " (line " + std::to_string(w.line) + ")" : std::string()) + ": " +
           s.message());
     }
+  }
+  // The wells' loading data beside, in the same transaction.
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> loading;
+  for (const WellRow& w : wells) loading.emplace_back(w.name, w.loading);
+  s = StoreWellLoading(db, loading);
+  if (!s.ok()) {
+    (void)db.Execute("ROLLBACK");  // the failure reported is the one above
+    return Status::Database("table WellLoading: " + s.message());
   }
   s = db.Execute("COMMIT");
   if (!s.ok()) (void)db.Execute("ROLLBACK");  // the commit's failure is the one reported

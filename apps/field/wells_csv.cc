@@ -9,6 +9,7 @@
 #include <map>
 
 #include "field/csv.h"
+#include "field/well_loading.h"
 #include "tervolin/gbk.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/well_check.h"
@@ -173,10 +174,23 @@ std::string WellsTemplate() {
     out += std::string(" (default ") + k.fallback + ")";
     out += "\n";
   }
+  out += LoadingColumnsTemplate();
   out += "JingM,RQ,AddrHigh,AddrLow";
   for (const Column& k : kColumns) out += std::string(",") + k.name;
+  for (const LoadingColumn& c : LoadingColumns()) out += std::string(",") + c.name;
   out += "\nW-1,2026-11-01,9,1,2,44,62,1500,0.5,0,1030,0.8,850,1.1,30,1.5,20,20,10,400,1500,0.9,"
-         "700,800,0,25,22,0,6,3\n";
+         "700,800,0,25,22,0,6,3";
+  // The loading columns of the sample: grades, casing pressure, a
+  // catalogued unit with its counterbalance; the rest left empty.
+  for (const LoadingColumn& c : LoadingColumns()) {
+    const std::string name = c.name;
+    out += ",";
+    if (name == "RodGrades") out += "D/D";
+    if (name == "Pcasing") out += "0.3";
+    if (name == "Unit") out += "C-114D-133-54";
+    if (name == "CbMoment") out += "40";
+  }
+  out += "\n";
   return out;
 }
 
@@ -212,6 +226,7 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
   std::vector<std::string> known = {"JingM", "RQ", "AddrHigh", "AddrLow"};
   std::map<std::string, std::string> units;
   for (const Column& k : kColumns) known.emplace_back(k.name), units[k.name] = k.unit;
+  for (const LoadingColumn& c : LoadingColumns()) known.emplace_back(c.name), units[c.name] = c.unit;
   std::map<std::string, size_t> at;  // column name -> field index
   for (size_t i = 0; i < header.fields.size(); ++i) {
     const std::string raw = Trim(header.fields[i]);
@@ -353,6 +368,16 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
     if (Status s = CheckWellPlausible(raw, WellUnits::kTable); !s.ok()) {
       return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": well " +
                                      well.name + ": " + s.message());
+    }
+    for (const LoadingColumn& c : LoadingColumns()) {
+      if (at.count(c.name) && !field(c.name).empty()) well.loading[c.name] = field(c.name);
+    }
+    if (!well.loading.empty()) {
+      if (Result<LoadingWellText> t = LoadingTextOf(well.loading); !t.ok()) {
+        const std::string m = t.status().message();
+        return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": well " +
+                                       well.name + ": " + m);
+      }
     }
     names[well.name] = row.line;
     if (well.address) addresses[*well.address] = row.line;

@@ -6,6 +6,7 @@
 #define TERVOLIN_APPS_FIELD_WELLS_CSV_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct WellRow {
   std::string date;                 // RQ (today when the file has none)
   std::optional<uint16_t> address;  // AddrHigh << 8 | AddrLow; none: no GT.cfg line
   std::vector<std::string> values;  // per ParameterColumns(), as written
+  // The optional loading columns the file gives (LoadingColumns(), by
+  // name), as written; checked.
+  std::map<std::string, std::string> loading;
   std::vector<std::string> assumed; // the columns filled from their defaults
 };
 

@@ -68,7 +68,7 @@ AnswerCache::~AnswerCache() {
   rebuilder_.join();
 }
 
-Reply AnswerCache::Get(const std::string& key, Make make) {
+std::shared_ptr<const Reply> AnswerCache::Get(const std::string& key, Make make) {
   const Clock::time_point asked = Clock::now();
   std::unique_lock lock(mu_);
   Kept& k = kept_[key];
@@ -76,15 +76,15 @@ Reply AnswerCache::Get(const std::string& key, Make make) {
   k.make = std::move(make);
   // Known current no longer than max_age before the request came.
   auto young = [&] { return k.reply && asked - k.current_at <= max_age_; };
-  if (young()) return *k.reply;
+  if (young()) return k.reply;
   ++k.waiting;
   wanted_ = true;
   wake_.notify_one();
   done_.wait(lock, [&] { return stop_ || young() || (k.unkept && k.unkept_at >= asked); });
   --k.waiting;
-  if (young()) return *k.reply;
-  if (k.unkept && k.unkept_at >= asked) return *k.unkept;
-  return TextReply(503, "the viewer is stopping");
+  if (young()) return k.reply;
+  if (k.unkept && k.unkept_at >= asked) return k.unkept;
+  return std::make_shared<const Reply>(TextReply(503, "the viewer is stopping"));
 }
 
 void AnswerCache::Rebuild() {
@@ -97,7 +97,12 @@ void AnswerCache::Rebuild() {
     lock.unlock();
     // The field is as the answers made from here on show it, or newer.
     const Clock::time_point now = Clock::now();
-    Result<std::string> stamp = stamp_();
+    Result<std::string> stamp = Status::Internal("the field's stamp could not be read");
+    try {
+      stamp = stamp_();
+    } catch (const std::exception&) {
+      // As a stamp that cannot be read: answers are made, not kept.
+    }
     lock.lock();
     while (kept_.size() > kMaxKept) {
       auto oldest = kept_.end();

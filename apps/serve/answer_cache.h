@@ -74,7 +74,7 @@ class AnswerCache {
   // first when it is text); anything else, and any answer made while the
   // stamp cannot be read, goes to the requests waiting for it alone and
   // is made again for the next request.
-  Reply Get(const std::string& key, Make make);
+  std::shared_ptr<const Reply> Get(const std::string& key, Make make);
 
  private:
   struct Kept {

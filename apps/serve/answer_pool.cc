@@ -55,7 +55,7 @@ void AnswerPool::Work() {
     lock.unlock();
     std::shared_ptr<const Reply> reply;
     try {
-      reply = std::make_shared<const Reply>(answer_(target));
+      reply = answer_(target);
     } catch (const std::exception&) {
       reply = std::make_shared<const Reply>(TextReply(500, "internal error"));
     }

@@ -23,7 +23,7 @@ namespace tervolin::serve {
 
 class AnswerPool {
  public:
-  using Answer = std::function<Reply(const std::string& target)>;
+  using Answer = std::function<std::shared_ptr<const Reply>(const std::string& target)>;
   // Called on a worker thread (or in Close) with the reply for target.
   using Done = std::function<void(std::shared_ptr<const Reply>)>;
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "field/loading_fields.h"
 #include "field/vocabulary.h"
 #include "serve/attention.h"
 
@@ -256,6 +257,10 @@ std::string CardJson(const std::string& well, const CardDetail& card,
   } else {
     out += "null";
   }
+  out += ",\"loading\":";
+  out += card.loading ? app::LoadingJson(*card.loading).dump(-1, ' ', false,
+                                                           nlohmann::json::error_handler_t::replace)
+                      : std::string("null");
   out += ",\"surface\":";
   AppendPoints(out, card.surface);
   out += ",\"pump\":";

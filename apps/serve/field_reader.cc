@@ -17,6 +17,7 @@
 #include "field/address_table.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
+#include "field/well_loading.h"
 #include "field/well_marks.h"
 #include "field/well_params.h"
 #include "serve/card_image.h"
@@ -208,6 +209,12 @@ Result<std::pair<PumpCardInput, PumpCardResult>> FieldReader::PumpCardOf(const s
   if (!pump.ok()) pump = ComputePumpCard(*input);
   if (!pump.ok()) return Status::InvalidArgument("no pump card: " + pump.status().message());
   return std::make_pair(std::move(*input), std::move(*pump));
+}
+
+Result<app::LoadingWellText> FieldReader::WellLoadingText(const std::string& well) {
+  Result<QueryResult> rows = Query(app::WellLoadingSelectSql(), {well});
+  if (!rows.ok()) return Status::NotFound("no loading data for " + well);
+  return app::WellLoadingOfRows(*rows);
 }
 
 bool FieldReader::HasAddress(const std::string& well) { return Addresses().count(well) != 0; }
@@ -571,6 +578,23 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
         d.runner_up = "unknown";
       }
       detail.diagnosis = std::move(d);
+      // The well's record is the well's own data: its wellhead pressure a
+      // given one.
+      LoadingWell well_data;
+      if (Result<app::LoadingWellText> text = WellLoadingText(well); text.ok()) {
+        if (Result<LoadingWell> w = app::LoadingWellFromText(*text); w.ok()) well_data = *w;
+      }
+      well_data.tubing_pressure_pa = pump->first.wellhead_pressure_pa;
+      well_data.times_measured = false;  // the decoder's times, not the controller's
+      Result<Loading> l = ComputeLoading(pump->first, *now, well_data);
+      if (!l.ok() && well_data.unit) {
+        // The unit's data does not serve: the rest stands, and says why.
+        const std::string why = l.status().message();
+        well_data.unit.reset();
+        l = ComputeLoading(pump->first, *now, well_data);
+        if (l.ok()) l->torque_note = "no gearbox torque: " + why;
+      }
+      if (l.ok()) detail.loading = std::move(*l);
     }
   } else if (pump.status().code() == ErrorCode::kDatabase) {
     return pump.status();

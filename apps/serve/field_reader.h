@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "field/loading_fields.h"
 #include "tervolin/database.h"
 #include "tervolin/jing_param.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
@@ -109,6 +111,9 @@ struct CardDetail {
   // The stored call of the card with what decided it (read from the card
   // by the same path that stored it); none without parameters.
   std::optional<CardDiagnosis> diagnosis;
+  // What the card says about the well's loading (rods, intake, power),
+  // computed with the diagnosis; none without parameters.
+  std::optional<Loading> loading;
 };
 
 class FieldReader {
@@ -172,6 +177,9 @@ class FieldReader {
   Result<Figure> Record(const std::string& well, const std::string& time);
   // GT.cfg's wells, read again when the file changed.
   std::map<std::string, std::string> Addresses();
+  // A well's loading data from table WellLoading (kNotFound: none, or a
+  // folder made before the table).
+  Result<app::LoadingWellText> WellLoadingText(const std::string& well);
   // A well's parameters from JingCS, read again when GT.cfg changed
   // (`wells import` writes both); kNotFound for a well without.
   Result<JingParam> WellParameters(const std::string& well);

@@ -326,6 +326,27 @@ std::string WellPage(const WellView& view) {
           "<p id=\"reference-label\" class=\"note\"></p></div>"
           "<canvas id=\"overlay\" width=\"360\" height=\"260\" aria-label=\"selected card over "
           "the reference card: surface and pump cards, kN against m\"></canvas></div></section>";
+  // The selected card's loading (rods, intake, power, torque): the page
+  // script draws it from the card's JSON.
+  body +=
+      "<section id=\"loading\" hidden><h2>Loading</h2><div class=\"loading-parts\">"
+      "<figure><figcaption>Rods: share of the modified Goodman range at each taper's top"
+      "</figcaption><svg id=\"rod-bars\" width=\"440\" height=\"40\" role=\"img\" "
+      "aria-label=\"Goodman loading by taper\"></svg><p id=\"rods-note\" class=\"note\">"
+      "</p></figure>"
+      "<figure><figcaption>Intake pressure and fluid level</figcaption><svg id=\"fluid-level\" "
+      "width=\"240\" height=\"220\" viewBox=\"0 0 240 220\" role=\"img\" "
+      "aria-label=\"fluid level in the well\">"
+      "</svg><p id=\"intake-note\" class=\"note\"></p></figure>"
+      "<figure><figcaption>Gearbox torque over the crank angle</figcaption>"
+      "<div id=\"torque-chart\" class=\"chart\"></div><p id=\"torque-note\" "
+      "class=\"note\"></p></figure>"
+      "<figure id=\"permissible\" hidden><figcaption>Permissible load: where the gearbox "
+      "reaches its rating, with the surface card</figcaption><svg id=\"permissible-load\" "
+      "width=\"420\" height=\"220\" viewBox=\"0 0 420 220\" role=\"img\" "
+      "aria-label=\"permissible load over the stroke with the surface card\"></svg>"
+      "</figure>"
+      "<dl id=\"loading-figures\"></dl></div></section>";
   body +=
       "<section><h2>Timeline</h2><label class=\"note\">Dots show <select id=\"timeline-value\">"
       "<option value=\"fillage\">fillage</option>"

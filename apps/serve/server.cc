@@ -104,14 +104,16 @@ struct HttpServer::Impl {
   std::condition_variable stop_asked;
   bool stop = false;
 
-  Reply Answer(const std::string& target) {
-    Reply reply = viewer.Get(target);
-    if (!reply.gzipped && reply.body.size() >= kGzipFrom && Compressible(reply.content_type)) {
-      if (std::optional<std::string> z = Gzip(reply.body, kPageGzipLevel)) {
-        reply.gzipped = std::make_shared<const std::string>(std::move(*z));
-      }
+  std::shared_ptr<const Reply> Answer(const std::string& target) {
+    std::shared_ptr<const Reply> shared = viewer.Answer(target);
+    if (shared->gzipped || shared->body.size() < kGzipFrom || !Compressible(shared->content_type)) {
+      return shared;
     }
-    return reply;
+    Reply reply = *shared;
+    if (std::optional<std::string> z = Gzip(reply.body, kPageGzipLevel)) {
+      reply.gzipped = std::make_shared<const std::string>(std::move(*z));
+    }
+    return std::make_shared<const Reply>(std::move(reply));
   }
 
   MHD_Result Send(MHD_Connection* c, const char* method, Request& r, const Reply& reply,

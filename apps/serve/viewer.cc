@@ -91,20 +91,29 @@ Viewer::Viewer(FieldReader& reader, StaticFiles files, StatusSettings settings,
           },
           answer_age) {}
 
-Reply Viewer::Get(std::string_view target) {
+std::shared_ptr<const Reply> Viewer::Answer(std::string_view target) {
   Result<std::vector<std::string>> parts = SplitPath(target);
-  if (!parts.ok()) return PageError(ErrorReply(parts.status()));
+  if (!parts.ok()) return std::make_shared<const Reply>(PageError(ErrorReply(parts.status())));
   const std::vector<std::string>& p = *parts;
+  const size_t n = p.size();
+  const bool api = n >= 1 && p[0] == "api";
+  if (n == 0 || (n == 1 && p[0] == "wells") || (n == 2 && api && p[1] == "wells")) {
+    std::shared_ptr<const Reply> reply = Wells(api, false, target);
+    // Pages fail with a page, the API with text.
+    if (api || reply->status < 400) return reply;
+    return std::make_shared<const Reply>(PageError(*reply));
+  }
+  if (n == 1 && p[0] == "wells.csv") return Wells(false, true, target);
+  return std::make_shared<const Reply>(Other(p, target));
+}
+
+Reply Viewer::Other(const std::vector<std::string>& p, std::string_view target) {
   const size_t n = p.size();
   const bool api = n >= 1 && p[0] == "api";
   const size_t at = api ? 1 : 0;  // index of "wells"
   // Pages fail with a page, the API and files with text.
   auto page = [api](Reply reply) { return api ? reply : PageError(std::move(reply)); };
 
-  if (n == 0 || (n == 1 && p[0] == "wells") || (n == 2 && api && p[1] == "wells")) {
-    return page(Wells(api, false, target));
-  }
-  if (n == 1 && p[0] == "wells.csv") return Wells(false, true, target);
   if (n == 3 && p[0] == "wells" && p[2] == "events.atom") {
     if (Status ok = CheckWell(p[1]); !ok.ok()) return ErrorReply(ok);
   }
@@ -144,18 +153,19 @@ Reply Viewer::Get(std::string_view target) {
   return page(TextReply(404, "no such page"));
 }
 
-Reply Viewer::Wells(bool api, bool csv, std::string_view target) {
+std::shared_ptr<const Reply> Viewer::Wells(bool api, bool csv, std::string_view target) {
+  auto shared = [](Reply reply) { return std::make_shared<const Reply>(std::move(reply)); };
   Result<std::map<std::string, std::string>> query = ParseQuery(target);
-  if (!query.ok()) return ErrorReply(query.status());
+  if (!query.ok()) return shared(ErrorReply(query.status()));
   StatusSettings settings = settings_;
   Result<std::optional<int>> window = Whole(*query, "window", 1, 1000);
-  if (!window.ok()) return ErrorReply(window.status());
+  if (!window.ok()) return shared(ErrorReply(window.status()));
   if (*window) settings.window_cards = **window;
   Result<std::optional<int>> window_h = Whole(*query, "window_h", 1, 24 * 31);
-  if (!window_h.ok()) return ErrorReply(window_h.status());
+  if (!window_h.ok()) return shared(ErrorReply(window_h.status()));
   if (*window_h) settings.window_s = int64_t{**window_h} * 3600;
   Result<std::optional<int>> silence_h = Whole(*query, "silence_h", 0, 24 * 31);
-  if (!silence_h.ok()) return ErrorReply(silence_h.status());
+  if (!silence_h.ok()) return shared(ErrorReply(silence_h.status()));
   if (*silence_h) settings.silence_s = int64_t{**silence_h} * 3600;
   const std::string key = std::string(csv ? "csv" : api ? "json" : "page") + " " +
                           std::to_string(settings.window_cards) + " " +

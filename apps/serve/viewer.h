@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "serve/answer_cache.h"
 #include "serve/field_reader.h"
@@ -46,13 +47,18 @@ class Viewer {
          std::chrono::milliseconds answer_age = kDefaultAnswerAge);
 
   // The answer to GET target (path and query, as sent).
-  Reply Get(std::string_view target);
+  Reply Get(std::string_view target) { return *Answer(target); }
+  // The same, shared: the wells page's answers are handed out as kept,
+  // not copied (at 10,000 wells the page is some 10 MB).
+  std::shared_ptr<const Reply> Answer(std::string_view target);
 
  private:
   // The period a request's from and to ask for (the last week of the
   // well's cards when neither is given).
   Result<Period> PeriodOf(const std::string& well, const std::map<std::string, std::string>& query);
-  Reply Wells(bool api, bool csv, std::string_view target);
+  std::shared_ptr<const Reply> Wells(bool api, bool csv, std::string_view target);
+  // Every route but the wells page's.
+  Reply Other(const std::vector<std::string>& parts, std::string_view target);
   // The wells page, JSON or CSV made anew for settings; those made under
   // the same stamp (not empty) with the same settings share one reading.
   Reply MakeWells(bool api, bool csv, const StatusSettings& settings, const std::string& stamp);

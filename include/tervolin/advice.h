@@ -89,6 +89,9 @@ struct AdviceOptions {
   double controller_run_min = 120;
   // Added to the travel a tag shows when the spacing is changed, m.
   double spacing_margin_m = 0.05;
+  // Fewest cards of the leading condition for a visit (a rate, a spacing,
+  // a pump change); on fewer the advice is to watch.
+  int min_cards = 3;
   double goodman_limit = 1.0;      // rods above this share of their allowance
   double gearbox_limit = 1.0;      // peak torque above this share of the rating
   double torque_balance = 0.15;    // peaks further apart than this share are out of level

@@ -127,8 +127,9 @@ struct LoadingWell {
   std::vector<std::string> rod_grades;
   std::vector<double> tensile_strength_pa;
   double service_factor = 1.0;  // > 0
-  // Tubing-head (wellhead) pressure and casing pressure when measured;
-  // absent: the card's wellhead pressure, and no casing pressure (0).
+  // Tubing-head (wellhead) pressure and casing pressure when known;
+  // absent: the card's wellhead pressure, and no casing pressure (0), each
+  // said so in the result.
   std::optional<double> tubing_pressure_pa;
   std::optional<double> casing_pressure_pa;
   // The pumping unit; absent: no torque (said so).
@@ -198,7 +199,7 @@ struct Loading {
 
   // Gearbox torque (with a unit). Per card point in the pump card's order.
   bool torque_known = false;
-  std::string torque_note;  // which unit, or why no torque
+  std::string torque_note;  // which unit, how the angles were found, or why no torque
   std::vector<double> crank_angle_rad;
   std::vector<double> rod_torque_nm;            // torque factor x (load - unbalance)
   std::vector<double> counterbalance_torque_nm; // what the counterbalance takes off

@@ -8,8 +8,8 @@
 // restarts of either side.
 //
 // An event's id is "<well>/<time>/<kind>": the well, the time of the card
-// it comes from ("YYYY-MM-DDTHH:MM:SS" of that card's seconds as UTC) and
-// its kind. For "no_data" the card is the last one before the silence, so
+// it is named for ("YYYY-MM-DDTHH:MM:SS" of that card's seconds as UTC)
+// and its kind. For "no_data" the card is the last one before the silence, so
 // the silence a later card ends keeps the id it had while it lasted.
 //
 // Pure and reentrant, as the well's status.
@@ -36,8 +36,10 @@ struct WellEvent {
   // "pumping_off" (the status became fluid pound), "rod_part", "gas_lock",
   // "condition" (any other new status) or "no_data".
   std::string kind;
-  int64_t time_s = 0;  // when: the card's time; for no_data when the silence passed the allowance
-  int64_t card_s = 0;  // the card it is derived from
+  // When it became known: the card that confirmed the change; for no_data
+  // when the silence passed the allowance.
+  int64_t time_s = 0;
+  int64_t card_s = 0;  // the card it is named for: the first of the new status, or the last before a silence
   PumpCondition from = PumpCondition::kUnknown;  // the status before (for no_data: at the last card)
   PumpCondition to = PumpCondition::kUnknown;    // the status after (for no_data: as from)
   int64_t silence_s = 0;  // no_data: the allowance it passed (usual interval + silence)
@@ -53,6 +55,12 @@ struct WellEventOptions {
   // window_s before it, so cards from from_s - window_s on give every
   // event from from_s on exactly as the whole history would.
   int64_t from_s = INT64_MIN;
+  // A new status is told of once it has led at this many cards in a row
+  // (>= 1): a status that flips for one card between two calls of nearly
+  // equal counts is no event. The event names the first of those cards;
+  // its time is the last, when it became known. A card with no confident
+  // call neither changes the status nor confirms a change.
+  int confirm_cards = 2;
 };
 
 // The well's events in the order of the cards they come from (ties: the

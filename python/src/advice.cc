@@ -157,7 +157,8 @@ WellAdvice Advise(py::handle cards, py::handle well, py::handle now, double targ
 }
 
 std::vector<WellEvent> Events(py::handle cards, py::handle well, py::handle now, py::handle since,
-                              double window_h, double silence_h, double min_confidence) {
+                              double window_h, double silence_h, double min_confidence,
+                              int confirm_cards) {
   std::string name;
   if (!well.is_none()) {
     if (!py::isinstance<py::str>(well)) throw py::value_error("well must be a text");
@@ -170,6 +171,8 @@ std::vector<WellEvent> Events(py::handle cards, py::handle well, py::handle now,
   o.condition = ConditionOptions(window_h, silence_h, min_confidence);
   o.condition.now_s = NowOf(now, list);
   if (!since.is_none()) o.from_s = NowOf(since, list);
+  if (confirm_cards < 1) throw py::value_error("confirm_cards must be 1 or more");
+  o.confirm_cards = confirm_cards;
   return Unwrap(WellEvents(name, calls, o));
 }
 
@@ -244,10 +247,10 @@ void BindAdvice(py::module_& m) {
         "or a datetime on the cards' clock.");
   m.def("events", &Events, py::arg("cards"), py::arg("well") = py::none(), py::kw_only(),
         py::arg("now") = py::none(), py::arg("since") = py::none(), py::arg("window_h") = 24.0,
-        py::arg("silence_h") = 3.0, py::arg("min_confidence") = 0.5,
+        py::arg("silence_h") = 3.0, py::arg("min_confidence") = 0.5, py::arg("confirm_cards") = 2,
         "The events of a well's cards (as advise takes them), oldest first: the well's status "
         "at each card over the window before it, an event where it changes, and no_data where "
-        "the cards fall silent; ids as `tervolin watch` gives them. well: its name (default: "
+        "the cards fall silent (a new status once it leads at confirm_cards cards in a row); ids as `tervolin watch` gives them. well: its name (default: "
         "the cards'); since: leave out events before it.");
 }
 

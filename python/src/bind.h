@@ -24,6 +24,7 @@ void BindAnalysis(py::module_& m);
 void BindStored(py::module_& m);
 void BindPump(py::module_& m);
 void BindCardsIo(py::module_& m);
+void BindLoading(py::module_& m);
 void BindAdvice(py::module_& m);
 void BindFleet(py::module_& m);
 

@@ -92,6 +92,24 @@ py::array_t<float> Loads(py::object self) {
   return FloatView(&c.figure->Points[0].F, c.figure->PointCount, kPointStride, self);
 }
 
+// The points in SI: positions in m (the stroke's share times the stroke,
+// as the command's position_m), loads in kN (as its load_kN).
+py::array_t<double> PositionsM(const Card& c) {
+  py::array_t<double> out(c.figure->PointCount);
+  double* p = out.mutable_data();
+  for (int i = 0; i < c.figure->PointCount; ++i) {
+    p[i] = static_cast<double>(c.figure->Points[i].W) * c.figure->chongcheng;
+  }
+  return out;
+}
+
+py::array_t<double> LoadsKn(const Card& c) {
+  py::array_t<double> out(c.figure->PointCount);
+  double* f = out.mutable_data();
+  for (int i = 0; i < c.figure->PointCount; ++i) f[i] = c.figure->Points[i].F / 100.0;
+  return out;
+}
+
 // The test time as a naive datetime (the field's local time, as stored);
 // None for a card without one or with a text that is not a time.
 py::object TimeOf(const Card& c) {
@@ -190,16 +208,32 @@ std::string Repr(const Card& c) {
 void BindCards(py::module_& m) {
   py::class_<Card>(m, "Card",
                    "A dynamometer card: polished-rod position and load over one pumping cycle, in "
-                   "time order, in the library's units (position as a fraction of the stroke, "
-                   "load in hundredths of a kN), with its stroke, rate and stored analysis.")
+                   "time order, with its stroke, rate and stored analysis: position_m and "
+                   "load_kN in m and kN; raw_position and raw_load (also position and load) in "
+                   "the library's units, a fraction of the stroke and hundredths of a kN, as the "
+                   "constructor takes them.")
       .def(py::init(&MakeCard), py::arg("position"), py::arg("load"), py::arg("stroke") = 0.0,
            py::arg("spm") = 0.0,
            "A card of up to 1024 points; the ranges are taken from the points. Raises "
            "ValueError for arrays of different lengths, too many points or values that are not "
            "finite or lie beyond a 32-bit float.")
+      .def_property_readonly("position_m", &PositionsM,
+                             "Positions above the lowest point, m (the raw position times the "
+                             "stroke; float64, a copy), as the command's position_m.")
+      .def_property_readonly("load_kN", &LoadsKn,
+                             "Loads, kN (the raw load / 100; float64, a copy), as the command's "
+                             "load_kN.")
+      .def_property_readonly("raw_position", &Positions,
+                             "Positions as the library holds them: a fraction of the stroke "
+                             "(float32, read-only view).")
+      .def_property_readonly("raw_load", &Loads,
+                             "Loads as the library holds them: hundredths of a kN (float32, "
+                             "read-only view).")
       .def_property_readonly("position", &Positions,
-                             "Positions, fraction of the stroke (float32, read-only view).")
-      .def_property_readonly("load", &Loads, "Loads, hundredths of a kN (float32, read-only view).")
+                             "The raw positions, a fraction of the stroke (as raw_position; "
+                             "position_m is in m).")
+      .def_property_readonly("load", &Loads,
+                             "The raw loads, hundredths of a kN (as raw_load; load_kN is in kN).")
       .def("__len__", [](const Card& c) { return c.figure->PointCount; })
       .def_property_readonly(
           "max_position", [](const Card& c) { return c.figure->MaxW; }, "MaxW.")

@@ -54,6 +54,7 @@ PYBIND11_MODULE(_tervolin, m) {
   tp::BindStored(m);
   tp::BindPump(m);
   tp::BindCardsIo(m);
+  tp::BindLoading(m);
   tp::BindAdvice(m);
   tp::BindFleet(m);
 }

@@ -19,6 +19,7 @@
 #include "bind.h"
 #include "card.h"
 #include "tervolin/pump_card.h"
+#include "pump_input.h"
 #include "well.h"
 
 namespace tervolin::python {
@@ -629,6 +630,26 @@ PumpCardResult PumpCardFromState(const py::dict& d) {
 }
 
 }  // namespace
+
+PumpCardInput PumpInputOf(py::handle time, py::handle position, py::handle load, py::object rods,
+                          double pump_depth, double plunger, double spm, double fluid_density,
+                          double wellhead_pressure, double damping, int harmonics,
+                          bool rods_assumed, bool pump_assumed) {
+  const WellArgs w{rods,          pump_depth,        plunger, spm,
+                   fluid_density, wellhead_pressure, 0.0,     kSteelModulusPa,
+                   kSteelDensityKgM3, damping,       rods_assumed, pump_assumed,
+                   false,         true};
+  return InputOf(time, position, load, w, RodsOf(rods), harmonics, PumpCardMethod::kGibbs);
+}
+
+PumpCardResult ComputePumpCardNamed(const PumpCardInput& in) {
+  Result<PumpCardResult> result = Status::Internal("not computed");
+  {
+    py::gil_scoped_release unlocked;
+    result = ComputePumpCard(in);
+  }
+  return UnwrapNamed(std::move(result));
+}
 
 void BindPump(py::module_& m) {
   BindFeatures(m);

@@ -1,7 +1,7 @@
 """Type hints of the tervolin module (the extension tervolin._tervolin)."""
 import datetime
 import os
-from typing import Literal, Mapping, Sequence, Union, overload
+from typing import Any, Literal, Mapping, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -18,15 +18,25 @@ class DatabaseError(RuntimeError):
     """The database could not be reached, refused a read or holds a row that cannot be read."""
 
 class Card:
-    """A dynamometer card: position as a fraction of the stroke and load in
-    hundredths of a kN, in time order, with stroke, rate and stored analysis."""
+    """A dynamometer card in time order, with stroke, rate and stored analysis:
+    position_m and load_kN in m and kN; raw_position and raw_load (also
+    position and load) as the library holds them, a fraction of the stroke
+    and hundredths of a kN, which is what the constructor takes."""
 
     def __init__(self, position: Numbers, load: Numbers, stroke: float = 0.0,
                  spm: float = 0.0) -> None: ...
     @property
-    def position(self) -> npt.NDArray[np.float32]: ...
+    def position_m(self) -> npt.NDArray[np.float64]: ...  # m above the lowest point
     @property
-    def load(self) -> npt.NDArray[np.float32]: ...
+    def load_kN(self) -> npt.NDArray[np.float64]: ...  # kN
+    @property
+    def raw_position(self) -> npt.NDArray[np.float32]: ...  # a fraction of the stroke
+    @property
+    def raw_load(self) -> npt.NDArray[np.float32]: ...  # hundredths of a kN
+    @property
+    def position(self) -> npt.NDArray[np.float32]: ...  # as raw_position
+    @property
+    def load(self) -> npt.NDArray[np.float32]: ...  # as raw_load
     def __len__(self) -> int: ...
     @property
     def max_position(self) -> float: ...
@@ -191,6 +201,43 @@ def simulate(*, rods: Rods, pump_depth: float, plunger: float, spm: float, fluid
              surface_position: Numbers | None = None, modulus: float = 2.1e11,
              rod_density: float = 7850.0) -> SimulatedCard: ...
 
+class Loading:
+    rods_assumed: bool
+    rods_note: str
+    highest_goodman_loading: float
+    bottom_min_load_n: float
+    bottom_in_compression: bool
+    compression_length_m: float
+    polished_rod_power_w: float
+    pump_power_w: float
+    lift_efficiency: float
+    intake_known: bool
+    intake_note: str
+    intake_pressure_pa: float
+    discharge_pressure_pa: float
+    fluid_level_above_pump_m: float
+    depth_to_fluid_m: float
+    torque_known: bool
+    torque_note: str
+    @property
+    def crank_angle_rad(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def net_torque_nm(self) -> npt.NDArray[np.float64]: ...
+    peak_torque_nm: float
+    gearbox_loading: float
+    counterbalance_advice: str
+    def to_dict(self) -> dict[str, Any]: ...
+
+def loading(time: Numbers | None, position: Numbers, load: Numbers, *, rods: Rods,
+            pump_depth: float, plunger: float, spm: float, fluid_density: float,
+            wellhead_pressure: float = 0.0, damping: float = 0.1, harmonics: int = 15,
+            rods_assumed: bool = False, pump_assumed: bool = False,
+            rod_grades: Sequence[str] | None = None, tensile_strength: Numbers | None = None,
+            service_factor: float = 1.0, tubing_pressure: float | None = None,
+            casing_pressure: float | None = None,
+            unit: Union[str, Mapping[str, Any], None] = None) -> Loading: ...
+def unit_designations() -> list[str]: ...
+
 class Advice:
     @property
     def kind(self) -> str: ...  # "pumping_off", "tagging", ..., "nothing_to_do"
@@ -235,4 +282,5 @@ def advise(cards: AdviceCards, well: Union[Well, Mapping[str, float], None] = No
 def events(cards: AdviceCards, well: str | None = None, *,
            now: Union[str, datetime.datetime, None] = None,
            since: Union[str, datetime.datetime, None] = None, window_h: float = 24.0,
-           silence_h: float = 3.0, min_confidence: float = 0.5) -> list[Event]: ...
+           silence_h: float = 3.0, min_confidence: float = 0.5,
+           confirm_cards: int = 2) -> list[Event]: ...

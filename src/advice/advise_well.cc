@@ -19,6 +19,7 @@ Status CheckOptions(const AdviceOptions& o) {
   if (!(o.spacing_margin_m >= 0) || !std::isfinite(o.spacing_margin_m)) {
     return Status::InvalidArgument("spacing_margin_m is negative or not a number");
   }
+  if (o.min_cards < 1) return Status::InvalidArgument("min_cards is not 1 or more");
   for (double v : {o.goodman_limit, o.gearbox_limit, o.torque_balance}) {
     if (!(v > 0) || !std::isfinite(v)) {
       return Status::InvalidArgument("a loading limit is not a number above 0");
@@ -149,6 +150,18 @@ Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWel
   for (auto rule : {StopAndInspectAdvice, NoDataAdvice, PumpChangeAdvice, PumpingOffAdvice,
                     GasInterferenceAdvice, TaggingAdvice}) {
     if (std::optional<Advice> a = rule(h)) out.advice.push_back(std::move(*a));
+  }
+  // A change of the pump or its rate is not asked for on one or two cards:
+  // they are watched until the call repeats.
+  if (h.status.leading_count < options.min_cards) {
+    for (Advice& a : out.advice) {
+      const bool visit = a.kind == AdviceKind::kPumpingOff || a.kind == AdviceKind::kGasInterference ||
+                         a.kind == AdviceKind::kTagging || a.kind == AdviceKind::kPumpChange;
+      if (!visit || a.urgency <= AdviceUrgency::kWatch) continue;
+      a.urgency = AdviceUrgency::kWatch;
+      a.reason += "; watched, not acted on: " + std::to_string(h.status.leading_count) +
+                  " cards call it, fewer than the " + std::to_string(options.min_cards) + " asked";
+    }
   }
   for (Advice& a : LoadingAdvice(h)) out.advice.push_back(std::move(a));
   const bool acted = std::any_of(out.advice.begin(), out.advice.end(), [](const Advice& a) {

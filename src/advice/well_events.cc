@@ -72,9 +72,15 @@ Result<std::vector<WellEvent>> WellEvents(std::string_view well,
     e.id = e.well + "/" + EventTimeText(e.card_s) + "/" + e.kind;
     out.push_back(std::move(e));
   };
-  // The status at each card, from the cards of the window before it.
+  // The status at each card, from the cards of the window before it; the
+  // status last told of, and the run of cards that lead with another.
   WellConditionSummary before;
   size_t first = 0;
+  PumpCondition told = PumpCondition::kUnknown;
+  PumpCondition candidate = PumpCondition::kUnknown;
+  int run = 0;
+  int64_t run_start = 0;
+  const int confirm = std::max(1, options.confirm_cards);
   for (size_t i = 0; i < sorted.size(); ++i) {
     const int64_t t = sorted[i].time_s;
     while (first < i && sorted[first].time_s <= t - at.window_s) ++first;
@@ -89,21 +95,32 @@ Result<std::vector<WellEvent>> WellEvents(std::string_view well,
         e.kind = "no_data";
         e.card_s = sorted[i - 1].time_s;
         e.time_s = e.card_s + allowed;
-        e.from = e.to = before.leading;
+        e.from = e.to = told;
         e.silence_s = allowed;
         e.urgency = AdviceUrgency::kToday;
         e.text = "no card for " + DurationText(t - e.card_s) + " after " + TimeText(e.card_s);
         add(std::move(e));
       }
-      if (now->leading != before.leading && now->leading != PumpCondition::kUnknown) {
+    }
+    const PumpCondition lead = now->leading;
+    if (i == 0) {
+      told = lead;  // where the history starts: nothing changed yet
+    } else if (lead == PumpCondition::kUnknown || lead == told) {
+      run = 0;  // no confident call does not change the status; its return ends a change
+    } else {
+      if (run == 0 || lead != candidate) candidate = lead, run = 0, run_start = t;
+      if (++run >= confirm) {
         WellEvent e;
-        e.kind = KindOf(now->leading);
-        e.card_s = e.time_s = t;
-        e.from = before.leading;
-        e.to = now->leading;
-        e.urgency = UrgencyOf(now->leading);
-        e.text = Words(now->leading) + " (was " + Words(before.leading) + ")";
+        e.kind = KindOf(lead);
+        e.card_s = run_start;
+        e.time_s = t;
+        e.from = told;
+        e.to = lead;
+        e.urgency = UrgencyOf(lead);
+        e.text = Words(lead) + " (was " + Words(told) + ")";
         add(std::move(e));
+        told = lead;
+        run = 0;
       }
     }
     before = *now;
@@ -116,7 +133,7 @@ Result<std::vector<WellEvent>> WellEvents(std::string_view well,
       e.kind = "no_data";
       e.card_s = last;
       e.time_s = last + allowed;
-      e.from = e.to = before.leading;
+      e.from = e.to = told;
       e.silence_s = allowed;
       e.urgency = AdviceUrgency::kToday;
       e.text = "no card since " + TimeText(last);

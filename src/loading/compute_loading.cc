@@ -1,6 +1,8 @@
 // ComputeLoading: the rods, the intake, the power and the gearbox of one
 // card, each from the pump card's own solution and the surface card.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "api.h"
@@ -13,6 +15,9 @@
 
 namespace tervolin::loading {
 namespace {
+
+// A card's stroke further than this share from its unit's.
+constexpr double kStrokeMismatchShare = 0.1;
 
 // Every figure of a result is a finite number.
 bool AllFinite(const Loading& r) {
@@ -64,6 +69,18 @@ Result<Loading> ComputeLoading(const PumpCardInput& input, const PumpCardResult&
     out.torque_note = name + (well.times_measured ? ", crank angle from the card's times"
                                                   : ", crank angle from the positions");
     if (!(well.unit->gearbox_rating_nm > 0)) out.torque_note += "; no gearbox rating";
+    // A card of another stroke than the unit's was taken on another crank
+    // hole or another unit: its torque factors are not these.
+    const auto [lo, hi] = std::minmax_element(in.position_m.begin(), in.position_m.end());
+    const double card_stroke = *hi - *lo;
+    if (std::fabs(card_stroke - unit->stroke_m()) > kStrokeMismatchShare * unit->stroke_m()) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "; the card's stroke (%.2f m) is not the unit's (%.2f m): check the unit and "
+                    "its crank hole",
+                    card_stroke, unit->stroke_m());
+      out.torque_note += text;
+    }
   }
   if (!AllFinite(out)) {
     return Status::InvalidArgument("the input's values are too large for finite loading figures");

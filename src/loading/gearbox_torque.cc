@@ -26,6 +26,10 @@ constexpr double kPermissibleTorqueFactorShare = 0.1;
 // A change of counterbalance that lowers the peak by less than this share
 // is not worth making.
 constexpr double kBalancedShare = 0.03;
+// The crank's phase on the card's times: points read, and golden-section
+// steps over a fifth of a turn (to 1e-5 rad).
+constexpr size_t kFitPoints = 64;
+constexpr int kPhaseSteps = 24;
 
 double WrapTurn(double a) {
   a = std::fmod(a, 2 * kPi);
@@ -34,7 +38,8 @@ double WrapTurn(double a) {
 
 // Position of the unit as a share of its stroke at angle a (grid look-up).
 double UnitShare(const UnitModel& unit, double a) {
-  const double x = WrapTurn(a) / (2 * kPi) * UnitModel::kGrid;
+  double x = a / (2 * kPi) * UnitModel::kGrid;
+  x -= std::floor(x / UnitModel::kGrid) * UnitModel::kGrid;
   const int j = static_cast<int>(x);
   const double f = x - j;
   const double p = unit.GridPosition(j) + f * (unit.GridPosition(j + 1) - unit.GridPosition(j));
@@ -65,9 +70,12 @@ std::vector<double> CrankAngles(const UnitModel& unit, std::span<const double> t
   const size_t bottom = static_cast<size_t>(lo_it - x.begin());
   if (times_measured) {
     const double w = 2 * kPi / period;
+    // The fit reads at most kFitPoints of the points, spread over the card:
+    // the phase is the same to far below a degree.
+    const size_t stride = std::max<size_t>(1, n / kFitPoints);
     const auto error = [&](double phase) {
       double sum = 0;
-      for (size_t k = 0; k < n; ++k) {
+      for (size_t k = 0; k < n; k += stride) {
         const double d = UnitShare(unit, phase + w * (t[k] - t[bottom])) - (x[k] - lo) / span;
         sum += d * d;
       }
@@ -77,9 +85,16 @@ std::vector<double> CrankAngles(const UnitModel& unit, std::span<const double> t
     // best within a tenth of a turn of it (golden section).
     const double g = (std::sqrt(5.0) - 1) / 2;
     double a = unit.bottom_angle_rad() - 0.2 * kPi, b = unit.bottom_angle_rad() + 0.2 * kPi;
-    for (int k = 0; k < 40; ++k) {
-      const double x1 = b - g * (b - a), x2 = a + g * (b - a);
-      if (error(x1) < error(x2)) b = x2; else a = x1;
+    double x1 = b - g * (b - a), x2 = a + g * (b - a);
+    double e1 = error(x1), e2 = error(x2);
+    for (int k = 0; k < kPhaseSteps; ++k) {
+      if (e1 < e2) {
+        b = x2, x2 = x1, e2 = e1;
+        x1 = b - g * (b - a), e1 = error(x1);
+      } else {
+        a = x1, x1 = x2, e1 = e2;
+        x2 = a + g * (b - a), e2 = error(x2);
+      }
     }
     const double phase = (a + b) / 2;
     for (size_t k = 0; k < n; ++k) out[k] = WrapTurn(phase + w * (t[k] - t[bottom]));
@@ -96,7 +111,7 @@ std::vector<double> CrankAngles(const UnitModel& unit, std::span<const double> t
     const double share = std::clamp((x[k] - lo) / span, 0.0, 1.0);
     // The unit's position is monotone on each half: bisect on it.
     double a = up ? b0 : b0 + up_span, b = up ? b0 + up_span : b0 + 2 * kPi;
-    for (int s = 0; s < 40; ++s) {
+    for (int s = 0; s < 24; ++s) {
       const double mid = (a + b) / 2;
       const bool below = UnitShare(unit, mid) < share;
       (below == up ? a : b) = mid;
@@ -159,9 +174,20 @@ void FillGearboxTorque(const UnitModel& unit, std::span<const double> t,
     shape_peak = std::max(shape_peak, std::fabs(shape[k]));
   }
   double a = 0, b = shape_peak > 0 ? 4 * rod_peak / shape_peak : 0;
-  for (int s = 0; s < 100 && b > a; ++s) {
-    const double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
-    if (peak(m1) < peak(m2)) b = m2; else a = m1;
+  if (b > a) {
+    // Golden section: one new peak per step, the bracket to 1e-9 of itself.
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double x1 = b - g * (b - a), x2 = a + g * (b - a);
+    double p1 = peak(x1), p2 = peak(x2);
+    for (int s = 0; s < 44; ++s) {
+      if (p1 < p2) {
+        b = x2, x2 = x1, p2 = p1;
+        x1 = b - g * (b - a), p1 = peak(x1);
+      } else {
+        a = x1, x1 = x2, p1 = p2;
+        x2 = a + g * (b - a), p2 = peak(x2);
+      }
+    }
   }
   out->balanced_counterbalance = (a + b) / 2;
   out->balanced_peak_torque_nm = peak(out->balanced_counterbalance);

@@ -2,6 +2,7 @@
 #include "intake_pressure.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ Status FillIntakePressure(const PumpCardInput& in, const PumpCardResult& pump,
                           const LoadingWell& well, Loading* out) {
   if (Status s = CheckPressure(well.tubing_pressure_pa, "tubing_pressure_pa"); !s.ok()) return s;
   if (Status s = CheckPressure(well.casing_pressure_pa, "casing_pressure_pa"); !s.ok()) return s;
-  out->tubing_pressure_given = well.tubing_pressure_pa.has_value() || !in.pump_assumed;
+  out->tubing_pressure_given = well.tubing_pressure_pa.has_value();
   out->casing_pressure_given = well.casing_pressure_pa.has_value();
   if (in.pump_assumed) {
     out->intake_note = "pump depth, plunger and fluid assumed: no intake pressure";
@@ -66,8 +67,11 @@ Status FillIntakePressure(const PumpCardInput& in, const PumpCardResult& pump,
   const double casing = well.casing_pressure_pa.value_or(0);
   out->fluid_level_above_pump_m = std::max(0.0, (pi - casing) / gradient);
   out->depth_to_fluid_m = std::max(0.0, in.pump_depth_m - out->fluid_level_above_pump_m);
+  char taken[96];
+  std::snprintf(taken, sizeof taken, "not given (the card's wellhead pressure, %.2f MPa)",
+                in.wellhead_pressure_pa / 1e6);
   out->intake_note = std::string("tubing-head pressure ") +
-                     (well.tubing_pressure_pa ? "given" : "the well's wellhead pressure") +
+                     (well.tubing_pressure_pa ? "given" : taken) +
                      ", casing pressure " +
                      (well.casing_pressure_pa ? "given" : "not given (taken as 0)") +
                      ", the tubing liquid's gradient over the pump depth";

@@ -13,13 +13,14 @@ namespace {
 
 constexpr double kGoodmanTensileShare = 0.25;
 constexpr double kGoodmanMinStressSlope = 0.5625;
-// Bisection steps for the top of the compressed length: 2^-30 of the
-// string, far below a rod's length.
-constexpr int kCompressionSteps = 30;
+// Bisection steps for the top of the compressed length: 2^-10 of the
+// string (2 m of 2000 m), within one rod's length (7.6 to 9 m).
+constexpr int kCompressionSteps = 10;
 // The series' ringing dips a full pump's bottom load a little below 0
-// (about 2 % of its range on forward-model cards): compression counts
-// beyond this share of the bottom load's range over the cycle.
-constexpr double kCompressionNoiseShare = 0.03;
+// (2 % of its range on forward-model cards, up to 3.5 % on the demo
+// field's full pumps): compression counts beyond this share of the bottom
+// load's range over the cycle.
+constexpr double kCompressionNoiseShare = 0.05;
 
 struct Weights {
   std::vector<double> top_m;           // each section's top depth

@@ -15,8 +15,10 @@
 namespace tervolin::loading {
 namespace {
 
-double Wrap(double a) {  // to (-pi, pi]
-  a = std::remainder(a, 2 * kPi);
+// An angle of (-3 pi, 3 pi) (atan2 plus or minus acos) to (-pi, pi].
+double Wrap(double a) {
+  if (a > kPi) return a - 2 * kPi;
+  if (a <= -kPi) return a + 2 * kPi;
   return a;
 }
 
@@ -25,7 +27,7 @@ template <typename F>
 double Refine(F f, double lo, double hi, bool lowest) {
   const double g = (std::sqrt(5.0) - 1) / 2;
   double a = lo, b = hi;
-  for (int k = 0; k < 60; ++k) {
+  for (int k = 0; k < 32; ++k) {
     const double x1 = b - g * (b - a), x2 = a + g * (b - a);
     const bool first = lowest ? f(x1) < f(x2) : f(x1) > f(x2);
     if (first) b = x2; else a = x1;
@@ -52,8 +54,7 @@ Result<UnitModel> UnitModel::Make(const PumpingUnit& unit) {
   std::vector<double> beam(kGrid);
   int low = 0, high = 0;
   for (int j = 0; j < kGrid; ++j) {
-    UnitPosition p;
-    if (!m.BeamAngle(2 * kPi * j / kGrid, &beam[static_cast<size_t>(j)], &p)) {
+    if (!m.BeamAngle(2 * kPi * j / kGrid, &beam[static_cast<size_t>(j)], nullptr)) {
       return Status::InvalidArgument("unit: the pitman cannot reach the crank at " +
                                      std::to_string(360 * j / kGrid) + " degrees");
     }
@@ -63,14 +64,14 @@ Result<UnitModel> UnitModel::Make(const PumpingUnit& unit) {
   const double step = 2 * kPi / kGrid;
   const auto angle = [&m](double t) {
     double b = 0;
-    UnitPosition p;
-    m.BeamAngle(t, &b, &p);
+    m.BeamAngle(t, &b, nullptr);
     return b;
   };
   const double bottom = Refine(angle, (low - 1) * step, (low + 1) * step, true);
   const double top = Refine(angle, (high - 1) * step, (high + 1) * step, false);
   m.lowest_beam_rad_ = angle(bottom);
   m.stroke_m_ = unit.a_m * (angle(top) - m.lowest_beam_rad_);
+  if (!std::isfinite(m.stroke_m_)) return Status::InvalidArgument("unit: dimensions too large");
   m.bottom_rad_ = std::fmod(bottom + 2 * kPi, 2 * kPi);
   m.top_rad_ = std::fmod(top + 2 * kPi, 2 * kPi);
   m.grid_.resize(kGrid);
@@ -90,11 +91,12 @@ bool UnitModel::BeamAngle(double theta, double* beam_rad, UnitPosition* p) const
   // rho cos(b - gamma) = (C^2 + rho^2 - P^2) / (2 s C).
   const double rho = std::hypot(px, py), gamma = std::atan2(py, px);
   const double q = (u.c_m * u.c_m + rho * rho - u.p_m * u.p_m) / (2 * class_sign_ * u.c_m);
-  if (!(rho > 0) || std::fabs(q) > rho) return false;
+  if (!(rho > 0) || !(std::fabs(q) <= rho)) return false;  // NaN too: dimensions too large
   const double spread = std::acos(q / rho);
   const double b1 = Wrap(gamma + spread), b2 = Wrap(gamma - spread);
   const double b = std::fabs(b1) < std::fabs(b2) ? b1 : b2;  // the beam near level
   *beam_rad = b;
+  if (p == nullptr) return true;
   // Statics. The pitman pulls E toward the pin with tension T along
   // e = (E - pin) / P; the beam's moments about the saddle: the rod load W
   // at arm A, -W A - T (E x e) = 0. The crank gets T e at the pin, whose
@@ -104,6 +106,7 @@ bool UnitModel::BeamAngle(double theta, double* beam_rad, UnitPosition* p) const
   const double e_cross = ex * dy - ey * dx;
   if (std::fabs(e_cross) < 1e-12) return false;
   const double tension_per_load = -u.a_m / e_cross;
+  if (!std::isfinite(tension_per_load) || !std::isfinite(b)) return false;
   const double crank_cross = (px - qx) * dy - (py - qy) * dx;
   p->torque_factor_m = rotation_ * crank_cross * tension_per_load;
   p->position_m = u.a_m * (b - lowest_beam_rad_);

@@ -27,10 +27,12 @@ class UnitModel {
   double top_angle_rad() const { return top_rad_; }
   const PumpingUnit& unit() const { return unit_; }
   // The position on a grid of kGrid angles from 0 (for fast look-up).
-  static constexpr int kGrid = 720;
+  static constexpr int kGrid = 360;
   double GridPosition(int j) const { return grid_[static_cast<size_t>(j % kGrid)]; }
 
  private:
+  // The beam's angle, and with p the position and torque factor; false
+  // where the linkage does not close.
   bool BeamAngle(double crank_angle_rad, double* beam_rad, UnitPosition* p) const;
 
   PumpingUnit unit_;

@@ -4,6 +4,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace tervolin {
 namespace {
@@ -24,13 +26,26 @@ class Iconv {
   iconv_t cd_;
 };
 
+// Whether every byte is below 0x80, eight at a time (a card's hex texts
+// are 1-2 KB each, and every one of them is asked).
+bool IsAscii(std::string_view in) {
+  const char* p = in.data();
+  size_t n = in.size();
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    any |= word;
+  }
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
 // One conversion; invalid or incomplete input bytes become '?'.
 std::string Convert(const char* to, const char* from, std::string_view in) {
   // ASCII reads the same in both (most statements, every number and hex
   // text): no descriptor needed.
-  bool ascii = true;
-  for (const char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return std::string(in);
+  if (IsAscii(in)) return std::string(in);
   const Iconv cd(to, from);
   if (!cd.ok()) return std::string(in);
   std::string out;

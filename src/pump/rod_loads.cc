@@ -3,6 +3,7 @@
 #include "rod_loads.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "fourier.h"
@@ -54,12 +55,24 @@ Result<RodLoads> RodLoads::Make(const PumpCardInput& given, double damping, int 
     out.mean_load_ += weighted_load[k];
   }
   const int used = std::min(harmonics, static_cast<int>((n - 1) / 2));
-  for (int h = 1; h <= used; ++h) {
+  const size_t rows = static_cast<size_t>(std::max(0, used));
+  // Each harmonic's cos h w t and sin h w t at the points, kept for every
+  // depth asked (the walk's own rows, read out through its AddTerm).
+  out.cos_.assign(rows * n, 0.0);
+  out.sin_.assign(rows * n, 0.0);
+  std::vector<double> row(n);
+  for (size_t h = 0; h < rows; ++h) {
     walk.Next();
     Complex u, f;
     walk.Coefficients(weighted_position, weighted_load, &u, &f);
     out.surface_u_.push_back(u);
     out.surface_f_.push_back(f);
+    std::fill(row.begin(), row.end(), 0.0);
+    walk.AddTerm(Complex(1, 0), &row);
+    std::copy(row.begin(), row.end(), out.cos_.begin() + static_cast<std::ptrdiff_t>(h * n));
+    std::fill(row.begin(), row.end(), 0.0);
+    walk.AddTerm(Complex(0, -1), &row);
+    std::copy(row.begin(), row.end(), out.sin_.begin() + static_cast<std::ptrdiff_t>(h * n));
   }
   return out;
 }
@@ -80,8 +93,8 @@ void RodLoads::DynamicLoadAt(double depth_m, std::vector<double>* load_n) const 
     upper.sections.push_back({length, CircleArea(s.diameter_m)});
     top += s.length_m;
   }
-  std::vector<Complex> c(surface_u_.size() + 1);
-  c[0] = mean_load_;  // a constant force passes every section unchanged
+  const size_t n = time_s_.size();
+  load_n->assign(n, mean_load_);  // a constant force passes every section unchanged
   const double w1 = 2 * kPi / period_s_;
   for (size_t h = 0; h < surface_u_.size(); ++h) {
     Complex u = surface_u_[h], f = surface_f_[h];
@@ -89,9 +102,12 @@ void RodLoads::DynamicLoadAt(double depth_m, std::vector<double>* load_n) const 
       GibbsHarmonic(upper, w1 * static_cast<double>(h + 1), surface_u_[h], surface_f_[h], &u, &f,
                     damping_per_s_);
     }
-    c[h + 1] = f;
+    // Re(f e^{i h w t}).
+    const double* c = &cos_[h * n];
+    const double* s = &sin_[h * n];
+    double* out = load_n->data();
+    for (size_t k = 0; k < n; ++k) out[k] += f.real() * c[k] - f.imag() * s[k];
   }
-  EvaluateSeries(time_s_, period_s_, c, load_n);
 }
 
 }  // namespace tervolin::pump

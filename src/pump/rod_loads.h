@@ -45,6 +45,8 @@ class RodLoads {
   bool reversed_ = false;
   double mean_position_ = 0, mean_load_ = 0;
   std::vector<std::complex<double>> surface_u_, surface_f_;  // harmonics 1..n
+  // cos and sin of h w t at every point, harmonic h = 1..n one row each.
+  std::vector<double> cos_, sin_;
 };
 
 }  // namespace tervolin::pump

@@ -960,10 +960,19 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
         const Key key{pump_wells[i].str(), pump_times[i].str()};
         const bool replace = cards[i]->replace_pump;
         if (!replace && (pumps.count(key) > 0 || written.count(key) > 0)) continue;
-        StoreRow row = PumpCardStoreRow(*cards[i]->pump);
-        if (!row.insertable) continue;
+        std::vector<CString> values;
+        const CardToWrite::Encoded& encoded = cards[i]->encoded;
+        if (encoded.made && !encoded.pump.empty()) {
+          // Made beforehand on the caller's workers.
+          values.reserve(encoded.pump.size());
+          for (const std::string& v : encoded.pump) values.emplace_back(v);
+        } else {
+          StoreRow row = PumpCardStoreRow(*cards[i]->pump);
+          if (!row.insertable) continue;
+          values = std::move(row.values);
+        }
         if (auto at = written.find(key); at != written.end()) {
-          rows[at->second] = std::move(row.values);  // as one after the other leaves it
+          rows[at->second] = std::move(values);  // as one after the other leaves it
           continue;
         }
         if (pumps.count(key) > 0) {
@@ -977,7 +986,7 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
           if (!removed) return fail(Reason("cannot replace the batch's pump cards"));
         }
         written.emplace(key, rows.size());
-        rows.push_back(std::move(row.values));
+        rows.push_back(std::move(values));
       }
       for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
         const size_t to = std::min(rows.size(), from + kRowsPerInsert);

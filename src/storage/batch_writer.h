@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/reporter.h"
@@ -28,7 +29,15 @@ class BatchWriter {
   struct Lookup;
   using Key = std::pair<std::string, std::string>;  // (well, time), GBK
   using KeyRef = std::pair<const CString*, const CString*>;
-  using KeySet = std::set<Key>;
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      const size_t well = std::hash<std::string>()(key.first);
+      return well ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (well << 6) +
+                     (well >> 2));
+    }
+  };
+  // Thousands of keys a batch: hashed, not ordered.
+  using KeySet = std::unordered_set<Key, KeyHash>;
   // Find's statements, made once per table and number of keys.
   using ProbeTexts = std::map<std::tuple<const Lookup*, size_t, bool>, CString>;
 

@@ -156,6 +156,12 @@ TEST(Advice, EachHistoryGetsItsAdviceWithNumbersByItsFormula) {
          EXPECT_DOUBLE_EQ(Figure(a, "last_card_age_h"), 10);
          EXPECT_DOUBLE_EQ(Figure(a, "usual_interval_h"), 1);
        }},
+      {"pounding on two cards only",
+       [] { return Repeat(Fill(0.55), 2); },
+       600, AdviceKind::kPumpingOff, AdviceUrgency::kWatch,
+       [](const Advice& a, const std::vector<AdviceCard>&) {
+         EXPECT_NE(a.reason.find("watched, not acted on: 2 cards"), std::string::npos) << a.reason;
+       }},
       {"healthy",
        [] { return Repeat(PumpModel{}, 24); },
        600, AdviceKind::kNothingToDo, AdviceUrgency::kNone,

@@ -55,6 +55,42 @@ TEST(WellEvents, ChangesAndSilencesWithStableIds) {
   EXPECT_EQ((*later)[2].id, silent.id);
 }
 
+TEST(WellEvents, AStatusIsToldOnceItHoldsForTheCardsAsked) {
+  using C = PumpCondition;
+  // A window of one card: the status is each card's call.
+  const struct {
+    const char* name;
+    std::vector<std::pair<C, int>> runs;
+    int confirm;
+    std::vector<std::string> kinds;
+    std::vector<int> first_card;  // the card each event is named for
+  } cases[] = {
+      {"one pounding card", {{C::kFull, 3}, {C::kFluidPound, 1}, {C::kFull, 3}}, 2, {}, {}},
+      {"one pounding card, told at once", {{C::kFull, 3}, {C::kFluidPound, 1}, {C::kFull, 3}}, 1,
+       {"pumping_off", "condition"}, {3, 4}},
+      {"two pounding cards", {{C::kFull, 3}, {C::kFluidPound, 2}, {C::kFull, 3}}, 2,
+       {"pumping_off", "condition"}, {3, 5}},
+      {"an unsure card is no change", {{C::kGasLock, 3}, {C::kUnknown, 2}, {C::kGasLock, 3}}, 1, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<WellCardCondition> cards = Calls(c.runs);
+    WellEventOptions o;
+    o.condition.window_s = kHour;
+    o.condition.now_s = cards.back().time_s;
+    o.confirm_cards = c.confirm;
+    const std::vector<WellEvent> events = WellEvents("W", cards, o).value();
+    std::vector<std::string> kinds;
+    std::vector<int> first;
+    for (const WellEvent& e : events) {
+      kinds.push_back(e.kind);
+      first.push_back(static_cast<int>((e.card_s - kStart) / kHour));
+      EXPECT_EQ(e.time_s, e.card_s + (c.confirm - 1) * kHour) << c.name << ": told at the confirming card";
+    }
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+    EXPECT_EQ(first, c.first_card) << c.name;
+  }
+}
+
 TEST(WellEvents, AReaderStartingLaterFindsTheSameEvents) {
   using C = PumpCondition;
   const std::vector<WellCardCondition> cards =

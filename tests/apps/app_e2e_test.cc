@@ -298,6 +298,9 @@ TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
       {{"well", "261"}, 0, "W1"},
       {{"well", "262x"}, 2, "is not 0..65535"},
       {{"well", "1:7"}, 1, "no well has the address 263 (1:7)"},
+      {{"well", "W2"}, 0, "W2"},  // by name as well
+      {{"well", "W-none"}, 1, "no well is named W-none"},
+      {{"well", "W1", "--at", "2026-13-01"}, 1, "--at: "},
       {{"init", "--force"}, 0, "initialised"},
   };
   for (const auto& c : cases) {
@@ -323,6 +326,11 @@ TEST(SmallCommands, WellAndExportShowTheConditionOverTheRecentCards) {
   CommandRun text = field.Run({"well", "0x0105"});
   ASSERT_EQ(text.code, 0) << text.err;
   EXPECT_TRUE(Has(text.out, "W1\ncondition: ")) << text.out;
+  // As of the field's newest card by default, of another moment with --at.
+  EXPECT_TRUE(Has(text.out, "the field's newest card)")) << text.out;
+  CommandRun before = field.Run({"well", "W1", "--at", "2026-11-30"});
+  EXPECT_TRUE(Has(before.out, "condition: no data: no pump cards (as of 2026-11-30 23:59:59, --at)"))
+      << before.out << before.err;
   EXPECT_TRUE(Has(text.out, "last card ")) << text.out;
   CommandRun json = field.Run({"well", "0x0105", "--format", "json"});
   ASSERT_EQ(json.code, 0) << json.err;
@@ -330,6 +338,11 @@ TEST(SmallCommands, WellAndExportShowTheConditionOverTheRecentCards) {
   EXPECT_EQ(w1["well"], "W1");
   EXPECT_EQ(w1["condition"]["cards"].get<int>(), pump_cards) << json.out;
   EXPECT_FALSE(w1["condition"]["last_card"].is_null()) << json.out;
+  // The loading of the newest card: the well's one taper, no unit given.
+  EXPECT_EQ(w1["loading"]["time"], w1["condition"]["last_card"]) << json.out;
+  EXPECT_EQ(w1["loading"]["rods"]["tapers"].size(), 1u) << json.out;
+  EXPECT_FALSE(w1["loading"]["torque"]["known"].get<bool>());
+  EXPECT_TRUE(Has(text.out, "loading of the newest card")) << text.out;
   EXPECT_TRUE(Has(field.Run({"well", "1:6"}).out, "condition: no data: no pump cards"));
 
   CommandRun exported = field.Run({"export", "--format", "json"});
@@ -552,6 +565,67 @@ TEST(Outage, TheRestIsReportedFailedAndASecondIngestCompletesTheSet) {
   }
 }
 #endif
+
+}  // namespace
+}  // namespace tervolin::testing
+
+namespace tervolin::testing {
+namespace {
+
+// The wells file's loading columns reach the pump card's loading; a
+// second import without them takes them away; a bad one is refused
+// whole, naming its line, and leaves the first one's in place.
+TEST(LoadingColumns, FromTheWellsFileToThePumpCard) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  const std::string plain = WellsCsv({"W1"});
+  const size_t eol = plain.find('\n');
+  // A 3 m unit: the catalogue's C-80D-133-48 drawn 2.39 times larger.
+  const auto with = [&](const std::string& values) {
+    return plain.substr(0, eol) + ",RodGrades,Pcasing,Unit,UnitGeometry,CbMoment\n" +
+           plain.substr(eol + 1, plain.size() - eol - 2) + "," + values + "\n";
+  };
+  field.Write("wells.csv", with("C,0.4,C-320D-256-120,3.890/3.890/3.890/5.992/4.528/1.459,30"));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105}, 1)));
+  ASSERT_EQ(field.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
+  CommandRun exported = field.Run({"export", "--format", "json", "--points"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  std::string csv = "position_m,load_kN\n";
+  const nlohmann::json cards = nlohmann::json::parse(exported.out);
+  for (const auto& p : cards["cards"][0]["points"]) {
+    csv += std::to_string(p["position_m"].get<double>()) + "," +
+           std::to_string(p["load_kN"].get<double>()) + "\n";
+  }
+  field.Write("card.csv", csv);
+  const auto loading = [&] {
+    CommandRun run = field.Run({"pump-card", "card.csv", "--well", "W1", "--format", "json"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    return nlohmann::json::parse(run.out)["loading"];
+  };
+  nlohmann::json l = loading();
+  EXPECT_EQ(l["rods"]["tapers"][0]["grade"], "C");
+  EXPECT_FALSE(l["rods"]["tapers"][0]["grade_assumed"].get<bool>());
+  EXPECT_TRUE(l["intake"]["casing_pressure_given"].get<bool>());
+  EXPECT_TRUE(l["intake"]["tubing_pressure_given"].get<bool>());  // the well's Pwh
+  ASSERT_TRUE(l["torque"]["known"].get<bool>()) << l["torque"].dump();
+  EXPECT_NEAR(l["torque"]["gearbox_rating_kNm"].get<double>(), 36.155, 0.001);
+  EXPECT_GT(l["torque"]["peak_kNm"].get<double>(), 0);
+
+  // Refused whole: an unknown unit without its geometry.
+  field.Write("bad.csv", with("C,0.4,C-999D-1-1,,30"));
+  CommandRun bad = field.Run({"wells", "import", "bad.csv"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_TRUE(Has(bad.err, "bad.csv:2: well W1: unit \"C-999D-1-1\" is not in the catalogue"))
+      << bad.err;
+  EXPECT_TRUE(loading()["torque"]["known"].get<bool>());
+
+  field.Write("wells.csv", plain);
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  l = loading();
+  EXPECT_FALSE(l["torque"]["known"].get<bool>());
+  EXPECT_TRUE(l["rods"]["tapers"][0]["grade_assumed"].get<bool>());
+}
 
 }  // namespace
 }  // namespace tervolin::testing

@@ -144,5 +144,52 @@ TEST(Reanalyze, ReadsAFieldOfManyPagesOnceThrough) {
   }
 }
 
+// Rows of a statement, each as text.
+std::vector<std::string> RowsOf(const TestField& field, const char* sql) {
+  std::vector<std::string> out;
+  Result<QueryResult> rows = field.db().Query(sql);
+  EXPECT_TRUE(rows.ok()) << rows.status().message();
+  if (!rows.ok()) return out;
+  for (const auto& row : rows->rows) {
+    std::string line;
+    for (const auto& v : row) line += v.value_or("NULL") + "|";
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Cards stored before their wells had parameters and then reanalysed
+// (two pages, updated while the next is read) end as the Figure rows an
+// ingest stores when the parameters were there from the start, every
+// column, with a pump card each. (The pump cards themselves come from the
+// stored points, which the card text rounds: their figures differ from
+// the ingest's in the fourth digit or so.)
+TEST(Reanalyze, StoresTheRowsAnIngestWithParametersStores) {
+  const std::string cards = FormatCaptureBinary(Cards({0x0105, 0x0106}, 200));
+  TestField ingested;
+  ASSERT_FALSE(HasFatalFailure());
+  ingested.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  ASSERT_EQ(ingested.Run({"wells", "import", "wells.csv"}).code, 0);
+  ingested.Write("cards.cap", cards);
+  ASSERT_EQ(ingested.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
+  TestField reanalysed;
+  ASSERT_FALSE(HasFatalFailure());
+  reanalysed.Write("GT.cfg", GtCfg({"W1", "W2"}));
+  reanalysed.Write("cards.cap", cards);
+  ASSERT_EQ(reanalysed.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
+  reanalysed.Write("wells.csv", WellsCsv({"W1", "W2"}));
+  ASSERT_EQ(reanalysed.Run({"wells", "import", "wells.csv"}).code, 0);
+  CommandRun run = reanalysed.Run({"reanalyze"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  for (const char* sql :
+       {"SELECT ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl, p "
+        "FROM Figure ORDER BY ID, RQ",
+        "SELECT ID, RQ, PointCount FROM PumpCard ORDER BY ID, RQ"}) {
+    const std::vector<std::string> want = RowsOf(ingested, sql);
+    EXPECT_EQ(want.size(), 400u) << sql;
+    EXPECT_TRUE(RowsOf(reanalysed, sql) == want) << "the reanalysed rows differ: " << sql;
+  }
+}
+
 }  // namespace
 }  // namespace tervolin::testing

@@ -352,6 +352,16 @@ TEST(WellsCsv, NamesUnitsDefaultsAndLikelyUnits) {
       {head + "W1,1,5,1,56,1000,300,900,22,6,3\n",
        "w.csv:2: column Gcd1: the rod sections add up to 900 m, but the pump is at Lp 1000 m"},
       {"JingM,AddrHigh,AddrLow,Dp_in\n", "w.csv:1: column 4: unknown column 'Dp_in'"},
+      // The optional loading columns, checked as the well's other values.
+      {"JingM,AddrHigh,AddrLow,gjs,Dp,Lp,Hd,Gcd1,Gzj1,n,sl,RodGrades\n"
+       "W1,1,5,1,56,1000,300,1000,22,6,3,Z\n",
+       "w.csv:2: well W1: rod grade \"Z\" is not one of K, C, D, KD"},
+      {"JingM,AddrHigh,AddrLow,gjs,Dp,Lp,Hd,Gcd1,Gzj1,n,sl,Unit,CbMoment\n"
+       "W1,1,5,1,56,1000,300,1000,22,6,3,C-80D-133-48,lots\n",
+       "w.csv:2: well W1: column CbMoment: 'lots' is not a number"},
+      {"JingM,AddrHigh,AddrLow,gjs,Dp,Lp,Hd,Gcd1,Gzj1,n,sl,Unit,UnitGeometry\n"
+       "W1,1,5,1,56,1000,300,1000,22,6,3,C-80D-133-48,1.6/1.6/1.6/2.5/0.2/0.6\n",
+       "w.csv:2: well W1: column UnitGeometry: unit: the pitman cannot reach the crank"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -364,6 +374,7 @@ TEST(WellsCsv, NamesUnitsDefaultsAndLikelyUnits) {
   rows = ParseWellsCsv(WellsTemplate(), "template.csv", "2026-12-01");
   ASSERT_TRUE(rows.ok()) << rows.status().message();
   EXPECT_EQ(rows->at(0).name, "W-1");
+  EXPECT_EQ(rows->at(0).loading.at("Unit"), "C-114D-133-54");
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ TEST(Loading, IntakePressureOfForwardModelCards) {
       const Result<PumpCardResult> pump = ComputePumpCard(in);
       ASSERT_TRUE(pump.ok());
       LoadingWell well;
+      well.tubing_pressure_pa = w.wellhead_pressure_pa;
       well.casing_pressure_pa = 0.3e6;
       const Result<Loading> l = ComputeLoading(in, *pump, well);
       ASSERT_TRUE(l.ok()) << l.status().message();

@@ -104,6 +104,12 @@ TEST(UnitKinematics, DesignationsAndBadGeometry) {
   PumpingUnit no_crank = short_pitman;
   no_crank.r_m = std::nan("");
   EXPECT_EQ(UnitPositionAt(no_crank, 0).status().code(), ErrorCode::kInvalidArgument);
+  // Dimensions whose squares overflow: refused, never a NaN position.
+  PumpingUnit huge = CatalogueUnit("C-80D-133-48").value();
+  for (double* d : {&huge.a_m, &huge.c_m, &huge.i_m, &huge.k_m, &huge.p_m, &huge.r_m}) *d *= 1e300;
+  EXPECT_EQ(UnitPositionAt(huge, 0).status().code(), ErrorCode::kInvalidArgument);
+  EXPECT_EQ(UnitPositionAt(CatalogueUnit("C-80D-133-48").value(), std::nan("")).status().code(),
+            ErrorCode::kInvalidArgument);
 }
 
 }  // namespace

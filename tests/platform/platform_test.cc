@@ -51,6 +51,23 @@ TEST(Gbk, MarksBytesThatDoNotConvert) {
 }
 
 // Exactly or not at all: what may select a well by name.
+// Texts of ASCII alone are taken as they are, eight bytes at a time: a
+// byte beyond ASCII anywhere, in a whole word or in the tail, is still
+// converted (here, marked).
+TEST(Gbk, AByteBeyondAsciiAnywhereIsConverted) {
+  for (size_t n = 1; n <= 20; ++n) {
+    const std::string ascii(n, 'A');
+    EXPECT_EQ(GbkToUtf8(ascii), ascii);
+    for (size_t at = 0; at < n; ++at) {
+      std::string text = ascii;
+      text[at] = '\xFF';
+      std::string marked = ascii;
+      marked[at] = '?';
+      EXPECT_EQ(GbkToUtf8(text), marked) << n << " bytes, at " << at;
+    }
+  }
+}
+
 TEST(Gbk, ExactConversionRefusesWhatCannotComeBack) {
   const struct {
     std::string utf8;

@@ -111,7 +111,9 @@ TEST(ServerParts, OneAnswerForOneTargetInFlight) {
   std::mutex mu;
   std::vector<std::string> bodies;
   {
-    AnswerPool pool(4, [&](const std::string& t) { return gate.Answer(t); });
+    AnswerPool pool(4, [&](const std::string& t) {
+      return std::make_shared<const Reply>(gate.Answer(t));
+    });
     auto keep = [&](std::shared_ptr<const Reply> r) {
       std::lock_guard lock(mu);
       bodies.push_back(r->body);
@@ -132,7 +134,9 @@ TEST(ServerParts, CloseAnswersQueuedWith503AndFinishesRunning) {
   Gate gate;
   std::mutex mu;
   std::vector<int> statuses;
-  AnswerPool pool(1, [&](const std::string& t) { return gate.Answer(t); });
+  AnswerPool pool(1, [&](const std::string& t) {
+    return std::make_shared<const Reply>(gate.Answer(t));
+  });
   auto keep = [&](std::shared_ptr<const Reply> r) {
     std::lock_guard lock(mu);
     statuses.push_back(r->status);

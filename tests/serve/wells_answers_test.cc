@@ -69,7 +69,7 @@ TEST(AnswerCache, MadeAnewOncePerChangeOfTheStamp) {
       std::lock_guard lock(mu);
       stamp = a.stamp;
     }
-    const Reply r = cache.Get(a.key, make(a.key, a.status));
+    const Reply r = *cache.Get(a.key, make(a.key, a.status));
     EXPECT_EQ(made.at(a.key), a.made_after) << a.key << " " << a.stamp;
     EXPECT_EQ(r.status, a.status);
     if (a.status == 200) {
@@ -137,7 +137,7 @@ TEST(AnswerCache, AnswersDuringCommitsAreWholeAndYoungEnough) {
       const auto until = Clock::now() + std::chrono::milliseconds(400);
       while (Clock::now() < until) {
         const auto asked = Clock::now();
-        mine.push_back({asked, cache.Get("page", make)});
+        mine.push_back({asked, *cache.Get("page", make)});
       }
     });
   }

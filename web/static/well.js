@@ -222,6 +222,135 @@
     ctx.setLineDash([]);
   }
 
+  // The selected card's loading: a bar per taper (its share of the
+  // Goodman range, the limit at 100 %), the well with its fluid level, the
+  // net gearbox torque over the crank angle against the rating.
+  const svgNs = "http://www.w3.org/2000/svg";
+  function svg(tag, attrs, text) {
+    const el = document.createElementNS(svgNs, tag);
+    for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+    if (text !== undefined) el.textContent = text;
+    return el;
+  }
+  let torqueChart = null;
+  function showLoading(l) {
+    const box = document.getElementById("loading");
+    if (!box) return;
+    box.hidden = !l;
+    if (!l) return;
+    // Rods.
+    const bars = document.getElementById("rod-bars");
+    const tapers = l.rods.tapers;
+    const left = 200, width = 210, rowH = 26, scaleMax = Math.max(1.2, ...tapers.map((t) => t.goodman_loading));
+    const x = (share) => left + width * Math.min(share, scaleMax) / scaleMax;
+    const parts = [];
+    tapers.forEach((t, i) => {
+      const y = 6 + i * rowH;
+      const colour = t.goodman_loading > 1 ? "#c92a2a" : t.goodman_loading > 0.75 ? "#d08700" : "#2f9e44";
+      parts.push(svg("text", { x: 0, y: y + 14 }, `${i + 1}: ${fmt(t.diameter_mm, 1)} mm ${t.grade}${t.grade_assumed ? "?" : ""} from ${fmt(t.top_depth_m, 0)} m`));
+      parts.push(svg("rect", { x: left, y, width, height: 18, fill: "#eef1f4" }));
+      parts.push(svg("rect", { x: left, y, width: x(t.goodman_loading) - left, height: 18, fill: colour }));
+      parts.push(svg("text", { x: left + 4, y: y + 14, fill: "#fff" }, `${fmt(t.goodman_loading * 100, 0)} %`));
+    });
+    const limitX = x(1);
+    parts.push(svg("line", { x1: limitX, x2: limitX, y1: 2, y2: 8 + tapers.length * rowH, stroke: "#1d232a", "stroke-width": 2 }));
+    parts.push(svg("text", { x: limitX - 14, y: 18 + tapers.length * rowH }, "100 %"));
+    const barsH = 24 + Math.max(1, tapers.length) * rowH;
+    bars.setAttribute("height", String(barsH));
+    bars.setAttribute("viewBox", `0 0 440 ${barsH}`);
+    bars.replaceChildren(...parts);
+    const rodWords = [];
+    if (l.rods.note) rodWords.push(l.rods.note);
+    if (l.rods.bottom_in_compression) rodWords.push(`bottom in compression: ${fmt(l.rods.bottom_min_load_kN, 2)} kN over ${fmt(l.rods.compression_length_m, 0)} m above the pump`);
+    tapers.forEach((t, i) => rodWords.push(`taper ${i + 1}: ${fmt(t.min_stress_MPa, 1)}–${fmt(t.max_stress_MPa, 1)} MPa, allowable ${fmt(t.allowable_stress_MPa, 1)} MPa`));
+    document.getElementById("rods-note").textContent = rodWords.join("; ");
+    // The well: surface at the top, the pump at the bottom, the liquid
+    // over the pump to its level.
+    const well = document.getElementById("fluid-level");
+    const top = 20, bottom = 190, depth = tapers.length ? tapers.reduce((s, t) => s + t.length_m, 0) : 0;
+    const shapes = [svg("rect", { x: 60, y: top, width: 40, height: bottom - top, fill: "#f6f7f9", stroke: "#5a6270" }),
+                    svg("text", { x: 110, y: top + 4 }, "surface")];
+    if (l.intake.known) {
+      const pumpDepth = l.intake.depth_to_fluid_m + l.intake.fluid_level_above_pump_m;
+      const levelY = top + (bottom - top) * (pumpDepth > 0 ? l.intake.depth_to_fluid_m / pumpDepth : 1);
+      shapes.push(svg("rect", { x: 61, y: levelY, width: 38, height: bottom - levelY, fill: "#74c0fc" }));
+      shapes.push(svg("line", { x1: 56, x2: 104, y1: levelY, y2: levelY, stroke: "#1f6fb4", "stroke-width": 2 }));
+      shapes.push(svg("text", { x: 110, y: levelY + 4 }, `fluid ${fmt(l.intake.depth_to_fluid_m, 0)} m`));
+      shapes.push(svg("text", { x: 110, y: bottom - 14 }, `${fmt(l.intake.fluid_level_above_pump_m, 0)} m over the pump`));
+      shapes.push(svg("text", { x: 110, y: bottom + 2 }, `pump, Pi ${fmt(l.intake.intake_pressure_MPa, 2)} MPa`));
+    } else {
+      shapes.push(svg("text", { x: 110, y: bottom + 2 }, depth ? `pump, ${fmt(depth, 0)} m` : "pump"));
+    }
+    shapes.push(svg("rect", { x: 70, y: bottom - 8, width: 20, height: 10, fill: "#5a6270" }));
+    well.replaceChildren(...shapes);
+    document.getElementById("intake-note").textContent = l.intake.note;
+    // Torque.
+    const chartBox = document.getElementById("torque-chart");
+    if (torqueChart) { torqueChart.destroy(); torqueChart = null; }
+    chartBox.hidden = !l.torque.known;
+    document.getElementById("torque-note").textContent =
+      (l.torque.known ? `peak ${fmt(l.torque.peak_kNm, 1)} kN·m` +
+        (l.torque.gearbox_rating_kNm > 0 ? ` (${fmt(l.torque.gearbox_loading * 100, 0)} % of ${fmt(l.torque.gearbox_rating_kNm, 1)})` : "") +
+        `; ${l.torque.advice}. ` : "") + l.torque.note;
+    if (l.torque.known) {
+      const curve = [...l.torque.curve].sort((a, b) => a.crank_angle_deg - b.crank_angle_deg);
+      const xs = curve.map((p) => p.crank_angle_deg);
+      const rating = l.torque.gearbox_rating_kNm;
+      const series = [{}, { label: "net, kN·m", stroke: "#1f6fb4", width: 2 },
+                      { label: "rods", stroke: "#868e96", dash: [4, 3] },
+                      { label: "counterbalance", stroke: "#d08700", dash: [4, 3] }];
+      const data = [xs, curve.map((p) => p.net_kNm), curve.map((p) => p.rod_kNm), curve.map((p) => p.counterbalance_kNm)];
+      if (rating > 0) {
+        // The rating holds either way round.
+        series.push({ label: "rating", stroke: "#c92a2a", width: 1.5 }, { label: "−rating", stroke: "#c92a2a", width: 1.5 });
+        data.push(xs.map(() => rating), xs.map(() => -rating));
+      }
+      // As wide as the screen leaves, up to 420 px (a phone scrolls no sideways).
+      const chartW = Math.max(200, Math.min(420, document.documentElement.clientWidth - 60));
+      torqueChart = new uPlot({ width: chartW, height: 220, series, legend: { live: false },
+                                scales: { x: { time: false } },
+                                axes: [{ label: "crank angle, °" }, { label: "kN·m" }] }, data, chartBox);
+    }
+    // The permissible load over the stroke (upper on the upstroke, lower
+    // on the downstroke) with the surface card, kN against m; the view is
+    // the card's loads and half their range either side.
+    const permissible = document.getElementById("permissible");
+    const allowed = l.torque.known ? l.torque.permissible_load : [];
+    permissible.hidden = !(allowed.length && selected && selected.surface && selected.surface.length);
+    if (!permissible.hidden) {
+      const card = selected.surface.map(pair);
+      const loads = card.map(([, f]) => f), spots = card.map(([x]) => x);
+      const span = Math.max(1, Math.max(...loads) - Math.min(...loads));
+      const lo = Math.min(...loads) - span / 2, hi = Math.max(...loads) + span / 2;
+      const x0 = Math.min(...spots), x1 = Math.max(x0 + 0.1, ...spots);
+      const px = (x) => 40 + (x - x0) / (x1 - x0) * 370, py = (f) => 200 - (Math.min(hi, Math.max(lo, f)) - lo) / (hi - lo) * 190;
+      const path = card.map(([x, f], i) => `${i ? "L" : "M"}${px(x).toFixed(1)},${py(f).toFixed(1)}`).join("") + "Z";
+      const marks = [svg("rect", { x: 40, y: 10, width: 370, height: 190, fill: "none", stroke: "#5a6270" }),
+                     svg("path", { d: path, fill: "none", stroke: "#1f5fbf", "stroke-width": 1.6 }),
+                     svg("text", { x: 2, y: 16 }, `${fmt(hi, 0)} kN`), svg("text", { x: 2, y: 200 }, `${fmt(lo, 0)}`),
+                     svg("text", { x: 380, y: 216 }, `${fmt(x1, 1)} m`)];
+      for (const p of allowed) {
+        if (p.load_kN < lo || p.load_kN > hi) continue;  // off the view: no limit near the card there
+        marks.push(svg("circle", { cx: px(p.position_m), cy: py(p.load_kN), r: 1.8, fill: p.upper ? "#c92a2a" : "#d08700" }));
+      }
+      document.getElementById("permissible-load").replaceChildren(...marks);
+    }
+    // Power.
+    const dl = document.getElementById("loading-figures");
+    const rows = [["Polished rod power, kW", fmt(l.power.polished_rod_kW, 2)],
+                  ["Pump power, kW", fmt(l.power.pump_kW, 2)],
+                  ["Lift efficiency", pct(l.power.lift_efficiency)],
+                  ["Highest rod loading", tapers.length ? pct(l.rods.highest_goodman_loading) : ""],
+                  ["Rods' weight in air, kN", fmt(l.rods.weight_in_air_kN, 1)]];
+    if (l.intake.known) rows.push(["Intake pressure, MPa", fmt(l.intake.intake_pressure_MPa, 2)]);
+    dl.replaceChildren(...rows.flatMap(([k, v]) => {
+      const dt = document.createElement("dt"), dd = document.createElement("dd");
+      dt.textContent = k;
+      dd.textContent = v;
+      return [dt, dd];
+    }));
+  }
+
   const cardPath = (time, ext) => "/wells/" + encodeURIComponent(well) + "/cards/" + inPath(time) + "." + ext;
   const fileName = (time, ext) => well + " " + inPath(time).replaceAll(":", "-") + "." + ext;
 
@@ -245,6 +374,7 @@
     if (prev) prev.disabled = i <= 0;
     if (next) next.disabled = i < 0 || i >= cards.length - 1;
     showFigures(selected);
+    showLoading(selected.loading);
     drawOverlay();
     const url = new URL(window.location.href);
     url.searchParams.set("card", inPath(selected.time));

@@ -219,6 +219,11 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     assert.equal(why.diagnosis.condition, gasLock.condition);
     assert.equal(why.diagnosis.stale, false);
     assert.equal(await page.locator("#evidence tbody tr").count(), why.diagnosis.evidence.length);
+    // Its loading: a bar (and its track) per taper, the intake as the library says it.
+    assert.ok(why.loading, "the card has its loading");
+    assert.ok(await page.isVisible("#loading"), "the loading is shown");
+    assert.equal(await page.locator("#rod-bars rect").count(), 2 * why.loading.rods.tapers.length);
+    assert.equal(await page.textContent("#intake-note"), why.loading.intake.note);
     assert.equal(await page.getAttribute("#csv-link", "href"), `/wells/K-110/cards/${gasLock.time.replace(" ", "T")}.csv`);
     await page.waitForFunction(() => document.getElementById("card-image").complete);
     assert.ok(await page.$eval("#card-image", (img) => img.naturalWidth) > 0);
