@@ -3,11 +3,28 @@
 #include "cli/card_checks.h"
 
 #include "tervolin/card_time.h"
+#include "tervolin/pump_card.h"
 #include "tervolin/well_check.h"
 
 namespace tervolin::app {
 
 bool HasMotion(const GTDATA& packet) { return packet.Stroke100 > 0 && packet.Rate100 > 0; }
+
+std::string CardShapeProblem(const Figure& card) {
+  if (card.PointCount < kMinPumpCardPoints) {
+    return "the card has " + std::to_string(card.PointCount) + " points; a card has " +
+           std::to_string(kMinPumpCardPoints) + " to " + std::to_string(kMaxCardPoints);
+  }
+  // The largest load a terminal's word can carry, hundredths of a kN.
+  constexpr float kTopLoad = 65520;
+  bool flat_top = true;
+  for (int i = 0; i < card.PointCount && flat_top; ++i) flat_top = card.Points[i].F >= kTopLoad;
+  if (flat_top) {
+    return "every load is at the top of the load range (655.2 kN): the load cell is saturated "
+           "or not connected";
+  }
+  return {};
+}
 
 CardCheck CheckCapturedCard(const GTDATA& packet, const JingParam* well, std::time_t now) {
   CardCheck check;

@@ -25,6 +25,11 @@ struct CardCheck {
 // and a card without stroke or rate are stored with a note.
 CardCheck CheckCapturedCard(const GTDATA& packet, const JingParam* well, std::time_t now);
 
+// Why a decoded card is no card at all, or empty: fewer points than a card
+// has (a one-word record), or every load at the top of the load range (a
+// load cell saturated or not connected reads 655.2 kN throughout).
+std::string CardShapeProblem(const Figure& card);
+
 // Whether the packet carries a stroke length and a rate (else the analysis
 // has nothing to work with, whatever the well).
 bool HasMotion(const GTDATA& packet);

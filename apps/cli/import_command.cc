@@ -23,8 +23,8 @@
 #include "field/well_marks.h"
 #include "field/well_params.h"
 #include "field/well_store.h"
-#include "field/wells_csv.h"
 #include "field/input_file.h"
+#include "field/wells_csv.h"
 #include "field/whole_file.h"
 #include "tervolin/card_import.h"
 #include "tervolin/exports.h"
@@ -297,6 +297,12 @@ class Import {
     uint16_t address = 0;
     if (auto a = addresses_.find(card.well); a != addresses_.end()) address = a->second;
     if (well == params_.end() && !addresses_.count(card.well)) {
+      // A name the tables and GT.cfg cannot carry (';', bytes that are not
+      // text, which would come back as '?' and collide) is refused.
+      if (const std::string why = WellNameProblem(card.well); !why.empty()) {
+        c.refusal = why + "; the well is not added";
+        return c;
+      }
       auto assumed = assumed_.find(card.well);
       if (assumed == assumed_.end()) {
         Result<WellRow> row = AssumedWell(card, today_);

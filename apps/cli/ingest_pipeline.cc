@@ -419,6 +419,17 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   } else {
     card = DecodeCardWords(item.in.words.data(), static_cast<int>(item.in.words.size()));
   }
+  if (options_.check_cards) {
+    // A record that is no card (one word, a saturated load cell) is
+    // refused with the reason, never stored as analysed.
+    if (std::string why = CardShapeProblem(card); !why.empty()) {
+      item.report.refusal = std::move(why);
+      item.report.line.well = item.well;
+      item.report.line.time = item.time;
+      item.out.reset();
+      return;
+    }
+  }
   const JingParam* well = nullptr;
   if (wells != nullptr) {
     const auto at = wells->find(item.well_gbk);

@@ -28,26 +28,36 @@ bool ParseNumber(const std::string& text, double* out) {
   return true;
 }
 
+// Whether text is well-formed UTF-8 (no overlong forms or surrogates).
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t n = 0;
+    unsigned value = 0, min = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80, value = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800, value = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000, value = c & 0x07;
+    else return false;
+    if (i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      value = (value << 6) | (b & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
-// Why a well name cannot be used, or empty.
-std::string NameProblem(const std::string& name) {
-  if (name.empty()) return "the well name is empty";
-  if (name.size() > 100) return "the well name is longer than 100 bytes";
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return "the well name holds a control character";
-  }
-  if (name.find(';') != std::string::npos) {
-    return "the well name holds ';', which separates the fields of GT.cfg";
-  }
-  if (GbkToUtf8(Utf8ToGbk(name)) != name) {
-    return "the well name holds a character that GBK, the library's code page, cannot hold";
-  }
-  return {};
 }
 
 // A column of the wells file: its unit in the table, what it is, and
@@ -276,7 +286,7 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
     WellRow well;
     well.line = row.line;
     well.name = field("JingM");
-    if (std::string why = NameProblem(well.name); !why.empty()) return fail("JingM", why);
+    if (std::string why = WellNameProblem(well.name); !why.empty()) return fail("JingM", why);
     if (names.count(well.name)) {
       return fail("JingM",
                   "well " + well.name + " is already on line " + std::to_string(names[well.name]));
@@ -385,6 +395,22 @@ Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::str
   }
   if (wells.empty()) return Status::InvalidArgument(file + ": no wells after the header");
   return wells;
+}
+
+std::string WellNameProblem(const std::string& name) {
+  if (name.empty()) return "the well name is empty";
+  if (name.size() > 100) return "the well name is longer than 100 bytes";
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return "the well name holds a control character";
+  }
+  if (name.find(';') != std::string::npos) {
+    return "the well name holds ';', which separates the fields of GT.cfg";
+  }
+  if (!IsUtf8(name)) return "the well name is not valid UTF-8 text";
+  if (GbkToUtf8(Utf8ToGbk(name)) != name) {
+    return "the well name holds a character that GBK, the library's code page, cannot hold";
+  }
+  return {};
 }
 
 }  // namespace tervolin::app

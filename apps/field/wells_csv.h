@@ -46,6 +46,12 @@ struct WellRow {
 // meaning and default, the header, and a sample row.
 std::string WellsTemplate();
 
+// Why a well name cannot be written to GT.cfg and the tables, or empty: it
+// is empty or longer than 100 bytes, holds a control character or ';' (the
+// separator of GT.cfg), is not valid UTF-8, or holds a character GBK cannot
+// (it would come back as '?' and two names could collide).
+std::string WellNameProblem(const std::string& name);
+
 Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::string& file,
                                            const std::string& today);
 

@@ -9,6 +9,9 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <strings.h>
+
+#include <cstdarg>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +26,7 @@
 
 #include "serve/answer_pool.h"
 #include "serve/compression.h"
+#include "serve/connection_watch.h"
 #include "serve/host_check.h"
 #include "serve/request_values.h"
 #include "serve/viewer.h"
@@ -80,6 +84,29 @@ std::string RemoteAddress(MHD_Connection* c) {
   return text;
 }
 
+// How many headers of a name a request has (names are case-blind).
+int HeaderCount(MHD_Connection* c, const char* name) {
+  struct Count {
+    const char* name;
+    int n = 0;
+  } count{name};
+  MHD_get_connection_values(
+      c, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char*) -> MHD_Result {
+        auto* k = static_cast<Count*>(cls);
+        if (strcasecmp(key, k->name) == 0) ++k->n;
+        return MHD_YES;
+      },
+      &count);
+  return count.n;
+}
+
+// The request's ConnectionWatch token.
+void* WatchToken(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info != nullptr ? info->socket_context : nullptr;
+}
+
 // Whether a header value names the etag (If-None-Match may list several).
 bool Matches(const char* if_none_match, const std::string& etag) {
   if (if_none_match == nullptr || etag.empty()) return false;
@@ -98,6 +125,7 @@ struct HttpServer::Impl {
   std::vector<std::string> allowed_hosts;
   std::unique_ptr<HostCheck> hosts;
   std::unique_ptr<AnswerPool> pool;
+  std::unique_ptr<ConnectionWatch> watch;
   MHD_Daemon* daemon = nullptr;
   std::atomic<bool> stopping{false};
   std::mutex mu;  // the log and the stop
@@ -162,6 +190,17 @@ struct HttpServer::Impl {
     const int headers = MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr);
     if (headers > limits.header_count) return TextReply(431, "too many header lines");
     if (r.target.size() > limits.target_bytes) return TextReply(414, "the address is too long");
+    // What a proxy in front could read otherwise than this server does
+    // (request smuggling): refused whole, the connection closed.
+    if (HeaderCount(c, "Host") > 1) return TextReply(400, "more than one Host header");
+    const int lengths = HeaderCount(c, "Content-Length");
+    if (lengths > 1) return TextReply(400, "more than one Content-Length header");
+    if (const char* coding = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Transfer-Encoding")) {
+      if (HeaderCount(c, "Transfer-Encoding") > 1 || strcasecmp(coding, "chunked") != 0) {
+        return TextReply(400, "a transfer coding other than chunked");
+      }
+      if (lengths > 0) return TextReply(400, "both Transfer-Encoding and Content-Length");
+    }
     if (!hosts->Allows(MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Host"))) {
       return TextReply(421, "this server answers to its own address only (see --allow-host)");
     }
@@ -187,6 +226,7 @@ struct HttpServer::Impl {
     if (r->reply) return Send(c, method, *r, *r->reply, false);
     if (!r->checked) {
       r->checked = true;
+      if (void* token = WatchToken(c)) watch->HeadIn(token);
       if (std::optional<Reply> refusal = Refusal(c, method, *r)) {
         // Answered now, without waiting for a body: the connection closes
         // after it.
@@ -208,6 +248,32 @@ struct HttpServer::Impl {
     return MHD_YES;
   }
 
+  void LibraryMessage(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mu);
+    if (now - message_second > std::chrono::seconds(1)) {
+      if (messages_dropped > 0) {
+        log << UtcNow("%Y-%m-%dT%H:%M:%SZ") << " - server: " << messages_dropped
+            << " more messages left out" << std::endl;
+      }
+      message_second = now;
+      messages_this_second = 0;
+      messages_dropped = 0;
+    }
+    if (++messages_this_second > 10) {
+      ++messages_dropped;
+      return;
+    }
+    log << UtcNow("%Y-%m-%dT%H:%M:%SZ") << " - server: " << line << std::endl;
+  }
+  std::chrono::steady_clock::time_point message_second;  // under mu
+  int messages_this_second = 0;
+  int messages_dropped = 0;
+
   void Shutdown() {
     if (daemon == nullptr) return;
     stopping = true;
@@ -223,12 +289,41 @@ namespace {
 void* OnRequestLine(void*, const char* uri, MHD_Connection*) {
   auto* r = new Request;
   r->target = uri;
+  // The viewer reads the query from the target as sent (ParseQuery, within
+  // target_bytes); libmicrohttpd's own parse of it, which follows this
+  // call, would put every parameter into the connection's small pool and,
+  // past it, leave the client without an answer until the idle close. The
+  // request line is the connection's own writable buffer: its query is
+  // emptied for that parse.
+  if (const char* mark = std::strchr(uri, '?'); mark != nullptr && mark[1] != '\0') {
+    const_cast<char*>(mark)[1] = '\0';
+  }
   return r;
 }
 
-void OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+void OnCompleted(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
   delete static_cast<Request*>(*context);
   *context = nullptr;
+  if (void* token = WatchToken(c)) static_cast<HttpServer::Impl*>(cls)->watch->Answered(token);
+}
+
+void OnConnection(void* cls, MHD_Connection* c, void** socket_context,
+                  MHD_ConnectionNotificationCode code) {
+  ConnectionWatch& watch = *static_cast<HttpServer::Impl*>(cls)->watch;
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    *socket_context = info != nullptr ? watch.Opened(info->connect_fd) : nullptr;
+  } else if (*socket_context != nullptr) {
+    watch.Closed(*socket_context);
+    *socket_context = nullptr;
+  }
+}
+
+// What libmicrohttpd says about a client (a connection refused at the
+// cap, a request it could not parse) goes to the request log, at most ten
+// lines a second.
+void OnLibraryMessage(void* cls, const char* format, va_list args) {
+  static_cast<HttpServer::Impl*>(cls)->LibraryMessage(format, args);
 }
 
 MHD_Result OnHeaders(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
@@ -272,23 +367,33 @@ Result<int> HttpServer::Bind(const std::string& address, int port) {
                           : std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
   s.pool = std::make_unique<AnswerPool>(workers,
                                         [&s](const std::string& target) { return s.Answer(target); });
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_SUSPEND_RESUME;
+  ConnectionWatch::Limits watched;
+  watched.head_deadline = std::chrono::seconds(s.limits.head_seconds);
+  watched.crowded_deadline = std::chrono::milliseconds(s.limits.crowded_head_ms);
+  watched.cap = static_cast<size_t>(s.limits.connections);
+  watched.crowded = watched.cap - watched.cap / 10;
+  s.watch = std::make_unique<ConnectionWatch>(watched);
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
   if (v6) flags |= MHD_USE_IPv6;
   s.daemon = MHD_start_daemon(
       flags, static_cast<uint16_t>(port), nullptr, nullptr, &OnHeaders, &s,
+      MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryMessage, &s,  // first: the others' messages too
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&where),
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_STRICT_FOR_CLIENT, 1,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, s.limits.header_bytes,
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(s.limits.idle_seconds),
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(s.limits.connections),
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(s.limits.per_address),
+      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, &s,
       MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(s.limits.backlog),
       MHD_OPTION_URI_LOG_CALLBACK, &OnRequestLine, nullptr,
-      MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr,
+      MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, &s,
       MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,
       MHD_OPTION_END);
   if (s.daemon == nullptr) {
     s.pool.reset();
+    s.watch.reset();
     return Status::Io("cannot listen on " + address + ":" + std::to_string(port));
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(s.daemon, MHD_DAEMON_INFO_BIND_PORT);

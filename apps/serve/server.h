@@ -29,10 +29,21 @@ struct ServerLimits {
   int idle_seconds = 10;
   int connections = 1000;  // open at once; more wait in the listen queue
   int backlog = 512;
+  // Open at once from one address (a browser opens about six), so that
+  // one client cannot take the others' places.
+  int per_address = 64;
+  // A request head (line and headers) must be in this long after the
+  // connect or the last answer, however slowly it trickles in; once the
+  // connections near their cap, idle keep-alive connections are closed
+  // first, then heads that took longer than crowded_head_ms.
+  int head_seconds = 10;
+  int crowded_head_ms = 1000;
 };
 
 // An HTTP server answering GET and HEAD with a Viewer; every other method
-// gets a 405 at once (the viewer is read-only). One event loop reads
+// gets a 405 at once (the viewer is read-only), and a request a proxy
+// could read otherwise (two Host or Content-Length headers, a transfer
+// coding other than chunked) a 400 at once. One event loop reads
 // requests and writes answers; a pool of workers makes the answers. One log
 // line per request.
 class HttpServer {

@@ -63,6 +63,10 @@ constexpr double kMinImportStrokeM = 0.2;
 constexpr double kMaxImportStrokeM = 15;
 constexpr double kMinImportPeakLoadN = 0.5e3;
 constexpr double kMaxImportPeakLoadN = 1000e3;
+// The stroke rates a card may give, per minute: those of a pumping unit (a
+// well's n, CheckWellField).
+constexpr double kMinImportSpm = 0.5;
+constexpr double kMaxImportSpm = 30;
 
 // ---------------------------------------------------------------------------
 // Reading an export

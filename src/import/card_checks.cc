@@ -65,6 +65,14 @@ int StrokeCount(const std::vector<double>& position) {
 
 Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   const size_t n = raw.position.size();
+  // A rate no pumping unit runs at (1e308 came back as 0 and was blamed on
+  // the well's parameters); 0 stands for "not given".
+  if (raw.spm != 0 && !(raw.spm >= kMinImportSpm && raw.spm <= kMaxImportSpm)) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.4g", raw.spm);
+    return Status::InvalidArgument(std::string("the stroke rate ") + rate +
+                                   " per minute lies outside the 0.5-30 a pumping unit runs at");
+  }
   if (raw.load.size() != n) {
     return Status::InvalidArgument(std::to_string(n) + " positions but " +
                                    std::to_string(raw.load.size()) + " loads");

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <tuple>
 
 #include "api.h"
+#include "tervolin/card_import.h"
 #include "damping.h"
 #include "finite_difference.h"
 #include "fourier.h"
@@ -53,6 +55,17 @@ Status CheckInput(const PumpCardInput& in) {
        {std::pair{&in.time_s, "time_s"}, std::pair{&in.position_m, "position_m"},
         std::pair{&in.load_n, "load_n"}}) {
     if (Status s = pump::CheckFinite(*v, name); !s.ok()) return s;
+  }
+  // Loads no polished rod carries (1e39 N was answered for): the range a
+  // card import takes, either way.
+  for (size_t k = 0; k < n; ++k) {
+    if (std::fabs(in.load_n[k]) > kMaxImportPeakLoadN) {
+      char text[128];
+      std::snprintf(text, sizeof text,
+                    "load_n[%zu] = %.4g N is too large: a polished rod carries -1000..1000 kN", k,
+                    in.load_n[k]);
+      return Status::InvalidArgument(text);
+    }
   }
   if (in.harmonics < 1) return Status::InvalidArgument("harmonics is below 1");
   if (in.method != PumpCardMethod::kGibbs && in.method != PumpCardMethod::kFiniteDifference) {

@@ -493,6 +493,60 @@ TEST_F(CommandFaults, CsvOfTheCommandGuardsFormulaCellsAsTheViewers) {
   Print("command: well names a spreadsheet runs as formulas, in its CSV", f);
 }
 
+TEST_F(CommandFaults, NonsenseCardsAndNamesAreRefusedWithTheirReason) {
+  // Captured records that are no card.
+  app::CaptureRecord one = CardRecord(0x0105, 21, 8, 0);
+  one.words.resize(1);
+  app::CaptureRecord flat = CardRecord(0x0105, 21, 8, 1);
+  flat.words.assign(200, 0xFFFF);
+  app::CaptureRecord good = CardRecord(0x0105, 21, 8, 2);
+  field_.Write("nonsense.cap", app::FormatCaptureBinary({one, flat, good}));
+  // Card exports: a rate no unit runs at, names GT.cfg cannot carry.
+  std::string rate = RowsExport(1);
+  rate.replace(rate.find(",6,\""), 4, ",1e308,\"");
+  field_.Write("rate.csv", rate);
+  std::string semicolon = RowsExport(1), bytes = RowsExport(1);
+  semicolon.replace(semicolon.find("\nW1,") + 1, 2, "A;B");
+  bytes.replace(bytes.find("\nW1,") + 1, 2, "W\xFF\xFE");
+  field_.Write("semicolon.csv", semicolon);
+  field_.Write("bytes.csv", bytes);
+  const long gt_before = static_cast<long>(FileBytes(field_.dir() / "GT.cfg").size());
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"a one-word record", {"ingest", "nonsense.cap"}, "the card has 1 points; a card has 8 to 1024"},
+      {"200 words of 0xFFFF", {"ingest", "nonsense.cap"}, "every load is at the top of the load range"},
+      {"a rate of 1e308", {"import", "rate.csv"}, "the stroke rate 1e+308 per minute lies outside"},
+      {"a new well's name with ';'", {"import", "semicolon.csv"}, "holds ';'"},
+      {"a new well's name of invalid UTF-8", {"import", "bytes.csv"},
+       "the well name is not valid UTF-8 text"},
+  };
+  const long before = field_.Count("SELECT count(*) FROM Figure");
+  Figures f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const CommandRun run = field_.Run(r.args);
+    ++f.tried;
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_TRUE(Has(run.err, r.expected)) << run.err;
+    f.failed += run.code == 1 && Has(run.err, r.expected) ? 1 : 0;
+  }
+  // Only the good card of the capture is stored, once; GT.cfg is as it was.
+  const long stored = field_.Count("SELECT count(*) FROM Figure") - before;
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(field_.Count("SELECT count(*) FROM Figure WHERE RQ LIKE '2026-12-22 08:00:0%' OR "
+                         "RQ = '2026-12-22 08:01:00'"),
+            0);
+  EXPECT_EQ(static_cast<long>(FileBytes(field_.dir() / "GT.cfg").size()), gt_before);
+  f.taken = static_cast<int>(stored) - 1;  // the good card is not a row of the table
+  f.wrong = f.taken + (static_cast<long>(FileBytes(field_.dir() / "GT.cfg").size()) != gt_before);
+  CountCards(&f);
+  Print("command: nonsense cards, rates and well names (ingest and import)", f);
+}
+
 // GET path from the viewer on 127.0.0.1:port; the reply's body.
 std::string HttpGet(int port, const std::string& path) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -688,6 +742,12 @@ cases = [
   ("well Dp = nan", lambda: tervolin.Well(Dp=np.nan), "refused"),
   ("well Lp = 1e39", lambda: tervolin.Well(Lp=1e39), "refused"),
   ("well Lp = 0", lambda: tervolin.Well(Lp=0), "refused"),
+  ("pump card of a load of 1e39 N", lambda: tervolin.pump_card(
+      np.linspace(0, 9, 100), 1.5 - 1.5 * np.cos(np.linspace(0, 6.2, 100)), np.r_[[30e3] * 99, 1e39],
+      rods=[(1000, 0.022)], pump_depth=1000, plunger=0.056, spm=6, fluid_density=900), "refused"),
+  ("pump card of loads of 2000 kN", lambda: tervolin.pump_card(
+      np.linspace(0, 9, 100), 1.5 - 1.5 * np.cos(np.linspace(0, 6.2, 100)), [2e6] * 100,
+      rods=[(1000, 0.022)], pump_depth=1000, plunger=0.056, spm=6, fluid_density=900), "refused"),
 ]
 for name, make, expected in cases:
     try:
@@ -723,7 +783,7 @@ for name, make, expected in cases:
     f.failed += got == "refused" ? 1 : 0;
     f.wrong += got != expected ? 1 : 0;
   }
-  EXPECT_EQ(f.tried, 9) << text;
+  EXPECT_EQ(f.tried, 11) << text;
   Print("python: big-endian and overflowing arrays, impossible well values", f);
 #endif
 }

@@ -23,9 +23,9 @@ const rssMb = (pid) => Number(readFileSync(`/proc/${pid}/status`, "utf8").match(
 
 // A connection that sends its request head one byte per interval, until
 // closed; resolves closed() when the server closes it.
-function slowClient(url, everyMs) {
+function slowClient(url, everyMs, from = "127.0.0.1") {
   const { port } = new URL(url);
-  const socket = net.connect(Number(port), "127.0.0.1");
+  const socket = net.connect({ port: Number(port), host: "127.0.0.1", localAddress: from });
   const head = "GET /api/wells HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + "a".repeat(4096);
   let at = 0;
   const timer = setInterval(() => socket.writable && socket.write(head[at++ % head.length]), everyMs);
@@ -35,15 +35,23 @@ function slowClient(url, everyMs) {
 }
 
 // A keep-alive connection that asked once and now sits idle.
-async function idleClient(url) {
+async function idleClient(url, from = "127.0.0.1") {
   const { port } = new URL(url);
-  const socket = net.connect(Number(port), "127.0.0.1");
+  const socket = net.connect({ port: Number(port), host: "127.0.0.1", localAddress: from });
   socket.on("error", () => {});
-  await new Promise((r) => socket.on("connect", r));
+  const end = () => socket.destroy();
+  // Past the cap of one address a connection is closed at once.
+  if (!(await Promise.race([new Promise((r) => socket.on("connect", () => r(true))), sleep(3000)]))) return { end };
   socket.write("GET /static/viewer.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  await new Promise((r) => socket.once("data", r));
-  return { end: () => socket.destroy() };
+  await Promise.race([new Promise((r) => socket.once("data", r)), new Promise((r) => socket.once("close", r)), sleep(3000)]);
+  return { end };
 }
+
+// The attackers' addresses: one other loopback address, or fifty of them
+// (127.0.1.1-50), so that a limit per address is not all that holds.
+const oneAddress = () => "127.0.0.2";
+let spreadAt = 0;
+const spread = () => `127.0.1.${1 + (spreadAt++ % 50)}`;
 
 // The time a probe request takes, in ms.
 async function probe(url, path = "/api/wells") {
@@ -54,20 +62,33 @@ async function probe(url, path = "/api/wells") {
   return performance.now() - t0;
 }
 
-// [fault, clients made by, count, bound on the probe in ms]
+// [fault, clients made by, count, bound on each probe in ms]. A thousand
+// is the server's cap on connections: before their head deadline and the
+// limit per address, 1,200 slow ones kept every other client out for as
+// long as they lasted, and 1,000 idle ones held a probe up for 4 to 5 s.
 const crowds = [
   ["slow header senders", (url) => slowClient(url, 500), 40, 2000],
   ["idle keep-alive connections", (url) => idleClient(url), 40, 2000],
+  ["1,200 slow header senders from one address", (url) => slowClient(url, 500, oneAddress()), 1200, 2000],
+  ["1,200 slow header senders from 50 addresses", (url) => slowClient(url, 500, spread()), 1200, 2000],
+  ["1,000 idle keep-alive connections from one address", (url) => idleClient(url, oneAddress()), 1000, 2000],
+  ["1,000 idle keep-alive connections from 50 addresses", (url) => idleClient(url, spread()), 1000, 2000],
 ];
 
 test("a crowd of slow or idle connections does not hold up a probe", async () => {
   for (const [fault, make, count, bound] of crowds) {
     const clients = await Promise.all(Array.from({ length: count }, () => make(viewer.url)));
-    await sleep(300);
-    const ms = await probe(viewer.url);
+    // Long enough for every slow head to be in the server's hands.
+    await sleep(count > 100 ? 3000 : 300);
+    const times = [];
+    for (let i = 0; i < 3; ++i) {
+      times.push(await probe(viewer.url));
+      await sleep(500);
+    }
     clients.forEach((c) => c.end());
-    figures(fault, `${count} connections`, `probe ${ms.toFixed(1)} ms (bound ${bound})`);
-    assert.ok(ms < bound, `${fault}: the probe took ${ms} ms`);
+    await sleep(count > 100 ? 500 : 0);
+    figures(fault, `${count} connections`, `probes ${times.map((t) => t.toFixed(1)).join(", ")} ms (bound ${bound})`);
+    for (const ms of times) assert.ok(ms < bound, `${fault}: a probe took ${ms} ms`);
   }
 });
 
@@ -85,15 +106,27 @@ const refusals = [
   ["40 KB of headers", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + `X-A: ${"b".repeat(4000)}\r\n`.repeat(10) + "\r\n", 431],
   ["a write without its body", "POST /api/wells HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n", 405],
   ["a chunked write without its body", "PUT /wells/W-04 HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n", 405],
+  // What a proxy in front may read otherwise (request smuggling).
+  ["two Host headers, the good one first", "GET /api/wells HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400],
+  ["two Content-Length headers", "GET /api/wells HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nContent-Length: 40\r\n\r\nGET /x HTTP/1.1\r\n\r\n", 400],
+  ["an unknown transfer coding", "GET /api/wells HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n\r\n", 400],
+  ["a transfer coding and a length", "GET /api/wells HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n", 400],
+  ["a query of 250 parameters", `GET /api/wells?${Array.from({ length: 250 }, (_, i) => `a${i}=1`).join("&")} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`, 200],
 ];
 
-test("misdirected, oversized and body-less requests are answered at once", async () => {
+test("misdirected, oversized, ambiguous and body-less requests are answered at once, and logged", async () => {
+  const logged400 = () => (viewer.log().match(/ 400 \d+ B /g) || []).length;
   for (const [what, bytes, status] of refusals) {
+    const before400 = logged400();
     const t0 = performance.now();
     assert.equal(await rawRequest(viewer.url, bytes), status, what);
     const ms = performance.now() - t0;
     figures(what, `${bytes.length} B`, `${status} in ${ms.toFixed(1)} ms (bound 1000)`);
     assert.ok(ms < 1000, `${what}: ${ms} ms`);
+    if (status === 400) {
+      await sleep(50);
+      assert.equal(logged400(), before400 + 1, `${what}: not logged`);
+    }
   }
 });
 
