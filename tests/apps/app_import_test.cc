@@ -185,6 +185,45 @@ TEST(ImportCommand, TheRealExportsInTwoTries) {
   }
 }
 
+// More wells than the library's address table: wells that come by import
+// have no device address and no GT.cfg line, and every surface of the
+// command lists them all.
+TEST(ImportCommand, MoreWellsThanTheAddressTable) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  constexpr int kWells = 1100;
+  std::string wells = "well,Lp,Dp\n", cards = "well,time,spm,position_m,load_kN\n";
+  const SimulatedCard card = Simulated(PumpCondition::kFull);
+  for (int i = 0; i < kWells; ++i) {
+    const std::string name = "F-" + std::to_string(10000 + i);
+    wells += name + ",1000,56\n";
+    for (size_t k = 0; k < card.position_m.size(); k += 5) {
+      char row[96];
+      std::snprintf(row, sizeof row, "%s,2026-12-01 08:00,6,%.4f,%.3f\n", name.c_str(),
+                    card.position_m[k], card.load_n[k] / 1000);
+      cards += row;
+    }
+  }
+  field.Write("wells.csv", wells);
+  field.Write("cards.csv", cards);
+  const std::string gt_before = FileBytes(field.dir() / "GT.cfg");
+  CommandRun imported = field.Run({"wells", "import", "wells.csv"});
+  ASSERT_EQ(imported.code, 0) << imported.err;
+  EXPECT_TRUE(Has(imported.out, "imported 1100 wells into JingCS (0 with a device address"))
+      << imported.out;
+  CommandRun stored = field.Run({"import", "-q", "cards.csv"});
+  EXPECT_EQ(stored.code, 0) << stored.err;
+  EXPECT_TRUE(Has(stored.out, "1100 cards: analysed 1100, stored 1100")) << stored.out;
+  EXPECT_EQ(FileBytes(field.dir() / "GT.cfg"), gt_before);
+  CommandRun list = field.Run({"wells", "list"});
+  EXPECT_TRUE(Has(list.out, "1100 wells, 0 of them in GT.cfg")) << list.out.substr(0, 400);
+  CommandRun exported = field.Run({"export", "--format", "csv"});
+  EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), kWells + 1);
+  EXPECT_EQ(field.Count("SELECT count(DISTINCT ID) FROM PumpCard"), kWells);
+  CommandRun one = field.Run({"well", "F-11099"});
+  EXPECT_TRUE(Has(one.out, "F-11099\ncondition: ")) << one.out << one.err;
+}
+
 TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
   TestField field;
   ASSERT_FALSE(HasFailure());
