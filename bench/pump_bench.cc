@@ -22,20 +22,26 @@ PumpCardInput Card() {
 }
 
 // The whole: pump card, strokes, fillage and diagnosis; the damping
-// calibrated on the card (2: the fixed damping, to compare).
+// calibrated on the card (2: the fixed damping, to compare; 3: the rods
+// assumed, a 22 mm string fitted to the card, what the fit costs).
 void BM_ComputePumpCard(benchmark::State& state) {
   PumpCardInput in = Card();
   in.method = state.range(0) == 1 ? PumpCardMethod::kFiniteDifference : PumpCardMethod::kGibbs;
   in.calibrate_damping = state.range(0) != 2;
+  if (state.range(0) == 3) {
+    in.rods = {{in.pump_depth_m, 0.022}};
+    in.rods_assumed = true;
+  }
   state.SetLabel(state.range(0) == 0   ? "Gibbs"
                  : state.range(0) == 1 ? "finite differences"
-                                       : "Gibbs, fixed damping");
+                 : state.range(0) == 2 ? "Gibbs, fixed damping"
+                                       : "Gibbs, rods assumed and fitted");
   for (auto _ : state) {
     tervolin::Result<tervolin::PumpCardResult> r = tervolin::ComputePumpCard(in);
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_ComputePumpCard)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ComputePumpCard)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 void BM_Diagnosis(benchmark::State& state) {
   const PumpCardInput in = Card();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <random>
@@ -20,6 +21,7 @@
 #include "tervolin/image_dc.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/pump_card_plot.h"
+#include "tervolin/well_condition.h"
 #include "testing/realcards.h"
 
 namespace {
@@ -149,6 +151,86 @@ int main(int argc, char** argv) {
     std::printf("  %s/%s: %s %.2f, fillage %.3f, fluid load %.1f kN\n", cards[i].folder.c_str(),
                 cards[i].name.c_str(), Name(r.condition).c_str(), r.confidence, r.fillage,
                 r.fluid_load_n / 1000);
+  }
+  // Where the pump card's downstroke sits against zero (where physics puts
+  // it: the travelling valve open, the plunger carrying nothing), in
+  // shares of the load span, and how far the fit moved the assumed rods.
+  {
+    int lifting = 0, within10 = 0, within20 = 0;
+    std::vector<double> weight, stiffness;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      if (!usable[i]) continue;
+      const PumpCardResult& r = results[0][i];
+      const double span = r.features.upstroke_load_n - r.features.downstroke_load_n;
+      if (!(span > 0)) continue;
+      ++lifting;
+      const double off = std::fabs(r.features.downstroke_load_n) / span;
+      within10 += off <= 0.1;
+      within20 += off <= 0.2;
+#ifndef STUDY_BEFORE
+      if (r.rod_check.fitted && r.rod_check.assumed_weight_n > 0) {
+        weight.push_back(r.rod_check.weight_n / r.rod_check.assumed_weight_n);
+        stiffness.push_back(r.rod_check.stiffness_n_per_m / r.rod_check.assumed_stiffness_n_per_m);
+      }
+#endif
+    }
+    std::printf("\nDownstroke against zero: %d cards with a load span, %d within 10 %% of it, %d "
+                "within 20 %%\n",
+                lifting, within10, within20);
+    auto quartiles = [](std::vector<double> v, const char* what) {
+      if (v.empty()) return;
+      std::sort(v.begin(), v.end());
+      auto at = [&](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))]; };
+      std::printf("  %s fitted / assumed: min %.2f, quartiles %.2f %.2f %.2f, max %.2f (n %zu)\n", what,
+                  v.front(), at(0.25), at(0.5), at(0.75), v.back(), v.size());
+    };
+    quartiles(weight, "rod weight");
+    quartiles(stiffness, "rod stiffness");
+  }
+  // The week of la0024 (one well, times in the card names): its status
+  // over the last day, as the well command and the viewer summarise it.
+  {
+    std::vector<tervolin::WellCardCondition> week;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      if (cards[i].folder != "la0024" || !usable[i]) continue;
+      std::tm tm{};
+      if (!strptime(cards[i].name.c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) continue;
+      const PumpCardResult& r = results[0][i];
+      tervolin::WellCardCondition c;
+      c.time_s = static_cast<int64_t>(timegm(&tm));
+      c.condition = r.condition;
+      c.confidence = r.confidence;
+#ifndef STUDY_BEFORE
+      c.fillage = r.fillage;
+#endif
+      week.push_back(c);
+    }
+    tervolin::WellConditionOptions o;
+    int64_t newest = 0;
+    for (const auto& c : week) newest = std::max(newest, c.time_s);
+    o.now_s = newest;
+    const auto s = tervolin::SummarizeWellCondition(week, o);
+    if (!week.empty() && s.ok()) {
+      std::map<std::string, int> day;
+      for (const auto& c : week) {
+        if (c.time_s > newest - o.window_s) ++day[Name(c.condition)];
+      }
+      std::printf("\nla0024's last day:");
+      for (const auto& [name, n] : day) std::printf(" %s %d,", name.c_str(), n);
+      const std::time_t since = static_cast<std::time_t>(s->since_s);
+      char when[32] = "-";
+      if (s->since_s != 0) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::gmtime(&since));
+      std::printf("\n  status: %s %d of %d, since %s\n", Name(s->leading).c_str(), s->leading_count,
+                  s->window_cards, when);
+#ifndef STUDY_BEFORE
+      std::printf("  incomplete fill %s: %d of %d (fluid_pound %d, gas_interference %d), fillage %.2f to "
+                  "%.2f, %d changes%s\n",
+                  s->incomplete_fill_leads ? "leads" : "does not lead", s->incomplete_fill_count,
+                  s->window_cards, s->fluid_pound_count, s->gas_interference_count,
+                  s->fillage_start, s->fillage_end, s->changes,
+                  s->flip_flopping ? ", flip-flopping" : "");
+#endif
+    }
   }
   // -p NAME DIR: the card's plot under every variant, DIR/<variant>.png.
   if (argc > 3 && std::strcmp(argv[1], "-p") == 0) {

@@ -33,6 +33,12 @@ Result<std::vector<double>> SimulateLoads(const JingParam& well, const std::stri
   if (!named.ok()) return named.status();
   Result<PumpModel> model = TypicalPumpModel(*named);
   if (!model.ok()) return model.status();
+  // A travelling-valve leak the card shows: the typical one loses only a
+  // few per cent of the fluid load on a short, fast well (the demo's at
+  // 9 strokes a minute), a card no one would call leaking.
+  if (*named == PumpCondition::kTravellingValveLeak) {
+    model->travelling_valve_leak = std::max(model->travelling_valve_leak, 4.0);
+  }
 
   SimulationInput in;
   const double lengths[3] = {well.Gcd1, well.Gcd2, well.Gcd3};

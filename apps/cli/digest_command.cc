@@ -91,6 +91,18 @@ int RunDigest(const Console& console, const DigestOptions& options) {
     return console.Fail("--format " + format + " is not md, html or pdf");
   }
   if (options.output.empty()) return console.Fail("-o FILE is required");
+  {
+    // Refused before anything is written beside it (the pictures' folder).
+    std::error_code error;
+    const std::filesystem::path out(options.output);
+    const std::filesystem::path parent = out.has_parent_path() ? out.parent_path() : ".";
+    if (std::filesystem::is_directory(out, error)) {
+      return console.Fail("cannot write " + options.output + ": it is a directory");
+    }
+    if (!std::filesystem::is_directory(parent, error)) {
+      return console.Fail("cannot write " + options.output + ": no folder " + parent.string());
+    }
+  }
   FieldAdviceOptions fo;
   fo.since_s = *since;
   if (!options.now.empty()) {

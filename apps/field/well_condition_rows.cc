@@ -99,12 +99,12 @@ Result<WellConditionSummary> RecentWellCondition(Database& db, const std::string
                                                  int64_t now_s, const std::string& until) {
   Result<QueryResult> rows =
       until.empty()
-          ? db.Query("SELECT RQ, Condition, Confidence FROM PumpCard WHERE ID = ? ORDER BY RQ "
-                     "DESC LIMIT " +
+          ? db.Query("SELECT RQ, Condition, Confidence, Fillage FROM PumpCard WHERE ID = ? "
+                     "ORDER BY RQ DESC LIMIT " +
                          std::to_string(kRecentCards),
                      {well})
-          : db.Query("SELECT RQ, Condition, Confidence FROM PumpCard WHERE ID = ? AND RQ <= ? "
-                     "ORDER BY RQ DESC LIMIT " +
+          : db.Query("SELECT RQ, Condition, Confidence, Fillage FROM PumpCard WHERE ID = ? AND "
+                     "RQ <= ? ORDER BY RQ DESC LIMIT " +
                          std::to_string(kRecentCards),
                      {well, until});
   if (!rows.ok()) return rows.status();
@@ -115,7 +115,8 @@ Result<WellConditionSummary> RecentWellCondition(Database& db, const std::string
     const Result<PumpCondition> c =
         r[1] ? PumpConditionFromName(*r[1]) : Result<PumpCondition>(Status::NotFound(""));
     cards.push_back({*t, c.ok() ? *c : PumpCondition::kUnknown,
-                     c.ok() && r[2] ? std::strtod(r[2]->c_str(), nullptr) : 0.0});
+                     c.ok() && r[2] ? std::strtod(r[2]->c_str(), nullptr) : 0.0,
+                     r.size() > 3 && r[3] ? std::strtod(r[3]->c_str(), nullptr) : -1.0});
   }
   WellConditionOptions options;
   options.now_s = now_s;
@@ -133,10 +134,26 @@ std::string ConditionText(const WellConditionSummary& s) {
   if (s.confident_cards == 0) {
     return "unknown (" + std::to_string(s.window_cards) + " cards, none confident), " + age;
   }
-  std::string text = std::string(PumpConditionName(s.leading)) + " " +
-                     std::to_string(s.leading_count) + " of " + std::to_string(s.window_cards) +
-                     " cards";
+  std::string text;
+  if (s.incomplete_fill_leads) {
+    // The family, its members, and since when it has held.
+    text = "incomplete fill " + std::to_string(s.incomplete_fill_count) + " of " +
+           std::to_string(s.window_cards) + " cards: fluid_pound " +
+           std::to_string(s.fluid_pound_count) + ", gas_interference " +
+           std::to_string(s.gas_interference_count);
+  } else {
+    text = std::string(PumpConditionName(s.leading)) + " " + std::to_string(s.leading_count) +
+           " of " + std::to_string(s.window_cards) + " cards";
+  }
   if (s.since_s != 0) text += " since " + TableTimeOf(s.since_s);
+  if (s.fillage_start >= 0 && s.fillage_end >= 0) {
+    char fill[64];
+    std::snprintf(fill, sizeof fill, ", fillage %.2f to %.2f", s.fillage_start, s.fillage_end);
+    text += fill;
+  }
+  if (s.flip_flopping) {
+    text += ", flip-flopping (" + std::to_string(s.changes) + " changes)";
+  }
   return text + ", " + age;
 }
 

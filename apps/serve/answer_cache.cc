@@ -16,7 +16,11 @@ namespace {
 // Only the keys the viewer asks with (a few settings each) are kept; more
 // than this and the one asked longest ago goes.
 constexpr size_t kMaxKept = 32;
-// A key no one asked for this long is no longer made anew.
+// A key no one asked for this long is no longer made anew as the field
+// changes (the next request for it waits for its answer), and after
+// kForgetAfter it goes: someone trying other settings does not make every
+// change cost an answer for each of them.
+constexpr auto kRefreshFor = std::chrono::minutes(2);
 constexpr auto kForgetAfter = std::chrono::minutes(10);
 
 std::string FileStamp(const char* path) {
@@ -115,16 +119,25 @@ void AnswerCache::Rebuild() {
       if (oldest == kept_.end()) break;
       kept_.erase(oldest);
     }
-    std::vector<std::string> keys;
+    std::vector<std::pair<std::string, Clock::time_point>> asked;
     for (auto it = kept_.begin(); it != kept_.end();) {
-      if (it->second.waiting == 0 && now - it->second.asked > kForgetAfter) {
+      const Kept& k = it->second;
+      if (k.waiting == 0 && now - k.asked > kForgetAfter) {
         it = kept_.erase(it);
         continue;
       }
       // Without a stamp, only what a request waits for is made.
-      if (stamp.ok() || it->second.waiting > 0) keys.push_back(it->first);
+      if (k.waiting > 0 || (stamp.ok() && now - k.asked <= kRefreshFor)) {
+        // Those waited for first, then the last asked.
+        asked.emplace_back(it->first, k.waiting > 0 ? Clock::time_point::max() : k.asked);
+      }
       ++it;
     }
+    std::sort(asked.begin(), asked.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> keys;
+    keys.reserve(asked.size());
+    for (auto& [key, when] : asked) keys.push_back(std::move(key));
     for (const std::string& key : keys) {
       if (stop_) break;
       const auto it = kept_.find(key);  // only this thread erases

@@ -8,8 +8,9 @@
 //
 // A request never waits for a rebuild while the kept answer is young
 // enough: one thread of the cache's own checks the field every few tenths
-// of a second and makes the answers anew when it changed, once per change
-// however many requests come meanwhile, and a request is answered from
+// of a second and makes the answers asked for in the last two minutes
+// anew when it changed, once per change however many requests come
+// meanwhile (those waited for first), and a request is answered from
 // the last answer as long as that one was known current no longer than
 // max_age ago. Only when the answers fall further behind (a rebuild
 // slower than max_age, or the first request for a key) does a request

@@ -171,14 +171,15 @@ std::string WellsJson(const FieldView& view) {
            (s.last_card_age_s ? std::to_string(*s.last_card_age_s) : std::string("null")) +
            ",\"last_card_time\":" +
            (s.last_card_time.empty() ? std::string("null") : Text(s.last_card_time)) +
-           ",\"name\":" + Text(w.name) + ",\"severity\":" + std::to_string(condition.severity) +
+           ",\"severity\":" + std::to_string(condition.severity) +
            ",\"status\":" + Text(s.status) + ",\"status_count\":" +
            std::to_string(s.status_count) + ",\"status_label\":" + Text(status.label) +
            ",\"status_severity\":" + std::to_string(status.severity) + ",\"status_since\":" +
            (s.status_since.empty() ? std::string("null") : Text(s.status_since)) +
            ",\"usual_interval_s\":" +
            (s.usual_interval_s ? std::to_string(*s.usual_interval_s) : std::string("null")) +
-           ",\"window_cards\":" + std::to_string(s.window_cards) + "}";
+           ",\"well\":" + Text(w.name) + ",\"window_cards\":" + std::to_string(s.window_cards) +
+           "}";
   }
   return out + "]}";
 }

@@ -14,7 +14,7 @@
 namespace tervolin::serve {
 
 // /api/wells: {"newest", "newest_age_s", "stale", "count", "status_counts",
-// "events", "wells": [{name, address, condition, status, status_count,
+// "events", "wells": [{well, address, condition, status, status_count,
 // window_cards, status_since, last_card_time, last_card_age_s, confidence,
 // last: figures, ...}]}
 std::string WellsJson(const FieldView& view);

@@ -293,10 +293,14 @@ std::string WellPage(const WellView& view) {
            HtmlEscape(base + "?from=" + TimeInPath(AddDays(end, -days)) + "&to=" + TimeInPath(end)) +
            "\">" + label + "</a>";
   };
-  body += "<form id=\"period\" method=\"get\"><label>From <input type=\"date\" name=\"from\" "
-          "value=\"" +
-          HtmlEscape(view.period.from.substr(0, 10)) +
-          "\"></label> <label>To <input type=\"date\" name=\"to\" value=\"" +
+  // Dates typed and shown as every other date is, yyyy-mm-dd (a date
+  // input shows the browser's locale, 11/30/2026).
+  const std::string iso =
+      "type=\"text\" inputmode=\"numeric\" pattern=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "
+      "placeholder=\"yyyy-mm-dd\" size=\"10\" maxlength=\"10\"";
+  body += "<form id=\"period\" method=\"get\"><label>From <input " + iso +
+          " name=\"from\" value=\"" + HtmlEscape(view.period.from.substr(0, 10)) +
+          "\"></label> <label>To <input " + iso + " name=\"to\" value=\"" +
           HtmlEscape(view.period.to.substr(0, 10)) + "\"></label> <button>Show</button> " +
           range("24 h", 1) + " " + range("7 d", 7) + " " + range("30 d", 30) +
           " <span class=\"note\">" + HtmlEscape(view.period.from) + " to " +

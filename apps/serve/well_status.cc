@@ -73,12 +73,15 @@ WellStatus SummarizeWell(const std::vector<StatusCard>& all, const std::string& 
       return out;
     }
     out.status = cards.back().condition;
+    // The count and the window it is of over the same cards, so that it
+    // never reads "2/1".
     const int64_t from = s.last_card_s - settings.window_s;
+    out.window_cards = 0;
     for (const StatusCard& c : cards) {
       const std::optional<int64_t> t = SecondsOf(c.time);
-      if (t && *t >= from && c.condition == out.status) {
-        if (out.status_count++ == 0) out.status_since = c.time;
-      }
+      if (!t || *t < from) continue;
+      ++out.window_cards;
+      if (c.condition == out.status && out.status_count++ == 0) out.status_since = c.time;
     }
     return out;
   }

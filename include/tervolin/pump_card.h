@@ -240,7 +240,8 @@ struct PumpRodCheck {
   double card_stiffness_n_per_m = 0;     // what the card's pickup asks (0: cannot tell)
   // What a steel string to the pump weighs at least and at most (rods of
   // 16 to 28.6 mm); the card asking for less or more is reported, never
-  // fitted away (a rod part, a stuck pump, a load cell's offset).
+  // fitted away (a rod part, a stuck pump, a load cell's offset). With
+  // the pump assumed (its depth a guess): 0 to the surface card's peak.
   double min_weight_n = 0, max_weight_n = 0;
   // A rod part: the depth of the break the weight the card still hangs
   // gives, m; 0 for none.

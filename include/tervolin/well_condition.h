@@ -25,6 +25,7 @@ struct WellCardCondition {
   int64_t time_s = 0;
   PumpCondition condition = PumpCondition::kUnknown;
   double confidence = 0;
+  double fillage = -1;  // the pump card's, 0..1; negative: not known
 };
 
 struct WellConditionOptions {
@@ -54,6 +55,22 @@ struct WellConditionSummary {
   // confident conditions break the run; unsure cards do not). 0 when the
   // newest confident call is of another condition.
   int64_t since_s = 0;
+  // The incomplete-fill family (fluid pound and gas interference) as one:
+  // its confident calls in the period and each member's. When the family
+  // outnumbers every other condition it leads: `leading` is its member
+  // with more calls (ties to fluid pound), leading_count that member's,
+  // and since_s the first card of the family's current run (its members
+  // do not break it).
+  bool incomplete_fill_leads = false;
+  int incomplete_fill_count = 0, fluid_pound_count = 0, gas_interference_count = 0;
+  // The fillage over the period: the median of its first and of its last
+  // third of cards with a fillage; -1 when none has one.
+  double fillage_start = -1, fillage_end = -1;
+  // Changes between successive confident calls in the period (the
+  // family's members counted as one); flip_flopping: at least 3 changes
+  // and the leading condition holds less than 80 % of the confident calls.
+  int changes = 0;
+  bool flip_flopping = false;
   int64_t last_card_s = 0;         // the newest card's time
   int64_t last_card_age_s = 0;     // now - newest card (negative: a card from the future)
   int64_t usual_interval_s = 0;    // median gap between the period's cards (0: one card)

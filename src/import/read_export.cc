@@ -286,7 +286,18 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
       ReadDelimited(text, limits, options.delimiter, options.no_header);
   if (!table.ok()) return table.status();
   if (table->headerless) {
-    if (Status named = NameHeaderless(*table, options); !named.ok()) return named;
+    if (Status named = NameHeaderless(*table, options); !named.ok()) {
+      // What else it will need, told at once: the units (no header names
+      // them) and the card's well, time and rate.
+      std::string more;
+      if (!options.position_unit) more += "; give " + options.position_unit_option + " m|cm|mm|in|ft";
+      if (!options.load_unit) {
+        more += "; give " + options.load_unit_option + " kN|N|lbf|klbf|kgf|daN|tf";
+      }
+      if (options.well.empty()) more += "; no well name: give --well";
+      if (options.time.empty()) more += "; no time: give --time";
+      return Status::InvalidArgument(named.message() + more);
+    }
   } else if (!options.header_columns.empty()) {
     return Status::InvalidArgument(options.columns_option +
                                    " names the columns of a file without a header line; this "
@@ -331,6 +342,18 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
       why += std::string(why.empty() ? "" : "; ") + "the loads' unit is not known: give " +
              options.load_unit_option + " kN|N|lbf|klbf|kgf|daN|tf (or name it in the header, e.g. " +
              "\"load (kN)\")";
+    }
+    // The parts a card of this file will lack, told with the units: a file
+    // that names no well, time or rate needs them from the options.
+    if (!columns->at(CardColumn::kWell) && !columns->at(CardColumn::kCard) && options.well.empty()) {
+      why += "; no well name: give --well or a well column";
+    }
+    if (!columns->at(CardColumn::kTime) && options.time.empty()) {
+      why += "; no time: give --time or a time column";
+    }
+    if (!columns->at(CardColumn::kWell) && !columns->at(CardColumn::kSpm) &&
+        !columns->at(CardColumn::kPointTime) && options.strokes_per_minute <= 0) {
+      why += "; no stroke rate: give --spm N or a rate column";
     }
     return Status::InvalidArgument(why);
   }

@@ -333,8 +333,9 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
     tubing_stretch = expected * in.pump_depth_m / (kSteelModulusPa * tubing);
   }
   const auto [surface_lo, surface_hi] = std::minmax_element(in.load_n.begin(), in.load_n.end());
-  pump::RodCheckInput check{&*rods,        in.pump_depth_m, in.fluid_density_kg_m3, expected,
-                            in.pump_assumed, tubing_stretch, *surface_hi - *surface_lo};
+  pump::RodCheckInput check{&*rods,          in.pump_depth_m, in.fluid_density_kg_m3,
+                            expected,        in.pump_assumed, tubing_stretch,
+                            *surface_hi - *surface_lo, *surface_hi};
   const std::optional<double> scale =
       pump::CheckRods(out.points, strokes, check, &out.rod_check, &out.doubts);
   // An assumed string is fitted to the card: its stiffness to the pickup,
@@ -358,11 +359,18 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
     check.rods = used;
     (void)pump::CheckRods(out.points, strokes, check, &out.rod_check, &out.doubts);
     PumpRodCheck& c = out.rod_check;
-    if (c.card_weight_n >= c.min_weight_n && c.card_weight_n <= c.max_weight_n) {
-      for (PumpCardPoint& q : out.points) q.load_n -= strokes.downstroke_load_n;
-      c.weight_n = c.card_weight_n;
+    const bool within = c.card_weight_n >= c.min_weight_n && c.card_weight_n <= c.max_weight_n;
+    // Within what the rods can weigh the downstroke goes to zero. Beyond it
+    // the offset stays as evidence; only a string whose depth is a guess as
+    // well (pump assumed) is taken at the bound itself.
+    if (within || in.pump_assumed) {
+      const double weight = std::clamp(c.card_weight_n, c.min_weight_n, c.max_weight_n);
+      for (PumpCardPoint& q : out.points) q.load_n -= weight - c.weight_n;
+      c.weight_n = weight;
       strokes = pump::ReadStrokes(out.points);
-      std::erase_if(out.doubts, [](const PumpDataDoubt& d) { return d.name == "rod_weight"; });
+      if (within) {
+        std::erase_if(out.doubts, [](const PumpDataDoubt& d) { return d.name == "rod_weight"; });
+      }
     }
     c.fitted = true;
     c.assumed_weight_n = first.assumed_weight_n;

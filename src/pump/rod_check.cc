@@ -93,6 +93,12 @@ std::optional<double> CheckRods(const std::vector<PumpCardPoint>& p, const Strok
   check->assumed_stiffness_n_per_m = check->stiffness_n_per_m = Stiffness(rods);
   check->min_weight_n = BuoyantPerMetre(rods, in.fluid_density_kg_m3, kThinnestRodM) * in.pump_depth_m;
   check->max_weight_n = BuoyantPerMetre(rods, in.fluid_density_kg_m3, kThickestRodM) * in.pump_depth_m;
+  if (in.pump_assumed) {
+    // The pump's depth is a guess too: the rods weigh something between
+    // nothing and the most the polished rod carries.
+    check->min_weight_n = 0;
+    check->max_weight_n = std::max(0.0, in.surface_peak_load_n);
+  }
   // Where the travelling valve is open the plunger carries nothing: the
   // downstroke's level is the weight the string was taken wrong by.
   check->card_weight_n = rods.buoyant_weight_n + s.downstroke_load_n;

@@ -24,6 +24,7 @@ struct RodCheckInput {
   bool pump_assumed = false;
   double tubing_stretch_m = 0;  // F0 L / (E A) of unanchored tubing
   double surface_load_range_n = 0;
+  double surface_peak_load_n = 0;
 };
 
 // The string as a spring, N/m: 1 / sum(L / (E A)).

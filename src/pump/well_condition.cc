@@ -1,5 +1,6 @@
 // A well's condition over its recent cards: the period's confident calls
-// counted, the leading one, its unbroken run and the well's silence.
+// counted, the leading one (the incomplete-fill family as one), its
+// unbroken run, the fillage's trend, flip-flopping and the well's silence.
 #include "tervolin/well_condition.h"
 
 #include <algorithm>
@@ -34,6 +35,17 @@ size_t Rank(C c) {
     if (kSeverity[i].first == c) return i;
   }
   return kSeverity.size();
+}
+
+bool InFamily(C c) { return c == C::kFluidPound || c == C::kGasInterference; }
+
+// A condition with the incomplete-fill family's members as one.
+C Group(C c) { return InFamily(c) ? C::kFluidPound : c; }
+
+double Median(std::vector<double> v) {
+  const size_t mid = v.size() / 2;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(mid), v.end());
+  return v[mid];
 }
 
 }  // namespace
@@ -94,20 +106,59 @@ Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCond
     ++out.confident_cards;
     ++counts[Rank(c.condition)];
   }
+  // The fillage's trend over the period.
+  std::vector<double> fills;
+  for (const WellCardCondition& c : period) {
+    if (std::isfinite(c.fillage) && c.fillage >= 0) fills.push_back(c.fillage);
+  }
+  if (!fills.empty()) {
+    const size_t third = std::max<size_t>(1, fills.size() / 3);
+    out.fillage_start = Median(std::vector<double>(fills.begin(), fills.begin() + static_cast<long>(third)));
+    out.fillage_end = Median(std::vector<double>(fills.end() - static_cast<long>(third), fills.end()));
+  }
+
   size_t best = kSeverity.size();
   for (size_t r = 0; r < kSeverity.size(); ++r) {
     if (counts[r] > 0 && (best == kSeverity.size() || counts[r] > counts[best])) best = r;
   }
   if (best == kSeverity.size()) return out;
-  out.leading = kSeverity[best].first;
-  out.leading_count = counts[best];
+  out.fluid_pound_count = counts[Rank(C::kFluidPound)];
+  out.gas_interference_count = counts[Rank(C::kGasInterference)];
+  out.incomplete_fill_count = out.fluid_pound_count + out.gas_interference_count;
+  int outside = 0;  // the most calls of a condition outside the family
+  for (size_t r = 0; r < kSeverity.size(); ++r) {
+    if (!InFamily(kSeverity[r].first)) outside = std::max(outside, counts[r]);
+  }
+  out.incomplete_fill_leads = out.incomplete_fill_count > outside;
+  if (out.incomplete_fill_leads) {
+    const bool pound = out.fluid_pound_count >= out.gas_interference_count;
+    out.leading = pound ? C::kFluidPound : C::kGasInterference;
+    out.leading_count = pound ? out.fluid_pound_count : out.gas_interference_count;
+  } else {
+    out.leading = kSeverity[best].first;
+    out.leading_count = counts[best];
+  }
+  auto same = [&](C c) {
+    return out.incomplete_fill_leads ? InFamily(c) : c == out.leading;
+  };
 
-  // The run of the leading condition back from the newest confident call.
+  // The run of the leading condition (or family) back from the newest
+  // confident call, and the changes between successive confident calls.
+  bool in_run = true;
+  const WellCardCondition* before = nullptr;
   for (size_t k = period.size(); k-- > 0;) {
     if (!confident(period[k])) continue;
-    if (period[k].condition != out.leading) break;
+    if (before != nullptr && Group(period[k].condition) != Group(before->condition)) ++out.changes;
+    before = &period[k];
+    if (!in_run) continue;
+    if (!same(period[k].condition)) {
+      in_run = false;
+      continue;
+    }
     out.since_s = period[k].time_s;
   }
+  const int lead_calls = out.incomplete_fill_leads ? out.incomplete_fill_count : out.leading_count;
+  out.flip_flopping = out.changes >= 3 && lead_calls < 0.8 * out.confident_cards;
   return out;
 }
 

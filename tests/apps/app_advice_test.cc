@@ -94,11 +94,17 @@ TEST(Digest, OrdersByUrgencyAndStatesItsNumbers) {
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"digest", "--since", "soon", "-o", "x.md"},
         {"digest", "--format", "doc", "-o", "x.md"},
-        {"digest", "--now", "yesterday", "-o", "x.md"}}) {
+        {"digest", "--now", "yesterday", "-o", "x.md"},
+        {"digest", "-o", "no-such-folder/x.md"}}) {
     const CommandRun run = field.Run(bad);
     EXPECT_NE(run.code, 0) << bad[1];
     EXPECT_FALSE(std::filesystem::exists(field.dir() / "x.md")) << bad[1];
+    EXPECT_FALSE(std::filesystem::exists(field.dir() / "x-cards")) << bad[1];
   }
+  // A folder given for the file: refused before its pictures are written beside it.
+  std::filesystem::create_directory(field.dir() / "out");
+  EXPECT_EQ(field.Run({"digest", "-o", "out"}).code, 1);
+  EXPECT_FALSE(std::filesystem::exists(field.dir() / "out-cards"));
 }
 
 std::vector<std::string> Ids(const std::string& jsonl) {

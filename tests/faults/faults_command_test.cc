@@ -603,7 +603,7 @@ TEST_F(CommandFaults, ACardDatedAheadOfTheClockIsNoWellsNewest) {
   f.tried = 1;
   EXPECT_EQ(wells["newest"], "2026-12-01 00:50:00");
   for (const auto& w : wells["wells"]) {
-    SCOPED_TRACE(w["name"].get<std::string>());
+    SCOPED_TRACE(w["well"].get<std::string>());
     EXPECT_EQ(w["cards_24h"], 6);  // a day of cards, the 2099 one not among them
     if (w["cards_24h"] != 6) ++f.wrong;
   }

@@ -129,6 +129,22 @@ inline std::vector<OffAssumptionCase> OffAssumptionCases() {
     m.travelling_valve_leak = 2.0;
     out.push_back({"travelling valve leak 2.0, crank", C::kTravellingValveLeak, WithPump(w, m), {}, false});
   }
+  // The demo field's leaking well: a short string at 9 strokes a minute.
+  for (double leak : {2.0, 4.0}) {
+    SimulationInput w;
+    w.rods = {{861, 0.022}};
+    w.pump_depth_m = 861;
+    w.plunger_diameter_m = 0.038;
+    w.fluid_density_kg_m3 = (870 + 1000 * 2.15) / 3.15;
+    w.strokes_per_minute = 9;
+    w.stroke_m = 3.6;
+    w.wellhead_pressure_pa = 0.96e6;
+    w.intake_pressure_pa = w.fluid_density_kg_m3 * 9.81 * (200 - (888 - 861));
+    PumpModel m;
+    m.travelling_valve_leak = leak;
+    std::snprintf(name, sizeof name, "travelling valve leak %.1f, 861 m at 9 SPM", leak);
+    out.push_back({name, C::kTravellingValveLeak, WithPump(w, m), {}, false});
+  }
   return out;
 }
 

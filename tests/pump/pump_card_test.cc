@@ -76,6 +76,21 @@ TEST(PumpCard, BadInputIsAnErrorNamingTheField) {
          for (double& f : in.load_n) f *= 1e303;
        },
        "too large"},
+      {"three strokes taken as one",
+       [](PumpCardInput& in) {
+         // Every third point of the card, three times over, in one period.
+         std::vector<double> x, f;
+         for (int k = 0; k < 3; ++k) {
+           for (size_t i = 0; i < in.position_m.size(); i += 3) {
+             x.push_back(in.position_m[i]);
+             f.push_back(in.load_n[i]);
+           }
+         }
+         x.resize(in.position_m.size(), x.back());
+         f.resize(in.load_n.size(), f.back());
+         in.position_m = x, in.load_n = f;
+       },
+       "the card holds 3 strokes"},
   };
   const PumpCardInput good = SimulatedInput(ThreeSectionWell(), PumpCondition::kFull);
   ASSERT_TRUE(ComputePumpCard(good).ok());

@@ -131,6 +131,49 @@ TEST(PumpRealCards, CallsAreConfidentOrUnknownAndNoRodPartUnderLoad) {
   }
 }
 
+// The well checked against its own card: on cards whose rods are assumed
+// the fitted pump card's downstroke sits near zero (the travelling valve
+// open, the plunger carrying nothing: within 10 % of the load span) on
+// most cards, where the assumed string left it far off on most; and three
+// plausible strings (19, 22, 25 mm) give the same class family on most.
+TEST(PumpRealCards, AssumedRodsAreFittedToTheCardAndHoldAcrossStrings) {
+  const std::vector<RealCard> cards = LoadRealCards();
+  if (cards.empty()) GTEST_SKIP() << "no real-card folder";
+  auto family = [](PumpCondition c) {
+    return c == PumpCondition::kGasInterference ? PumpCondition::kFluidPound : c;
+  };
+  int assumed = 0, near_zero = 0, read = 0, same_family = 0;
+  for (const RealCard& c : cards) {
+    if (c.well) continue;
+    Result<PumpCardInput> in = FieldInput(c);
+    ASSERT_TRUE(in.ok());
+    std::vector<PumpCondition> calls;
+    for (double d : {0.022, 0.019, 0.025}) {
+      PumpCardInput string = *in;
+      for (RodSection& r : string.rods) r.diameter_m = d;
+      const Result<PumpCardResult> r = ComputePumpCard(string);
+      if (!r.ok()) break;
+      calls.push_back(family(r->condition));
+      if (d != 0.022) continue;
+      const double span = r->features.upstroke_load_n - r->features.downstroke_load_n;
+      if (!r->rod_check.fitted || !(span > 0)) continue;
+      ++assumed;
+      near_zero += std::fabs(r->features.downstroke_load_n) <= 0.1 * span;
+      EXPECT_GE(r->rod_check.weight_n, r->rod_check.min_weight_n) << c.name;
+      EXPECT_LE(r->rod_check.weight_n, r->rod_check.max_weight_n) << c.name;
+    }
+    if (calls.size() != 3) continue;
+    ++read;
+    same_family += calls[0] == calls[1] && calls[1] == calls[2];
+  }
+  std::printf("%d fitted cards, %d with the downstroke within 10 %% of the span of zero; %d of %d "
+              "cards the same family on three strings\n",
+              assumed, near_zero, same_family, read);
+  ASSERT_GT(assumed, 100);
+  EXPECT_GE(near_zero, 0.9 * assumed);
+  EXPECT_GE(same_family, 0.8 * read);
+}
+
 // The two field cards whose wells are known: the first full, the second
 // incompletely filled at about 0.80 (its gradual fall read at the valve's
 // opening, not at the half-load).

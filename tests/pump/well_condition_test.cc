@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,53 @@ TEST(WellCondition, Table) {
       EXPECT_EQ(s->last_card_age_s, r.now_after_last) << r.name;
     }
   }
+}
+
+// A well pumping off over a day: full at first, then pound and gas by
+// turns with unsure cards among them. The incomplete fill leads as one
+// family with its members counted, from the first card of its run, the
+// fillage falling; a condition that comes and goes is flip-flopping.
+TEST(WellCondition, AnIncompleteFillLeadsAsAFamilyFromItsOnset) {
+  std::vector<WellCardCondition> cards;
+  for (int k = 0; k < 7; ++k) cards.push_back({kT0 + k * kHour, C::kFull, 0.9, 0.99});
+  const C later[] = {C::kFluidPound, C::kGasInterference, C::kUnknown, C::kFluidPound,
+                     C::kGasInterference, C::kFluidPound, C::kGasInterference, C::kUnknown,
+                     C::kFluidPound, C::kGasInterference, C::kFluidPound, C::kGasInterference,
+                     C::kFluidPound, C::kUnknown, C::kGasInterference, C::kFluidPound,
+                     C::kGasInterference, C::kFluidPound};
+  for (size_t k = 0; k < std::size(later); ++k) {
+    cards.push_back({kT0 + static_cast<int64_t>(7 + k) * kHour, later[k],
+                     later[k] == C::kUnknown ? 0.0 : 0.8, 0.9 - 0.008 * static_cast<double>(k)});
+  }
+  WellConditionOptions o;
+  o.now_s = cards.back().time_s;
+  Result<WellConditionSummary> s = SummarizeWellCondition(cards, o);
+  ASSERT_TRUE(s.ok());
+  EXPECT_TRUE(s->incomplete_fill_leads);
+  EXPECT_EQ(s->window_cards, 24);  // the last 24 h of 25 hourly cards
+  EXPECT_EQ(s->incomplete_fill_count, 15);
+  EXPECT_EQ(s->fluid_pound_count, 8);
+  EXPECT_EQ(s->gas_interference_count, 7);
+  EXPECT_EQ(s->leading, C::kFluidPound);
+  EXPECT_EQ(s->leading_count, 8);
+  EXPECT_EQ(s->since_s, kT0 + 7 * kHour);  // the run's first card, not the last pound's
+  EXPECT_NEAR(s->fillage_start, 0.99, 1e-9);
+  EXPECT_LT(s->fillage_end, 0.8);
+  EXPECT_EQ(s->changes, 1);
+  EXPECT_FALSE(s->flip_flopping);
+
+  std::vector<WellCardCondition> flipping;
+  for (int k = 0; k < 12; ++k) {
+    flipping.push_back({kT0 + k * kHour, k % 2 ? C::kGasLock : C::kFull, 0.9});
+  }
+  o.now_s = flipping.back().time_s;
+  s = SummarizeWellCondition(flipping, o);
+  ASSERT_TRUE(s.ok());
+  EXPECT_FALSE(s->incomplete_fill_leads);
+  EXPECT_EQ(s->leading, C::kGasLock);
+  EXPECT_EQ(s->changes, 11);
+  EXPECT_TRUE(s->flip_flopping);
+  EXPECT_EQ(s->fillage_start, -1);  // no card says its fillage
 }
 
 TEST(WellCondition, OptionsAndBadOptions) {

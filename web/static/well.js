@@ -166,6 +166,10 @@
     const ref = reference();
     document.getElementById("reference-label").textContent =
       ref ? "Reference (dashed): " + ref.time : "No reference card kept.";
+    // Without a reference the overlay would only draw the card the picture
+    // beside it shows: it waits for one.
+    canvas.hidden = !ref;
+    if (!ref) return;
     const curves = [];
     for (const [card, dash] of [[ref, [5, 4]], [selected, []]]) {
       if (!card) continue;
@@ -481,6 +485,25 @@
   const line = (label, scale, stroke, extra = {}) =>
     ({ label, scale, stroke, width: 1.5, points: { show: false }, spanGaps: false, ...extra });
 
+  // Lines broken where the cards are more than three usual intervals
+  // apart (the median step), as `tervolin trend` breaks them: a null point
+  // in each gap, which uPlot does not span.
+  function withGaps(xs, columns) {
+    const steps = xs.slice(1).map((x, i) => x - xs[i]).filter((d) => d > 0).sort((a, b) => a - b);
+    if (steps.length === 0) return [xs, ...columns];
+    const limit = 3 * steps[Math.floor(steps.length / 2)];
+    const outX = [], outColumns = columns.map(() => []);
+    for (let i = 0; i < xs.length; i++) {
+      if (i > 0 && xs[i] - xs[i - 1] > limit) {
+        outX.push((xs[i] + xs[i - 1]) / 2);
+        outColumns.forEach((c) => c.push(null));
+      }
+      outX.push(xs[i]);
+      columns.forEach((c, k) => outColumns[k].push(c[i]));
+    }
+    return [outX, ...outColumns];
+  }
+
   function drawTrends() {
     const xs = cards.map((c) => seconds(c.time));
     const box = document.getElementById("trends");
@@ -497,9 +520,9 @@
         line("theoretical, m³/d", "m3d", "#9aa3ad", { width: 1, dash: [4, 3] }),
         line("efficiency, %", "pct", "#2b8a3e"),
         line("fillage, %", "pct", "#7b2cbf")],
-    }, [xs, cards.map((c) => c.likely_production_m3_per_day), cards.map((c) => c.production_m3_per_day),
+    }, withGaps(xs, [cards.map((c) => c.likely_production_m3_per_day), cards.map((c) => c.production_m3_per_day),
         cards.map((c) => c.displacement_m3_per_day), cards.map((c) => c.theoretical_m3_per_day),
-        cards.map((c) => percent(c.likely_efficiency)), cards.map((c) => percent(c.fillage))], box);
+        cards.map((c) => percent(c.likely_efficiency)), cards.map((c) => percent(c.fillage))]), box);
     const loads = document.getElementById("load-trends");
     loads.textContent = "";
     new uPlot({
@@ -512,8 +535,8 @@
         line("minimum load, kN", "kn", "#1f5fbf"),
         line("fluid load, kN", "kn", "#b35c00"),
         line("card area, kN·m", "area", "#2b8a3e", { dash: [5, 3] })],
-    }, [xs, cards.map((c) => c.max_load_kN), cards.map((c) => c.min_load_kN),
-        cards.map((c) => c.fluid_load_kN), cards.map((c) => c.card_area_kN_m)], loads);
+    }, withGaps(xs, [cards.map((c) => c.max_load_kN), cards.map((c) => c.min_load_kN),
+        cards.map((c) => c.fluid_load_kN), cards.map((c) => c.card_area_kN_m)]), loads);
   }
 
   document.getElementById("keep-reference").addEventListener("click", () => {

@@ -114,9 +114,9 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
                      attentionOrder(j.wells));
     // A gas-locked well first (K-110, and on the last day K-107 and K-114
     // too), with its count over the window; the silent one near the top.
-    const locked = j.wells.find((w) => w.name === "K-110");
+    const locked = j.wells.find((w) => w.well === "K-110");
     assert.equal(j.wells[0].status, "gas_lock");
-    assert.ok(j.wells.findIndex((w) => w.name === "K-110") < 3);
+    assert.ok(j.wells.findIndex((w) => w.well === "K-110") < 3);
     assert.equal((await page.textContent('#wells tr[data-name="K-110"] td.status')).trim(),
                  `■gas lock ${locked.status_count}/${locked.window_cards}`);
     assert.match(await page.textContent('#wells tr[data-name="K-120"] td.status'), /no data/);
@@ -146,7 +146,7 @@ test("a round of the field: a silent, a flipping and a gas-locked well", async (
     // A status chip filters, and Back from a well brings the same rows back.
     await page.click('#status-counts a[data-status="gas_lock"]');
     assert.equal(new URL(await page.evaluate(() => location.href)).searchParams.get("status"), "gas_lock");
-    const gasLocked = j.wells.filter((w) => w.status === "gas_lock").map((w) => w.name);
+    const gasLocked = j.wells.filter((w) => w.status === "gas_lock").map((w) => w.well);
     assert.deepEqual(await visibleNames(), gasLocked);
     await Promise.all([page.waitForURL(/\/wells\/K-110/), page.click('#wells tr[data-name="K-110"] td.status')]);
     await page.waitForSelector("#well[data-ready='1']");

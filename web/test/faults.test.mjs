@@ -297,7 +297,7 @@ test("GT.cfg is read again when it changes", async () => {
     writeFileSync(csv, sample[0] + "\n" + row.join(",") + "\n");
     execFileSync(process.env.TERVOLIN_BIN, ["-C", made.dir, "wells", "import", csv], { stdio: "ignore" });
     const wells = await (await fetch(made.url + "/api/wells")).json();
-    assert.ok(wells.wells.some((w) => w.name === "K-999"), "the new well is not listed");
+    assert.ok(wells.wells.some((w) => w.well === "K-999"), "the new well is not listed");
     assert.equal((await fetch(made.url + "/wells/K-999")).status, 200);
   } finally {
     assert.equal(await made.stop(), 0);

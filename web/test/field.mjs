@@ -118,8 +118,8 @@ export function attentionOrder(wells) {
   const fill = (w) => (w.last && w.last.fillage !== null ? w.last.fillage : 2);
   return [...wells]
     .sort((a, b) => b.status_severity - a.status_severity || share(b) - share(a) || fill(a) - fill(b) ||
-                    (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
-    .map((w) => w.name);
+                    (a.well < b.well ? -1 : a.well > b.well ? 1 : 0))
+    .map((w) => w.well);
 }
 
 // The keys every well of /api/wells carries for its status.

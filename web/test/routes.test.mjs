@@ -20,19 +20,19 @@ const routes = [
   ["/", 200, "text/html", "&lt;script&gt;alert(1)&lt;/script&gt;"],
   ["/wells", 200, "text/html", "O&#39;Brien"],
   ["/", 200, "text/html", (t) => !t.includes(script)],
-  ["/api/wells", 200, "application/json", (j) => j.count === 7 && j.wells.some((w) => w.name === script)],
-  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-07 silent").condition === "no_cards"],
+  ["/api/wells", 200, "application/json", (j) => j.count === 7 && j.wells.some((w) => w.well === script)],
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.well === "W-07 silent").condition === "no_cards"],
   // Every well carries its status keys; a well without cards has nulls, not guesses.
   ["/api/wells", 200, "application/json", (j) => j.wells.every((w) => statusKeys.every((k) => k in w))],
   ["/api/wells", 200, "application/json", (j) => {
-    const w = j.wells.find((x) => x.name === "W-07 silent");
+    const w = j.wells.find((x) => x.well === "W-07 silent");
     return w.status === "no_cards" && w.window_cards === 0 && w.last_card_time === null && w.last_card_age_s === null && w.confidence === null;
   }],
   // Three days of hourly cards up to the same hour: none silent, each status over its last day.
   ["/api/wells", 200, "application/json", (j) => j.wells.filter((w) => w.last).every((w) => w.window_cards >= 24 && w.window_cards <= 25 && w.status !== "no_data" && w.last_card_age_s === 0)],
   // Cards without pump cards: the newest card's words, counted.
-  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-06 no parameters").status === "not_analysed"],
-  ["/api/wells?window=10", 200, "application/json", (j) => j.settings.window_cards === 10 && j.wells.find((w) => w.name === "W-04").window_cards === 10],
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.well === "W-06 no parameters").status === "not_analysed"],
+  ["/api/wells?window=10", 200, "application/json", (j) => j.settings.window_cards === 10 && j.wells.find((w) => w.well === "W-04").window_cards === 10],
   ["/wells.csv", 200, "text/csv", (t) => t.startsWith("well,address,status,status_count,window_cards,") && t.trim().split("\r\n").length === 8 && t.includes('"A&B ""7"""')],
   [`/wells/W-04/cards/2026-12-03T23:00:00.csv`, 200, "text/csv", (t) => t.startsWith("point,surface_position_m,surface_load_kN,pump_position_m,pump_load_kN\r\n") && t.trim().split("\r\n").length === 201],
   // A page that fails is a page with a way back; the API and files stay plain.
@@ -44,9 +44,9 @@ const routes = [
   ["/?window=many", 400, "text/html", "window must be a whole number"],
   // A period's ends to the minute, as a browser's time input sends them.
   [`/api/wells/W-04/cards?from=2026-12-02T05:00&to=2026-12-02T06:00`, 200, "application/json", (j) => j.count === 2 && j.to === "2026-12-02 06:00:59"],
-  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "W-06 no parameters").condition === "not_analysed"],
-  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.name === "北12-34").cards_24h === 24],
-  ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.name)) === JSON.stringify(attentionOrder(j.wells))],
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.well === "W-06 no parameters").condition === "not_analysed"],
+  ["/api/wells", 200, "application/json", (j) => j.wells.find((w) => w.well === "北12-34").cards_24h === 24],
+  ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.well)) === JSON.stringify(attentionOrder(j.wells))],
   [`/wells/${enc(script)}`, 200, "text/html", "<h1>&lt;script&gt;alert(1)&lt;/script&gt;</h1>"],
   // The cards travel in the page as JSON; no '<' of a name can end that script element.
   [`/wells/${enc(script)}`, 200, "text/html", (t) => !t.includes(script) && t.includes('"well":"\\u003cscript>alert(1)\\u003c/script>"')],
@@ -99,11 +99,11 @@ test("pump-card figures on a field the tervolin command made", { skip: process.e
   const made = await startViewer({ byCommand: true });
   try {
     const wells = await (await fetch(made.url + "/api/wells")).json();
-    const well = wells.wells[0].name, time = wells.wells[0].last.time.replace(" ", "T");
+    const well = wells.wells[0].well, time = wells.wells[0].last.time.replace(" ", "T");
     const image = `/wells/${enc(well)}/cards/${time}.png`;
     const bodies = await checkRoutes(made.url, [
       ["/api/wells", 200, "application/json", (j) => j.count === 20 && j.wells.every((w) => pumpFigures(w.last) && w.condition === w.last.condition)],
-      ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.name)) === JSON.stringify(attentionOrder(j.wells))],
+      ["/api/wells", 200, "application/json", (j) => JSON.stringify(j.wells.map((w) => w.well)) === JSON.stringify(attentionOrder(j.wells))],
       ["/", 200, "text/html", `<th class="num" data-sort="fillage"><button type="button">Fillage</button></th>`],
       ["/", 200, "text/html", `data-condition="${wells.wells[0].condition}"`],
       [`/api/wells/${enc(well)}/cards`, 200, "application/json", (j) => j.count === 24 && j.cards.every(pumpFigures)],
@@ -145,11 +145,11 @@ test("the status settings of serve's options, and a request's own", { skip: proc
     assert.deepEqual([j.settings.window_cards, j.settings.window_s, j.settings.silence_s, j.settings.stale_field_s],
       [5, 12 * 3600, 30 * 3600, 8784 * 3600]);
     assert.equal(j.stale, false);
-    const silent = j.wells.find((w) => w.name === "K-120");
+    const silent = j.wells.find((w) => w.well === "K-120");
     assert.notEqual(silent.status, "no_data");
     assert.ok(silent.window_cards <= 5);
     const asked = await (await fetch(made.url + "/api/wells?silence_h=3")).json();
-    assert.equal(asked.wells.find((w) => w.name === "K-120").status, "no_data");
+    assert.equal(asked.wells.find((w) => w.well === "K-120").status, "no_data");
     assert.equal(asked.settings.window_cards, 5);
 
     // The answer is kept, but a day of cards ingested meanwhile shows at
@@ -175,9 +175,9 @@ test("statuses, events and productions on a field with a silent, a flipping and 
   const made = await startViewer({ story: true });
   try {
     const j = await (await fetch(made.url + "/api/wells")).json();
-    const well = (name) => j.wells.find((w) => w.name === name);
-    assert.deepEqual(j.wells.map((w) => w.name), attentionOrder(j.wells));
-    for (const w of j.wells) for (const k of statusKeys) assert.ok(k in w, `${w.name} lacks ${k}`);
+    const well = (name) => j.wells.find((w) => w.well === name);
+    assert.deepEqual(j.wells.map((w) => w.well), attentionOrder(j.wells));
+    for (const w of j.wells) for (const k of statusKeys) assert.ok(k in w, `${w.well} lacks ${k}`);
 
     const silent = well("K-120");
     assert.equal(silent.status, "no_data");
@@ -187,7 +187,7 @@ test("statuses, events and productions on a field with a silent, a flipping and 
     assert.equal(silent.usual_interval_s, 7200, "a card every two hours");
     assert.equal(silent.confidence, null);
     // Only the gas-locked wells of the day (K-107, K-110, K-114) go before it.
-    assert.ok(j.wells.findIndex((w) => w.name === "K-120") < 4, "a silent well ranks near the top");
+    assert.ok(j.wells.findIndex((w) => w.well === "K-120") < 4, "a silent well ranks near the top");
 
     const locked = well("K-110");
     assert.equal(locked.status, "gas_lock");
@@ -199,7 +199,7 @@ test("statuses, events and productions on a field with a silent, a flipping and 
     // Counts per status add up to the wells; every other well heard from lately.
     assert.equal(Object.values(j.status_counts).reduce((a, b) => a + b, 0), j.count);
     assert.equal(j.status_counts.no_data, 1);
-    assert.ok(j.wells.filter((w) => w.name !== "K-120").every((w) => w.last_card_age_s < 3 * 7200));
+    assert.ok(j.wells.filter((w) => w.well !== "K-120").every((w) => w.last_card_age_s < 3 * 7200));
 
     // The field's newest card against the clock.
     const clock = Date.parse(j.clock.replace(" ", "T") + "Z"), newest = Date.parse(j.newest.replace(" ", "T") + "Z");
