@@ -17,6 +17,13 @@
 
 namespace tervolin::app {
 
+// What the command says of a card whose surface analysis gives no
+// production (the library's notice that the card's figures cannot be
+// analysed): its production is then its pump card's delivery.
+inline constexpr char kSurfaceRefused[] =
+    "the surface analysis gives no production for the card (its shape does not fit the well's "
+    "model); its production is the pump card's delivery where it has one";
+
 struct CardLine {
   std::string well;  // UTF-8
   std::string time;  // "2026-12-01 08:00:00"

@@ -269,6 +269,10 @@ class Ingest {
       line = std::move(r.line);
       const std::string name = line.well + " " + line.time;
       for (const std::string& box : r.boxes) console_.Warn(name + " (" + card.label + "): " + box);
+      // The library's notice, in the command's words.
+      if (r.analysis_refused) {
+        console_.Warn(name + " (" + card.label + "): " + kSurfaceRefused);
+      }
       line.result = CountTried(r, counts_);
       if (r.outcome == CardStore::kStored && !r.analysed && HasMotion(card.packet)) {
         console_.Warn(name +

@@ -88,6 +88,10 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells,
   c.row.card.cl = 0;
   PreparedCard prepared = PrepareCard(c.row.packet, c.name, c.jing, &c.row.card);
   c.line = LineOfCard(c.row.card);
+  // The library's notice that it refused the card, in the command's words.
+  if (prepared.analysis_refused && !prepared.messages.empty()) {
+    prepared.messages.front() = kSurfaceRefused;
+  }
   for (const std::string& box : prepared.messages) c.warnings.push_back(c.label + ": " + box);
   if (c.name != stored.card.ID.str()) {
     c.warnings.push_back(c.label + ": GT.cfg now names the card's terminal " + c.line.well +

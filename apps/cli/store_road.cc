@@ -106,12 +106,7 @@ void StoreRoad::Report(const RoadCard& c, CardReport& r) {
     if (c.replace && r.outcome == CardStore::kStored) line.result = "replaced", ++counts_.replaced;
     line.assumed = c.assumed;
     if (r.analysis_refused) {
-      causes_->Add(
-          "the surface analysis gives no production for the card (its shape does not fit the "
-          "well's model); " +
-              std::string(line.pump ? "the production shown is the pump card's delivery"
-                                    : "it has no pump card either"),
-          name);
+      causes_->Add(kSurfaceRefused, name);
     }
     if (r.outcome == CardStore::kStored && !r.analysed && !r.analysis_refused) {
       causes_->Add("not analysed: its well has no parameters in JingCS; stored without figures "

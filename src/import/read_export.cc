@@ -86,6 +86,9 @@ class Reader {
         raw = Header(row, "");
         key = k;
         first = row.line;
+        // A card's rate and stroke come with its first point, as a row
+        // of the rows shape gives them.
+        if (!NumbersOfRow(row, &raw, &bad)) bad = "line " + std::to_string(row.line) + ": " + bad;
       }
       last = row.line;
       if (!bad.empty()) continue;
@@ -124,15 +127,21 @@ class Reader {
     return raw;
   }
 
-  bool NumbersOfRow(const DelimitedRow& row, RawCard* raw) {
+  // why set: the reason is given there instead of refusing the card.
+  bool NumbersOfRow(const DelimitedRow& row, RawCard* raw, std::string* why = nullptr) {
     for (const auto& [role, target] :
          {std::pair{CardColumn::kSpm, 0}, std::pair{CardColumn::kStroke, 1}}) {
       const std::string* f = Field(row, columns_.at(role));
       if (!f || f->empty()) continue;
       const std::optional<double> v = NumberOf(*f);
       if (!v || *v < 0) {
-        Refuse(raw->where, std::string(role == CardColumn::kSpm ? "spm" : "stroke") + " " +
-                               Excerpt(*f) + " is not a number");
+        std::string reason = std::string(role == CardColumn::kSpm ? "spm" : "stroke") + " " +
+                             Excerpt(*f) + " is not a number";
+        if (why != nullptr) {
+          *why = std::move(reason);
+        } else {
+          Refuse(raw->where, std::move(reason));
+        }
         return false;
       }
       if (target == 0) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -110,6 +112,116 @@ TEST(ImportCommand, ADifferentCardUnderAStoredWellAndTime) {
     }
   }
   EXPECT_EQ(FileBytes(field.dir() / "GT.cfg"), gt_before);
+}
+
+// The real exports of ../shared/realcards (or $TERVOLIN_REALCARDS), each
+// shape of them, from file to stored, analysed cards with a condition, in
+// two tries at most as a new user makes them: the first (no options) says
+// everything the file lacks at once, the second stores it. Their wells
+// are known to no table: each is assumed and marked, GT.cfg unchanged, and
+// no legacy text reaches the output. Skipped when the folder is absent.
+TEST(ImportCommand, TheRealExportsInTwoTries) {
+  namespace fs = std::filesystem;
+  fs::path dir = TERVOLIN_REALCARDS_DIR;
+  if (const char* env = std::getenv("TERVOLIN_REALCARDS"); env != nullptr && *env) dir = env;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) GTEST_SKIP() << "no field cards at " << dir;
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    const char* first_says;  // the first try, without options
+    std::vector<std::string> options;
+    long cards;  // analysed, with a pump card and condition
+    long wells;  // assumed
+  } cases[] = {
+      {"rows, inches and pounds-force (la0024)",
+       {"la0024/ExportedDynaCards_2020-9-28.csv", "la0024/ExportedDynaCards_2020-10-2.csv"},
+       "give --position-unit", {"--position-unit", "in", "--load-unit", "lbf"}, 76, 1},
+      {"points, mm and kgf in the header (wells107)", {"wells107/cards_long.csv"},
+       "no stroke rate: give --spm N", {"--spm", "6"}, 156, 15},
+      {"a card across two lines (contest2012)", {"contest2012/1.txt"},
+       "no well name: give --well or a well column; no time: give --time or a time column; no "
+       "stroke rate",
+       {"--position-unit", "m", "--load-unit", "kN", "--well", "C1", "--time", "2012-06-01",
+        "--spm", "7.6"},
+       1, 1},
+      {"no header, loads first, blanks (homework)", {"homework/DK3.txt"},
+       "the file has no header line: give --columns",
+       {"--columns", "load,position", "--position-unit", "m", "--load-unit", "kN", "--well",
+        "DK3", "--time", "2020-01-01", "--spm", "6"},
+       1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestField field;
+    ASSERT_FALSE(HasFailure());
+    const std::string gt_before = FileBytes(field.dir() / "GT.cfg");
+    std::vector<std::string> args = {"import"};
+    for (const std::string& f : c.files) args.push_back((dir / f).string());
+    CommandRun first = field.Run(args);
+    EXPECT_EQ(first.code, 1);
+    EXPECT_TRUE(Has(first.err, c.first_says)) << first.err;
+    EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), 0);
+    EXPECT_EQ(field.Count("SELECT count(*) FROM JingCS"), 0);  // nothing changed
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    CommandRun second = field.Run(args);
+    EXPECT_TRUE(Has(second.out, "analysed " + std::to_string(c.cards))) << second.out << second.err;
+    EXPECT_EQ(field.Count("SELECT count(*) FROM Figure WHERE llcl > 0.001 OR ID IN "
+                          "(SELECT ID FROM PumpCard)"),
+              c.cards);
+    EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard WHERE Condition IS NOT NULL"), c.cards);
+    EXPECT_EQ(field.Count("SELECT count(*) FROM TervolinWell WHERE Assumed LIKE '%Lp%'"), c.wells);
+    EXPECT_EQ(FileBytes(field.dir() / "GT.cfg"), gt_before);
+    // Only the command's words: no CJK text from the library's notices.
+    for (const std::string* text : {&first.out, &first.err, &second.out, &second.err}) {
+      EXPECT_EQ(std::find_if(text->begin(), text->end(),
+                             [](char b) {
+                               const unsigned char u = static_cast<unsigned char>(b);
+                               return u >= 0xE3 && u <= 0xE9;
+                             }),
+                text->end())
+          << *text;
+    }
+  }
+}
+
+// More wells than the library's address table: wells that come by import
+// have no device address and no GT.cfg line, and every surface of the
+// command lists them all.
+TEST(ImportCommand, MoreWellsThanTheAddressTable) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  constexpr int kWells = 1100;
+  std::string wells = "well,Lp,Dp\n", cards = "well,time,spm,position_m,load_kN\n";
+  const SimulatedCard card = Simulated(PumpCondition::kFull);
+  for (int i = 0; i < kWells; ++i) {
+    const std::string name = "F-" + std::to_string(10000 + i);
+    wells += name + ",1000,56\n";
+    for (size_t k = 0; k < card.position_m.size(); k += 5) {
+      char row[96];
+      std::snprintf(row, sizeof row, "%s,2026-12-01 08:00,6,%.4f,%.3f\n", name.c_str(),
+                    card.position_m[k], card.load_n[k] / 1000);
+      cards += row;
+    }
+  }
+  field.Write("wells.csv", wells);
+  field.Write("cards.csv", cards);
+  const std::string gt_before = FileBytes(field.dir() / "GT.cfg");
+  CommandRun imported = field.Run({"wells", "import", "wells.csv"});
+  ASSERT_EQ(imported.code, 0) << imported.err;
+  EXPECT_TRUE(Has(imported.out, "imported 1100 wells into JingCS (0 with a device address"))
+      << imported.out;
+  CommandRun stored = field.Run({"import", "-q", "cards.csv"});
+  EXPECT_EQ(stored.code, 0) << stored.err;
+  EXPECT_TRUE(Has(stored.out, "1100 cards: analysed 1100, stored 1100")) << stored.out;
+  EXPECT_EQ(FileBytes(field.dir() / "GT.cfg"), gt_before);
+  CommandRun list = field.Run({"wells", "list"});
+  EXPECT_TRUE(Has(list.out, "1100 wells, 0 of them in GT.cfg")) << list.out.substr(0, 400);
+  CommandRun exported = field.Run({"export", "--format", "csv"});
+  EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), kWells + 1);
+  EXPECT_EQ(field.Count("SELECT count(DISTINCT ID) FROM PumpCard"), kWells);
+  CommandRun one = field.Run({"well", "F-11099"});
+  EXPECT_TRUE(Has(one.out, "F-11099\ncondition: ")) << one.out << one.err;
 }
 
 TEST(ImportCommand, AnExportInInchesAndPoundsForce) {
