@@ -68,9 +68,21 @@ std::optional<CardLoadingRow> StoredCardLoading(const PumpCardInput& input,
   data.tubing_pressure_pa = input.wellhead_pressure_pa;  // the well record's
   data.times_measured = false;  // the decoder's times, not the controller's
   Result<Loading> loading = ComputeLoading(input, pump, data);
+  // What of the well's data does not fit the card is left out, the rest
+  // kept: the unit, then the grades (then assumed, and said so).
   if (!loading.ok() && data.unit) {
     data.unit.reset();
     loading = ComputeLoading(input, pump, data);
+  }
+  if (!loading.ok() && (!data.rod_grades.empty() || !data.tensile_strength_pa.empty())) {
+    data.rod_grades.clear();
+    data.tensile_strength_pa.clear();
+    if (well) data.unit = well->unit;
+    loading = ComputeLoading(input, pump, data);
+    if (!loading.ok() && data.unit) {
+      data.unit.reset();
+      loading = ComputeLoading(input, pump, data);
+    }
   }
   if (!loading.ok()) return std::nullopt;
   return CardLoadingRowOf(*loading, std::move(well_name), std::move(time));

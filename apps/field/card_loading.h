@@ -24,8 +24,8 @@ CardLoadingRow CardLoadingRowOf(const Loading& loading, std::string well, std::s
 
 // The stored card's loading row: input as it gave pump, well the well's
 // WellLoading data (null: none). The card's times are the decoder's and
-// the tubing-head pressure the well record's; a unit that does not serve
-// is left out. nullopt when no loading can be computed.
+// the tubing-head pressure the well record's; a unit or grades that do not
+// fit the card are left out. nullopt when no loading can be computed.
 std::optional<CardLoadingRow> StoredCardLoading(const PumpCardInput& input,
                                                 const PumpCardResult& pump,
                                                 const LoadingWell* well, std::string well_name,
