@@ -1,6 +1,8 @@
 // ParseCsv and CsvCell.
 #include "field/csv.h"
 
+#include "field/text_escape.h"
+
 namespace tervolin::app {
 
 Result<std::vector<CsvRow>> ParseCsv(std::string_view text) {
@@ -70,7 +72,8 @@ Result<std::vector<CsvRow>> ParseCsv(std::string_view text) {
   return rows;
 }
 
-std::string CsvCell(const std::string& text) {
+std::string CsvCell(const std::string& raw) {
+  const std::string text = EscapeInvalidUtf8(raw);
   const bool formula =
       !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
   const std::string cell = formula ? "'" + text : text;

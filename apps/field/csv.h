@@ -24,7 +24,8 @@ Result<std::vector<CsvRow>> ParseCsv(std::string_view text);
 // A text as one CSV cell, for every CSV the command and the viewer write: a
 // text a spreadsheet would run as a formula (starting with = + - @, a tab
 // or CR: a well named "=HYPERLINK(...)") is written after a ' as the text
-// it is; a cell with a comma, quote or line end is quoted.
+// it is; a cell with a comma, quote or line end is quoted; bytes that are
+// not UTF-8 are written as \xNN (EscapeInvalidUtf8), never raw.
 std::string CsvCell(const std::string& text);
 
 }  // namespace tervolin::app

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "field/text_escape.h"
+
 namespace tervolin::serve {
 
-std::string HtmlEscape(std::string_view text) {
+std::string HtmlEscape(std::string_view raw) {
+  // Bytes that are not UTF-8 (a name stored before names were checked) are
+  // shown as \xNN, never sent raw in a page that says it is UTF-8.
+  const std::string text = app::EscapeInvalidUtf8(raw);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

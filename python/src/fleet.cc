@@ -320,9 +320,9 @@ py::list WellSpans(const std::string& connection, py::object wells, py::handle s
 
 constexpr char kRunTable[] =
     "CREATE TABLE IF NOT EXISTS FleetPartition ("
-    "Run varchar(64) NOT NULL, Well varchar(64) NOT NULL, FromTime varchar(19) NOT NULL, "
-    "ToTime varchar(19) NOT NULL, Cards integer NOT NULL, Updated integer, "
-    "StillUnanalysed integer, Failed integer, DoneAt varchar(19), "
+    "Run text NOT NULL, Well text NOT NULL, FromTime text NOT NULL, ToTime text NOT NULL, "
+    "Cards integer NOT NULL, Updated integer, StillUnanalysed integer, Failed integer, "
+    "DoneAt text, "
     "PRIMARY KEY (Run, Well, FromTime))";
 
 // Partitions per insert: five bound values each.

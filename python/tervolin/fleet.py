@@ -203,6 +203,18 @@ def _scheduler_lost(client, error):
             client.status not in ("running", "connecting"))
 
 
+def _database_gone(job, error):
+    """Whether a partition failed because the database cannot be reached
+    (and still cannot be, asked once more)."""
+    if not isinstance(error, _tervolin.DatabaseError) or "cannot connect" not in str(error):
+        return False
+    try:
+        _tervolin._fleet_run_partitions(job.connection, "")
+        return False
+    except _tervolin.DatabaseError:
+        return True
+
+
 def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
               partition_size=2000, run=None, terminals=None, replica=None, patience=120.0,
               progress=None, on_warning=None, reconnect=300.0):
@@ -261,17 +273,24 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
 
     own_client = not isinstance(scheduler, distributed.Client)
 
-    def connect():
+    def connect(timeout):
         if not own_client:
             return scheduler
         if scheduler is None:
             return distributed.get_client()
-        return distributed.Client(scheduler, set_as_default=False, timeout=reconnect)
+        return distributed.Client(scheduler, set_as_default=False, timeout=timeout)
 
-    client = connect()
-    attempts = {}
+    if all((p[0], p[1]) in done for p in plan):
+        result.seconds = time.monotonic() - started
+        return result
     try:
-        while True:
+        client = connect(30)
+    except (OSError, TimeoutError) as error:
+        raise OSError(f"cannot reach the scheduler {scheduler}: {error}") from None
+    attempts = {}
+    stopped = False
+    try:
+        while not stopped:
             remaining = [p for p in plan if (p[0], p[1]) not in done and
                          attempts.get((p[0], p[1]), 0) < 3]
             if not remaining:
@@ -289,13 +308,28 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                     except Exception as error:  # noqa: BLE001 - a partition's failure of any kind
                         if _scheduler_lost(client, error):
                             raise ConnectionError("the scheduler went away") from error
-                        warn(f"{p[0]} {p[1]}..{p[2]}: the partition failed ({error}); "
-                             "it is tried again")
+                        if _database_gone(job, error):
+                            # Every partition would wait out its patience in
+                            # turn: the run stops, to be resumed.
+                            warn(f"the database cannot be reached ({error}); run "
+                                 f"{result.run} stops, to be resumed")
+                            client.cancel(list(futures))
+                            stopped = True
+                            break
+                        again = attempts[(p[0], p[1])] < 3
+                        warn(f"{p[0]} {p[1]}..{p[2]}: the partition failed ({error}); " +
+                             ("it is tried again" if again else "given up for this run"))
                         continue
                     if not got["marked"]:
-                        _retrying(lambda: _tervolin._fleet_mark_done(
-                            job.connection, result.run, p[0], p[1], got["updated"],
-                            got["still_unanalysed"], got["failed"], got["stamp"]), patience)
+                        try:
+                            _retrying(lambda: _tervolin._fleet_mark_done(
+                                job.connection, result.run, p[0], p[1], got["updated"],
+                                got["still_unanalysed"], got["failed"], got["stamp"]), patience)
+                        except _tervolin.DatabaseError as error:
+                            # Done but not marked: done again, it finds nothing to do.
+                            warn(f"{p[0]} {p[1]}..{p[2]}: cannot mark the partition done "
+                                 f"({error}); it is tried again")
+                            continue
                     done.add((p[0], p[1]))
                     for w in got["warnings"]:
                         warn(w)
@@ -323,7 +357,7 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                     except Exception:  # noqa: BLE001 - a client of a lost scheduler
                         pass
                     try:
-                        client = connect()
+                        client = connect(reconnect)
                         break
                     except (OSError, TimeoutError):
                         if time.monotonic() > deadline:

@@ -107,8 +107,8 @@ class OwnServer {
                                            "\nport=" + port.substr(0, port.find('\n')) +
                                            "\nuser=tervolin\n");
   }
-  bool Run(const std::string& command) {
-    const std::string line = std::string(TERVOLIN_PG_SERVER_SCRIPT) + " " + command + " " +
+  bool Run(const std::string& command, const std::string& env = "") {
+    const std::string line = env + std::string(TERVOLIN_PG_SERVER_SCRIPT) + " " + command + " " +
                              state_.string() + " >/dev/null";
     return std::system(line.c_str()) == 0;
   }
@@ -169,15 +169,19 @@ TEST_F(PgFaults, ServerRestartedOverAUnixSocketIsAWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_TRUE(server.Run("halt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    EXPECT_TRUE(server.Run("resume"));
+    // Back on its socket alone: its clients use nothing else.
+    EXPECT_TRUE(server.Run("resume", "TERVOLIN_PG_LISTEN= "));
   });
   EXPECT_TRUE(runs.all_exited);
   db->Reconnect();
   const Figures f =
       Tally("PostgreSQL over a Unix socket, stopped and started again", *db, runs, Reference());
   EXPECT_EQ(f.tried, 2 * kCards);
-  EXPECT_EQ(f.stored, 2 * kCards);
-  EXPECT_EQ(f.failed + f.wrong + f.half + f.duplicated, 0);
+  // The stop ends the sessions: a card whose transaction was open then
+  // fails (one a host at most); every card after waits for the server.
+  EXPECT_LE(f.failed, 2);
+  EXPECT_EQ(f.stored + f.failed, 2 * kCards);
+  EXPECT_EQ(f.wrong + f.half + f.duplicated, 0);
   db.reset();
   setenv("TERVOLIN_PG_INFO", shared.c_str(), 1);
 }

@@ -178,6 +178,8 @@ TEST(WellsCsv, TextCellsASpreadsheetWouldRunAreText) {
       {"A=1", "A=1"},
       {"A,B", "\"A,B\""},
       {"", ""},
+      {"K\xFF\xFE" "1", "K\\xFF\\xFE1"},  // bytes stored that are not UTF-8: escaped
+      {"=\xC0\xAF", "'=\\xC0\\xAF"},      // an overlong '/' too
   };
   for (const auto& [text, cell] : cells) EXPECT_EQ(CsvField(text), cell) << text;
 

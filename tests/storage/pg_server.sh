@@ -8,7 +8,9 @@
 #   pg_server.sh halt STATE_DIR    stop the cluster cleanly (its socket file
 #                                  goes), keeping it for resume: a restart
 #   pg_server.sh resume STATE_DIR  start the crashed or halted cluster again
-#                                  on its port
+#                                  on its port (TERVOLIN_PG_LISTEN= : on its
+#                                  Unix socket alone, so that a TCP port taken
+#                                  meanwhile on a busy machine is no matter)
 # Run as root, the server runs as the postgres user (or nobody), since
 # initdb refuses root.
 set -euo pipefail
@@ -43,7 +45,7 @@ stop() {
 # Starts the cluster of $root on port $1; false when it does not come up.
 launch() {
   "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 \
-    -o "-p $1 -k $root -c listen_addresses=127.0.0.1 -c fsync=${TERVOLIN_PG_FSYNC:-off} -c max_connections=200" \
+    -o "-p $1 -k $root -c listen_addresses='${TERVOLIN_PG_LISTEN-127.0.0.1}' -c fsync=${TERVOLIN_PG_FSYNC:-off} -c max_connections=200" \
     start >/dev/null 2>&1
 }
 

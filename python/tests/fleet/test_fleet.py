@@ -206,5 +206,37 @@ def test_a_scheduler_restart_loses_and_doubles_nothing(fields):
     assert not thread.is_alive() and "error" not in outcome, outcome.get("error")
     assert int(done) < int(planned), "the run ended before the restart: make the field larger"
     got = outcome["result"]
-    assert got.complete and (got.cards, got.updated, got.failed) == (CARDS, CARDS, 0)
+    # A worker killed between its commit and marking the partition done
+    # leaves the partition to be done again, finding nothing left: its
+    # cards are not counted twice, nor perhaps at all.
+    assert got.complete and got.failed == 0 and got.updated <= CARDS
+    assert field.rows(field.name) == field.rows(field.twin)
+
+
+def test_a_database_out_of_reach_stops_the_run_and_it_resumes(fields, cluster, server):
+    field = fields()
+    command(field.twin_folder, "reanalyze")
+    client = cluster[1]
+    outcome = {}
+    thread = threading.Thread(target=lambda: outcome.update(first=fleet.reanalyze(
+        field.folder, scheduler=client, partition_size=20, run="outage", patience=0.5)))
+    thread.start()
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        try:
+            if int(server.sql(field.name, "SELECT count(DoneAt) FROM FleetPartition")[0]) >= 10:
+                break
+        except RuntimeError:
+            pass
+        time.sleep(0.05)
+    server.crash()
+    try:
+        thread.join(120)
+    finally:
+        server.resume()
+    first = outcome["first"]
+    assert not first.complete and first.failed_partitions
+    assert any("the database cannot be reached" in w for w in first.warnings)
+    again = fleet.reanalyze(field.folder, scheduler=client, run="outage")
+    assert again.complete and again.skipped_partitions >= 10
     assert field.rows(field.name) == field.rows(field.twin)
