@@ -547,6 +547,34 @@ TEST_F(CommandFaults, NonsenseCardsAndNamesAreRefusedWithTheirReason) {
   Print("command: nonsense cards, rates and well names (ingest and import)", f);
 }
 
+TEST_F(CommandFaults, ARewrittenGtCfgKeepsEachLinesTagAndState) {
+  // W1's line carries a tag of its own and W2's is not enabled; a wells
+  // import of another well writes GT.cfg again.
+  std::string gt = FileBytes(field_.dir() / "GT.cfg");
+  gt.replace(gt.find(";T;"), 3, ";G7;");
+  const std::string enabled = "\xCA\xB9\xC4\xDC";  // the enabled word, GBK
+  const size_t second = gt.find(enabled, gt.find(enabled) + 1);
+  gt.replace(second, enabled.size(), "off");
+  field_.Write("GT.cfg", gt);
+  field_.Write("third.csv", WellsCsv({"W1", "W2", "W3"}));
+  std::string third = FileBytes(field_.dir() / "third.csv");
+  third.erase(third.find('\n') + 1, third.find("\nW3") - third.find('\n'));  // W3 alone
+  field_.Write("third.csv", third);
+  const CommandRun run = field_.Run({"wells", "import", "third.csv"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string after = FileBytes(field_.dir() / "GT.cfg");
+  Figures f;
+  f.tried = 2;
+  const bool tag = Has(after, "W1;1;G7;5;"), state = Has(after, "W2;1;T;6;off");
+  EXPECT_TRUE(tag) << after;
+  EXPECT_TRUE(state) << after;
+  EXPECT_TRUE(Has(after, "W3;1;T;7;")) << after;
+  f.taken = tag + state;
+  f.wrong = 2 - f.taken;
+  CountCards(&f);
+  Print("command: GT.cfg written again keeps its lines' tags and states", f);
+}
+
 // GET path from the viewer on 127.0.0.1:port; the reply's body.
 std::string HttpGet(int port, const std::string& path) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
