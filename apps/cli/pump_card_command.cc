@@ -129,6 +129,12 @@ Status CheckGiven(const PumpCardInput& in, const PumpCardOptions& options) {
 std::string CheckLines(const PumpCardResult& r) {
   std::string out;
   char line[320];
+  if (!r.mended_points.empty()) {
+    out += "mended " + std::to_string(r.mended_points.size()) +
+           " isolated load sample(s), a spike or dropout: point";
+    for (int k : r.mended_points) out += " " + std::to_string(k + 1);
+    out += "\n";
+  }
   if (r.incomplete_fill_score >= 0.3) {
     std::snprintf(line, sizeof line, "incomplete fill %.2f: fluid pound %.2f, gas interference %.2f\n",
                   r.incomplete_fill_score, r.fluid_pound_score, r.gas_interference_score);
@@ -339,6 +345,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
         {"pump_assumed", pump->pump_assumed},
         {"damping", Rounded(pump->damping, kShareDecimals)},
         {"damping_calibrated", pump->damping_calibrated},
+        {"mended_points", pump->mended_points},
         {"incomplete_fill", incomplete},
         {"rod_check", rod_check},
         {"doubts", doubts},

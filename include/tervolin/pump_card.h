@@ -283,6 +283,11 @@ struct PumpCardResult {
   double incomplete_fill_score = 0;
   double fluid_pound_score = 0;
   double gas_interference_score = 0;
+  // Load samples mended before the pump card was computed: each an
+  // isolated spike or dropout (its neighbours agree, it stands a quarter of
+  // the load range off them), taken as their mean. Indices of the points
+  // in the result's order; empty: none.
+  std::vector<int> mended_points;
   // The well against its own card.
   PumpRodCheck rod_check;
   std::vector<PumpDataDoubt> doubts;

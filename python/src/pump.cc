@@ -497,6 +497,7 @@ py::dict PumpCardDict(const PumpCardResult& r) {
   fill["fluid_pound"] = Rounded(r.fluid_pound_score, 4);
   fill["gas_interference"] = Rounded(r.gas_interference_score, 4);
   d["incomplete_fill"] = fill;
+  d["mended_points"] = r.mended_points;
   const PumpRodCheck& c = r.rod_check;
   py::dict rods;
   rods["fitted"] = c.fitted;
@@ -709,6 +710,10 @@ void BindPump(py::module_& m) {
                     "have a capped confidence.")
       .def_readonly("pump_assumed", &PumpCardResult::pump_assumed,
                     "The pump and fluid were a guess (as the call said).")
+      .def_property_readonly(
+          "mended_points", [](const PumpCardResult& r) { return r.mended_points; },
+          "Indices of the load samples mended before the pump card (isolated spikes or "
+          "dropouts: the mean of their neighbours taken), in the points' order; empty: none.")
       .def_property_readonly("incomplete_fill", &IncompleteFillDict,
                              "The incomplete-fill family as one: {score, fluid_pound, "
                              "gas_interference}, each 0..1, whatever condition leads.")

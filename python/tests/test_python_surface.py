@@ -109,7 +109,7 @@ def test_to_dict_speaks_the_commands_vocabulary():
                       "displacement_m3_per_day", "condition", "confidence", "runner_up",
                       "runner_up_confidence", "also_present", "evidence", "reversed",
                       "rods_assumed", "pump_assumed", "damping", "damping_calibrated",
-                      "incomplete_fill", "rod_check", "doubts", "pump_card"}
+                      "incomplete_fill", "rod_check", "doubts", "mended_points", "pump_card"}
     # The well checked against its card, as the command's JSON has it.
     assert set(d["rod_check"]) >= {"fitted", "assumed_weight_kN", "weight_kN", "card_weight_kN"}
     assert d["rod_check"]["weight_kN"] == pytest.approx(pc.rod_check["weight_n"] / 1000, abs=5e-4)

@@ -302,6 +302,39 @@ Status MakeCard(const PumpCardInput& in, const pump::RodString& rods, double exp
   return Status::Ok();
 }
 
+// A load sample this far (share of the card's load range) from the mean of
+// its two neighbours, which agree within kNeighboursAgree, is a spike or a
+// dropout; at most kMostMended of the points are mended (more is the card).
+constexpr double kIsolatedLoad = 0.25;
+constexpr double kNeighboursAgree = 0.05;
+constexpr double kMostMended = 0.02;
+
+bool MendIsolatedLoads(std::vector<double>* loads, std::vector<int>* mended) {
+  std::vector<double>& f = *loads;
+  const size_t n = f.size();
+  if (n < 5) return false;
+  const auto [lo, hi] = std::minmax_element(f.begin(), f.end());
+  const double range = *hi - *lo;
+  if (!(range > 0)) return false;
+  std::vector<int> at;
+  for (size_t k = 0; k < n; ++k) {
+    const double a = f[k == 0 ? n - 1 : k - 1], b = f[k + 1 < n ? k + 1 : 0];
+    if (std::fabs(a - b) <= kNeighboursAgree * range &&
+        std::fabs(f[k] - (a + b) / 2) > kIsolatedLoad * range) {
+      at.push_back(static_cast<int>(k));
+    }
+  }
+  if (at.empty() || static_cast<double>(at.size()) > kMostMended * static_cast<double>(n) + 1) {
+    return false;
+  }
+  for (int k : at) {
+    const size_t i = static_cast<size_t>(k);
+    f[i] = (f[i == 0 ? n - 1 : i - 1] + f[i + 1 < n ? i + 1 : 0]) / 2;
+  }
+  *mended = std::move(at);
+  return true;
+}
+
 // Scale of the assumed string's area too small to make the card again for.
 constexpr double kScaleSettled = 0.02;
 
@@ -314,10 +347,21 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
   // A card written in reverse time order is read in its physical order.
   const bool reversed = pump::CounterClockwise(given.position_m, given.load_n);
   const PumpCardInput reversed_input = reversed ? pump::Reversed(given) : PumpCardInput();
-  const PumpCardInput& in = reversed ? reversed_input : given;
+  const PumpCardInput& oriented = reversed ? reversed_input : given;
+  // Isolated load spikes and dropouts (one sample off where its neighbours
+  // agree) are a measurement's, not the pump's: mended before the series,
+  // and reported.
+  std::vector<int> mended;
+  PumpCardInput mended_input;
+  if (std::vector<double> loads = oriented.load_n; MendIsolatedLoads(&loads, &mended)) {
+    mended_input = oriented;
+    mended_input.load_n = std::move(loads);
+  }
+  const PumpCardInput& in = mended.empty() ? oriented : mended_input;
 
   PumpCardResult out;
   out.reversed = reversed;
+  out.mended_points = mended;
   out.harmonics_used = std::min(in.harmonics, static_cast<int>((in.time_s.size() - 1) / 2));
   const double expected =
       pump::ExpectedFluidLoad(in.fluid_density_kg_m3, in.pump_depth_m, in.wellhead_pressure_pa,

@@ -274,3 +274,34 @@ TEST(Diagnosis, ConditionsCombine) {
 
 }  // namespace
 }  // namespace tervolin::testing
+
+namespace tervolin::testing {
+namespace {
+
+// One load sample dropped to nothing or spiked is the measurement's: it is
+// mended and reported, and the call is the clean card's; a clean card has
+// nothing mended.
+TEST(Diagnosis, AnIsolatedSpikeOrDropoutIsMendedAndReported) {
+  for (PumpCondition c : {PumpCondition::kFluidPound, PumpCondition::kFull}) {
+    const PumpCardInput clean = SimulatedInput(OneSectionWell(), c);
+    const PumpCardResult base = ComputePumpCard(clean).value();
+    ASSERT_EQ(base.condition, c);
+    EXPECT_TRUE(base.mended_points.empty());
+    const auto [lo, hi] = std::minmax_element(clean.load_n.begin(), clean.load_n.end());
+    const struct {
+      size_t at;
+      double load;
+    } faults[] = {{57, 0}, {140, *hi + 0.5 * (*hi - *lo)}, {199, *lo - 0.4 * (*hi - *lo)}};
+    for (const auto& f : faults) {
+      PumpCardInput in = clean;
+      in.load_n[f.at] = f.load;
+      const PumpCardResult r = ComputePumpCard(in).value();
+      EXPECT_EQ(r.condition, c) << f.at << ": " << Explain(r);
+      ASSERT_EQ(r.mended_points, std::vector<int>{static_cast<int>(f.at)}) << f.at;
+      EXPECT_NEAR(r.fillage, base.fillage, 0.02) << f.at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tervolin::testing
