@@ -78,8 +78,9 @@ const crowds = [
 test("a crowd of slow or idle connections does not hold up a probe", async () => {
   for (const [fault, make, count, bound] of crowds) {
     const clients = await Promise.all(Array.from({ length: count }, () => make(viewer.url)));
-    // Long enough for every slow head to be in the server's hands.
-    await sleep(count > 100 ? 3000 : 300);
+    // Long enough for every connection of a big crowd to be in the
+    // server's hands (at 3 s the cap was not yet full without the limits).
+    await sleep(count > 100 ? 8000 : 300);
     const times = [];
     for (let i = 0; i < 3; ++i) {
       times.push(await probe(viewer.url));
