@@ -17,6 +17,7 @@
 #include "cli/console.h"
 #include "cli/ingest_pipeline.h"
 #include "field/address_table.h"
+#include "field/card_loading.h"
 #include "field/folder_settings.h"
 #include "field/input_file.h"
 #include "field/well_params.h"
@@ -103,8 +104,10 @@ class Ingest {
     for (const WellAddress& well : ReadAddressTable()) width = std::max(width, well.name.size());
     // The wells' parameters for their pump cards, read once.
     std::map<std::string, JingParam> pump_wells;
+    std::map<std::string, LoadingWell> loading_wells;
     if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
       if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
+      loading_wells = ReadLoadingWells(**db);
     }
     std::unique_ptr<CardWriter> writer;
     std::string unreachable_why;
@@ -128,6 +131,7 @@ class Ingest {
     pipeline_options.threads = options_.threads;
     pipeline_options.stop = &g_stop;
     pipeline_options.check_cards = true;
+    pipeline_options.loading_wells = std::move(loading_wells);
     IngestPipeline pipeline(
         writer.get(), [this](uint16_t addr) { return WellOf(addr); }, std::move(pump_wells),
         pipeline_options, [this](const std::string& m) { console_.Warn(m); });

@@ -15,6 +15,7 @@
 
 #include "cli/card_checks.h"
 #include "field/address_text.h"
+#include "field/card_loading.h"
 #include "field/pump_rows.h"
 #include "tervolin/card_rules.h"
 #include "tervolin/gbk.h"
@@ -462,6 +463,10 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   }
   item.pump = FiguresOf(*pump);
   item.out->pump = PumpCardToRow(*pump, item.well, item.time);
+  const auto loading_well = options_.loading_wells.find(item.well);
+  item.out->loading = StoredCardLoading(
+      *input, *pump, loading_well == options_.loading_wells.end() ? nullptr : &loading_well->second,
+      item.well, item.time);
   CardWriter::Encode(item.out.get());
 }
 

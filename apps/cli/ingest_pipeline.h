@@ -36,6 +36,7 @@
 
 #include "cli/card_output.h"
 #include "tervolin/card_writer.h"
+#include "tervolin/loading.h"
 #include "tervolin/jing_param.h"
 #include "tervolin/records.h"
 
@@ -91,6 +92,9 @@ struct PipelineOptions {
   bool check_cards = false;
   // The command to run again, named when the database cannot be reached.
   std::string command = "ingest";
+  // The wells' loading data (WellLoading) for the loading row stored with
+  // each pump card; a well without gets the figures its JingCS row gives.
+  std::map<std::string, LoadingWell> loading_wells;
 };
 
 class IngestPipeline {

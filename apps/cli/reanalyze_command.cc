@@ -30,6 +30,7 @@
 #include "cli/worker_pool.h"
 #include "field/address_table.h"
 #include "field/card_filter.h"
+#include "field/card_loading.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
 #include "field/well_marks.h"
@@ -79,7 +80,8 @@ struct Page {
 
 // What a worker does for a card: PrepareCard and its pump card.
 // replace_pumps: the card's stored pump card is of other parameters.
-void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells, bool replace_pumps) {
+void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells,
+             const std::map<std::string, LoadingWell>& loading_wells, bool replace_pumps) {
   const StoredFigure& stored = *c.stored;
   c.row.card = stored.card;
   c.row.card.llcl = 0;
@@ -114,6 +116,11 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells, bo
       c.row.pump = PumpCardToRow(*pump, stored.well, stored.time);
       c.row.replace_pump = replace_pumps;
       c.line.pump = FiguresOf(*pump);
+      // Its loading row is replaced whole with the new analysis.
+      const auto loading_well = loading_wells.find(stored.well);
+      c.row.loading = StoredCardLoading(
+          *input, *pump, loading_well == loading_wells.end() ? nullptr : &loading_well->second,
+          stored.well, stored.time);
     } else {
       c.warnings.push_back(c.label + ": no pump card: " + pump.status().message());
     }
@@ -144,6 +151,7 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   for (const WellAddress& w : ReadAddressTable()) addressed.insert(w.name);
   std::map<std::string, JingParam> pump_wells;
   if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
+  const std::map<std::string, LoadingWell> loading_wells = ReadLoadingWells(**db);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   WorkerPool pool(threads);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
@@ -314,8 +322,10 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       return page;
     };
     auto start = [&](Page& page) {
-      return pool.Start(page.cards.size(), [&page, &pump_wells, &selected](size_t i) {
-        if (page.cards[i].analyse) Analyse(page.cards[i], pump_wells, !selected.not_analysed_only);
+      return pool.Start(page.cards.size(), [&page, &pump_wells, &loading_wells, &selected](size_t i) {
+        if (page.cards[i].analyse) {
+          Analyse(page.cards[i], pump_wells, loading_wells, !selected.not_analysed_only);
+        }
       });
     };
     // While the workers analyse a page (and the reading thread reads the

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/ingest_pipeline.h"
+#include "field/card_loading.h"
 #include "field/folder_settings.h"
 #include "tervolin/card_writer.h"
 
@@ -48,6 +49,9 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
   PipelineOptions options;
   options.batch = batch_;
   options.command = "import";
+  if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
+    options.loading_wells = ReadLoadingWells(**db);
+  }
   IngestPipeline pipeline(
       writer.get(),
       [&wells](uint16_t addr) {

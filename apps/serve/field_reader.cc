@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "field/address_table.h"
@@ -299,6 +300,36 @@ Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
     }
   }
   const size_t with_cards = field.wells.size();
+  if (with_cards > 0) {
+    // The loading rows of each well's newest card, in one statement; a
+    // database made before table CardLoading has none.
+    Result<QueryResult> loading = Query(
+        "SELECT l.ID, l.RQ, l.GoodmanLoading, l.GearboxLoading, l.FluidLevel FROM CardLoading l "
+        "JOIN (SELECT ID, MAX(RQ) AS RQ FROM Figure WHERE RQ <= ? GROUP BY ID) n ON n.ID = l.ID "
+        "AND n.RQ = l.RQ",
+        {horizon});
+    if (loading.ok()) {
+      std::map<std::string, const Row*> by_well;
+      for (const Row& row : loading->rows) by_well[Text(row, 0)] = &row;
+      const auto number = [](const Row& row, size_t i) -> std::optional<double> {
+        if (i >= row.size() || !row[i]) return std::nullopt;
+        char* end = nullptr;
+        const double v = std::strtod(row[i]->c_str(), &end);
+        if (end == row[i]->c_str() || !std::isfinite(v)) return std::nullopt;
+        return v;
+      };
+      for (size_t i = 0; i < with_cards; ++i) {
+        WellSummary& well = field.wells[i];
+        const auto found = by_well.find(well.name);
+        if (found == by_well.end() || !well.last || Text(*found->second, 1) != well.last->time) {
+          continue;
+        }
+        well.rod_loading = number(*found->second, 2);
+        well.gearbox_loading = number(*found->second, 3);
+        well.fluid_level_m = number(*found->second, 4);
+      }
+    }
+  }
   for (const auto& [name, address] : addresses) {
     if (field.wells.size() >= kMaxWells) break;
     if (seen.count(name) != 0) continue;

@@ -57,6 +57,10 @@ struct WellSummary {
   int cards_24h = 0;  // cards in the 24 h up to the field's newest card
   WellStatus status;  // over its recent cards
   std::vector<CardFigures> recent;  // those cards, oldest first (times and pump figures)
+  // From the newest card's row of CardLoading, where it has one: the
+  // highest rod loading (modified Goodman, 1 at the limit), the gearbox's
+  // (peak torque / rating) and the fluid level above the pump, m.
+  std::optional<double> rod_loading, gearbox_loading, fluid_level_m;
 };
 
 struct FieldSummary {

@@ -190,6 +190,9 @@ std::string WellsPage(const FieldView& view) {
       "<th class=\"num opt\" data-sort=\"production\"><button type=\"button\">Production, " +
       std::string(kM3d) +
       "</button></th><th class=\"num opt\">Efficiency</th><th class=\"num opt\">Confidence</th>"
+      "<th class=\"num opt\" data-sort=\"rods\"><button type=\"button\">Rod loading</button></th>"
+      "<th class=\"num opt\" data-sort=\"gearbox\"><button type=\"button\">Gearbox</button></th>"
+      "<th class=\"num opt\" data-sort=\"fluid\"><button type=\"button\">Fluid level, m</button></th>"
       "<th class=\"num opt wide\">Cards 24 h</th><th class=\"opt wide\">Address</th></tr></thead>"
       "<tbody>";
   int rank = 0;
@@ -204,7 +207,10 @@ std::string WellsPage(const FieldView& view) {
             HtmlEscape(s.status) + "\" data-rank=\"" + std::to_string(rank++) + "\" data-age=\"" +
             (s.last_card_age_s ? std::to_string(*s.last_card_age_s) : "") + "\" data-fillage=\"" +
             (last && last->fillage ? Fixed(*last->fillage, 4) : "") + "\" data-production=\"" +
-            (last && last->analysed ? Fixed(production.m3d, 3) : "") + "\">";
+            (last && last->analysed ? Fixed(production.m3d, 3) : "") + "\" data-rods=\"" +
+            (well.rod_loading ? Fixed(*well.rod_loading, 4) : "") + "\" data-gearbox=\"" +
+            (well.gearbox_loading ? Fixed(*well.gearbox_loading, 4) : "") + "\" data-fluid=\"" +
+            (well.fluid_level_m ? Fixed(*well.fluid_level_m, 1) : "") + "\">";
     body += "<td><a href=\"" + link + "\">" + HtmlEscape(well.name) + "</a></td>";
     std::string count;
     if (s.window_cards > 0 && s.status != "no_data") {
@@ -230,6 +236,10 @@ std::string WellsPage(const FieldView& view) {
                  "num opt");
     body += Cell(last && last->analysed ? PercentText(EfficiencyOf(*last)) : "", "num opt");
     body += Cell(s.confidence ? ConfidenceText(*s.confidence) : "", "num opt");
+    // Loadings as shares of the limit, the fluid level above the pump.
+    body += Cell(well.rod_loading ? PercentText(*well.rod_loading) : "", "num opt");
+    body += Cell(well.gearbox_loading ? PercentText(*well.gearbox_loading) : "", "num opt");
+    body += Cell(well.fluid_level_m ? Fixed(*well.fluid_level_m, 0) : "", "num opt");
     body += Cell(std::to_string(well.cards_24h), "num opt wide");
     body += Cell(HtmlEscape(well.address), "opt wide");
     body += "</tr>";

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tervolin/jing_param.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
@@ -48,6 +49,9 @@ struct CardToWrite {
   GTDATA packet{};
   Figure card{};
   std::optional<PumpCardRow> pump;
+  // Its loading figures (table CardLoading), stored with the pump card in
+  // the same transaction; UpdateAnalysis(es) replace the row stored before.
+  std::optional<CardLoadingRow> loading;
   // For WriteBatch and WriteOne: a card stored under this card's well and
   // time (packet, card, curve and pump card) is another card, and this
   // one replaces it whole: the batch deletes its rows and stores these in
@@ -62,7 +66,7 @@ struct CardToWrite {
   // after card and pump are final.
   struct Encoded {
     bool made = false;
-    std::vector<std::string> packet, figure, curve, pump;
+    std::vector<std::string> packet, figure, curve, pump, loading;
   } encoded;
 };
 
@@ -96,6 +100,8 @@ struct SchemaCheck {
   std::vector<std::string> added;    // what of missing it made
   // Pump cards can be stored: table PumpCard and its unique index exist.
   bool pump_cards = true;
+  // Loading rows can be stored: table CardLoading exists.
+  bool card_loadings = true;
 };
 
 class CardWriter {

@@ -237,6 +237,31 @@ TERVOLIN_EXPORT Result<Loading> ComputeLoading(const PumpCardInput& input,
                                                const PumpCardResult& pump,
                                                const LoadingWell& well = {});
 
+// ---------------------------------------------------------------------------
+// Stored per card
+
+// A card's loading as table CardLoading keeps it beside its pump card
+// (keyed as PumpCard: the well's name and the card's time), in the units
+// of the command's JSON. Absent: not computed for the card (no tapers, no
+// intake from the well's figures, no unit).
+struct CardLoadingRow {
+  std::string well_name;  // ID
+  std::string test_time;  // RQ, "20yy-mm-dd hh:mm:ss"
+  std::optional<double> goodman_loading;   // the highest over the tapers
+  std::optional<int> goodman_taper;        // its taper, 1 at the top
+  std::optional<double> bottom_min_load_kn;
+  std::optional<double> compression_length_m;  // 0: not in compression
+  std::optional<double> polished_rod_power_kw;
+  std::optional<double> pump_power_kw;
+  std::optional<double> intake_pressure_mpa;
+  std::optional<double> fluid_level_m;     // above the pump
+  std::optional<double> depth_to_fluid_m;
+  std::optional<double> peak_torque_knm;
+  std::optional<double> gearbox_loading;   // peak / rating
+  std::optional<double> counterbalance_change;  // kN m on cranks, kN for air
+  std::string assumed;  // what was assumed, e.g. "grades, casing pressure"; empty: nothing
+};
+
 }  // namespace tervolin
 
 #endif  // TERVOLIN_LOADING_H_

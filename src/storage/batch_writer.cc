@@ -56,6 +56,7 @@ namespace {
 const Lookup kPackets{"dly", "ID", "timedata", &DbSettings::pDb, {}};
 const Lookup kFigures{"Figure", "ID", "RQ", &DbSettings::pDb, {"llcl", "cl", "MaxF", "MinF"}};
 const Lookup kCurves{"GTCureData", "井号", "测试时间", &DbSettings::pDba, {}};
+const Lookup kLoadings{"CardLoading", "ID", "RQ", &DbSettings::pDb, {}};
 const Lookup kPumps{"PumpCard",
                     "ID",
                     "RQ",
@@ -109,6 +110,7 @@ void BatchWriter::EncodeRows(const CardToWrite& c, CardToWrite::Encoded* out) {
     out->curve = strings(CurveInsertValues(c.card, &points));
   }
   if (c.pump) out->pump = strings(PumpCardStoreRow(*c.pump).values);
+  if (c.loading) out->loading = strings(CardLoadingStoreRow(*c.loading).values);
   out->made = true;
 }
 
@@ -156,7 +158,9 @@ Status BatchWriter::Open(bool add_missing) {
   }
   CheckpointApart(settings_.pDb, &checkpoint_db_);
   if (!one_) CheckpointApart(settings_.pDba, &checkpoint_dba_);
-  return CheckPumpTable(add_missing);
+  Status pumps = CheckPumpTable(add_missing);
+  if (pumps.ok()) CheckLoadingTable(add_missing);
+  return pumps;
 }
 
 void BatchWriter::CheckpointApart(const CString& connection, std::unique_ptr<WalCheckpointer>* out) {
@@ -695,13 +699,14 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
       }
     }
     // What is there, looked up under the batch's lock.
-    KeySet packets, figures, curves, pumps;
+    KeySet packets, figures, curves, pumps, loadings;
     {
       std::vector<CString> wells;
       wells.reserve(cards.size());
       for (const CardToWrite* c : cards) wells.push_back(c->card.ID);
       std::vector<CString> pump_wells(cards.size()), pump_times(cards.size());
-      std::vector<KeyRef> plain_keys, both_keys, pump_keys;
+      std::vector<CString> loading_wells(cards.size()), loading_times(cards.size());
+      std::vector<KeyRef> plain_keys, both_keys, pump_keys, loading_keys;
       for (size_t i : storable) {
         plain_keys.emplace_back(&wells[i], &plains[i]);
         both_keys.emplace_back(&wells[i], &plains[i]);
@@ -711,6 +716,11 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
           pump_times[i] = CString(Utf8ToGbk(cards[i]->pump->test_time));
           pump_keys.emplace_back(&pump_wells[i], &pump_times[i]);
         }
+        if (cards[i]->loading) {
+          loading_wells[i] = CString(Utf8ToGbk(cards[i]->loading->well_name));
+          loading_times[i] = CString(Utf8ToGbk(cards[i]->loading->test_time));
+          loading_keys.emplace_back(&loading_wells[i], &loading_times[i]);
+        }
       }
       Status looked = LookRows(kPackets, plain_keys, &packets);
       if (looked.ok()) looked = LookRows(kFigures, both_keys, &figures);
@@ -718,13 +728,17 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
       if (looked.ok() && schema_.pump_cards && !pump_keys.empty()) {
         looked = LookRows(kPumps, pump_keys, &pumps);
       }
+      if (looked.ok() && schema_.card_loadings && !loading_keys.empty()) {
+        looked = LookRows(kLoadings, loading_keys, &loadings);
+      }
       if (!looked.ok()) {
         rollback();
         return Status::Database("the batch could not look up its rows: " + looked.message());
       }
     }
     PlannedInsert packet_rows{&PacketStore(), {}}, figure_rows{&FigureStore(), {}},
-        curve_rows{&CurveStore(), {}}, pump_rows{&PumpCardStore(), {}};
+        curve_rows{&CurveStore(), {}}, pump_rows{&PumpCardStore(), {}},
+        loading_rows{&CardLoadingStore(), {}};
     auto add = [](PlannedInsert& plan, const std::vector<std::string>& values) {
       std::vector<CString>& row = plan.rows.emplace_back();
       row.reserve(values.size());
@@ -760,9 +774,17 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
           pumps.emplace(key);
         }
       }
+      if (c.loading && schema_.card_loadings) {
+        const Key key{Utf8ToGbk(c.loading->well_name), Utf8ToGbk(c.loading->test_time)};
+        if (loadings.count(key) == 0) {
+          add(loading_rows, e.loading);
+          loadings.emplace(key);
+        }
+      }
       written[i].outcome = inserted ? CardStore::kStored : CardStore::kAlreadyStored;
     }
-    for (PlannedInsert* plan : {&packet_rows, &figure_rows, &pump_rows, &curve_rows}) {
+    for (PlannedInsert* plan :
+         {&packet_rows, &figure_rows, &pump_rows, &loading_rows, &curve_rows}) {
       const CString& connection = settings_.*(plan->table->connection);
       for (size_t from = 0; from < plan->rows.size(); from += kRowsPerInsert) {
         const size_t to = std::min(plan->rows.size(), from + kRowsPerInsert);
@@ -845,6 +867,9 @@ Status BatchWriter::UpdateAnalysis(const CardToWrite& card) {
     if (attempt.failure != StoreFailure::kNone || attempt.duplicate) {
       status = Status::Database(Reason("cannot store the pump card"));
     }
+  }
+  if (status.ok() && card.loading && schema_.card_loadings) {
+    status = ReplaceLoadingRow(*card.loading);
   }
   if (status.ok() && !conn_.Commit(settings_.pDb)) {
     status = Status::Database(Reason("the update was not committed"));
@@ -1008,6 +1033,18 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
         }
       }
     }
+    if (schema_.card_loadings) {
+      // A card analysed again has its loading row replaced whole; a card
+      // that comes twice keeps its last.
+      std::set<Key> replaced;
+      for (size_t i = cards.size(); i-- > 0;) {
+        const CardToWrite& c = *cards[i];
+        if (!found[i] || !c.loading) continue;
+        if (!replaced.insert({c.loading->well_name, c.loading->test_time}).second) continue;
+        Status s = ReplaceLoadingRow(*c.loading);
+        if (!s.ok()) return fail(s.message());
+      }
+    }
   } catch (...) {
     conn_.Rollback(settings_.pDb);
     TakeMessages();
@@ -1035,9 +1072,11 @@ Status BatchWriter::DeleteCardRows(const CardToWrite& c, const CString& plain,
       {&settings_.pDba, "DELETE FROM GTCureData WHERE 井号 = ? AND (测试时间 = ? OR 测试时间 = ?)",
        {well, plain, padded}},
       {&settings_.pDb, "DELETE FROM PumpCard WHERE ID = ? AND RQ = ?", {well, padded}},
+      {&settings_.pDb, "DELETE FROM CardLoading WHERE ID = ? AND RQ = ?", {well, padded}},
   };
   for (const auto& d : deletes) {
     if (&d == &deletes[3] && !schema_.pump_cards) continue;  // no table PumpCard
+    if (&d == &deletes[4] && !schema_.card_loadings) continue;
     bool ok = false;
     {
       DbLease lease(conn_, *d.connection);
@@ -1081,11 +1120,14 @@ CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
   }
   std::optional<StoreRow> pump;
   if (card.pump && schema_.pump_cards) pump = PumpCardStoreRow(*card.pump);
+  std::optional<StoreRow> loading;
+  if (card.loading && schema_.card_loadings) loading = CardLoadingStoreRow(*card.loading);
   for (WalCheckpointer* c : {checkpoint_db_.get(), checkpoint_dba_.get()}) {
     if (c) c->BoundLog(busy_timeout_ms_);
   }
   const CardRowsEnd end =
-      StoreCardRows(conn_, settings_, one_, card.packet, card.card, pump ? &*pump : nullptr);
+      StoreCardRows(conn_, settings_, one_, card.packet, card.card, pump ? &*pump : nullptr,
+                    loading ? &*loading : nullptr);
   Committed();
   out.messages = TakeMessages();
   if (end.failed != nullptr) {

@@ -72,6 +72,10 @@ class BatchWriter {
   // Which of keys the lookup's table holds, into out (no columns).
   Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeySet* out);
   Status CheckPumpTable(bool add_missing);
+  void CheckLoadingTable(bool add_missing);
+  // The card's CardLoading row deleted and stored anew, inside the
+  // caller's transaction.
+  Status ReplaceLoadingRow(const CardLoadingRow& row);
   // Deletes the rows stored under the card's well and time (its test
   // time plain and padded), inside the caller's transaction.
   Status DeleteCardRows(const CardToWrite& card, const CString& plain, const CString& padded);

@@ -55,7 +55,7 @@ GroupEnd StoreGroup(DbConn& conn, const CString& connection, const std::vector<S
         return end;
       }
       // The pump card rides along: only the card's own rows make it stored.
-      if (step.table != &PumpCardStore()) {
+      if (step.table != &PumpCardStore() && step.table != &CardLoadingStore()) {
         end.inserted_card |= attempt.outcome == StoreOutcome::kStored;
       }
     }
@@ -126,11 +126,13 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
 }
 
 CardRowsEnd StoreCardRows(DbConn& conn, const DbSettings& settings, bool one_database,
-                          const GTDATA& packet, const Figure& card, const StoreRow* pump) {
+                          const GTDATA& packet, const Figure& card, const StoreRow* pump,
+                          const StoreRow* loading) {
   const CString points(card.PointCount >= 1 ? EncodeCard(card) : std::string());
   std::vector<Step> first{{&PacketStore(), PacketRow(packet, card.ID)},
                           {&FigureStore(), FigureRow(packet, card, &points)}};
   if (pump != nullptr) first.push_back({&PumpCardStore(), *pump});
+  if (loading != nullptr) first.push_back({&CardLoadingStore(), *loading});
   std::vector<Step> second{{&CurveStore(), CurveRow(packet, card, &points)}};
   if (one_database) {
     first.push_back(std::move(second.front()));

@@ -48,7 +48,8 @@ struct CardRowsEnd {
 // transaction (a savepoint inside an open one), a row stored by another
 // host meanwhile found on a second try. Reports nothing.
 CardRowsEnd StoreCardRows(DbConn& conn, const DbSettings& settings, bool one_database,
-                          const GTDATA& packet, const Figure& card, const StoreRow* pump);
+                          const GTDATA& packet, const Figure& card, const StoreRow* pump,
+                          const StoreRow* loading = nullptr);
 
 class Storage {
  public:

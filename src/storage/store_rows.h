@@ -6,6 +6,7 @@
 
 #include "storage/store_if_absent.h"
 #include "tervolin/cstring.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 
@@ -27,6 +28,12 @@ StoreRow CurveRow(const GTDATA& packet, const Figure& card, const CString* point
 // GBK in the StoreRow like every other).
 const StoreTable& PumpCardStore();
 StoreRow PumpCardStoreRow(const PumpCardRow& row);
+
+// Table CardLoading on pDb: a card's loading row, stored with its pump
+// card; the statement that makes the table on either backend.
+const StoreTable& CardLoadingStore();
+StoreRow CardLoadingStoreRow(const CardLoadingRow& row);
+const char* CardLoadingTableSql(bool postgres);
 
 // Whether a well name and packet time may key rows at all (no well " ",
 // every time byte in range); where not, no store does anything.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -625,6 +626,117 @@ TEST(LoadingColumns, FromTheWellsFileToThePumpCard) {
   l = loading();
   EXPECT_FALSE(l["torque"]["known"].get<bool>());
   EXPECT_TRUE(l["rods"]["tapers"][0]["grade_assumed"].get<bool>());
+}
+
+// Each stored pump card has its loading row beside it, with the figures
+// `pump-card --well --time` computes for the stored card; a store that
+// fails leaves neither; reanalyze writes it anew.
+TEST(LoadingColumns, StoredPerCardAsThePumpCardCommandComputesIt) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  const std::string plain = WellsCsv({"W1", "W2"});
+  const size_t eol = plain.find('\n');
+  const size_t w2 = plain.find('\n', eol + 1);
+  // W1 with a rod grade, casing pressure and a unit; W2 without loading data.
+  field.Write("wells.csv", plain.substr(0, eol) + ",RodGrades,Pcasing,Unit,UnitGeometry,CbMoment\n" +
+                               plain.substr(eol + 1, w2 - eol - 1) +
+                               ",C,0.4,C-320D-256-120,3.890/3.890/3.890/5.992/4.528/1.459,30\n" +
+                               plain.substr(w2 + 1, plain.size() - w2 - 2) + ",,,,,\n");
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105, 0x0106}, 3)));
+  ASSERT_EQ(field.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 6);
+  EXPECT_EQ(field.Count("SELECT count(*) FROM CardLoading"), 6);
+
+  const auto row = [&](const std::string& well, const std::string& time) {
+    Result<QueryResult> r = field.db().Query(
+        "SELECT GoodmanLoading, GoodmanTaper, BottomMinLoad, PolishedRodPower, PumpPower, "
+        "IntakePressure, FluidLevel, DepthToFluid, PeakTorque, GearboxLoading, Assumed FROM "
+        "CardLoading WHERE ID = ? AND RQ = ?",
+        {well, time});
+    EXPECT_TRUE(r.ok() && r->rows.size() == 1) << well << " " << time;
+    return r.ok() && !r->rows.empty() ? r->rows.front()
+                                      : std::vector<std::optional<std::string>>(11);
+  };
+  const auto command = [&](const std::string& well, const std::string& time) {
+    CommandRun run =
+        field.Run({"pump-card", "--well", well, "--time", time, "--format", "json"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    return run.code == 0 ? nlohmann::json::parse(run.out)["loading"] : nlohmann::json();
+  };
+  const auto number = [](const std::optional<std::string>& v) {
+    return v ? std::stod(*v) : std::nan("");
+  };
+  struct Case {
+    const char* well;
+    const char* time;
+    bool torque;
+    const char* assumed;
+  } cases[] = {{"W1", "2026-12-01 00:10:00", true, ""},
+               {"W2", "2026-12-01 00:20:00", false, "grades"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.well);
+    const auto stored = row(c.well, c.time);
+    const nlohmann::json l = command(c.well, c.time);
+    ASSERT_TRUE(l.is_object());
+    EXPECT_NEAR(number(stored[0]), l["rods"]["highest_goodman_loading"].get<double>(), 1e-4);
+    EXPECT_EQ(number(stored[1]), l["rods"]["highest_goodman_taper"].get<int>() + 1);
+    EXPECT_NEAR(number(stored[2]), l["rods"]["bottom_min_load_kN"].get<double>(), 1e-3);
+    EXPECT_NEAR(number(stored[3]), l["power"]["polished_rod_kW"].get<double>(), 1e-3);
+    EXPECT_NEAR(number(stored[4]), l["power"]["pump_kW"].get<double>(), 1e-3);
+    if (l["intake"]["known"].get<bool>()) {
+      EXPECT_NEAR(number(stored[5]), l["intake"]["intake_pressure_MPa"].get<double>(), 1e-4);
+      EXPECT_NEAR(number(stored[6]), l["intake"]["fluid_level_above_pump_m"].get<double>(), 0.06);
+      EXPECT_NEAR(number(stored[7]), l["intake"]["depth_to_fluid_m"].get<double>(), 0.06);
+    } else {
+      EXPECT_FALSE(stored[5] || stored[6] || stored[7]) << "no intake from the card, none stored";
+    }
+    EXPECT_EQ(l["torque"]["known"].get<bool>(), c.torque);
+    if (c.torque) {
+      EXPECT_NEAR(number(stored[8]), l["torque"]["peak_kNm"].get<double>(), 1e-3);
+      EXPECT_NEAR(number(stored[9]), l["torque"]["gearbox_loading"].get<double>(), 1e-4);
+    } else {
+      EXPECT_FALSE(stored[8]) << "no unit, no torque";
+      EXPECT_FALSE(stored[9]);
+    }
+    EXPECT_EQ(stored[10].value_or(""), c.assumed);
+  }
+
+  // A loading row the database refuses fails the card whole: no packet,
+  // card, pump card or loading row of it is left.
+  if (field.postgres()) {
+    Status made = field.db().Execute(
+        "CREATE FUNCTION refuse_loading() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+        "'refused'; END $$ LANGUAGE plpgsql");
+    ASSERT_TRUE(made.ok()) << made.message();
+  }
+  Status refuse = field.db().Execute(
+      field.postgres() ? "CREATE TRIGGER refuse BEFORE INSERT ON CardLoading FOR EACH ROW "
+                         "EXECUTE FUNCTION refuse_loading()"
+                       : "CREATE TRIGGER refuse BEFORE INSERT ON CardLoading BEGIN SELECT "
+                         "RAISE(ABORT, 'refused'); END");
+  ASSERT_TRUE(refuse.ok()) << refuse.message();
+  field.Write("more.cap", FormatCaptureBinary({CardRecord(0x0105, 2, 8, 0)}));
+  CommandRun refused = field.Run({"ingest", "--quiet", "more.cap"});
+  EXPECT_NE(refused.code, 0);
+  for (const char* table : {"Figure", "PumpCard", "CardLoading"}) {
+    EXPECT_EQ(field.Count(std::string("SELECT count(*) FROM ") + table + " WHERE RQ LIKE '2026-12-03%'"), 0)
+        << table;
+  }
+  EXPECT_EQ(field.Count("SELECT count(*) FROM dly"), 6);
+  ASSERT_TRUE(field.db().Execute(field.postgres() ? "DROP TRIGGER refuse ON CardLoading"
+                                                  : "DROP TRIGGER refuse").ok());
+
+  // Reanalysed on W1's figures without its unit: the row is replaced whole.
+  ASSERT_TRUE(field.db().Execute("UPDATE Figure SET llcl = 0, cl = 0 WHERE ID = 'W1'").ok());
+  field.Write("plain.csv", plain);
+  ASSERT_EQ(field.Run({"wells", "import", "plain.csv"}).code, 0);
+  CommandRun reanalyzed = field.Run({"reanalyze"});
+  EXPECT_EQ(reanalyzed.code, 0) << reanalyzed.err;
+  EXPECT_EQ(field.Count("SELECT count(*) FROM CardLoading"), 6);
+  EXPECT_EQ(field.Count("SELECT count(*) FROM CardLoading WHERE ID = 'W1' AND PeakTorque IS NULL"),
+            3);
+  EXPECT_EQ(row("W1", "2026-12-01 00:10:00")[10].value_or(""), "grades");
 }
 
 }  // namespace

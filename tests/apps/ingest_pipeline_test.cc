@@ -228,9 +228,11 @@ TEST(CommandFaults, InitUpgradeAddsWhatAnOldDatabaseLacks) {
   field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105}, 5)));
   ASSERT_EQ(field.Run({"ingest", "--quiet", "cards.cap"}).code, 0);
   ASSERT_TRUE(field.db().Execute("DROP TABLE PumpCard").ok());
+  ASSERT_TRUE(field.db().Execute("DROP TABLE CardLoading").ok());
   const CommandRun upgrade = field.Run({"init", "--upgrade"});
   EXPECT_EQ(upgrade.code, 0) << upgrade.err;
   EXPECT_TRUE(Has(upgrade.out, "added table PumpCard")) << upgrade.out;
+  EXPECT_TRUE(Has(upgrade.out, "added table CardLoading")) << upgrade.out;
   EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 0);
   EXPECT_EQ(field.Count("SELECT count(*) FROM Figure"), 5);  // nothing else touched
   const CommandRun again = field.Run({"init", "--upgrade"});
@@ -240,6 +242,7 @@ TEST(CommandFaults, InitUpgradeAddsWhatAnOldDatabaseLacks) {
   const CommandRun ingest = field.Run({"ingest", "--quiet", "cards.cap"});
   EXPECT_TRUE(Has(ingest.out, "already stored 5")) << ingest.out;
   EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 5);
+  EXPECT_EQ(field.Count("SELECT count(*) FROM CardLoading"), 5);
 }
 
 TEST(CommandFaults, FourIngestsAtOnceOnOneSqliteFileAreNeverTakenForUnreachable) {

@@ -25,6 +25,10 @@
     age: byValue("age", -1),
     fillage: byValue("fillage", 1),
     production: byValue("production", 1),
+    // Most loaded first; the lowest fluid level (the pumped-off well) first.
+    rods: byValue("rods", -1),
+    gearbox: byValue("gearbox", -1),
+    fluid: byValue("fluid", 1),
   };
 
   function state() {
@@ -46,7 +50,8 @@
     body.append(...[...rows].sort(sorts[s.sort]));
     for (const chip of chips) chip.setAttribute("aria-current", chip.dataset.status === s.status ? "true" : "false");
     for (const th of document.querySelectorAll("#wells th[data-sort]")) {
-      th.setAttribute("aria-sort", th.dataset.sort === s.sort ? (s.sort === "age" ? "descending" : "ascending") : "none");
+      const descending = ["age", "rods", "gearbox"].includes(s.sort);
+      th.setAttribute("aria-sort", th.dataset.sort === s.sort ? (descending ? "descending" : "ascending") : "none");
     }
     shown.textContent = count === rows.length ? `${rows.length} wells` : `${count} of ${rows.length} wells`;
     document.body.dataset.ready = "1";

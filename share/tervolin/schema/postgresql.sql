@@ -105,3 +105,25 @@ CREATE INDEX IF NOT EXISTS PumpCard_RQ ON PumpCard (RQ);
 -- the viewer's statuses and card lists read this index alone.
 CREATE INDEX IF NOT EXISTS PumpCard_Figures
   ON PumpCard (ID, RQ, Condition, Confidence, Fillage, Displacement, FluidLoad, NetStroke);
+
+-- A card's loading figures beside its pump card, one row per card, written
+-- in the same transaction as the pump card. NULL: not computed for the
+-- card (no rod string given, no intake from the well's figures, no unit).
+CREATE TABLE IF NOT EXISTS CardLoading (
+  ID                   text NOT NULL,  -- well name
+  RQ                   text NOT NULL,  -- test time, as in PumpCard
+  GoodmanLoading       double precision,  -- the highest rod loading (modified Goodman), 1: at the limit
+  GoodmanTaper         integer,  -- its taper, 1 at the top
+  BottomMinLoad        double precision,  -- the lowest load at the pump end of the rods, kN
+  CompressionLength    double precision,  -- length of the string in compression above the pump, m
+  PolishedRodPower     double precision,  -- kW
+  PumpPower            double precision,  -- kW
+  IntakePressure       double precision,  -- MPa
+  FluidLevel           double precision,  -- above the pump, m
+  DepthToFluid         double precision,  -- from the surface, m
+  PeakTorque           double precision,  -- peak net gearbox torque, kN m
+  GearboxLoading       double precision,  -- peak torque / the gearbox rating
+  CounterbalanceChange double precision,  -- to level the peaks: kN m on cranks, kN for air
+  Assumed              text,  -- what was assumed ("grades, casing pressure"); empty: nothing
+  UNIQUE (ID, RQ)
+);

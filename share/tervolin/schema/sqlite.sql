@@ -107,3 +107,25 @@ CREATE INDEX IF NOT EXISTS PumpCard_RQ ON PumpCard (RQ);
 -- the viewer's statuses and card lists read this index alone.
 CREATE INDEX IF NOT EXISTS PumpCard_Figures
   ON PumpCard (ID, RQ, Condition, Confidence, Fillage, Displacement, FluidLoad, NetStroke);
+
+-- A card's loading figures beside its pump card, one row per card, written
+-- in the same transaction as the pump card. NULL: not computed for the
+-- card (no rod string given, no intake from the well's figures, no unit).
+CREATE TABLE IF NOT EXISTS CardLoading (
+  ID                   TEXT NOT NULL,  -- well name
+  RQ                   TEXT NOT NULL,  -- test time, as in PumpCard
+  GoodmanLoading       REAL,  -- the highest rod loading (modified Goodman), 1: at the limit
+  GoodmanTaper         INTEGER,  -- its taper, 1 at the top
+  BottomMinLoad        REAL,  -- the lowest load at the pump end of the rods, kN
+  CompressionLength    REAL,  -- length of the string in compression above the pump, m
+  PolishedRodPower     REAL,  -- kW
+  PumpPower            REAL,  -- kW
+  IntakePressure       REAL,  -- MPa
+  FluidLevel           REAL,  -- above the pump, m
+  DepthToFluid         REAL,  -- from the surface, m
+  PeakTorque           REAL,  -- peak net gearbox torque, kN m
+  GearboxLoading       REAL,  -- peak torque / the gearbox rating
+  CounterbalanceChange REAL,  -- to level the peaks: kN m on cranks, kN for air
+  Assumed              TEXT,  -- what was assumed ("grades, casing pressure"); empty: nothing
+  UNIQUE (ID, RQ)
+);
