@@ -248,8 +248,10 @@ class Ingest {
       const bool added =
           std::find(schema.added.begin(), schema.added.end(), missing) != schema.added.end();
       console_.Warn("the database has no " + missing +
-                    (added ? "; added it" : "; the pump cards are not stored (`tervolin init "
-                                            "--upgrade` adds it)"));
+                    (added ? "; added it"
+                           : std::string("; the ") +
+                                 (missing == "table CardLoading" ? "loading rows" : "pump cards") +
+                                 " are not stored (`tervolin init --upgrade` adds it)"));
     }
   }
 

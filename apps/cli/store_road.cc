@@ -41,7 +41,10 @@ void StoreRoad::Run(std::vector<RoadCard>& cards) {
       const bool added =
           std::find(schema.added.begin(), schema.added.end(), missing) != schema.added.end();
       console_.Warn("the database has no " + missing +
-                    (added ? "; added it" : "; the pump cards are not stored"));
+                    (added ? "; added it"
+                           : std::string("; the ") +
+                                 (missing == "table CardLoading" ? "loading rows" : "pump cards") +
+                                 " are not stored"));
     }
   } else {
     unreachable_why = opened.status().message();

@@ -10,15 +10,18 @@
 namespace tervolin {
 
 void BatchWriter::CheckLoadingTable(bool add_missing) {
-  bool table = false;
-  {
+  // A base table of that name (a view or another object of the name would
+  // refuse every card's row).
+  const auto present = [&] {
     DbLease lease(conn_, settings_.pDb);
     const char* look = postgres_ ? "SELECT 1 AS x FROM information_schema.tables WHERE table_name "
-                                   "= 'cardloading' AND table_schema = current_schema()"
+                                   "= 'cardloading' AND table_schema = current_schema() AND "
+                                   "table_type = 'BASE TABLE'"
                                  : "SELECT name AS n FROM sqlite_master WHERE type = 'table' AND "
                                    "name = 'CardLoading' COLLATE NOCASE";
-    table = lease.connected() && conn_.OpenRecordset(CString(look)) && conn_.RowCount() > 0;
-  }
+    return lease.connected() && conn_.OpenRecordset(CString(look)) && conn_.RowCount() > 0;
+  };
+  const bool table = present();
   TakeMessages();
   if (table) return;
   const std::string what = "table CardLoading";
@@ -28,6 +31,7 @@ void BatchWriter::CheckLoadingTable(bool add_missing) {
     DbLease lease(conn_, settings_.pDb);
     made = lease.connected() && conn_.Execute(CString(CardLoadingTableSql(postgres_)));
   }
+  made = made && present();
   TakeMessages();
   if (made) {
     schema_.added.push_back(what);

@@ -221,6 +221,22 @@ TEST(CommandFaults, DatabaseWithoutPumpCardCountsTrueAndGetsTheTable) {
   EXPECT_TRUE(Has(again.out, "already stored 30")) << again.out;
 }
 
+// Another object under the loading table's name cannot take the rows: the
+// cards are stored without them, and the ingest says so.
+TEST(CommandFaults, AViewNamedCardLoadingCostsTheLoadingRowsAlone) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  Prepare(field);
+  ASSERT_TRUE(field.db().Execute("DROP TABLE CardLoading").ok());
+  ASSERT_TRUE(field.db().Execute("CREATE VIEW CardLoading AS SELECT 1 AS ID").ok());
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105}, 4)));
+  const CommandRun run = field.Run({"ingest", "--quiet", "cards.cap"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(Has(run.out, "4 cards: analysed 4, stored 4")) << run.out;
+  EXPECT_TRUE(Has(run.err, "no table CardLoading; the loading rows are not stored")) << run.err;
+  EXPECT_EQ(field.Count("SELECT count(*) FROM PumpCard"), 4);
+}
+
 TEST(CommandFaults, InitUpgradeAddsWhatAnOldDatabaseLacks) {
   TestField field;
   ASSERT_FALSE(HasFailure());
