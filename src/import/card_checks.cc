@@ -7,6 +7,7 @@
 #include "api.h"
 #include "card_time.h"
 #include "pump/orientation.h"
+#include "pump/strokes.h"
 #include "units.h"
 #include "platform/excerpt.h"
 
@@ -41,27 +42,6 @@ double AtTime(const std::vector<double>& t, const std::vector<double>& v, double
 }
 
 }  // namespace
-
-int StrokeCount(const std::vector<double>& position) {
-  if (position.empty()) return 0;
-  const auto [lo_it, hi_it] = std::minmax_element(position.begin(), position.end());
-  const double lo = *lo_it, travel = *hi_it - lo;
-  if (travel <= 0) return 0;
-  const size_t n = position.size();
-  const size_t start = static_cast<size_t>(lo_it - position.begin());
-  int strokes = 0;
-  bool low = true;
-  for (size_t i = 1; i <= n; ++i) {
-    const double x = (position[(start + i) % n] - lo) / travel;
-    if (low && x > 0.75) {
-      ++strokes;
-      low = false;
-    } else if (!low && x < 0.25) {
-      low = true;
-    }
-  }
-  return strokes;
-}
 
 Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   const size_t n = raw.position.size();
@@ -135,7 +115,7 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
                                      "the positions' unit?)");
     }
   }
-  if (const int strokes = StrokeCount(p); strokes > 1) {
+  if (const int strokes = pump::CountStrokes(p); strokes > 1) {
     return Status::InvalidArgument("the card holds " + std::to_string(strokes) +
                                    " strokes; a card is one stroke");
   }

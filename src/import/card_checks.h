@@ -31,10 +31,6 @@ struct CardUnits {
 // The card, or why it cannot be taken.
 Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units);
 
-// How many strokes the positions make round the cycle: rises from below a
-// quarter of the travel to above three quarters.
-int StrokeCount(const std::vector<double>& position);
-
 }  // namespace tervolin::import
 
 #endif  // TERVOLIN_IMPORT_CARD_CHECKS_H_
