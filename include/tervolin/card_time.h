@@ -8,7 +8,7 @@
 
 #include <ctime>
 
-#include "tervolin/records.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 
