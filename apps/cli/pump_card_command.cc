@@ -286,7 +286,7 @@ int RunPumpCard(const Console& console, const PumpCardOptions& options) {
   Result<Loading> loading = ComputeLoading(in, *pump, *loading_well);
   if (!loading.ok()) return console.Fail(loading.status());
   const std::string condition(PumpConditionName(pump->condition));
-  if (options.json) {
+  if (options.format == ReportFormat::kJson) {
     using namespace vocab;  // NOLINT: the names and decimals of every figure
     nlohmann::json points = nlohmann::json::array();
     for (const PumpCardPoint& p : pump->points) {
