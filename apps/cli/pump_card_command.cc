@@ -17,7 +17,6 @@
 #include "field/input_file.h"
 #include "field/vocabulary.h"
 #include "field/well_params.h"
-#include "field/whole_file.h"
 #include "field/loading_fields.h"
 #include "field/well_loading.h"
 #include "tervolin/loading.h"

@@ -18,8 +18,8 @@
 #include "field/well_store.h"
 #include "field/input_file.h"
 #include "field/wells_csv.h"
-#include "field/whole_file.h"
 #include "tervolin/database.h"
+#include "tervolin/whole_file.h"
 
 namespace tervolin::app {
 namespace {
@@ -78,7 +78,7 @@ int StoreWellRows(const Console& console, const std::vector<WellRow>& wells,
   Status stored = StoreWells(**db, wells);
   if (!stored.ok()) return console.Fail(stored.message() + "; nothing was " + verb);
   if (addressed > 0) {
-    Status written = WriteFileAtomically("GT.cfg", AddressTableText(merged));
+    Status written = WriteWholeFile("GT.cfg", AddressTableText(merged));
     if (!written.ok()) {
       return console.Fail(written.message() +
                           " (the parameters are in JingCS; run the same command again)");
@@ -276,7 +276,7 @@ int RunWellsTemplate(const Console& console, const std::string& output) {
   if (std::filesystem::exists(output, error)) {
     return console.Fail(output + " exists already; the template does not overwrite it");
   }
-  Status written = WriteFileAtomically(output, WellsTemplate());
+  Status written = WriteWholeFile(output, WellsTemplate());
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << output << ": fill in a row per well, then `tervolin wells import "
               << output << "`\n";

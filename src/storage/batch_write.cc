@@ -9,6 +9,7 @@
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 
 namespace tervolin {
 namespace {
@@ -58,7 +59,7 @@ std::vector<BatchWriter::CardKeys> BatchWriter::KeysOf(const std::vector<const C
     CardKeys& k = keys[i];
     k.well = GbkToUtf8(c.card.ID.str());
     k.plain = TimeText(c.packet).str();
-    k.padded = PaddedTimeText(c.packet).str();
+    k.padded = PaddedTimeText(c.packet);
     k.rq = GbkToUtf8(c.card.RQ.str());
     if (c.pump) k.pump = Key{AsStored(c.pump->well_name), AsStored(c.pump->test_time)};
     if (c.loading) k.loading = Key{AsStored(c.loading->well_name), AsStored(c.loading->test_time)};

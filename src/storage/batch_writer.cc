@@ -282,7 +282,7 @@ CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
     }
     return out;
   }
-  out.outcome = end.outcome == CardOutcome::kStored ? CardStore::kStored : CardStore::kAlreadyStored;
+  out.outcome = end.outcome == CardStore::kStored ? CardStore::kStored : CardStore::kAlreadyStored;
   return out;
 }
 

@@ -156,8 +156,7 @@ Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFil
     params.push_back(filter.after->first);
     params.push_back(filter.after->second);
   }
-  // Stored figures have two decimals, so the mark separates 0 from the rest.
-  if (filter.not_analysed_only) sql += " AND f.llcl <= 1e-07";
+  if (filter.not_analysed_only) sql += " AND " + NotAnalysedCondition("f.llcl");
   sql += filter.newest_first ? " ORDER BY f.RQ DESC, f.ID" : " ORDER BY f.ID, f.RQ";
   if (filter.limit > 0) sql += " LIMIT " + std::to_string(filter.limit);
   Result<DbRows> rows = Run(backend, sql, params, "table Figure");
