@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "api.h"
+#include "tervolin/loading.h"
 #include "units.h"
 
 namespace tervolin::loading {

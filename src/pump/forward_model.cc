@@ -13,12 +13,12 @@
 #include <string>
 #include <tuple>
 
-#include "api.h"
+#include "platform/guarded.h"
 #include "pump_chamber.h"
 #include "rod_string.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 using pump::kPi;
@@ -118,7 +118,7 @@ struct Element {
 
 }  // namespace
 
-Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
+Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) try {
   const Result<pump::RodString> full = pump::CheckedRods(in);
   if (!full.ok()) return full.status();
   if (Status s = CheckSimulation(in); !s.ok()) return s;
@@ -301,6 +301,8 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
     }
   }
   return out;
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "api.h"
+#include "platform/guarded.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 using C = PumpCondition;
@@ -56,7 +56,7 @@ int PumpConditionSeverity(C condition) {
 }
 
 Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCondition> cards,
-                                                    const WellConditionOptions& o) {
+                                                    const WellConditionOptions& o) try {
   if (o.window_s <= 0) return Status::InvalidArgument("window_s is not above 0");
   if (o.silence_s < 0) return Status::InvalidArgument("silence_s is negative");
   if (!std::isfinite(o.min_confidence)) {
@@ -160,6 +160,8 @@ Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCond
   const int lead_calls = out.incomplete_fill_leads ? out.incomplete_fill_count : out.leading_count;
   out.flip_flopping = out.changes >= 3 && lead_calls < 0.8 * out.confident_cards;
   return out;
+} catch (...) {
+  return CaughtStatus("well's condition");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin
