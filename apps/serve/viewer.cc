@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "serve/api.h"
+#include "serve/json_api.h"
 #include "serve/attention.h"
 #include "serve/events.h"
 #include "serve/html.h"
