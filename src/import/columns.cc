@@ -3,7 +3,7 @@
 #include "platform/excerpt.h"
 #include "platform/guarded.h"
 #include "tervolin/card_import.h"
-#include "units.h"
+#include "unit_table.h"
 
 namespace tervolin {
 namespace import {

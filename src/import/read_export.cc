@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "card_checks.h"
 #include "columns.h"
 #include "delimited.h"
 #include "platform/excerpt.h"
 #include "platform/guarded.h"
+#include "raw_card.h"
 #include "tervolin/card_import.h"
 
 namespace tervolin {

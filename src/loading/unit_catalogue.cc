@@ -12,9 +12,9 @@
 #include <cmath>
 #include <string>
 
+#include "oilfield_units.h"
 #include "platform/guarded.h"
 #include "tervolin/loading.h"
-#include "units.h"
 
 namespace tervolin {
 namespace {

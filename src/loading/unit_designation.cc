@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "oilfield_units.h"
 #include "platform/guarded.h"
 #include "tervolin/loading.h"
-#include "units.h"
 
 namespace tervolin {
 namespace {

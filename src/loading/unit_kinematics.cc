@@ -9,9 +9,9 @@
 #include <string>
 #include <tuple>
 
+#include "oilfield_units.h"
 #include "platform/guarded.h"
 #include "tervolin/loading.h"
-#include "units.h"
 
 namespace tervolin {
 namespace loading {
