@@ -881,10 +881,11 @@ Status BatchWriter::UpdateAnalysis(const CardToWrite& card) {
 }
 
 Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
-    const std::vector<const CardToWrite*>& cards) {
+    const std::vector<const CardToWrite*>& cards, const ClaimMaker* claim, bool* claimed) {
   unreachable_ = false;
+  if (claimed != nullptr) *claimed = false;
   std::vector<Status> outcomes(cards.size());
-  if (cards.empty()) return outcomes;
+  if (cards.empty() && claim == nullptr) return outcomes;
   Status begun = Begin(settings_.pDb);
   if (!begun.ok()) return begun;
   auto fail = [&](const std::string& why) {
@@ -1045,6 +1046,26 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
         if (!s.ok()) return fail(s.message());
       }
     }
+    if (claim != nullptr) {
+      const CardWriter::Claim made = (*claim)(outcomes);
+      std::vector<CString> params;
+      params.reserve(made.params.size());
+      for (const std::string& v : made.params) params.emplace_back(Utf8ToGbk(v));
+      bool ran = false;
+      bool got = false;
+      {
+        DbLease lease(conn_, settings_.pDb);
+        ran = lease.connected() && conn_.OpenRecordset(CString(Utf8ToGbk(made.sql)), params);
+        got = ran && conn_.RowCount() > 0;
+      }
+      if (!ran) return fail(Reason("the batch's claim failed"));
+      if (!got) {
+        // Claimed by another meanwhile: none of the batch is made.
+        conn_.Rollback(settings_.pDb);
+        TakeMessages();
+        return outcomes;
+      }
+    }
   } catch (...) {
     conn_.Rollback(settings_.pDb);
     TakeMessages();
@@ -1053,6 +1074,7 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
   if (!conn_.Commit(settings_.pDb)) {
     return fail(Reason("the batch's updates were not committed and none of them is made"));
   }
+  if (claimed != nullptr) *claimed = claim != nullptr;
   Committed();
   TakeMessages();
   return outcomes;
