@@ -259,4 +259,5 @@ def test_reads_from_a_replica_behind_the_server_leave_the_rows_one_process_leave
     assert got.complete and (got.cards, got.updated, got.failed) == (CARDS, CARDS, 0)
     assert field.rows(field.name) == field.rows(field.twin)
     assert server.sql(replica, "SELECT count(*) FROM Figure WHERE llcl > 1e-07") == ["0"]
-    assert server.sql(replica, "SELECT count(*) FROM FleetPartition") == ["0"]
+    assert server.sql(replica, "SELECT count(*) FROM pg_tables WHERE tablename = 'fleetpartition'") \
+        == ["0"]
