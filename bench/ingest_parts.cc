@@ -39,6 +39,7 @@
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/exports.h"
 #include "tervolin/pump_card.h"
@@ -216,7 +217,7 @@ int Run(const std::string& folder, const std::string& capture_path, size_t batch
     Figure& card = *cards[i];
     const auto& [name, params] = wells[p.Addr];
     card.ID = name;
-    card.RQ = PaddedTimeText(p);
+    card.RQ = CString(PaddedTimeText(p));
     card.chongcheng = static_cast<float>(p.Stroke100 / 100.0);
     card.chongci = static_cast<float>(p.Rate100 / 100.0);
     JingParam well = params;

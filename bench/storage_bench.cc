@@ -29,6 +29,7 @@
 #include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 #include "testing/pg_info.h"
 #include "testing/test_support.h"
 
@@ -176,7 +177,7 @@ Figure Card(const GTDATA& packet, const std::string& well) {
   card.llcl = 20;
   card.cl = 12;
   card.ID = CString(Utf8ToGbk(well));
-  card.RQ = PaddedTimeText(packet);
+  card.RQ = CString(PaddedTimeText(packet));
   return card;
 }
 
@@ -197,7 +198,7 @@ void LibraryStores(benchmark::State& state, BenchDb* db) {
     for (int i = 0; i < std::max(batch, 1); ++i) {
       const GTDATA packet = NextPacket();
       const Figure card = Card(packet, well);
-      if (table.SaveResults(&packet, &card) != CardOutcome::kStored) {
+      if (table.SaveResults(&packet, &card) != CardStore::kStored) {
         state.SkipWithError("SaveResults failed");
         break;
       }
@@ -236,7 +237,7 @@ std::vector<std::string> Utf8(const std::vector<CString>& values) {
 std::vector<std::string> StepValues(int step, bool insert, const GTDATA& packet,
                                     const Figure& card) {
   const std::string well = GbkToUtf8(card.ID.str());
-  const std::string time = TimeText(packet).str(), padded = PaddedTimeText(packet).str();
+  const std::string time = TimeText(packet).str(), padded = PaddedTimeText(packet);
   if (!insert) {
     if (step == 0) return {time, well};
     return {time, padded, well};

@@ -17,6 +17,8 @@
 namespace tervolin::app {
 
 enum class OutputFormat { kTable, kCsv, kJson };
+// A report for people, or the same as JSON.
+enum class ReportFormat { kText, kJson };
 
 struct InitOptions {
   std::string dir = ".";
@@ -48,7 +50,8 @@ int RunWellsList(const Console& console);
 int RunDecode(const Console& console, const std::vector<std::string>& words, OutputFormat format);
 // The well's name, and its condition over its recent stored pump cards.
 // well: a name, or a device address GT.cfg names.
-int RunWell(const Console& console, const std::string& well, bool json = false,
+int RunWell(const Console& console, const std::string& well,
+            ReportFormat format = ReportFormat::kText,
             const std::optional<std::string>& at = std::nullopt);
 
 struct IngestOptions {
@@ -114,7 +117,7 @@ struct PumpCardOptions {
   std::optional<std::string> rods;  // "LEN:DIAM[,LEN:DIAM[,LEN:DIAM]]", metres
   std::optional<double> pump_depth, plunger, spm;
   double fluid_density = 1000;
-  bool json = false;
+  ReportFormat format = ReportFormat::kText;
   LoadingWellText loading;  // rod grades, pressures and the pumping unit
 };
 int RunPumpCard(const Console& console, const PumpCardOptions& options);

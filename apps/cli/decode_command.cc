@@ -69,7 +69,7 @@ int RunDecode(const Console& console, const std::vector<std::string>& texts, Out
   return kExitOk;
 }
 
-int RunWell(const Console& console, const std::string& text, bool json,
+int RunWell(const Console& console, const std::string& text, ReportFormat format,
             const std::optional<std::string>& at) {
   ReadGTP();
   // A device address GT.cfg names, else a well's name.
@@ -126,7 +126,7 @@ int RunWell(const Console& console, const std::string& text, bool json,
   if (db.ok()) {
     if (Result<NewestLoading> l = NewestCardLoading(**db, well); l.ok()) loading = std::move(*l);
   }
-  if (json) {
+  if (format == ReportFormat::kJson) {
     nlohmann::json out = {{"well", well}};
     out["address"] = address ? nlohmann::json(FormatAddress(*address)) : nlohmann::json();
     if (summary) out["condition"] = ConditionJson(*summary);

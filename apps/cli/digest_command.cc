@@ -12,8 +12,9 @@
 #include "field/field_advice.h"
 #include "field/folder_settings.h"
 #include "field/well_condition_rows.h"
-#include "field/whole_file.h"
+#include "field/read_whole_file.h"
 #include "tervolin/image_dc.h"
+#include "tervolin/whole_file.h"
 
 namespace tervolin::app {
 namespace {
@@ -163,7 +164,7 @@ int RunDigest(const Console& console, const DigestOptions& options) {
   };
   const std::string text =
       format == "md" ? DigestMarkdown(*field, picture) : DigestHtmlPage(*field, picture);
-  Status written = WriteFileAtomically(options.output, text);
+  Status written = WriteWholeFile(options.output, text);
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << options.output << " (" << parts.action.size()
               << " wells need action, " << parts.changed.size() << " changed, "

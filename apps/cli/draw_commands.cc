@@ -18,7 +18,6 @@
 #include "field/input_file.h"
 #include "field/pump_rows.h"
 #include "field/well_params.h"
-#include "field/whole_file.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
 #include "tervolin/image_dc.h"

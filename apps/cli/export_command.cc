@@ -11,10 +11,10 @@
 #include "cli/read_cards.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
-#include "field/whole_file.h"
 #include "field/well_marks.h"
 #include "field/well_condition_rows.h"
 #include "tervolin/gbk.h"
+#include "tervolin/whole_file.h"
 
 namespace tervolin::app {
 
@@ -69,7 +69,7 @@ int RunExport(const Console& console, const ExportOptions& options) {
   }
   printer.Finish(summary);
   if (to_file) {
-    if (Status written = WriteFileAtomically(options.output, file_text.str()); !written.ok()) {
+    if (Status written = WriteWholeFile(options.output, file_text.str()); !written.ok()) {
       return console.Fail(written);
     }
     console.out << "wrote " << options.output << ": " << count << " cards\n";

@@ -25,7 +25,6 @@
 #include "field/well_store.h"
 #include "field/input_file.h"
 #include "field/wells_csv.h"
-#include "field/whole_file.h"
 #include "tervolin/card_import.h"
 #include "tervolin/exports.h"
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "field/card_loading.h"
 #include "field/pump_rows.h"
 #include "tervolin/card_rules.h"
+#include "tervolin/card_time.h"
 #include "tervolin/gbk.h"
 #include "tervolin/pump_card.h"
 #include "cli/worker_pool.h"
@@ -25,25 +25,10 @@
 namespace tervolin::app {
 namespace {
 
-constexpr float kAnalysedMark = 1e-07f;
-
 // How far a batch of many wells grows (ingest_pipeline.h).
 constexpr size_t kCardsPerWell = 8;
 constexpr size_t kMostCards = 5000;
 constexpr auto kGrowFor = std::chrono::seconds(1);
-
-std::string PaddedTime(const GTDATA& p) {
-  char text[40];
-  std::snprintf(text, sizeof text, "20%02u-%02u-%02u %02u:%02u:%02u", unsigned{p.Year},
-                unsigned{p.Month}, unsigned{p.Day}, unsigned{p.Hour}, unsigned{p.Minute},
-                unsigned{p.Second});
-  return text;
-}
-
-bool TimeInRange(const GTDATA& p) {
-  return p.Year <= 99 && p.Month <= 12 && p.Day <= 31 && p.Hour <= 23 && p.Minute <= 59 &&
-         p.Second <= 59;
-}
 
 // As the library sets a card's efficiency from its two productions.
 float Efficiency(float theoretical, float production) {
@@ -337,7 +322,7 @@ void IngestPipeline::Name(std::vector<Item>& batch, std::vector<size_t>* which) 
     Item& item = batch[i];
     item.well = !item.in.well.empty() ? item.in.well : well_of_(item.in.packet.Addr);
     item.well_gbk = Utf8ToGbk(item.well);
-    item.time = PaddedTime(item.in.packet);
+    item.time = PaddedTimeText(item.in.packet);
     if (!item.in.refusal.empty()) {
       item.report.refusal = item.in.refusal;
     } else if (item.well.empty()) {

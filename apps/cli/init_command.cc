@@ -7,10 +7,10 @@
 #include "field/address_table.h"
 #include "field/folder_settings.h"
 #include "field/well_loading.h"
-#include "field/whole_file.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/database.h"
 #include "tervolin/stored_cards.h"
+#include "tervolin/whole_file.h"
 
 namespace tervolin::app {
 namespace {
@@ -75,7 +75,7 @@ int InitSqlite(const Console& console, const fs::path& dir) {
     fs::remove(fs::path(file.string() + suffix), ec);
   }
   // The backends open existing files only: start from an empty one.
-  Status created = WriteFileAtomically(file, std::string());
+  Status created = WriteWholeFile(file, std::string());
   if (!created.ok()) return console.Fail(created);
   Result<std::unique_ptr<Database>> db =
       Database::Open(std::string("Provider=SQLite;Data Source=") + file.string());
@@ -143,7 +143,7 @@ int RunInit(const Console& console, const InitOptions& options) {
                                : std::string("Provider=SQLite;Data Source=") + kSqliteFile;
   for (const auto& [path, bytes] : {std::pair{dir / "Setting.ini", SettingsText(text, text)},
                                     std::pair{dir / "GT.cfg", AddressTableText({})}}) {
-    Status s = WriteFileAtomically(path, bytes);
+    Status s = WriteWholeFile(path, bytes);
     if (!s.ok()) return console.Fail(s);
   }
   console.out << "initialised " << fs::absolute(dir, ec).lexically_normal().string() << ": "

@@ -17,8 +17,8 @@
 #include "field/folder_settings.h"
 #include "field/user_time.h"
 #include "field/well_params.h"
-#include "field/whole_file.h"
 #include "tervolin/card_words.h"
+#include "tervolin/whole_file.h"
 
 namespace tervolin::app {
 namespace {
@@ -157,7 +157,7 @@ int RunSimulate(const Console& console, const SimulateOptions& options) {
   for (Timed& t : cards) records.push_back(std::move(t.record));
   const std::string bytes =
       options.text ? FormatCaptureText(records) : FormatCaptureBinary(records);
-  Status written = WriteFileAtomically(options.output, bytes);
+  Status written = WriteWholeFile(options.output, bytes);
   if (!written.ok()) return console.Fail(written);
   console.out << "simulated " << records.size() << " cards of " << wells.size() << " wells over "
               << options.days << " days into " << options.output << "\n";

@@ -25,7 +25,8 @@
 #include "field/field_advice.h"
 #include "field/folder_settings.h"
 #include "field/well_condition_rows.h"
-#include "field/whole_file.h"
+#include "field/read_whole_file.h"
+#include "tervolin/whole_file.h"
 
 extern char** environ;
 
@@ -129,7 +130,7 @@ int RunWatch(const Console& console, const WatchOptions& options) {
         if (current.count(id)) kept += id + "\n";
       }
       if (kept.size() != 0 || !delivered->empty()) {
-        Status s = WriteFileAtomically(options.state, kept);
+        Status s = WriteWholeFile(options.state, kept);
         if (!s.ok()) return console.Fail(s);
       }
       pruned = true;

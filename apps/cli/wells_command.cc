@@ -18,8 +18,8 @@
 #include "field/well_store.h"
 #include "field/input_file.h"
 #include "field/wells_csv.h"
-#include "field/whole_file.h"
 #include "tervolin/database.h"
+#include "tervolin/whole_file.h"
 
 namespace tervolin::app {
 namespace {
@@ -78,7 +78,7 @@ int StoreWellRows(const Console& console, const std::vector<WellRow>& wells,
   Status stored = StoreWells(**db, wells);
   if (!stored.ok()) return console.Fail(stored.message() + "; nothing was " + verb);
   if (addressed > 0) {
-    Status written = WriteFileAtomically("GT.cfg", AddressTableText(merged));
+    Status written = WriteWholeFile("GT.cfg", AddressTableText(merged));
     if (!written.ok()) {
       return console.Fail(written.message() +
                           " (the parameters are in JingCS; run the same command again)");
@@ -137,6 +137,131 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
+// A well's JingCS values by column, and the ones marked assumed.
+struct WellValues {
+  bool existed = false;  // a row of the well was there before
+  std::map<std::string, std::string> value;
+  std::set<std::string> assumed;
+};
+
+// The well's values as they are stored; none for a new well.
+Result<WellValues> StoredValues(const std::string& name) {
+  Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
+  if (!db.ok()) return db.status();
+  auto before = ReadJingRow(**db, name);
+  if (!before.ok()) return before.status();
+  Result<std::map<std::string, WellMarks>> marks = ReadWellMarks(**db);
+  if (!marks.ok()) return marks.status();
+  WellValues well;
+  if (!*before) return well;
+  well.existed = true;
+  const std::vector<std::string>& columns = ParameterColumns();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if ((**before)[i]) well.value[columns[i]] = *(**before)[i];
+  }
+  if (auto m = marks->find(name); m != marks->end()) {
+    well.assumed.insert(m->second.assumed.begin(), m->second.assumed.end());
+  }
+  return well;
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// What the options give replaces what was there, and is no longer
+// assumed; the assumed values that follow others are left to be made
+// again from them. Fails on a --rods that is no rod string.
+Status GiveOptions(const WellsAddOptions& options, WellValues* well) {
+  auto give = [well](const std::string& column, const std::string& text) {
+    well->value[column] = text;
+    well->assumed.erase(column);
+  };
+  if (!options.rods.empty()) {
+    Result<std::vector<std::pair<double, double>>> rods = ParseRodList(options.rods);
+    if (!rods.ok()) return rods.status();
+    give("gjs", std::to_string(rods->size()));
+    double length = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      const bool used = i < rods->size();
+      give("Gcd" + std::to_string(i + 1), used ? Number((*rods)[i].first) : "0");
+      give("Gzj" + std::to_string(i + 1), used ? Number((*rods)[i].second) : "0");
+      if (used) length += (*rods)[i].first;
+    }
+    if (!options.pump_depth && well->assumed.count("Lp")) well->value["Lp"] = Number(length);
+  }
+  if (options.pump_depth) give("Lp", Number(*options.pump_depth));
+  if (options.plunger_mm) give("Dp", Number(*options.plunger_mm));
+  if (options.tubing_mm) give("Dn", Number(*options.tubing_mm));
+  if (options.spm) give("n", Number(*options.spm));
+  if (options.stroke) give("sl", Number(*options.stroke));
+  for (const char* derived : {"H", "Gcd1", "Hd"}) {
+    if (well->assumed.count(derived)) well->value.erase(derived);
+  }
+  // An assumed pump depth is made again from new rods; else it stays (a
+  // pump depth from the loads is kept).
+  if (well->assumed.count("Lp") && (!options.rods.empty() || options.pump_depth)) {
+    well->value.erase("Lp");
+  }
+  return Status::Ok();
+}
+
+// The well's device address: --address, else the one GT.cfg gives it;
+// none for a well no terminal sends.
+Result<std::optional<uint16_t>> AddressToStore(const WellsAddOptions& options) {
+  if (!options.address.empty()) {
+    Result<uint16_t> given = ParseAddress(options.address);
+    if (!given.ok()) return Status::InvalidArgument("--address: " + given.status().message());
+    return std::optional<uint16_t>(*given);
+  }
+  std::optional<uint16_t> address;
+  for (const WellAddress& w : ReadAddressTable()) {
+    if (w.name == options.name) address = w.address;
+  }
+  return address;
+}
+
+// The well as a row of the wells file, read and checked as an imported
+// one is; an assumed value kept as it was stays assumed.
+Result<WellRow> CheckedWellRow(const std::string& name, const WellValues& well,
+                               std::optional<uint16_t> address) {
+  const std::vector<std::string>& columns = ParameterColumns();
+  std::string header = "JingM", row = CsvField(name);
+  for (const std::string& c : columns) {
+    auto v = well.value.find(c);
+    if (v == well.value.end()) continue;
+    header += "," + c;
+    row += "," + CsvField(v->second);
+  }
+  if (address) {
+    header += ",AddrHigh,AddrLow";
+    row += "," + std::to_string(*address >> 8) + "," + std::to_string(*address & 0xFF);
+  }
+  Result<std::vector<WellRow>> wells =
+      ParseWellsCsv(header + "\n" + row + "\n", "well " + name, Today());
+  if (!wells.ok()) {
+    std::string why = wells.status().message();
+    // "well W:2: column Dp: ..." reads as the well's value
+    const std::string prefix = "well " + name + ":2: ";
+    if (why.rfind(prefix, 0) == 0) why = "well " + name + ": " + why.substr(prefix.size());
+    return Status::InvalidArgument(why);
+  }
+  WellRow checked = std::move(wells->front());
+  checked.line = 0;
+  std::vector<std::string> assumed;
+  for (const std::string& c : columns) {
+    const bool kept = well.assumed.count(c) && well.value.count(c);
+    if (kept || std::find(checked.assumed.begin(), checked.assumed.end(), c) !=
+                    checked.assumed.end()) {
+      assumed.push_back(c);
+    }
+  }
+  checked.assumed = std::move(assumed);
+  return checked;
+}
+
 }  // namespace
 
 int RunWellsImport(const Console& console, const std::string& file) {
@@ -148,121 +273,28 @@ int RunWellsImport(const Console& console, const std::string& file) {
 }
 
 int RunWellsAdd(const Console& console, const WellsAddOptions& options) {
-  Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
-  if (!db.ok()) return console.Fail(db.status());
-  auto before = ReadJingRow(**db, options.name);
-  if (!before.ok()) return console.Fail(before.status());
-  Result<std::map<std::string, WellMarks>> marks = ReadWellMarks(**db);
-  if (!marks.ok()) return console.Fail(marks.status());
-  db->reset();
-  const std::vector<std::string>& columns = ParameterColumns();
-  std::map<std::string, std::string> value;  // what the row will give
-  std::set<std::string> assumed;
-  if (*before) {
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if ((**before)[i]) value[columns[i]] = *(**before)[i];
-    }
-    if (auto m = marks->find(options.name); m != marks->end()) {
-      assumed.insert(m->second.assumed.begin(), m->second.assumed.end());
-    }
+  Result<WellValues> well = StoredValues(options.name);
+  if (!well.ok()) return console.Fail(well.status());
+  // What the command line gets wrong is its own exit.
+  if (Status given = GiveOptions(options, &*well); !given.ok()) {
+    console.Fail(given);
+    return kExitUsage;
   }
-  // What is given replaces what was there, and is no longer assumed.
-  auto give = [&](const std::string& column, const std::string& text) {
-    value[column] = text;
-    assumed.erase(column);
-  };
-  auto number = [](double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return std::string(text);
-  };
-  if (!options.rods.empty()) {
-    Result<std::vector<std::pair<double, double>>> rods = ParseRodList(options.rods);
-    if (!rods.ok()) {
-      console.Fail(rods.status());
-      return kExitUsage;
-    }
-    give("gjs", std::to_string(rods->size()));
-    double length = 0;
-    for (size_t i = 0; i < 3; ++i) {
-      const bool used = i < rods->size();
-      give("Gcd" + std::to_string(i + 1), used ? number((*rods)[i].first) : "0");
-      give("Gzj" + std::to_string(i + 1), used ? number((*rods)[i].second) : "0");
-      if (used) length += (*rods)[i].first;
-    }
-    if (!options.pump_depth && assumed.count("Lp")) value["Lp"] = number(length);
+  Result<std::optional<uint16_t>> address = AddressToStore(options);
+  if (!address.ok()) {
+    console.Fail(address.status());
+    return kExitUsage;
   }
-  if (options.pump_depth) give("Lp", number(*options.pump_depth));
-  if (options.plunger_mm) give("Dp", number(*options.plunger_mm));
-  if (options.tubing_mm) give("Dn", number(*options.tubing_mm));
-  if (options.spm) give("n", number(*options.spm));
-  if (options.stroke) give("sl", number(*options.stroke));
-  // The assumed values that follow others are made again from them.
-  for (const char* derived : {"H", "Gcd1", "Hd"}) {
-    if (assumed.count(derived)) value.erase(derived);
-  }
-  if (assumed.count("Lp") && options.rods.empty() && !options.pump_depth) {
-    // kept as it was assumed (a pump depth from the loads stays)
-  } else if (assumed.count("Lp")) {
-    value.erase("Lp");
-  }
-
-  std::string header = "JingM", row = CsvField(options.name);
-  for (const std::string& c : columns) {
-    auto v = value.find(c);
-    if (v == value.end()) continue;
-    header += "," + c;
-    row += "," + CsvField(v->second);
-  }
-  std::optional<uint16_t> address;
-  if (!options.address.empty()) {
-    Result<uint16_t> given = ParseAddress(options.address);
-    if (!given.ok()) {
-      console.Fail("--address: " + given.status().message());
-      return kExitUsage;
-    }
-    address = *given;
-  } else {
-    for (const WellAddress& w : ReadAddressTable()) {
-      if (w.name == options.name) address = w.address;
-    }
-  }
-  if (address) {
-    header += ",AddrHigh,AddrLow";
-    row += "," + std::to_string(*address >> 8) + "," + std::to_string(*address & 0xFF);
-  }
-  Result<std::vector<WellRow>> wells =
-      ParseWellsCsv(header + "\n" + row + "\n", "well " + options.name, Today());
-  if (!wells.ok()) {
-    std::string why = wells.status().message();
-    // "well W:2: column Dp: ..." reads as the well's value
-    const std::string prefix = "well " + options.name + ":2: ";
-    if (why.rfind(prefix, 0) == 0) why = "well " + options.name + ": " + why.substr(prefix.size());
-    return console.Fail(why + "; nothing was changed");
-  }
-  WellRow& well = wells->front();
-  well.line = 0;
-  // An assumed value kept as it was stays assumed.
-  for (const std::string& a : assumed) {
-    if (value.count(a) &&
-        std::find(well.assumed.begin(), well.assumed.end(), a) == well.assumed.end()) {
-      well.assumed.push_back(a);
-    }
-  }
-  std::vector<std::string> ordered;
-  for (const std::string& c : columns) {
-    if (std::find(well.assumed.begin(), well.assumed.end(), c) != well.assumed.end()) {
-      ordered.push_back(c);
-    }
-  }
-  well.assumed = std::move(ordered);
-  const int code = StoreWellRows(console, *wells, "well " + options.name, "changed");
+  Result<WellRow> row = CheckedWellRow(options.name, *well, *address);
+  if (!row.ok()) return console.Fail(row.status().message() + "; nothing was changed");
+  const int code = StoreWellRows(console, {*row}, "well " + options.name, "changed");
   if (code != kExitOk) return code;
-  console.out << (*before ? "amended" : "added") << " well " << options.name
-              << (address ? " (" + FormatAddress(*address) + ")" : std::string(" (no device address)"))
-              << (well.assumed.empty() ? std::string("; every value given")
-                                       : "; " + std::to_string(well.assumed.size()) +
-                                             " values assumed")
+  console.out << (well->existed ? "amended" : "added") << " well " << options.name
+              << (*address ? " (" + FormatAddress(**address) + ")"
+                           : std::string(" (no device address)"))
+              << (row->assumed.empty()
+                      ? std::string("; every value given")
+                      : "; " + std::to_string(row->assumed.size()) + " values assumed")
               << "; `tervolin reanalyze` analyses its stored cards again\n";
   return kExitOk;
 }
@@ -276,7 +308,7 @@ int RunWellsTemplate(const Console& console, const std::string& output) {
   if (std::filesystem::exists(output, error)) {
     return console.Fail(output + " exists already; the template does not overwrite it");
   }
-  Status written = WriteFileAtomically(output, WellsTemplate());
+  Status written = WriteWholeFile(output, WellsTemplate());
   if (!written.ok()) return console.Fail(written);
   console.out << "wrote " << output << ": fill in a row per well, then `tervolin wells import "
               << output << "`\n";

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "field/whole_file.h"
+#include "field/read_whole_file.h"
 
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "field/whole_file.h"
+#include "field/read_whole_file.h"
 #include "tervolin/gbk.h"
 
 namespace tervolin::app {

@@ -52,6 +52,17 @@ Result<std::map<std::string, WellMarks>> ReadWellMarks(Database& db) {
   return marks;
 }
 
+std::optional<WellMarks> ReadWellMark(Database& db, const std::string& well) {
+  Result<QueryResult> rows =
+      db.Query("SELECT Assumed, Stale FROM TervolinWell WHERE ID = ?", {well});
+  if (!rows.ok() || rows->rows.empty()) return std::nullopt;
+  const auto& row = rows->rows.front();
+  WellMarks m;
+  if (row[0]) m.assumed = SplitList(*row[0]);
+  m.stale = row.size() > 1 && row[1] && *row[1] != "0";
+  return m;
+}
+
 Status WriteWellMarks(Database& db, const std::string& well, const WellMarks& marks) {
   std::string list;
   for (const std::string& c : marks.assumed) list += (list.empty() ? "" : ",") + c;

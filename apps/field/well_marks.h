@@ -11,6 +11,7 @@
 #define TERVOLIN_APPS_FIELD_WELL_MARKS_H_
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ Status EnsureWellMarksTable(Database& db);
 
 // Every well's marks by name (UTF-8); none when the table is missing.
 Result<std::map<std::string, WellMarks>> ReadWellMarks(Database& db);
+
+// One well's marks; none when it has none or the table cannot be read (a
+// field made before it).
+std::optional<WellMarks> ReadWellMark(Database& db, const std::string& well);
 
 // Replaces a well's marks, inside the caller's transaction.
 Status WriteWellMarks(Database& db, const std::string& well, const WellMarks& marks);

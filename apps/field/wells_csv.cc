@@ -156,6 +156,238 @@ void SetTableValue(JingParam& w, const std::string& column, double value) {
   }
 }
 
+// The rows of the file, the header first: comment lines (the template's)
+// and blank ones left out, the line numbers kept.
+Result<std::vector<CsvRow>> WellsFileRows(std::string_view text, const std::string& file) {
+  std::string clean(text);
+  for (size_t at = 0; at < clean.size();) {
+    size_t end = clean.find('\n', at);
+    if (end == std::string::npos) end = clean.size();
+    size_t first = at;
+    if (at == 0 && clean.compare(0, 3, "\xEF\xBB\xBF") == 0) first = 3;
+    if (first < end && clean[first] == '#') {
+      for (size_t i = first; i < end; ++i) {
+        if (clean[i] != '\r') clean[i] = ' ';
+      }
+    }
+    at = end + 1;
+  }
+  Result<std::vector<CsvRow>> rows = ParseCsv(clean);
+  if (!rows.ok()) return Status::InvalidArgument(file + ":" + rows.status().message().substr(5));
+  // Blanked comments parse as rows of one blank field.
+  std::vector<CsvRow> kept;
+  for (CsvRow& r : *rows) {
+    if (r.fields.size() == 1 && Trim(r.fields[0]).empty()) continue;
+    kept.push_back(std::move(r));
+  }
+  if (kept.empty()) return Status::InvalidArgument(file + ": no header line");
+  return kept;
+}
+
+// The field of each column the header names: every column known, each
+// once, the well's name among them and the address as both bytes or
+// neither (a well that no terminal sends needs none).
+Result<std::map<std::string, size_t>> HeaderColumns(const CsvRow& header,
+                                                    const std::string& file) {
+  std::vector<std::string> known = {"JingM", "RQ", "AddrHigh", "AddrLow"};
+  std::map<std::string, std::string> units;
+  for (const Column& k : kColumns) known.emplace_back(k.name), units[k.name] = k.unit;
+  for (const LoadingColumn& c : LoadingColumns()) known.emplace_back(c.name), units[c.name] = c.unit;
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < header.fields.size(); ++i) {
+    const std::string raw = Trim(header.fields[i]);
+    const std::string name = CanonicalName(raw, known, units);
+    const bool is_known = std::find(known.begin(), known.end(), name) != known.end();
+    const std::string where =
+        file + ":" + std::to_string(header.line) + ": column " + std::to_string(i + 1) + ": ";
+    if (!is_known) {
+      return Status::InvalidArgument(where + "unknown column '" + raw +
+                                     "' (`tervolin wells template` lists the columns)");
+    }
+    if (!at.emplace(name, i).second) {
+      return Status::InvalidArgument(where + "column '" + raw + "' appears twice");
+    }
+  }
+  if (!at.count("JingM")) {
+    return Status::InvalidArgument(file + ":" + std::to_string(header.line) +
+                                   ": the header has no column JingM (the well name; \"well\" too)");
+  }
+  if (at.count("AddrHigh") != at.count("AddrLow")) {
+    return Status::InvalidArgument(
+        file + ":" + std::to_string(header.line) + ": the header has " +
+        (at.count("AddrHigh") ? "AddrHigh but no AddrLow" : "AddrLow but no AddrHigh") +
+        "; a device address takes both bytes");
+  }
+  return at;
+}
+
+// A row of the wells file: its fields by column name, and its failures
+// named by file and line.
+class RowFields {
+ public:
+  RowFields(const std::string& file, const CsvRow& row, const std::map<std::string, size_t>& at)
+      : file_(file), row_(row), at_(at) {}
+
+  int line() const { return row_.line; }
+  bool Has(const std::string& column) const { return at_.count(column) > 0; }
+  // The column's text, trimmed; empty when the header has no such column.
+  std::string Field(const std::string& column) const {
+    auto it = at_.find(column);
+    return it == at_.end() ? std::string() : Trim(row_.fields[it->second]);
+  }
+  // Whether the column gives a number, and it in *out.
+  bool GivenNumber(const char* column, double* out) const {
+    return !Field(column).empty() && ParseNumber(Field(column), out);
+  }
+  // "FILE:LINE: column NAME: why"
+  Status Fail(const std::string& column, const std::string& why) const {
+    return Status::InvalidArgument(file_ + ":" + std::to_string(row_.line) + ": column " + column +
+                                   ": " + why);
+  }
+  // "FILE:LINE: well NAME: why"
+  Status FailWell(const std::string& well, const std::string& why) const {
+    return Status::InvalidArgument(file_ + ":" + std::to_string(row_.line) + ": well " + well +
+                                   ": " + why);
+  }
+
+ private:
+  const std::string& file_;
+  const CsvRow& row_;
+  const std::map<std::string, size_t>& at_;
+};
+
+// The device address of the row, when it gives one; one no other row has.
+Status ReadAddress(const RowFields& row, const std::map<uint16_t, int>& addresses,
+                   WellRow* well) {
+  if (row.Field("AddrHigh").empty() && row.Field("AddrLow").empty()) return Status::Ok();
+  unsigned bytes[2] = {0, 0};
+  const char* address_columns[2] = {"AddrHigh", "AddrLow"};
+  for (int b = 0; b < 2; ++b) {
+    const std::string text = row.Field(address_columns[b]);
+    double v = 0;
+    if (!ParseNumber(text, &v) || v != std::floor(v) || v < 0 || v > 255) {
+      return row.Fail(address_columns[b], "'" + text + "' is not a whole number from 0 to 255");
+    }
+    bytes[b] = static_cast<unsigned>(v);
+  }
+  well->address = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+  if (auto other = addresses.find(*well->address); other != addresses.end()) {
+    return row.Fail("AddrLow", "the address " + std::to_string(bytes[0]) + ":" +
+                                   std::to_string(bytes[1]) + " is already on line " +
+                                   std::to_string(other->second));
+  }
+  return Status::Ok();
+}
+
+// The parameter columns' values, a default for each one left out (named
+// in the row's assumed, save those a string does not use); well->values
+// gets their texts.
+Result<std::map<std::string, double>> ReadParameters(const RowFields& row, WellRow* well) {
+  // The defaults that hang on other columns: the pump where the rods
+  // end, the first section the rest of the way, the tubing to the pump.
+  double lp = 0, g2 = 0, g3 = 0, g1 = 0;
+  const bool has_g1 = row.GivenNumber("Gcd1", &g1);
+  row.GivenNumber("Gcd2", &g2);
+  row.GivenNumber("Gcd3", &g3);
+  if (!row.GivenNumber("Lp", &lp)) lp = has_g1 ? g1 + g2 + g3 : 1000;
+  std::map<std::string, double> value;
+  for (const Column& k : kColumns) {
+    std::string text = row.Field(k.name);
+    if (text.empty() && k.fallback) {
+      const std::string name = k.name;
+      if (name == "Lp" || name == "H") {
+        text = Number(lp);
+      } else if (name == "Gcd1") {
+        text = Number(lp - g2 - g3);
+      } else {
+        text = k.fallback;
+      }
+      // Sections the string does not use and the unused value are not
+      // assumptions about the well.
+      const bool unused =
+          name == "Tjkwd" ||
+          ((name.rfind("Gcd", 0) == 0 || name.rfind("Gzj", 0) == 0) && name[3] > '1');
+      if (!unused) well->assumed.push_back(name);
+    }
+    double v = 0;
+    if (!ParseNumber(text, &v)) return row.Fail(k.name, "'" + text + "' is not a number");
+    if (std::string(k.name) == "gjs" && (v != std::floor(v) || v < 1 || v > 3)) {
+      return row.Fail(k.name, "'" + text + "': a rod string has 1, 2 or 3 sections");
+    }
+    if (v < 0) return row.Fail(k.name, "'" + text + "' is negative");
+    value[k.name] = v;
+    well->values.push_back(text);
+  }
+  return value;
+}
+
+// Each value where a well's can be, by the library's rule (the one Well()
+// and the analysis apply); a section the string does not use may be 0.
+// The rod sections reach the pump.
+Status CheckParameters(const RowFields& row, std::map<std::string, double>& value,
+                       const std::string& well) {
+  const int sections = static_cast<int>(value["gjs"]);
+  JingParam raw;
+  for (const Column& k : kColumns) {
+    const std::string name = k.name;
+    const bool unused_section =
+        (name.size() == 4 && (name.rfind("Gcd", 0) == 0 || name.rfind("Gzj", 0) == 0) &&
+         name[3] - '0' > sections);
+    if (!unused_section) {
+      if (Status s = CheckWellField(name, value[name], WellUnits::kTable); !s.ok()) {
+        return row.Fail(name, s.message());
+      }
+    }
+    SetTableValue(raw, name, value[name]);
+  }
+  double rods = 0;
+  for (int i = 1; i <= sections; ++i) rods += value["Gcd" + std::to_string(i)];
+  if (std::fabs(rods - value["Lp"]) > 0.01 * value["Lp"]) {
+    return row.Fail("Gcd1", "the rod sections add up to " + Number(rods) +
+                                " m, but the pump is at Lp " + Number(value["Lp"]) +
+                                " m (they must reach it, within 1 %)");
+  }
+  if (Status s = CheckWellPlausible(raw, WellUnits::kTable); !s.ok()) {
+    return row.FailWell(well, s.message());
+  }
+  return Status::Ok();
+}
+
+// The loading columns the row gives, checked.
+Status ReadLoading(const RowFields& row, WellRow* well) {
+  for (const LoadingColumn& c : LoadingColumns()) {
+    if (row.Has(c.name) && !row.Field(c.name).empty()) well->loading[c.name] = row.Field(c.name);
+  }
+  if (well->loading.empty()) return Status::Ok();
+  if (Result<LoadingWellText> t = LoadingTextOf(well->loading); !t.ok()) {
+    return row.FailWell(well->name, t.status().message());
+  }
+  return Status::Ok();
+}
+
+// One well of the file: a name and address no earlier row has, its
+// parameters (defaults where left out) and loading data.
+Result<WellRow> ReadWellRow(const RowFields& row, const std::string& today,
+                            const std::map<std::string, int>& names,
+                            const std::map<uint16_t, int>& addresses) {
+  WellRow well;
+  well.line = row.line();
+  well.name = row.Field("JingM");
+  if (std::string why = WellNameProblem(well.name); !why.empty()) return row.Fail("JingM", why);
+  if (auto other = names.find(well.name); other != names.end()) {
+    return row.Fail("JingM",
+                    "well " + well.name + " is already on line " + std::to_string(other->second));
+  }
+  well.date = row.Field("RQ");
+  if (well.date.empty()) well.date = today;
+  if (Status s = ReadAddress(row, addresses, &well); !s.ok()) return s;
+  Result<std::map<std::string, double>> value = ReadParameters(row, &well);
+  if (!value.ok()) return value.status();
+  if (Status s = CheckParameters(row, *value, well.name); !s.ok()) return s;
+  if (Status s = ReadLoading(row, &well); !s.ok()) return s;
+  return well;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ParameterColumns() {
@@ -206,192 +438,26 @@ std::string WellsTemplate() {
 
 Result<std::vector<WellRow>> ParseWellsCsv(std::string_view text, const std::string& file,
                                            const std::string& today) {
-  // Comment lines (the template's) are blanked, keeping the line numbers.
-  std::string clean(text);
-  for (size_t at = 0; at < clean.size();) {
-    size_t end = clean.find('\n', at);
-    if (end == std::string::npos) end = clean.size();
-    size_t first = at;
-    if (at == 0 && clean.compare(0, 3, "\xEF\xBB\xBF") == 0) first = 3;
-    if (first < end && clean[first] == '#') {
-      for (size_t i = first; i < end; ++i) {
-        if (clean[i] != '\r') clean[i] = ' ';
-      }
-    }
-    at = end + 1;
-  }
-  Result<std::vector<CsvRow>> rows = ParseCsv(clean);
-  if (!rows.ok()) return Status::InvalidArgument(file + ":" + rows.status().message().substr(5));
-  // Blanked comments parse as rows of one blank field.
-  std::vector<CsvRow> kept;
-  for (CsvRow& r : *rows) {
-    if (r.fields.size() == 1 && Trim(r.fields[0]).empty()) continue;
-    kept.push_back(std::move(r));
-  }
-  *rows = std::move(kept);
-  if (rows->empty()) return Status::InvalidArgument(file + ": no header line");
-
-  // Header: every column known, each once.
+  Result<std::vector<CsvRow>> rows = WellsFileRows(text, file);
+  if (!rows.ok()) return rows.status();
   const CsvRow& header = rows->front();
-  std::vector<std::string> known = {"JingM", "RQ", "AddrHigh", "AddrLow"};
-  std::map<std::string, std::string> units;
-  for (const Column& k : kColumns) known.emplace_back(k.name), units[k.name] = k.unit;
-  for (const LoadingColumn& c : LoadingColumns()) known.emplace_back(c.name), units[c.name] = c.unit;
-  std::map<std::string, size_t> at;  // column name -> field index
-  for (size_t i = 0; i < header.fields.size(); ++i) {
-    const std::string raw = Trim(header.fields[i]);
-    const std::string name = CanonicalName(raw, known, units);
-    const bool is_known = std::find(known.begin(), known.end(), name) != known.end();
-    const std::string where =
-        file + ":" + std::to_string(header.line) + ": column " + std::to_string(i + 1) + ": ";
-    if (!is_known) {
-      return Status::InvalidArgument(where + "unknown column '" + raw +
-                                     "' (`tervolin wells template` lists the columns)");
-    }
-    if (!at.emplace(name, i).second) {
-      return Status::InvalidArgument(where + "column '" + raw + "' appears twice");
-    }
-  }
-  // A name is all a row must give; the device address comes as both bytes
-  // or not at all (a well that no terminal sends needs none).
-  if (!at.count("JingM")) {
-    return Status::InvalidArgument(file + ":" + std::to_string(header.line) +
-                                   ": the header has no column JingM (the well name; \"well\" too)");
-  }
-  if (at.count("AddrHigh") != at.count("AddrLow")) {
-    return Status::InvalidArgument(
-        file + ":" + std::to_string(header.line) + ": the header has " +
-        (at.count("AddrHigh") ? "AddrHigh but no AddrLow" : "AddrLow but no AddrHigh") +
-        "; a device address takes both bytes");
-  }
-
+  Result<std::map<std::string, size_t>> at = HeaderColumns(header, file);
+  if (!at.ok()) return at.status();
   std::vector<WellRow> wells;
   std::map<std::string, int> names;
   std::map<uint16_t, int> addresses;
   for (size_t r = 1; r < rows->size(); ++r) {
     const CsvRow& row = (*rows)[r];
-    auto fail = [&](const std::string& column, const std::string& why) {
-      return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": column " + column +
-                                     ": " + why);
-    };
     if (row.fields.size() != header.fields.size()) {
       return Status::InvalidArgument(
           file + ":" + std::to_string(row.line) + ": " + std::to_string(row.fields.size()) +
           " fields, the header has " + std::to_string(header.fields.size()));
     }
-    auto field = [&](const std::string& column) {
-      auto it = at.find(column);
-      return it == at.end() ? std::string() : Trim(row.fields[it->second]);
-    };
-    WellRow well;
-    well.line = row.line;
-    well.name = field("JingM");
-    if (std::string why = WellNameProblem(well.name); !why.empty()) return fail("JingM", why);
-    if (names.count(well.name)) {
-      return fail("JingM",
-                  "well " + well.name + " is already on line " + std::to_string(names[well.name]));
-    }
-    well.date = field("RQ");
-    if (well.date.empty()) well.date = today;
-
-    if (!field("AddrHigh").empty() || !field("AddrLow").empty()) {
-      unsigned bytes[2] = {0, 0};
-      const char* address_columns[2] = {"AddrHigh", "AddrLow"};
-      for (int b = 0; b < 2; ++b) {
-        double v = 0;
-        if (!ParseNumber(field(address_columns[b]), &v) || v != std::floor(v) || v < 0 ||
-            v > 255) {
-          return fail(address_columns[b],
-                      "'" + field(address_columns[b]) + "' is not a whole number from 0 to 255");
-        }
-        bytes[b] = static_cast<unsigned>(v);
-      }
-      well.address = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-      if (addresses.count(*well.address)) {
-        return fail("AddrLow", "the address " + std::to_string(bytes[0]) + ":" +
-                                   std::to_string(bytes[1]) + " is already on line " +
-                                   std::to_string(addresses[*well.address]));
-      }
-    }
-
-    // The defaults that hang on other columns: the pump where the rods
-    // end, the first section the rest of the way, the tubing to the pump.
-    auto given_number = [&](const char* column, double* out) {
-      return !field(column).empty() && ParseNumber(field(column), out);
-    };
-    double lp = 0, g2 = 0, g3 = 0, g1 = 0;
-    const bool has_g1 = given_number("Gcd1", &g1);
-    given_number("Gcd2", &g2);
-    given_number("Gcd3", &g3);
-    if (!given_number("Lp", &lp)) lp = has_g1 ? g1 + g2 + g3 : 1000;
-    std::map<std::string, double> value;
-    for (const Column& k : kColumns) {
-      std::string text = field(k.name);
-      if (text.empty() && k.fallback) {
-        const std::string name = k.name;
-        if (name == "Lp" || name == "H") {
-          text = Number(lp);
-        } else if (name == "Gcd1") {
-          text = Number(lp - g2 - g3);
-        } else {
-          text = k.fallback;
-        }
-        // Sections the string does not use and the unused value are not
-        // assumptions about the well.
-        const bool unused = name == "Tjkwd" || ((name.rfind("Gcd", 0) == 0 ||
-                                                 name.rfind("Gzj", 0) == 0) &&
-                                                name[3] > '1');
-        if (!unused) well.assumed.push_back(name);
-      }
-      double v = 0;
-      if (!ParseNumber(text, &v)) return fail(k.name, "'" + text + "' is not a number");
-      if (std::string(k.name) == "gjs" && (v != std::floor(v) || v < 1 || v > 3)) {
-        return fail(k.name, "'" + text + "': a rod string has 1, 2 or 3 sections");
-      }
-      if (v < 0) return fail(k.name, "'" + text + "' is negative");
-      value[k.name] = v;
-      well.values.push_back(text);
-    }
-    // Each value where a well's can be, by the library's rule (the one Well()
-    // and the analysis apply); a section the string does not use may be 0.
-    const int sections = static_cast<int>(value["gjs"]);
-    JingParam raw;
-    for (const Column& k : kColumns) {
-      const std::string name = k.name;
-      const bool unused_section =
-          (name.size() == 4 && (name.rfind("Gcd", 0) == 0 || name.rfind("Gzj", 0) == 0) &&
-           name[3] - '0' > sections);
-      if (!unused_section) {
-        if (Status s = CheckWellField(name, value[name], WellUnits::kTable); !s.ok()) {
-          return fail(name, s.message());
-        }
-      }
-      SetTableValue(raw, name, value[name]);
-    }
-    double rods = 0;
-    for (int i = 1; i <= sections; ++i) rods += value["Gcd" + std::to_string(i)];
-    if (std::fabs(rods - value["Lp"]) > 0.01 * value["Lp"]) {
-      return fail("Gcd1", "the rod sections add up to " + Number(rods) +
-                              " m, but the pump is at Lp " + Number(value["Lp"]) +
-                              " m (they must reach it, within 1 %)");
-    }
-    if (Status s = CheckWellPlausible(raw, WellUnits::kTable); !s.ok()) {
-      return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": well " +
-                                     well.name + ": " + s.message());
-    }
-    for (const LoadingColumn& c : LoadingColumns()) {
-      if (at.count(c.name) && !field(c.name).empty()) well.loading[c.name] = field(c.name);
-    }
-    if (!well.loading.empty()) {
-      if (Result<LoadingWellText> t = LoadingTextOf(well.loading); !t.ok()) {
-        const std::string m = t.status().message();
-        return Status::InvalidArgument(file + ":" + std::to_string(row.line) + ": well " +
-                                       well.name + ": " + m);
-      }
-    }
-    names[well.name] = row.line;
-    if (well.address) addresses[*well.address] = row.line;
-    wells.push_back(std::move(well));
+    Result<WellRow> well = ReadWellRow(RowFields(file, row, *at), today, names, addresses);
+    if (!well.ok()) return well.status();
+    names[well->name] = row.line;
+    if (well->address) addresses[*well->address] = row.line;
+    wells.push_back(std::move(*well));
   }
   if (wells.empty()) return Status::InvalidArgument(file + ": no wells after the header");
   return wells;

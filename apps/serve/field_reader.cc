@@ -1,10 +1,7 @@
-// FieldReader's statements, on SQLite and PostgreSQL alike (the
-// statement API speaks UTF-8, as the tables store it).
-// The wells statement walks the (ID, RQ) index from well to well (a
-// recursive step per well) instead of grouping every card: a few
-// milliseconds per thousand wells rather than a scan of all cards; the
-// recent cards of each well and their pump figures come by the same walk
-// (recent_cards.h), so a well silent for days costs nothing.
+// FieldReader: the viewer's reads, each asked of tervolin::Database on a
+// pooled connection, and the card's diagnosis and loading made from them.
+// The wells come from the indexes alone (Database::ReadWellWindows and
+// ReadRecentCards), so a well silent for days costs nothing.
 #include "serve/field_reader.h"
 
 #include <algorithm>
@@ -34,40 +31,101 @@
 namespace tervolin::serve {
 namespace {
 
-// The recursive walk over the wells of table Figure, as "w(ID)".
-constexpr char kEveryWell[] =
-    "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
-    "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) ";
-
-using Row = std::vector<std::optional<std::string>>;
-
-std::string Text(const Row& row, size_t i) { return i < row.size() && row[i] ? *row[i] : ""; }
-
-float Float(const Row& row, size_t i) {
-  return i < row.size() && row[i] ? std::strtof(row[i]->c_str(), nullptr) : 0.0f;
+// The figures a PumpCard row adds to a card's.
+void AddPumpFigures(const PumpCardRow& row, CardFigures& f) {
+  f.fillage = row.fillage;
+  f.pump_condition = row.condition;
+  f.confidence = row.confidence;
+  f.displacement_m3d = row.displacement_m3_per_day;
+  f.fluid_load_kn = row.fluid_load_kn;
+  f.net_stroke_m = row.net_stroke_m;
+  f.gross_stroke_m = row.gross_stroke_m;
 }
 
-// A summary row (ID, RQ, MaxF, MinF, chongcheng, chongci, llcl, cl) as the figures of a card, through the
-// same float record the library reads.
-CardFigures CardOfRow(const Row& row) {
-  Figure card;
-  card.MaxF = Float(row, 2);
-  card.MinF = Float(row, 3);
-  card.chongcheng = Float(row, 4);
-  card.chongci = Float(row, 5);
-  card.llcl = Float(row, 6);
-  card.cl = Float(row, 7);
-  CardFigures f = FiguresOf(card);
-  f.time = Text(row, 1);
+// A summary's card as the page's figures.
+CardFigures FiguresOfStored(const StoredFigure& stored) {
+  CardFigures f = FiguresOf(stored.card);
+  f.time = stored.time;
   return f;
 }
 
-// Whether a statement failed for want of table PumpCard (SQLite names it,
-// PostgreSQL folds it to lower case).
-bool MissingPumpCard(const Status& status) {
-  std::string m = status.message();
-  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return m.find("pumpcard") != std::string::npos;
+// Whether a failed read says nothing of the connection (nothing found, a
+// value refused), so that it stays in the pool.
+bool ConnectionSound(const Status& status) {
+  return status.ok() || status.code() == ErrorCode::kNotFound ||
+         status.code() == ErrorCode::kInvalidArgument;
+}
+
+// The wells of GT.cfg without cards, after those with, up to kMaxWells.
+void AddWellsWithoutCards(const std::map<std::string, std::string>& addresses,
+                          FieldSummary& field) {
+  std::set<std::string> seen;
+  for (const WellSummary& well : field.wells) seen.insert(well.name);
+  for (const auto& [name, address] : addresses) {
+    if (field.wells.size() >= kMaxWells) break;
+    if (seen.count(name) != 0) continue;
+    WellSummary well;
+    well.name = name;
+    well.address = address;
+    field.wells.push_back(std::move(well));
+  }
+}
+
+// What decided the card's call (now: the card read again by the path that
+// stored it). The call shown is the stored one; where the reading now
+// differs (a row of an earlier analysis) what decided it is not shown as
+// if it were.
+CardDiagnosis DiagnosisOf(const CardFigures& figures, const PumpCardResult& now) {
+  CardDiagnosis d;
+  const bool stored_call = !figures.pump_condition.empty();
+  d.condition =
+      stored_call ? figures.pump_condition : std::string(PumpConditionName(now.condition));
+  d.confidence = stored_call ? figures.confidence.value_or(0) : now.confidence;
+  d.stale = stored_call && (d.condition != PumpConditionName(now.condition) ||
+                            std::fabs(d.confidence - now.confidence) > 0.005);
+  if (d.stale) {
+    d.runner_up = "unknown";
+    return d;
+  }
+  d.runner_up = std::string(PumpConditionName(now.runner_up));
+  d.runner_up_confidence = now.runner_up_confidence;
+  for (PumpCondition c : now.also_present) d.also_present.emplace_back(PumpConditionName(c));
+  for (const PumpEvidence& e : now.evidence) {
+    d.evidence.push_back({std::string(e.name), std::string(e.unit),
+                          std::string(PumpConditionName(e.condition)), e.value, e.threshold,
+                          e.supports});
+  }
+  for (const PumpDataDoubt& x : now.doubts) {
+    const bool newtons = x.unit == "N" || x.unit == "N/m";
+    d.doubts.push_back({std::string(x.name),
+                        x.unit == "N" ? "kN" : x.unit == "N/m" ? "kN/m" : std::string(x.unit),
+                        newtons ? x.card_value / 1000 : x.card_value,
+                        newtons ? x.record_value / 1000 : x.record_value});
+  }
+  const PumpRodCheck& c = now.rod_check;
+  d.rods_fitted = c.fitted;
+  d.rod_weight_kn = c.weight_n / 1000;
+  d.assumed_rod_weight_kn = c.assumed_weight_n / 1000;
+  d.card_rod_weight_kn = c.card_weight_n / 1000;
+  d.rod_stiffness_kn_m = c.stiffness_n_per_m / 1000;
+  d.assumed_rod_stiffness_kn_m = c.assumed_stiffness_n_per_m / 1000;
+  d.parted_depth_m = c.parted_depth_m;
+  d.incomplete_fill = now.incomplete_fill_score;
+  d.fluid_pound = now.fluid_pound_score;
+  d.gas_interference = now.gas_interference_score;
+  return d;
+}
+
+// The surface card's points for plotting: position m, load kN.
+std::vector<PlotPoint> SurfaceOf(const Figure& card) {
+  const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
+  std::vector<PlotPoint> surface;
+  surface.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    surface.push_back(
+        {card.Points[i].W * static_cast<double>(card.chongcheng), card.Points[i].F / 100.0});
+  }
+  return surface;
 }
 
 // Height of the title line over the pump card plot.
@@ -100,6 +158,29 @@ CardFigures FiguresOf(const Figure& card) {
   f.max_load_kn = card.MaxF / 100.0;
   f.min_load_kn = card.MinF / 100.0;
   return f;
+}
+
+template <typename Read>
+auto FieldReader::WithDatabase(Read&& read) -> decltype(read(std::declval<Database&>())) {
+  std::unique_ptr<Database> db;
+  {
+    std::lock_guard lock(pool_mu_);
+    if (!idle_.empty()) {
+      db = std::move(idle_.back());
+      idle_.pop_back();
+    }
+  }
+  if (!db) {
+    Result<std::unique_ptr<Database>> opened = app::OpenFolderDatabase();
+    if (!opened.ok()) return Status::Database(opened.status().message());
+    db = std::move(*opened);
+  }
+  auto result = read(*db);
+  if (ConnectionSound(result.status())) {
+    std::lock_guard lock(pool_mu_);
+    idle_.push_back(std::move(db));
+  }
+  return result;
 }
 
 FieldReader::FieldReader() {
@@ -137,19 +218,13 @@ std::map<std::string, std::string> FieldReader::Addresses() {
 }
 
 std::vector<std::string> FieldReader::WellAssumed(const std::string& well) {
-  // A field made before the table has none: the query fails and nothing
-  // was assumed.
-  Result<QueryResult> rows = Query("SELECT Assumed FROM TervolinWell WHERE ID = ?", {well});
-  std::vector<std::string> out;
-  if (!rows.ok() || rows->rows.empty()) return out;
-  const std::string list = Text(rows->rows[0], 0);
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(',', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) out.push_back(list.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
+  // A field made before the table has none: nothing was assumed.
+  Result<std::vector<std::string>> assumed =
+      WithDatabase([&](Database& db) -> Result<std::vector<std::string>> {
+        std::optional<app::WellMarks> marks = app::ReadWellMark(db, well);
+        return marks ? std::move(marks->assumed) : std::vector<std::string>();
+      });
+  return assumed.ok() ? std::move(*assumed) : std::vector<std::string>();
 }
 
 std::string FieldReader::WellAssumedText(const std::string& well) {
@@ -177,231 +252,170 @@ Result<JingParam> FieldReader::WellParameters(const std::string& well) {
   return found->second;
 }
 
-Result<std::pair<PumpCardInput, PumpCardResult>> FieldReader::PumpCardOf(const std::string& well,
-                                                                         const Figure& card) {
+Result<std::pair<PumpCardInput, PumpCardResult>> FieldReader::PumpCardOf(
+    const std::string& well, const Figure& card, const std::optional<PumpCardRow>& stored) {
   Result<JingParam> params = WellParameters(well);
   if (!params.ok()) return params.status();
   Result<PumpCardInput> input = PumpCardInputFromFigure(card, *params);
   if (!input.ok()) return Status::InvalidArgument("no pump card: " + input.status().message());
-  const std::string time = GbkToUtf8(card.RQ.str());
-  Result<QueryResult> rows = Query(
-      "SELECT GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, Confidence, "
-      "PointCount, p FROM PumpCard WHERE ID = ? AND RQ = ?",
-      {well, time});
   Result<PumpCardResult> pump = Status::NotFound("no PumpCard row");
-  if (rows.ok() && !rows->rows.empty()) {
-    const Row& r = rows->rows[0];
-    auto num = [&](size_t i) { return i < r.size() && r[i] ? std::strtod(r[i]->c_str(), nullptr) : 0.0; };
-    PumpCardRow row;
-    row.well_name = well;
-    row.test_time = time;
-    row.gross_stroke_m = num(0);
-    row.net_stroke_m = num(1);
-    row.fillage = num(2);
-    row.fluid_load_kn = num(3);
-    row.displacement_m3_per_day = num(4);
-    row.condition = Text(r, 5);
-    row.confidence = num(6);
-    row.point_count = static_cast<int>(num(7));
-    row.points_hex = Text(r, 8);
-    pump = PumpCardFromRow(row);
-  }
+  if (stored) pump = PumpCardFromRow(*stored);
   // Not stored (a card ingested before PumpCard existed): computed anew.
   if (!pump.ok()) pump = ComputePumpCard(*input);
   if (!pump.ok()) return Status::InvalidArgument("no pump card: " + pump.status().message());
   return std::make_pair(std::move(*input), std::move(*pump));
 }
 
+std::optional<PumpCardRow> FieldReader::StoredPumpCard(const std::string& well,
+                                                       const std::string& time) {
+  Result<std::optional<PumpCardRow>> row =
+      WithDatabase([&](Database& db) -> Result<std::optional<PumpCardRow>> {
+        return app::ReadStoredPumpCard(db, well, time);
+      });
+  return row.ok() ? std::move(*row) : std::nullopt;
+}
+
 Result<app::LoadingWellText> FieldReader::WellLoadingText(const std::string& well) {
-  Result<QueryResult> rows = Query(app::WellLoadingSelectSql(), {well});
-  if (!rows.ok()) return Status::NotFound("no loading data for " + well);
-  return app::WellLoadingOfRows(*rows);
+  return WithDatabase([&](Database& db) { return app::ReadWellLoading(db, well); });
 }
 
 bool FieldReader::HasAddress(const std::string& well) { return Addresses().count(well) != 0; }
-
-Result<QueryResult> FieldReader::Query(const std::string& sql,
-                                       const std::vector<std::string>& params) {
-  std::unique_ptr<Database> db;
-  {
-    std::lock_guard lock(pool_mu_);
-    if (!idle_.empty()) {
-      db = std::move(idle_.back());
-      idle_.pop_back();
-    }
-  }
-  if (!db) {
-    Result<std::unique_ptr<Database>> opened = app::OpenFolderDatabase();
-    if (!opened.ok()) return Status::Database(opened.status().message());
-    db = std::move(*opened);
-  }
-  Result<QueryResult> rows = db->Query(sql, params);
-  if (rows.ok()) {
-    // A failed connection is dropped: the next read opens a fresh one.
-    std::lock_guard lock(pool_mu_);
-    idle_.push_back(std::move(db));
-  }
-  return rows;
-}
 
 Result<FieldSummary> FieldReader::Wells(const StatusSettings& settings) {
   FieldSummary field;
   field.settings = settings;
   const std::map<std::string, std::string> addresses = Addresses();
   const std::string horizon = Horizon();
-  Result<QueryResult> newest = Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {horizon});
+  Result<std::string> newest =
+      WithDatabase([&](Database& db) { return db.NewestCardTime(horizon); });
   if (!newest.ok()) return newest.status();
-  std::set<std::string> seen;
-  const std::string newest_time = newest->rows.empty() ? "" : Text(newest->rows[0], 0);
+  field.newest = std::move(*newest);
   std::lock_guard known_lock(known_mu_);
   std::vector<std::string> marks;  // by field.wells' index, of the wells with cards
-  if (!newest_time.empty()) {
-    field.newest = newest_time;
-    const std::string limit = std::to_string(kMaxWells);
-    const std::string offset = std::to_string(std::max(settings.window_cards, 1) - 1);
-    // Each well's newest card, its cards of the last day, and the mark of
-    // its window of recent cards (as ReadRecentCards bounds it), from the
-    // indexes alone.
-    const auto statement = [&](bool pumps) {
-      const std::string in_window = " WHERE q.ID = s.ID AND q.RQ >= s.since AND q.RQ <= s.RQ)";
-      return std::string(kEveryWell) +
-             // A full window holds window_cards cards; only a shorter one is counted.
-             "SELECT s.*, CASE WHEN s.since = '' THEN (SELECT COUNT(*) FROM Figure q" +
-             in_window + " END, " +
-             (pumps ? "(SELECT COUNT(*) || ':' || COALESCE(SUM(CAST(ROUND(q.Confidence * 1000) "
-                      "AS INTEGER)), 0) || ':' || COALESCE(SUM(LENGTH(q.Condition)), 0) FROM "
-                      "PumpCard q" + in_window
-                    : std::string("NULL")) +
-             " FROM (SELECT f.ID AS ID, f.RQ AS RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, "
-             "f.llcl, f.cl, "
-             "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ? AND c.RQ <= ?), "
-             "COALESCE((SELECT g.RQ FROM Figure g WHERE g.ID = f.ID AND g.RQ <= f.RQ ORDER BY "
-             "g.RQ DESC LIMIT 1 OFFSET " + offset + "), '') AS since "
-             "FROM w JOIN Figure f ON f.ID = w.ID AND "
-             "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID AND g.RQ <= ?) "
-             "ORDER BY f.ID LIMIT " + limit + ") s ORDER BY s.ID";
-    };
-    const std::vector<std::string> params = {AddDays(field.newest, -1), horizon, horizon};
-    Result<QueryResult> rows = Query(statement(true), params);
-    if (!rows.ok() && MissingPumpCard(rows.status())) rows = Query(statement(false), params);
-    if (!rows.ok()) return rows.status();
-    // The newest card's pump figures come with the recent cards below.
-    for (const Row& row : rows->rows) {
-      WellSummary well;
-      well.name = Text(row, 0);
-      well.last = CardOfRow(row);
-      well.cards_24h = std::atoi(Text(row, 8).c_str());
-      const auto address = addresses.find(well.name);
-      if (address != addresses.end()) well.address = address->second;
-      seen.insert(well.name);
-      marks.push_back(Text(row, 1) + "|" + Text(row, 9) + "|" + Text(row, 10) + "|" +
-                      Text(row, 11));
-      field.wells.push_back(std::move(well));
-    }
-  }
-  const size_t with_cards = field.wells.size();
-  if (with_cards > 0) {
-    // The loading rows of each well's newest card, in one statement; a
-    // database made before table CardLoading has none.
-    Result<QueryResult> loading = Query(
-        "SELECT l.ID, l.RQ, l.GoodmanLoading, l.GearboxLoading, l.FluidLevel FROM CardLoading l "
-        "JOIN (SELECT ID, MAX(RQ) AS RQ FROM Figure WHERE RQ <= ? GROUP BY ID) n ON n.ID = l.ID "
-        "AND n.RQ = l.RQ",
-        {horizon});
-    if (loading.ok()) {
-      std::map<std::string, const Row*> by_well;
-      for (const Row& row : loading->rows) by_well[Text(row, 0)] = &row;
-      const auto number = [](const Row& row, size_t i) -> std::optional<double> {
-        if (i >= row.size() || !row[i]) return std::nullopt;
-        char* end = nullptr;
-        const double v = std::strtod(row[i]->c_str(), &end);
-        if (end == row[i]->c_str() || !std::isfinite(v)) return std::nullopt;
-        return v;
-      };
-      for (size_t i = 0; i < with_cards; ++i) {
-        WellSummary& well = field.wells[i];
-        const auto found = by_well.find(well.name);
-        if (found == by_well.end() || !well.last || Text(*found->second, 1) != well.last->time) {
-          continue;
-        }
-        well.rod_loading = number(*found->second, 2);
-        well.gearbox_loading = number(*found->second, 3);
-        well.fluid_level_m = number(*found->second, 4);
-      }
-    }
-  }
-  for (const auto& [name, address] : addresses) {
-    if (field.wells.size() >= kMaxWells) break;
-    if (seen.count(name) != 0) continue;
-    WellSummary well;
-    well.name = name;
-    well.address = address;
-    field.wells.push_back(std::move(well));
-  }
   if (!field.newest.empty()) {
-    // The few last windows asked are known; another one pushes out the
-    // one used longest ago (a request may ask for any window).
-    constexpr size_t kKnownWindows = 4;
-    if (known_.count(settings.window_cards) == 0 && known_.size() >= kKnownWindows) {
-      auto oldest = known_.begin();
-      for (auto it = known_.begin(); it != known_.end(); ++it) {
-        if (it->second.used < oldest->second.used) oldest = it;
-      }
-      known_.erase(oldest);
-    }
-    KnownWindow& known = known_[settings.window_cards];
-    known.used = ++known_uses_;
-    std::vector<std::string> changed;
-    for (size_t i = 0; i < with_cards; ++i) {
-      const auto found = known.marks.find(field.wells[i].name);
-      if (found == known.marks.end() || found->second != marks[i]) {
-        changed.push_back(field.wells[i].name);
-      }
-    }
-    const QueryFunction query = [this](const std::string& sql,
-                                       const std::vector<std::string>& params) {
-      return Query(sql, params);
-    };
-    // Beyond half the field, one walk over every well costs less than
-    // naming them.
-    if (changed.size() * 2 > with_cards) {
-      Result<RecentCards> all = ReadRecentCards(query, settings.window_cards, horizon);
-      if (!all.ok()) {
-        known_.erase(settings.window_cards);
-        return all.status();
-      }
-      known.recent = std::move(*all);
-    } else {
-      constexpr size_t kWellsPerRead = 400;  // bound values per statement
-      for (size_t from = 0; from < changed.size(); from += kWellsPerRead) {
-        const std::vector<std::string> part(
-            changed.begin() + static_cast<std::ptrdiff_t>(from),
-            changed.begin() + static_cast<std::ptrdiff_t>(std::min(changed.size(), from + kWellsPerRead)));
-        Result<RecentCards> some = ReadRecentCards(query, settings.window_cards, horizon, &part);
-        if (!some.ok()) {
-          known_.erase(settings.window_cards);
-          return some.status();
-        }
-        for (const std::string& name : part) {
-          auto it = some->find(name);
-          if (it == some->end()) {
-            known.recent.erase(name);
-          } else {
-            known.recent[name] = std::move(it->second);
-          }
-        }
-      }
-    }
-    // Wells gone from the table (or past kMaxWells) are forgotten.
-    known.marks.clear();
-    for (size_t i = 0; i < with_cards; ++i) known.marks.emplace(field.wells[i].name, marks[i]);
-    for (auto it = known.recent.begin(); it != known.recent.end();) {
-      it = known.marks.count(it->first) == 0 ? known.recent.erase(it) : std::next(it);
-    }
-    ApplyRecentCards(known.recent, field);
+    Result<std::vector<std::string>> with_cards = AddWellsWithCards(addresses, horizon, field);
+    if (!with_cards.ok()) return with_cards.status();
+    marks = std::move(*with_cards);
+    AddNewestLoadings(horizon, field);
+  }
+  AddWellsWithoutCards(addresses, field);
+  if (!field.newest.empty()) {
+    if (Status s = AddRecentCardsOfWindow(marks, horizon, field); !s.ok()) return s;
   }
   SummarizeWells(field);
   return field;
+}
+
+Result<std::vector<std::string>> FieldReader::AddWellsWithCards(
+    const std::map<std::string, std::string>& addresses, const std::string& horizon,
+    FieldSummary& field) {
+  WellWindowFilter filter;
+  filter.until = horizon;
+  filter.day_from = AddDays(field.newest, -1);
+  filter.window_cards = field.settings.window_cards;
+  filter.limit = kMaxWells;
+  Result<std::vector<WellWindow>> windows =
+      WithDatabase([&](Database& db) { return db.ReadWellWindows(filter); });
+  if (!windows.ok()) return windows.status();
+  // The newest card's pump figures come with the recent cards.
+  std::vector<std::string> marks;
+  marks.reserve(windows->size());
+  for (WellWindow& window : *windows) {
+    WellSummary well;
+    well.name = window.newest.well;
+    well.last = FiguresOfStored(window.newest);
+    well.cards_24h = static_cast<int>(window.cards_in_day);
+    const auto address = addresses.find(well.name);
+    if (address != addresses.end()) well.address = address->second;
+    marks.push_back(std::move(window.mark));
+    field.wells.push_back(std::move(well));
+  }
+  return marks;
+}
+
+void FieldReader::AddNewestLoadings(const std::string& horizon, FieldSummary& field) {
+  if (field.wells.empty()) return;
+  // A database made before table CardLoading has none.
+  Result<std::vector<CardLoadingRow>> loadings =
+      WithDatabase([&](Database& db) { return db.ReadNewestCardLoadings(horizon); });
+  if (!loadings.ok()) return;
+  std::map<std::string, const CardLoadingRow*> by_well;
+  for (const CardLoadingRow& row : *loadings) by_well[row.well_name] = &row;
+  for (WellSummary& well : field.wells) {
+    const auto found = by_well.find(well.name);
+    if (found == by_well.end() || !well.last || found->second->test_time != well.last->time) {
+      continue;
+    }
+    well.rod_loading = found->second->goodman_loading;
+    well.gearbox_loading = found->second->gearbox_loading;
+    well.fluid_level_m = found->second->fluid_level_m;
+  }
+}
+
+Status FieldReader::AddRecentCardsOfWindow(const std::vector<std::string>& marks,
+                                           const std::string& horizon, FieldSummary& field) {
+  const int window = field.settings.window_cards;
+  const size_t with_cards = marks.size();
+  // The few last windows asked are known; another one pushes out the
+  // one used longest ago (a request may ask for any window).
+  constexpr size_t kKnownWindows = 4;
+  if (known_.count(window) == 0 && known_.size() >= kKnownWindows) {
+    auto oldest = known_.begin();
+    for (auto it = known_.begin(); it != known_.end(); ++it) {
+      if (it->second.used < oldest->second.used) oldest = it;
+    }
+    known_.erase(oldest);
+  }
+  KnownWindow& known = known_[window];
+  known.used = ++known_uses_;
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < with_cards; ++i) {
+    const auto found = known.marks.find(field.wells[i].name);
+    if (found == known.marks.end() || found->second != marks[i]) {
+      changed.push_back(field.wells[i].name);
+    }
+  }
+  // Beyond half the field, one walk over every well costs less than
+  // naming them.
+  if (changed.size() * 2 > with_cards) {
+    Result<RecentCards> all =
+        WithDatabase([&](Database& db) { return ReadRecentCards(db, window, horizon); });
+    if (!all.ok()) {
+      known_.erase(window);
+      return all.status();
+    }
+    known.recent = std::move(*all);
+  } else {
+    constexpr size_t kWellsPerRead = 400;  // bound values per statement
+    for (size_t from = 0; from < changed.size(); from += kWellsPerRead) {
+      const std::vector<std::string> part(
+          changed.begin() + static_cast<std::ptrdiff_t>(from),
+          changed.begin() +
+              static_cast<std::ptrdiff_t>(std::min(changed.size(), from + kWellsPerRead)));
+      Result<RecentCards> some =
+          WithDatabase([&](Database& db) { return ReadRecentCards(db, window, horizon, &part); });
+      if (!some.ok()) {
+        known_.erase(window);
+        return some.status();
+      }
+      for (const std::string& name : part) {
+        auto it = some->find(name);
+        if (it == some->end()) {
+          known.recent.erase(name);
+        } else {
+          known.recent[name] = std::move(it->second);
+        }
+      }
+    }
+  }
+  // Wells gone from the table (or past kMaxWells) are forgotten.
+  known.marks.clear();
+  for (size_t i = 0; i < with_cards; ++i) known.marks.emplace(field.wells[i].name, marks[i]);
+  for (auto it = known.recent.begin(); it != known.recent.end();) {
+    it = known.marks.count(it->first) == 0 ? known.recent.erase(it) : std::next(it);
+  }
+  ApplyRecentCards(known.recent, field);
+  return Status::Ok();
 }
 
 std::vector<std::string> FieldReader::WellsLike(const std::string& well) {
@@ -422,42 +436,27 @@ std::vector<std::string> FieldReader::WellsLike(const std::string& well) {
 Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
                                                     const std::string& from, const std::string& to,
                                                     bool* truncated, bool areas) {
-  // With the pump figures joined in; a database made before table
-  // PumpCard has the cards alone.
-  const std::string tail = " WHERE f.ID = ? AND f.RQ >= ? AND f.RQ <= ? ORDER BY f.RQ LIMIT " +
-                           std::to_string(kMaxCardsPerList + 1);
-  Result<QueryResult> rows =
-      Query("SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, p.Fillage, "
-            "p.Condition, p.Confidence, p.Displacement, p.FluidLoad, p.NetStroke, p.GrossStroke "
-            "FROM Figure f "
-            "LEFT JOIN PumpCard p ON p.ID = f.ID AND p.RQ = f.RQ" +
-                tail,
-            {well, from, to});
-  if (!rows.ok() && MissingPumpCard(rows.status())) {
-    rows = Query("SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl FROM "
-                 "Figure f" + tail,
-                 {well, from, to});
-  }
-  if (!rows.ok()) return rows.status();
-  std::vector<CardFigures> cards;
   *truncated = false;
-  for (const Row& row : rows->rows) {
+  std::vector<CardFigures> cards;
+  // No card is stored under a name GBK cannot hold (every writer keys its
+  // rows by GBK names): such a well has none.
+  if (well.empty() || !Utf8ToGbkExactly(well)) return cards;
+  // With the pump figures; a database made before table PumpCard has the
+  // cards alone.
+  CardFilter filter{well, from, to};
+  filter.points = false;
+  filter.pump_cards = true;
+  filter.limit = kMaxCardsPerList + 1;
+  Result<std::vector<StoredFigure>> rows =
+      WithDatabase([&](Database& db) { return db.ReadCardSummaries(filter); });
+  if (!rows.ok()) return rows.status();
+  for (const StoredFigure& row : *rows) {
     if (cards.size() == kMaxCardsPerList) {
       *truncated = true;
       break;
     }
-    cards.push_back(CardOfRow(row));
-    if (row.size() > 14 && row[8]) {
-      CardFigures& c = cards.back();
-      auto num = [&](size_t i) { return std::strtod(Text(row, i).c_str(), nullptr); };
-      c.fillage = num(8);
-      c.pump_condition = Text(row, 9);
-      c.confidence = num(10);
-      c.displacement_m3d = num(11);
-      c.fluid_load_kn = num(12);
-      c.net_stroke_m = num(13);
-      c.gross_stroke_m = num(14);
-    }
+    CardFigures& c = cards.emplace_back(FiguresOfStored(row));
+    if (row.pump_card) AddPumpFigures(*row.pump_card, c);
   }
   if (areas) AddCardAreas(well, from, to, cards);
   return cards;
@@ -484,12 +483,10 @@ void FieldReader::AddCardAreas(const std::string& well, const std::string& from,
 }
 
 Result<std::string> FieldReader::LatestTime(const std::string& well) {
-  Result<QueryResult> rows =
-      well.empty() ? Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {Horizon()})
-                   : Query("SELECT MAX(RQ) FROM Figure WHERE ID = ? AND RQ <= ?", {well, Horizon()});
-  if (!rows.ok()) return rows.status();
-  const std::string time = rows->rows.empty() ? "" : Text(rows->rows[0], 0);
-  if (time.empty()) return Status::NotFound("no card of this well");
+  Result<std::string> time =
+      WithDatabase([&](Database& db) { return db.NewestCardTime(Horizon(), well); });
+  if (!time.ok()) return time.status();
+  if (time->empty()) return Status::NotFound("no card of this well");
   return time;
 }
 
@@ -511,7 +508,8 @@ Result<std::string> FieldReader::CardImage(const std::string& well, const std::s
   Result<Figure> card = Record(well, time);
   if (!card.ok()) return card.status();
   if (!classic) {
-    Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, *card);
+    Result<std::pair<PumpCardInput, PumpCardResult>> pump =
+        PumpCardOf(well, *card, StoredPumpCard(well, time));
     if (pump.ok()) {
       // The well and the time on top, so that a saved picture says what it shows.
       const CString title(Utf8ToGbkExactly(well + "   " + time).value_or(time));
@@ -544,99 +542,47 @@ Result<CardDetail> FieldReader::Card(const std::string& well, const std::string&
   detail.figures.card_area_kn_m = CardArea(card);
   // The stored pump figures, as the list of cards has them; the points of
   // the pump card the picture draws (computed anew when none is stored).
-  Result<QueryResult> stored = Query(
-      "SELECT Fillage, Condition, Confidence, Displacement, FluidLoad, NetStroke, GrossStroke "
-      "FROM PumpCard "
-      "WHERE ID = ? AND RQ = ?",
-      {well, time});
-  if (stored.ok() && !stored->rows.empty() && stored->rows[0].size() > 6 && stored->rows[0][1]) {
-    const Row& row = stored->rows[0];
-    auto num = [&](size_t i) { return std::strtod(Text(row, i).c_str(), nullptr); };
-    CardFigures& f = detail.figures;
-    f.fillage = num(0);
-    f.pump_condition = Text(row, 1);
-    f.confidence = num(2);
-    f.displacement_m3d = num(3);
-    f.fluid_load_kn = num(4);
-    f.net_stroke_m = num(5);
-    f.gross_stroke_m = num(6);
-  }
-  Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, card);
+  const std::optional<PumpCardRow> stored = StoredPumpCard(well, time);
+  if (stored) AddPumpFigures(*stored, detail.figures);
+  Result<std::pair<PumpCardInput, PumpCardResult>> pump = PumpCardOf(well, card, stored);
   if (pump.ok()) {
     for (const PumpCardPoint& q : pump->second.points) {
       detail.pump.push_back({q.position_m, q.load_n / 1000});
     }
     // The stored row keeps the call, not what decided it: the card is read
-    // again by the path that stored it for its runner-up and evidence. The
-    // call shown is the stored one; where the reading now differs (a row
-    // of an earlier analysis) what decided it is not shown as if it were.
+    // again by the path that stored it for its runner-up and evidence.
     if (Result<PumpCardResult> now = ComputePumpCard(pump->first); now.ok()) {
-      CardDiagnosis d;
-      const bool stored_call = !detail.figures.pump_condition.empty();
-      d.condition = stored_call ? detail.figures.pump_condition
-                                : std::string(PumpConditionName(now->condition));
-      d.confidence = stored_call ? detail.figures.confidence.value_or(0) : now->confidence;
-      d.stale = stored_call && (d.condition != PumpConditionName(now->condition) ||
-                                std::fabs(d.confidence - now->confidence) > 0.005);
-      if (!d.stale) {
-        d.runner_up = std::string(PumpConditionName(now->runner_up));
-        d.runner_up_confidence = now->runner_up_confidence;
-        for (PumpCondition c : now->also_present) d.also_present.emplace_back(PumpConditionName(c));
-        for (const PumpEvidence& e : now->evidence) {
-          d.evidence.push_back({std::string(e.name), std::string(e.unit),
-                                std::string(PumpConditionName(e.condition)), e.value, e.threshold,
-                                e.supports});
-        }
-        for (const PumpDataDoubt& x : now->doubts) {
-          const bool newtons = x.unit == "N" || x.unit == "N/m";
-          d.doubts.push_back({std::string(x.name),
-                              x.unit == "N" ? "kN" : x.unit == "N/m" ? "kN/m" : std::string(x.unit),
-                              newtons ? x.card_value / 1000 : x.card_value,
-                              newtons ? x.record_value / 1000 : x.record_value});
-        }
-        const PumpRodCheck& c = now->rod_check;
-        d.rods_fitted = c.fitted;
-        d.rod_weight_kn = c.weight_n / 1000;
-        d.assumed_rod_weight_kn = c.assumed_weight_n / 1000;
-        d.card_rod_weight_kn = c.card_weight_n / 1000;
-        d.rod_stiffness_kn_m = c.stiffness_n_per_m / 1000;
-        d.assumed_rod_stiffness_kn_m = c.assumed_stiffness_n_per_m / 1000;
-        d.parted_depth_m = c.parted_depth_m;
-        d.incomplete_fill = now->incomplete_fill_score;
-        d.fluid_pound = now->fluid_pound_score;
-        d.gas_interference = now->gas_interference_score;
-      } else {
-        d.runner_up = "unknown";
-      }
-      detail.diagnosis = std::move(d);
-      // The well's record is the well's own data: its wellhead pressure a
-      // given one.
-      LoadingWell well_data;
-      if (Result<app::LoadingWellText> text = WellLoadingText(well); text.ok()) {
-        if (Result<LoadingWell> w = app::LoadingWellFromText(*text); w.ok()) well_data = *w;
-      }
-      well_data.tubing_pressure_pa = pump->first.wellhead_pressure_pa;
-      well_data.times_measured = false;  // the decoder's times, not the controller's
-      Result<Loading> l = ComputeLoading(pump->first, *now, well_data);
-      if (!l.ok() && well_data.unit) {
-        // The unit's data does not serve: the rest stands, and says why.
-        const std::string why = l.status().message();
-        well_data.unit.reset();
-        l = ComputeLoading(pump->first, *now, well_data);
-        if (l.ok()) l->torque_note = "no gearbox torque: " + why;
-      }
-      if (l.ok()) detail.loading = std::move(*l);
+      detail.diagnosis = DiagnosisOf(detail.figures, *now);
+      detail.loading = CardLoading(well, pump->first, *now);
     }
   } else if (pump.status().code() == ErrorCode::kDatabase) {
     return pump.status();
   }
-  const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
-  detail.surface.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    detail.surface.push_back(
-        {card.Points[i].W * static_cast<double>(card.chongcheng), card.Points[i].F / 100.0});
-  }
+  detail.surface = SurfaceOf(card);
   return detail;
+}
+
+std::optional<Loading> FieldReader::CardLoading(const std::string& well,
+                                                const PumpCardInput& input,
+                                                const PumpCardResult& now) {
+  // The well's record is the well's own data: its wellhead pressure a
+  // given one.
+  LoadingWell well_data;
+  if (Result<app::LoadingWellText> text = WellLoadingText(well); text.ok()) {
+    if (Result<LoadingWell> w = app::LoadingWellFromText(*text); w.ok()) well_data = *w;
+  }
+  well_data.tubing_pressure_pa = input.wellhead_pressure_pa;
+  well_data.times_measured = false;  // the decoder's times, not the controller's
+  Result<Loading> l = ComputeLoading(input, now, well_data);
+  if (!l.ok() && well_data.unit) {
+    // The unit's data does not serve: the rest stands, and says why.
+    const std::string why = l.status().message();
+    well_data.unit.reset();
+    l = ComputeLoading(input, now, well_data);
+    if (l.ok()) l->torque_note = "no gearbox torque: " + why;
+  }
+  if (!l.ok()) return std::nullopt;
+  return std::move(*l);
 }
 
 }  // namespace tervolin::serve

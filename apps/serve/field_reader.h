@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "field/loading_fields.h"
@@ -171,14 +172,18 @@ class FieldReader {
                                 const std::string& ext, bool classic);
 
  private:
-  class Connection;
-  // Runs a statement (UTF-8, values bound) on a connection of the pool.
-  Result<QueryResult> Query(const std::string& sql, const std::vector<std::string>& params);
+  // Lends a connection of the pool to read (a fresh one when none is
+  // idle); one whose read failed is dropped, so the next read opens anew.
+  template <typename Read>
+  auto WithDatabase(Read&& read) -> decltype(read(std::declval<Database&>()));
   // The surface card areas of cards, from their points.
   void AddCardAreas(const std::string& well, const std::string& from, const std::string& to,
                     std::vector<CardFigures>& cards);
   // The card as the library's record, points included.
   Result<Figure> Record(const std::string& well, const std::string& time);
+  // The card's row of table PumpCard; none when it has none or the table
+  // cannot be read (a card ingested before PumpCard existed).
+  std::optional<PumpCardRow> StoredPumpCard(const std::string& well, const std::string& time);
   // GT.cfg's wells, read again when the file changed.
   std::map<std::string, std::string> Addresses();
   // A well's loading data from table WellLoading (kNotFound: none, or a
@@ -189,8 +194,21 @@ class FieldReader {
   Result<JingParam> WellParameters(const std::string& well);
   // The card's surface card and its stored pump card (else one computed
   // anew), as DrawPumpCardPlot takes them.
-  Result<std::pair<PumpCardInput, PumpCardResult>> PumpCardOf(const std::string& well,
-                                                               const Figure& card);
+  Result<std::pair<PumpCardInput, PumpCardResult>> PumpCardOf(
+      const std::string& well, const Figure& card, const std::optional<PumpCardRow>& stored);
+  // What the card says of the well's loading, on the well's own data.
+  std::optional<Loading> CardLoading(const std::string& well, const PumpCardInput& input,
+                                     const PumpCardResult& now);
+
+  // The steps of Wells: the wells with cards (their newest cards and the
+  // marks of their windows, by field.wells' index), the loading of each
+  // newest card, the wells of GT.cfg without cards, and the recent cards
+  // of the wells whose window changed.
+  Result<std::vector<std::string>> AddWellsWithCards(const std::map<std::string, std::string>& addresses,
+                                           const std::string& horizon, FieldSummary& field);
+  void AddNewestLoadings(const std::string& horizon, FieldSummary& field);
+  Status AddRecentCardsOfWindow(const std::vector<std::string>& marks, const std::string& horizon,
+                                FieldSummary& field);
 
   // Each well's recent cards as last read for a window of cards, with the
   // mark of the window they were read under (its first and last card

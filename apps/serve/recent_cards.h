@@ -1,11 +1,10 @@
 // The newest cards of every well, for the statuses and events of the wells
-// page: one statement that seeks each well's window in the (ID, RQ)
-// indexes of Figure and PumpCard, so its cost follows the wells and the
-// window, not every card stored.
+// page: each well's window of recent cards as Database::ReadRecentCards
+// reads it from the indexes of Figure and PumpCard (its cost follows the
+// wells and the window, not every card stored), as the page's figures.
 #ifndef TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
 #define TERVOLIN_APPS_SERVE_RECENT_CARDS_H_
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,27 +18,19 @@
 namespace tervolin::serve {
 
 // By well name: its last `window` cards, oldest first: their times and,
-// where PumpCard has them, their pump figures (fillage, condition,
-// confidence, displacement; analysed set). A card without a pump card
-// carries its time alone.
-// Runs a statement (values bound) on the field's database.
-using QueryFunction =
-    std::function<Result<QueryResult>(const std::string& sql, const std::vector<std::string>&)>;
-
-// A database made before table PumpCard gives the times alone.
-// Cards after horizon (a padded time) are left out. With wells, only
-// theirs are read (a few hundred at most per call: each is a bound value).
+// where PumpCard has them, their pump figures (condition, confidence;
+// fillage and displacement for the newest; analysed set). A card without
+// a pump card carries its time alone, as does every card of a database
+// made before table PumpCard. Cards after horizon (a padded time) are
+// left out. With wells, only theirs are read (a few hundred at most per
+// call: each is a bound value).
 using RecentCards = std::map<std::string, std::vector<CardFigures>>;
-Result<RecentCards> ReadRecentCards(const QueryFunction& query, int window,
-                                    const std::string& horizon,
+Result<RecentCards> ReadRecentCards(Database& db, int window, const std::string& horizon,
                                     const std::vector<std::string>* wells = nullptr);
 
-// Reads the recent cards of field.settings.window_cards into each well of
-// the field that has a newest card (field.wells[i].last), with the pump
+// Copies the recent cards (ReadRecentCards' answer) into each well of the
+// field that has a newest card (field.wells[i].last), with the pump
 // figures of that newest card.
-Status AddRecentCards(const QueryFunction& query, const std::string& horizon,
-                      FieldSummary& field);
-// The same from cards read before (ReadRecentCards' answer; copied).
 void ApplyRecentCards(const RecentCards& recent, FieldSummary& field);
 
 // Each well's status from its recent cards, as of the field's newest card.

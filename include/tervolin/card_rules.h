@@ -13,10 +13,19 @@
 
 namespace tervolin {
 
-// Whether the card carries an analysis: llcl above the analysed mark
-// (1e-07 m3/d) and llcl and cl finite numbers. The rule GTCL_DLL uses to
-// decide that a card it was handed needs no analysis.
+// A card whose llcl (theoretical production, m3/d) is at or below this
+// carries no analysis. Stored figures have two decimals, so the mark
+// separates 0 from the rest.
+inline constexpr double kAnalysedMark = 1e-07;
+
+// Whether the card carries an analysis: llcl above kAnalysedMark and llcl
+// and cl finite numbers. The rule GTCL_DLL uses to decide that a card it
+// was handed needs no analysis.
 TERVOLIN_EXPORT bool IsAnalysed(const Figure& card);
+
+// The SQL condition that keeps the stored cards without an analysis, on
+// the named llcl column: "<column> <= 1e-07".
+TERVOLIN_EXPORT std::string NotAnalysedCondition(std::string_view llcl_column);
 
 // What a time text may be, and what a bare day or minute stands for.
 enum class TimeForm {

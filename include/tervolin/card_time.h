@@ -1,12 +1,15 @@
-// Whether a card's test time is a moment that exists: a real calendar day
-// (no 31 April, no 29 February outside leap years, no month 0) and a real
-// time of day, and whether it lies ahead of the host's clock, as a
-// terminal whose clock ran wrong sends. Reentrant; no state. The legacy
-// exports do not call these: they store the time a packet carries.
+// A card's test time: its padded text (the form the card tables key rows
+// by), whether its bytes may key a row, whether it is a moment that exists
+// (a real calendar day, no 31 April, no 29 February outside leap years, no
+// month 0, and a real time of day), and whether it lies ahead of the
+// host's clock, as a terminal whose clock ran wrong sends. Reentrant; no
+// state. The legacy exports use only the text and the range: they store
+// the time a packet carries.
 #ifndef TERVOLIN_CARD_TIME_H_
 #define TERVOLIN_CARD_TIME_H_
 
 #include <ctime>
+#include <string>
 
 #include "tervolin/records.h"
 #include "tervolin/status.h"
@@ -20,6 +23,19 @@ struct TestTime {
 };
 
 TERVOLIN_EXPORT TestTime TestTimeOf(const GTDATA& packet);
+
+// Whether the packet's time bytes may key a row: year byte at most 99,
+// month 12, day 31, hour 23, minute and second 59 (no lower bound, no
+// calendar: the tables have always taken such times).
+TERVOLIN_EXPORT bool TimeInRange(const GTDATA& packet);
+
+// "yyyy-mm-dd hh:mm:ss", every part two digits and the year four: the text
+// of a card's test time as the card tables store it (a card's RQ).
+TERVOLIN_EXPORT std::string PaddedTimeText(const TestTime& time);
+
+// The padded text of a packet's time ("20yy-mm-dd hh:mm:ss"); a year byte
+// above 99 follows the "20" whole.
+TERVOLIN_EXPORT std::string PaddedTimeText(const GTDATA& packet);
 
 // kInvalidArgument saying what is wrong ("2026-02-31 is not a day:
 // February 2026 has 28 days") for a time that is not a real moment.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tervolin/jing_param.h"
+#include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
@@ -62,6 +63,35 @@ struct StoredFigure {
 struct WellNewestCard {
   StoredFigure card;
   long long cards_after = 0;
+};
+
+// What the wells page shows of each well (Database::ReadWellWindows).
+struct WellWindowFilter {
+  std::string until;     // a padded time: later cards are left out (a clock ahead)
+  std::string day_from;  // cards_in_day counts the cards after this padded time
+  int window_cards = 1;  // how many recent cards make a well's window
+  size_t limit = 0;      // at most this many wells, in well order; 0 for all
+};
+
+struct WellWindow {
+  // The well's newest card up to until, its figures only, read as a
+  // summary reads them (no points; a NULL figure is 0).
+  StoredFigure newest;
+  long long cards_in_day = 0;  // its cards after day_from, up to until
+  // Changes whenever the well's window of recent cards does: its first and
+  // last card, how many cards it holds when short, and how many pump cards
+  // with a sum over their calls.
+  std::string mark;
+};
+
+// A card of a well's window of recent cards (Database::ReadRecentCards).
+struct RecentCard {
+  std::string time;
+  bool pump_card = false;                // table PumpCard holds a row for the card
+  std::optional<std::string> condition;  // that row's call; none: NULL
+  double confidence = 0;                 // of the call, to thousandths
+  // The newest card's only: its fillage (0..1) and displacement, m3/d.
+  std::optional<double> fillage, displacement_m3_per_day;
 };
 
 // Rows of one query, fetched whole; NULL as nullopt, every value as text.
@@ -111,6 +141,38 @@ class Database {
   TERVOLIN_EXPORT Result<std::vector<WellNewestCard>> ReadNewestCards(const std::string& after,
                                                                       size_t limit,
                                                                       bool pump_cards);
+
+  // The time of the newest card (a padded time) at or before until, of
+  // one well or, for an empty well, of the field; empty when there is
+  // none. kDatabase when table Figure cannot be read.
+  TERVOLIN_EXPORT Result<std::string> NewestCardTime(const std::string& until,
+                                                     const std::string& well = "");
+
+  // The cards the filter selects (its points ignored) as a summary lists
+  // them: figures only, a NULL figure as 0 rather than a refused read,
+  // and with pump_cards each card's PumpCard figures without their points
+  // (a database made before table PumpCard gives the cards alone). Fails
+  // as ReadCards does for a filter value that does not check out.
+  TERVOLIN_EXPORT Result<std::vector<StoredFigure>> ReadCardSummaries(const CardFilter& filter);
+
+  // Each well with cards up to filter.until, in well order: its newest
+  // card, its cards of the day and the mark of its window, from the
+  // indexes alone (a step per well along (ID, RQ)). kDatabase when the
+  // tables cannot be read.
+  TERVOLIN_EXPORT Result<std::vector<WellWindow>> ReadWellWindows(const WellWindowFilter& filter);
+
+  // By well: its last `window` cards up to until, oldest first, each with
+  // its pump card's call where table PumpCard holds one (a database made
+  // before the table gives the times alone). Read from the indexes alone.
+  // With wells, only theirs (each a bound value: a few hundred at most).
+  TERVOLIN_EXPORT Result<std::map<std::string, std::vector<RecentCard>>> ReadRecentCards(
+      int window, const std::string& until, const std::vector<std::string>* wells = nullptr);
+
+  // The CardLoading rows of each well's newest card up to until, in no
+  // particular order. kDatabase when the tables cannot be read (also a
+  // database made before table CardLoading).
+  TERVOLIN_EXPORT Result<std::vector<CardLoadingRow>> ReadNewestCardLoadings(
+      const std::string& until);
 
   // The packet table dly holds for a card (its well and padded test time,
   // "yyyy-mm-dd hh:mm:ss"), decoded as ReadDataBase decodes it; nullopt

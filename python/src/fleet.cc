@@ -22,6 +22,7 @@
 
 #include "bind.h"
 #include "card.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/database.h"
 #include "tervolin/gbk.h"
@@ -288,9 +289,8 @@ py::list WellSpans(const std::string& connection, py::object wells, py::handle s
         }
         if (from) sql += " AND RQ >= ?", params.push_back(*from);
         if (to) sql += " AND RQ <= ?", params.push_back(*to);
-        // The mark of a card stored without an analysis, as the reading of
-        // cards without one has it: stored figures have two decimals.
-        if (unanalysed_only) sql += " AND llcl <= 1e-07";
+        // A card stored without an analysis, as the library reads such cards.
+        if (unanalysed_only) sql += " AND " + NotAnalysedCondition("llcl");
         sql += " GROUP BY ID ORDER BY ID";
         Result<QueryResult> got = (*db)->Query(sql, params);
         if (!got.ok()) return Status::Database("cannot read table Figure: " + got.status().message());

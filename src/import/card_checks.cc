@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "api.h"
-#include "card_time.h"
+#include "export_time.h"
 #include "pump/orientation.h"
 #include "pump/strokes.h"
 #include "units.h"
@@ -64,7 +64,7 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   std::string missing;
   auto lack = [&](const std::string& what) { missing += (missing.empty() ? "" : "; ") + what; };
   if (raw.well.empty()) lack("no well name: give --well or a well column");
-  const std::optional<CardTime> when = ParseCardTime(raw.time);
+  const std::optional<TestTime> when = ParseExportTime(raw.time);
   if (!when) {
     lack(raw.time.empty() ? std::string("no time: give --time or a time column")
                           : "time " + Excerpt(raw.time) + " is not yyyy-mm-dd hh:mm[:ss] in 2000..2099");
@@ -77,7 +77,7 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   ImportedCard card;
   card.where = raw.where;
   card.well = raw.well;
-  card.time = FormatCardTime(*when);
+  card.time = PaddedTimeText(*when);
   const double metres = import::MetresPer(units.position), newtons = import::NewtonsPer(units.load);
   std::vector<double> p(n), f(n);
   for (size_t k = 0; k < n; ++k) p[k] = raw.position[k] * metres, f[k] = raw.load[k] * newtons;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "api.h"
-#include "card_time.h"
+#include "export_time.h"
 #include "platform/excerpt.h"
 
 namespace tervolin::import {
@@ -73,7 +73,7 @@ Result<Figure> FigureOfImportedCard(const ImportedCard& card) {
 }
 
 Result<GTDATA> PacketOfImportedCard(const ImportedCard& card, uint16_t address) {
-  const std::optional<CardTime> t = ParseCardTime(card.time);
+  const std::optional<TestTime> t = ParseExportTime(card.time);
   if (!t) return Status::InvalidArgument("time " + Excerpt(card.time) + " is not a card time");
   GTDATA p{};
   p.Addr = address;

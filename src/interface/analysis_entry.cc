@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 
 namespace tervolin {
 CString NameWell(const WellAddrTable& wells, int in_use, const GTDATA& packet) {
@@ -16,7 +17,7 @@ CString NameWell(const WellAddrTable& wells, int in_use, const GTDATA& packet) {
 
 void CompleteCard(const GTDATA& packet, const CString& well, Figure& card) {
   card.ID = well;
-  card.RQ = PaddedTimeText(packet);
+  card.RQ = CString(PaddedTimeText(packet));
   card.chongcheng = static_cast<float>(packet.Stroke100 / 100.0);
   card.chongci = static_cast<float>(packet.Rate100 / 100.0);
 }
@@ -60,8 +61,8 @@ Analysis AnalyseCard(GTLY& analysis, Storage& storage, Figure& card) {
   return Analysis::kDone;
 }
 
-CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card,
-                         Analysis analysis) {
+CardStore StoreResults(Storage& storage, const GTDLY& packet, const Figure& card,
+                       Analysis analysis) {
   if (analysis == Analysis::kNoParameters) return storage.FailUnanalysed(&packet, &card);
   return storage.SaveResults(&packet, &card);
 }

@@ -49,8 +49,8 @@ Analysis AnalyseCard(GTLY& analysis, Storage& storage, Figure& card);
 // card with a number that is not finite is not stored, nor one whose
 // parameters could not be read (reported as its first store's failed
 // connect): hand in what AnalyseCard said.
-CardOutcome StoreResults(Storage& storage, const GTDLY& packet, const Figure& card,
-                         Analysis analysis = Analysis::kDone);
+CardStore StoreResults(Storage& storage, const GTDLY& packet, const Figure& card,
+                       Analysis analysis = Analysis::kDone);
 
 // The whole entry: names, completes, analyses and stores the card and
 // returns a copy of it as the result's one node. Throws std::bad_alloc;

@@ -6,6 +6,7 @@
 #include "storage/card_reads.h"
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
+#include "storage/summary_reads.h"
 #include "tervolin/database.h"
 
 namespace tervolin {
@@ -72,6 +73,27 @@ Result<std::vector<StoredFigure>> Database::ReadCards(const CardFilter& filter) 
 Result<std::vector<WellNewestCard>> Database::ReadNewestCards(const std::string& after,
                                                               size_t limit, bool pump_cards) {
   return Guarded([&] { return ReadNewestCardRows(*backend_, after, limit, pump_cards); });
+}
+
+Result<std::string> Database::NewestCardTime(const std::string& until, const std::string& well) {
+  return Guarded([&] { return ReadNewestCardTime(*backend_, until, well); });
+}
+
+Result<std::vector<StoredFigure>> Database::ReadCardSummaries(const CardFilter& filter) {
+  return Guarded([&] { return ReadCardSummaryRows(*backend_, postgres_, filter); });
+}
+
+Result<std::vector<WellWindow>> Database::ReadWellWindows(const WellWindowFilter& filter) {
+  return Guarded([&] { return ReadWellWindowRows(*backend_, postgres_, filter); });
+}
+
+Result<std::map<std::string, std::vector<RecentCard>>> Database::ReadRecentCards(
+    int window, const std::string& until, const std::vector<std::string>* wells) {
+  return Guarded([&] { return ReadRecentCardRows(*backend_, postgres_, window, until, wells); });
+}
+
+Result<std::vector<CardLoadingRow>> Database::ReadNewestCardLoadings(const std::string& until) {
+  return Guarded([&] { return ReadNewestCardLoadingRows(*backend_, until); });
 }
 
 Result<std::optional<GTDATA>> Database::ReadPacket(const std::string& well,

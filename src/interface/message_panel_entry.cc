@@ -7,6 +7,7 @@
 #include "render/chart_texts.h"
 #include "render/message_panel.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 
 namespace tervolin {
 
@@ -14,7 +15,7 @@ Report_s* ShowMessagePanel(CDC& dc, const CRect& rect, const WellAddrTable& well
                            GTLY& analysis, Storage& storage, const GTDLY& packet, Figure& card) {
   PanelValues values;
   values.well_name = NameWell(wells, in_use, packet);
-  values.time_text = PaddedTimeText(packet);
+  values.time_text = CString(PaddedTimeText(packet));
   DrawPanelCaption(dc, rect, values);
 
   // The rows are stored from a copy that carries the well name and the

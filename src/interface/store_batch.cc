@@ -7,24 +7,8 @@
 namespace tervolin {
 namespace {
 
-CardStore ToCardStore(CardOutcome outcome) {
-  switch (outcome) {
-    case CardOutcome::kStored:
-      return CardStore::kStored;
-    case CardOutcome::kPresent:
-      return CardStore::kAlreadyStored;
-    case CardOutcome::kSkipped:
-      return CardStore::kSkipped;
-    case CardOutcome::kRefused:
-      return CardStore::kRefused;
-    case CardOutcome::kFailed:
-      break;
-  }
-  return CardStore::kFailed;
-}
-
 StoredCard ToStoredCard(const CardRecord& record) {
-  return {GbkToUtf8(record.well.str()), GbkToUtf8(record.time.str()), ToCardStore(record.outcome)};
+  return {GbkToUtf8(record.well.str()), GbkToUtf8(record.time.str()), record.outcome};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pump/shoelace.h"
 #include "units.h"
 
 namespace tervolin::loading {
@@ -26,12 +27,8 @@ Status CheckPressure(const std::optional<double>& p, const char* name) {
 }  // namespace
 
 double LoopWork(std::span<const double> x, std::span<const double> y) {
-  double twice = 0;
-  const size_t n = x.size();
-  for (size_t k = 0; k < n; ++k) {
-    const size_t j = (k + 1) % n;
-    twice += x[k] * y[j] - x[j] * y[k];
-  }
+  const double twice = pump::TwiceSignedArea(
+      x.size(), [&](size_t k) { return x[k]; }, [&](size_t k) { return y[k]; });
   return -twice / 2;  // the shoelace is positive counter-clockwise
 }
 

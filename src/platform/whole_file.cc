@@ -1,4 +1,4 @@
-// WholeFile: POSIX open, write, fsync and rename.
+// WholeFile and WriteWholeFile: POSIX open, write, fsync and rename.
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+
+#include "tervolin/whole_file.h"
 
 namespace tervolin {
 namespace {
@@ -100,6 +102,13 @@ Status WholeFile::Commit() {
   }
   temp_.clear();
   return Status::Ok();
+}
+
+Status WriteWholeFile(const std::string& path, std::string_view bytes) {
+  Result<std::unique_ptr<WholeFile>> file = WholeFile::Open(path);
+  if (!file.ok()) return file.status();
+  if (Status s = (*file)->Write(bytes); !s.ok()) return s;
+  return (*file)->Commit();
 }
 
 }  // namespace tervolin

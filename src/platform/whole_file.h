@@ -1,4 +1,5 @@
-// WholeFile: a file written whole or not at all. A regular file (or a new
+// WholeFile: a file written whole or not at all, and WriteWholeFile
+// (tervolin/whole_file.h), the same in one call. A regular file (or a new
 // one) is written to a temporary created beside it with O_EXCL|O_NOFOLLOW
 // (no planted link is followed, no other file is touched), synced and
 // renamed over it only when complete; a device or FIFO the path names

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shoelace.h"
+
 namespace tervolin::pump {
 namespace {
 
@@ -35,12 +37,9 @@ double Median(std::vector<double> v) {
 template <typename X, typename Y>
 double ScaledArea(size_t n, X x, Y y, double dx, double dy) {
   const double sx = 1 / dx, sy = 1 / dy;
-  double twice = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const size_t j = NextPoint(k, n);
-    twice += (x(k) * sx) * (y(j) * sy) - (x(j) * sx) * (y(k) * sy);
-  }
-  return std::fabs(twice) / 2;
+  return std::fabs(TwiceSignedArea(
+             n, [&](size_t k) { return x(k) * sx; }, [&](size_t k) { return y(k) * sy; })) /
+         2;
 }
 
 // The points of one stroke: from `from` to `to` round the cycle.

@@ -14,6 +14,7 @@
 #include "api.h"
 #include "card_evidence.h"
 #include "rod_string.h"
+#include "shoelace.h"
 #include "strokes.h"
 #include "tervolin/pump_card.h"
 
@@ -28,15 +29,10 @@ double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 // scaled to the box (so no product can overflow).
 double AreaRatio(const std::vector<PumpCardPoint>& p, double x0, double dx, double y0, double dy) {
   const double sx = 1 / dx, sy = 1 / dy;
-  double twice = 0;
-  for (size_t k = 0; k < p.size(); ++k) {
-    const PumpCardPoint& a = p[k];
-    const PumpCardPoint& b = p[NextPoint(k, p.size())];
-    const double ax = (a.position_m - x0) * sx, ay = (a.load_n - y0) * sy;
-    const double bx = (b.position_m - x0) * sx, by = (b.load_n - y0) * sy;
-    twice += ax * by - bx * ay;
-  }
-  return std::fabs(twice) / 2;
+  return std::fabs(TwiceSignedArea(
+             p.size(), [&](size_t k) { return (p[k].position_m - x0) * sx; },
+             [&](size_t k) { return (p[k].load_n - y0) * sy; })) /
+         2;
 }
 
 // The measurements of PumpCardFeatures, as they have always been read.

@@ -24,6 +24,7 @@
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 
 namespace tervolin {
 namespace {
@@ -671,7 +672,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
   std::vector<CString> plains(cards.size()), paddeds(cards.size());
   for (size_t i : storable) {
     plains[i] = TimeText(cards[i]->packet);
-    paddeds[i] = PaddedTimeText(cards[i]->packet);
+    paddeds[i] = CString(PaddedTimeText(cards[i]->packet));
   }
   Status begun = Begin(settings_.pDb);
   if (!begun.ok()) return begun;
@@ -1125,7 +1126,7 @@ CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
     Status begun = Begin(settings_.pDb);
     if (begun.ok() && !one_) begun = Begin(settings_.pDba);
     Status gone = begun.ok() ? DeleteCardRows(card, TimeText(card.packet),
-                                              PaddedTimeText(card.packet))
+                                              CString(PaddedTimeText(card.packet)))
                              : begun;
     const bool committed = gone.ok() && conn_.Commit(settings_.pDb) &&
                            (one_ || conn_.Commit(settings_.pDba));
@@ -1160,7 +1161,7 @@ CardWritten BatchWriter::WriteOne(const CardToWrite& card) {
     }
     return out;
   }
-  out.outcome = end.outcome == CardOutcome::kStored ? CardStore::kStored : CardStore::kAlreadyStored;
+  out.outcome = end.outcome == CardStore::kStored ? CardStore::kStored : CardStore::kAlreadyStored;
   return out;
 }
 

@@ -10,30 +10,19 @@
 #include <cstring>
 
 #include "platform/gbk.h"
+#include "storage/figure_codec.h"
 #include "storage/figure_row.h"
 #include "storage/hex.h"
 #include "storage/jingcs_row.h"
 #include "storage/pg_array_text.h"
+#include "storage/pump_card_codec.h"
 #include "storage/row_source.h"
 #include "tervolin/card_rules.h"
 
 namespace tervolin {
 namespace {
 
-constexpr char kFigureColumns[] =
-    "f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, f.MinW AS MinW, "
-    "f.PointCount AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, "
-    "f.llcl AS llcl, f.cl AS cl, f.p AS p";
-// The same without the points, which a summary does not show.
-constexpr char kFiguresOnly[] =
-    "f.ID AS ID, f.RQ AS RQ, f.MaxF AS MaxF, f.MinF AS MinF, f.MaxW AS MaxW, f.MinW AS MinW, "
-    "0 AS PointCount, f.chongcheng AS chongcheng, f.chongci AS chongci, f.llcl AS llcl, "
-    "f.cl AS cl, '' AS p";
-constexpr char kPumpColumns[] =
-    ", pc.ID AS PcID, pc.GrossStroke AS PcGrossStroke, pc.NetStroke AS PcNetStroke, "
-    "pc.Fillage AS PcFillage, pc.FluidLoad AS PcFluidLoad, pc.Displacement AS PcDisplacement, "
-    "pc.Condition AS PcCondition, pc.Confidence AS PcConfidence, pc.PointCount AS PcPointCount, "
-    "pc.p AS PcP";
+constexpr char kPumpPrefix[] = "Pc";
 constexpr char kPumpJoin[] = " LEFT JOIN PumpCard pc ON pc.ID = f.ID AND pc.RQ = f.RQ";
 
 // The well name as the table holds it (GBK) must come back unchanged, or
@@ -63,30 +52,12 @@ double Number(const DbRows& rows, size_t row, const char* column) {
   return value;
 }
 
-std::optional<PumpCardRow> PumpRowOf(const DbRows& rows, size_t row, const StoredFigure& card) {
-  if (Text(rows, row, "PcID") == nullptr) return std::nullopt;  // the card has none
-  PumpCardRow p;
-  p.well_name = card.well;
-  p.test_time = card.time;
-  p.gross_stroke_m = Number(rows, row, "PcGrossStroke");
-  p.net_stroke_m = Number(rows, row, "PcNetStroke");
-  p.fillage = Number(rows, row, "PcFillage");
-  p.fluid_load_kn = Number(rows, row, "PcFluidLoad");
-  p.displacement_m3_per_day = Number(rows, row, "PcDisplacement");
-  const std::string* condition = Text(rows, row, "PcCondition");
-  p.condition = condition != nullptr ? *condition : "";
-  p.confidence = Number(rows, row, "PcConfidence");
-  p.point_count = static_cast<int>(Number(rows, row, "PcPointCount"));
-  const std::string* points = Text(rows, row, "PcP");
-  p.points_hex = points != nullptr ? *points : "";
-  return p;
-}
-
 // Every row as a card; the first that cannot be read fails the read.
 Result<std::vector<StoredFigure>> CardsOf(const DbRows& rows, bool pump_cards) {
   std::vector<StoredFigure> cards;
   cards.reserve(rows.rows.size());
   std::vector<uint8_t> bytes;
+  const PumpCardDecoder pumps(rows.columns, kPumpPrefix);
   for (size_t r = 0; r < rows.rows.size(); ++r) {
     StoredFigure& stored = cards.emplace_back();
     const std::string where = "row " + std::to_string(r + 1) + " of table Figure: ";
@@ -96,7 +67,7 @@ Result<std::vector<StoredFigure>> CardsOf(const DbRows& rows, bool pump_cards) {
       }
       stored.well = GbkToUtf8(stored.card.ID.str());
       stored.time = GbkToUtf8(stored.card.RQ.str());
-      if (pump_cards) stored.pump_card = PumpRowOf(rows, r, stored);
+      if (pump_cards) stored.pump_card = pumps.Decode(rows.rows[r], stored.well, stored.time);
     } catch (const DbError& e) {
       return Status::Database(where + GbkToUtf8(ErrorText(e).str()));
     }
@@ -104,8 +75,10 @@ Result<std::vector<StoredFigure>> CardsOf(const DbRows& rows, bool pump_cards) {
   return cards;
 }
 
-Result<DbRows> Run(DbBackend& backend, const std::string& sql,
-                   const std::vector<std::string>& params, const char* what) {
+}  // namespace
+
+Result<DbRows> RunRead(DbBackend& backend, const std::string& sql,
+                       const std::vector<std::string>& params, const char* what) {
   DbRows rows;
   try {
     backend.Run(sql, params, &rows);
@@ -116,15 +89,13 @@ Result<DbRows> Run(DbBackend& backend, const std::string& sql,
   return rows;
 }
 
-}  // namespace
+Status CheckWellName(const std::string& well) { return CheckWell(well); }
 
-Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFilter& filter) {
-  std::string sql = std::string("SELECT ") + (filter.points ? kFigureColumns : kFiguresOnly);
-  if (filter.pump_cards) sql += kPumpColumns;
-  sql += " FROM Figure f";
-  if (filter.pump_cards) sql += kPumpJoin;
-  sql += " WHERE 1 = 1";
-  std::vector<std::string> params;
+Result<CardSelection> CardSelectionOf(const CardFilter& filter) {
+  CardSelection out;
+  std::string& sql = out.where;
+  std::vector<std::string>& params = out.params;
+  sql = " WHERE 1 = 1";
   if (filter.well) {
     if (Status s = CheckWell(*filter.well); !s.ok()) return s;
     sql += " AND f.ID = ?";
@@ -156,11 +127,21 @@ Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFil
     params.push_back(filter.after->first);
     params.push_back(filter.after->second);
   }
-  // Stored figures have two decimals, so the mark separates 0 from the rest.
-  if (filter.not_analysed_only) sql += " AND f.llcl <= 1e-07";
+  if (filter.not_analysed_only) sql += " AND " + NotAnalysedCondition("f.llcl");
   sql += filter.newest_first ? " ORDER BY f.RQ DESC, f.ID" : " ORDER BY f.ID, f.RQ";
   if (filter.limit > 0) sql += " LIMIT " + std::to_string(filter.limit);
-  Result<DbRows> rows = Run(backend, sql, params, "table Figure");
+  return out;
+}
+
+Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFilter& filter) {
+  Result<CardSelection> selection = CardSelectionOf(filter);
+  if (!selection.ok()) return selection.status();
+  std::string sql = "SELECT " + FigureSelectList("f", filter.points);
+  if (filter.pump_cards) sql += ", " + PumpCardSelectList("pc", kPumpPrefix, true);
+  sql += " FROM Figure f";
+  if (filter.pump_cards) sql += kPumpJoin;
+  sql += selection->where;
+  Result<DbRows> rows = RunRead(backend, sql, selection->params, "table Figure");
   if (!rows.ok()) return rows.status();
   return CardsOf(*rows, filter.pump_cards);
 }
@@ -171,16 +152,16 @@ Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const
       "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL "
       "SELECT (SELECT MIN(ID) FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) "
       "SELECT ";
-  sql += kFiguresOnly;
+  sql += FigureSelectList("f", false);
   sql += ", (SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > ?) AS CardsAfter";
-  if (pump_cards) sql += kPumpColumns;
+  if (pump_cards) sql += ", " + PumpCardSelectList("pc", kPumpPrefix, true);
   sql +=
       " FROM w JOIN Figure f ON f.ID = w.ID AND "
       "f.RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = w.ID)";
   if (pump_cards) sql += kPumpJoin;
   sql += " ORDER BY f.ID";
   if (limit > 0) sql += " LIMIT " + std::to_string(limit);
-  Result<DbRows> rows = Run(backend, sql, {after}, "table Figure");
+  Result<DbRows> rows = RunRead(backend, sql, {after}, "table Figure");
   if (!rows.ok()) return rows.status();
   Result<std::vector<StoredFigure>> cards = CardsOf(*rows, pump_cards);
   if (!cards.ok()) return cards.status();
@@ -236,7 +217,7 @@ Result<std::optional<GTDATA>> ReadPacketRow(DbBackend& backend, const std::strin
   Result<PacketKey> key = PacketKeyOf(well, test_time);
   if (!key.ok()) return key.status();
   Result<DbRows> rows =
-      Run(backend, "SELECT ID, str FROM dly WHERE ID = ? AND (timedata = ? OR timedata = ?)",
+      RunRead(backend, "SELECT ID, str FROM dly WHERE ID = ? AND (timedata = ? OR timedata = ?)",
           {well, key->unpadded, key->padded}, "table dly");
   if (!rows.ok()) return rows.status();
   std::vector<uint8_t> bytes;
@@ -301,7 +282,7 @@ Result<std::vector<Result<std::optional<GTDATA>>>> ReadPacketRows(
         params.insert(params.end(), {cards[i].first, keys[i].unpadded, keys[i].padded});
       }
     }
-    Result<DbRows> rows = Run(backend, sql, params, "table dly");
+    Result<DbRows> rows = RunRead(backend, sql, params, "table dly");
     if (!rows.ok()) return rows.status();
     for (size_t r = 0; r < rows->rows.size(); ++r) {
       const std::string* well = Text(*rows, r, "ID");
@@ -323,7 +304,7 @@ Result<std::vector<Result<std::optional<GTDATA>>>> ReadPacketRows(
 }
 
 Result<std::map<std::string, JingParam>> ReadWellRows(DbBackend& backend) {
-  Result<DbRows> rows = Run(backend, "SELECT * FROM JingCS", {}, "table JingCS");
+  Result<DbRows> rows = RunRead(backend, "SELECT * FROM JingCS", {}, "table JingCS");
   if (!rows.ok()) return rows.status();
   std::map<std::string, JingParam> wells;
   for (size_t r = 0; r < rows->rows.size(); ++r) {

@@ -16,6 +16,23 @@
 
 namespace tervolin {
 
+// The part of a statement over table Figure (alias f) a filter makes:
+// " WHERE ..." with its order and limit, and the values it binds.
+struct CardSelection {
+  std::string where;
+  std::vector<std::string> params;
+};
+// kInvalidArgument for a filter value that does not check out.
+Result<CardSelection> CardSelectionOf(const CardFilter& filter);
+
+// kInvalidArgument for a well name that is empty or cannot be written in
+// GBK (it would not come back as the same name).
+Status CheckWellName(const std::string& well);
+
+// Runs a read; a failure is kDatabase "cannot read <what>: <message>".
+Result<DbRows> RunRead(DbBackend& backend, const std::string& sql,
+                       const std::vector<std::string>& params, const char* what);
+
 Result<std::vector<StoredFigure>> ReadCardRows(DbBackend& backend, const CardFilter& filter);
 Result<std::vector<WellNewestCard>> ReadNewestCardRows(DbBackend& backend, const std::string& after,
                                                        size_t limit, bool pump_cards);

@@ -84,19 +84,19 @@ bool Storage::OneDatabase() const {
   return !key.empty() && key == DbConn::KeyOf(settings_.pDba);
 }
 
-CardOutcome Storage::SaveResults(const GTDATA* packet, const Figure* card) {
-  if (packet == nullptr || card == nullptr) return CardOutcome::kSkipped;
-  const CardOutcome outcome = StoreCard(*packet, *card);
+CardStore Storage::SaveResults(const GTDATA* packet, const Figure* card) {
+  if (packet == nullptr || card == nullptr) return CardStore::kSkipped;
+  const CardStore outcome = StoreCard(*packet, *card);
   last_card_ = {card->ID, card->RQ, outcome};
   if (batch_) batch_->push_back(last_card_);
   return outcome;
 }
 
-CardOutcome Storage::FailUnanalysed(const GTDATA* packet, const Figure* card) {
-  if (packet == nullptr || card == nullptr) return CardOutcome::kSkipped;
-  CardOutcome outcome = CardOutcome::kSkipped;
+CardStore Storage::FailUnanalysed(const GTDATA* packet, const Figure* card) {
+  if (packet == nullptr || card == nullptr) return CardStore::kSkipped;
+  CardStore outcome = CardStore::kSkipped;
   if (Storable(*packet, card->ID)) {
-    outcome = CardOutcome::kFailed;
+    outcome = CardStore::kFailed;
     // The read has logged its failure already.
     ReportBox(reporter_, PacketStore().connect_box());
   }
@@ -105,9 +105,9 @@ CardOutcome Storage::FailUnanalysed(const GTDATA* packet, const Figure* card) {
   return outcome;
 }
 
-CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
-  if (!Storable(packet, card.ID)) return CardOutcome::kSkipped;
-  if (!CardWritable(card)) return CardOutcome::kRefused;
+CardStore Storage::StoreCard(const GTDATA& packet, const Figure& card) {
+  if (!Storable(packet, card.ID)) return CardStore::kSkipped;
+  if (!CardWritable(card)) return CardStore::kRefused;
   LoadSettings();
   // Boxes wait until the card's transaction has let go of its locks: a
   // modal box must not hold other hosts up.
@@ -120,7 +120,7 @@ CardOutcome Storage::StoreCard(const GTDATA& packet, const Figure& card) {
   held.PassBoxesTo(reporter_);
   if (end.failed != nullptr) {
     ReportStoreFailure(reporter_, *end.failed, end.failure, end.statement);
-    return CardOutcome::kFailed;
+    return CardStore::kFailed;
   }
   return end.outcome;
 }
@@ -156,13 +156,13 @@ CardRowsEnd StoreCardRows(DbConn& conn, const DbSettings& settings, bool one_dat
     inserted |= end.inserted_card;
   }
   if (end.failed != nullptr) {
-    out.outcome = CardOutcome::kFailed;
+    out.outcome = CardStore::kFailed;
     out.failed = end.failed;
     out.failure = end.failure;
     out.statement = end.statement;
     return out;
   }
-  out.outcome = inserted ? CardOutcome::kStored : CardOutcome::kPresent;
+  out.outcome = inserted ? CardStore::kStored : CardStore::kAlreadyStored;
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 
 namespace tervolin {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 StoreRow CardRow(const GTDATA& packet, const Figure& card, const CString* points,
                  std::vector<CString> (*values)(const Figure&, const CString*)) {
   const bool insertable = card.PointCount >= 1;
-  return {{TimeText(packet), PaddedTimeText(packet), card.ID},
+  return {{TimeText(packet), CString(PaddedTimeText(packet)), card.ID},
           insertable ? values(card, points) : std::vector<CString>(),
           insertable};
 }

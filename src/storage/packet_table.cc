@@ -9,6 +9,7 @@
 #include "storage/storage.h"
 #include "storage/store_rows.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 
 namespace tervolin {
 

@@ -15,29 +15,21 @@
 #include "tervolin/pump_card.h"
 #include "tervolin/records.h"
 #include "tervolin/status.h"
+#include "tervolin/store_batch.h"
 
 namespace tervolin {
-
-// What became of one card's three stores.
-enum class CardOutcome {
-  kStored,   // a row of it was inserted now (in a batch: once it commits)
-  kPresent,  // every row was there already
-  kSkipped,  // nothing to key rows by: well " " or a time byte out of range
-  kRefused,  // a number it would write is not finite; nothing stored
-  kFailed,   // reported (box and log); nothing of it is stored
-};
 
 struct CardRecord {
   CString well;  // the card's ID
   CString time;  // the card's RQ
-  CardOutcome outcome = CardOutcome::kSkipped;
+  CardStore outcome = CardStore::kSkipped;
 };
 
 // How a card's stores on conn ended (StoreCardRows). Boxes the
 // connection held are the caller's to take.
 struct CardRowsEnd {
-  CardOutcome outcome = CardOutcome::kFailed;  // kStored, kPresent or kFailed
-  const StoreTable* failed = nullptr;          // kFailed: the failing store
+  CardStore outcome = CardStore::kFailed;  // kStored, kAlreadyStored or kFailed
+  const StoreTable* failed = nullptr;      // kFailed: the failing store
   StoreFailure failure = StoreFailure::kNone;
   CString statement;  // for kStatement
 };
@@ -88,12 +80,12 @@ class Storage {
   // failure reports as the failing store says and rolls back the card's
   // stores, which then say nothing more. Inside a batch the card is a
   // savepoint of the batch's transactions.
-  CardOutcome SaveResults(const GTDATA* packet, const Figure* card);
+  CardStore SaveResults(const GTDATA* packet, const Figure* card);
 
   // A card not stored because its well's parameters could not be read
   // (ReadJingCS's *reached false): reported like a failed connect of its
   // first store, and recorded as failed.
-  CardOutcome FailUnanalysed(const GTDATA* packet, const Figure* card);
+  CardStore FailUnanalysed(const GTDATA* packet, const Figure* card);
 
   // The last card SaveResults handled.
   const CardRecord& last_card() const { return last_card_; }
@@ -124,7 +116,7 @@ class Storage {
   void Reset();
 
  private:
-  CardOutcome StoreCard(const GTDATA& packet, const Figure& card);
+  CardStore StoreCard(const GTDATA& packet, const Figure& card);
   bool OneDatabase() const;
 
   DbSettings settings_;

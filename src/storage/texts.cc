@@ -4,21 +4,9 @@
 
 namespace tervolin {
 
-bool TimeInRange(const GTDATA& p) {
-  return p.Year <= 99 && p.Month <= 12 && p.Day <= 31 && p.Hour <= 23 && p.Minute <= 59 &&
-         p.Second <= 59;
-}
-
 CString TimeText(const GTDATA& p) {
   CString text;
   text.Format("20%02d-%d-%d %d:%d:%d", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
-  return text;
-}
-
-CString PaddedTimeText(const GTDATA& p) {
-  CString text;
-  text.Format("20%02d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-              p.Second);
   return text;
 }
 

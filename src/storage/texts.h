@@ -1,4 +1,4 @@
-// The texts the table operations share: the packet's time texts and the
+// The texts the table operations share: the packet's unpadded time text and the
 // messages of boxes and log entries (GBK).
 #ifndef TERVOLIN_STORAGE_TEXTS_H_
 #define TERVOLIN_STORAGE_TEXTS_H_
@@ -9,14 +9,10 @@
 
 namespace tervolin {
 
-// Whether the packet's time bytes may key a row (no lower bound).
-bool TimeInRange(const GTDATA& packet);
-
 // "20yy-m-d h:m:s": year two digits, the rest unpadded.
 CString TimeText(const GTDATA& packet);
 
-// "20yy-mm-dd hh:mm:ss", every part two digits, the form of a card's RQ.
-CString PaddedTimeText(const GTDATA& packet);
+// The padded form, a card's RQ, is PaddedTimeText (tervolin/card_time.h).
 
 const CString& MsgConnectFailed();        // log, and box where it keeps the "！"
 const CString& MsgConnectFailedNoMark();  // box without the final "！"

@@ -53,6 +53,35 @@ TEST(CardTimeTest, APacketsTimeIsTwoThousandAndItsYear) {
   EXPECT_FALSE(CheckTestTime(t).ok());
 }
 
+// The text the card tables key rows by, from a packet as the legacy
+// exports store it: a year byte above 99 has always followed the "20" whole.
+TEST(CardTimeTest, PaddedTextOfAPacketsTime) {
+  struct Row {
+    uint8_t year, month, day, hour, minute, second;
+    const char* text;
+    bool in_range;
+  };
+  const Row rows[] = {
+      {6, 3, 5, 8, 7, 9, "2006-03-05 08:07:09", true},
+      {99, 12, 31, 23, 59, 59, "2099-12-31 23:59:59", true},
+      {0, 0, 0, 0, 0, 0, "2000-00-00 00:00:00", true},  // no lower bound
+      {150, 1, 2, 3, 4, 5, "20150-01-02 03:04:05", false},
+      {26, 13, 1, 0, 0, 0, "2026-13-01 00:00:00", false},
+      {26, 1, 1, 0, 60, 0, "2026-01-01 00:60:00", false},
+      {26, 1, 200, 0, 0, 0, "2026-01-200 00:00:00", false},
+  };
+  for (const Row& r : rows) {
+    GTDATA p{};
+    p.Year = r.year, p.Month = r.month, p.Day = r.day;
+    p.Hour = r.hour, p.Minute = r.minute, p.Second = r.second;
+    EXPECT_EQ(PaddedTimeText(p), r.text);
+    EXPECT_EQ(TimeInRange(p), r.in_range) << r.text;
+    if (r.year <= 99) {
+      EXPECT_EQ(PaddedTimeText(TestTimeOf(p)), r.text);
+    }
+  }
+}
+
 TEST(CardTimeTest, MoreThanADayAfterTheClockIsAhead) {
   setenv("TZ", "CST-8", 1);  // the host's clock is local time: UTC+8, no zone file needed
   tzset();

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
+#include "storage/card_loading_codec.h"
+#include "storage/figure_codec.h"
+#include "storage/pump_card_codec.h"
 #include "tervolin/card_rules.h"
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
@@ -392,6 +396,98 @@ TEST_P(DatabaseReads, ARowTheAnalysisCannotReadIsLeftOut) {
   Result<std::map<std::string, JingParam>> wells = read_->ReadWellParameters();
   ASSERT_TRUE(wells.ok()) << wells.status().message();
   EXPECT_EQ(wells->count("half"), 0u);
+}
+
+}  // namespace
+}  // namespace tervolin::testing
+
+namespace tervolin::testing {
+namespace {
+
+bool SameColumns(const std::vector<std::string>& table, const std::vector<std::string_view>& codec) {
+  if (table.size() != codec.size()) return false;
+  for (size_t c = 0; c < table.size(); ++c) {
+    if (!EqualsIgnoringAsciiCase(table[c], codec[c])) return false;
+  }
+  return true;
+}
+
+// Each row codec names its table's columns, in the table's order, as the
+// schema file makes the table (PostgreSQL folds the names to lower case).
+TEST_P(DatabaseReads, RowCodecsNameTheirTablesColumns) {
+  const auto columns = [&](const char* table) {
+    Result<QueryResult> rows = read_->Query(std::string("SELECT * FROM ") + table + " LIMIT 1");
+    EXPECT_TRUE(rows.ok()) << table << ": " << rows.status().message();
+    return rows.ok() ? rows->columns : std::vector<std::string>();
+  };
+  const auto& pump = PumpCardColumns();
+  const auto& loading = CardLoadingColumns();
+  const auto& figure = FigureColumns();
+  EXPECT_TRUE(SameColumns(columns("PumpCard"), {pump.begin(), pump.end()}));
+  EXPECT_TRUE(SameColumns(columns("CardLoading"), {loading.begin(), loading.end()}));
+  EXPECT_TRUE(SameColumns(columns("Figure"), {figure.begin(), figure.end()}));
+}
+
+// A row stored with a codec's insert reads back the same through every
+// read built on the codec.
+TEST_P(DatabaseReads, RowCodecsReadBackWhatTheirInsertsStore) {
+  PumpCardRow pump;
+  pump.well_name = "井一";
+  pump.test_time = "2026-03-11 00:00:00";
+  pump.gross_stroke_m = 2.5;
+  pump.net_stroke_m = 1.75;
+  pump.fillage = 0.703125;
+  pump.fluid_load_kn = -31.5;
+  pump.displacement_m3_per_day = 1.25e-05;
+  pump.condition = "gas_interference";
+  pump.confidence = 0.875;
+  pump.point_count = 2;
+  pump.points_hex = "0001000200030004";
+  ASSERT_TRUE(read_->Execute(PumpCardInsertSql(), PumpCardValues(pump)).ok());
+  CardFilter one{pump.well_name, pump.test_time, pump.test_time};
+  one.pump_cards = true;
+  const auto same = [](const PumpCardRow& a, const PumpCardRow& b, bool points) {
+    return a.well_name == b.well_name && a.test_time == b.test_time &&
+           a.gross_stroke_m == b.gross_stroke_m && a.net_stroke_m == b.net_stroke_m &&
+           a.fillage == b.fillage && a.fluid_load_kn == b.fluid_load_kn &&
+           a.displacement_m3_per_day == b.displacement_m3_per_day && a.condition == b.condition &&
+           a.confidence == b.confidence &&
+           a.point_count == (points ? b.point_count : 0) &&
+           a.points_hex == (points ? b.points_hex : "");
+  };
+  Result<std::vector<StoredFigure>> whole = read_->ReadCards(one);
+  ASSERT_TRUE(whole.ok()) << whole.status().message();
+  ASSERT_EQ(whole->size(), 1u);
+  ASSERT_TRUE(whole->front().pump_card);
+  EXPECT_TRUE(same(*whole->front().pump_card, pump, true));
+  Result<std::vector<StoredFigure>> summary = read_->ReadCardSummaries(one);
+  ASSERT_TRUE(summary.ok()) << summary.status().message();
+  ASSERT_EQ(summary->size(), 1u);
+  ASSERT_TRUE(summary->front().pump_card);
+  EXPECT_TRUE(same(*summary->front().pump_card, pump, false));
+
+  CardLoadingRow loading;
+  loading.well_name = pump.well_name;
+  loading.test_time = pump.test_time;
+  loading.goodman_loading = 0.8125;
+  loading.goodman_taper = 2;
+  loading.fluid_level_m = 412.5;
+  loading.gearbox_loading = 1.0625;
+  loading.assumed = "grades, casing pressure";
+  ASSERT_TRUE(read_->Execute(CardLoadingInsertSql(), CardLoadingValues(loading)).ok());
+  Result<std::vector<CardLoadingRow>> newest = read_->ReadNewestCardLoadings("2099-01-01 00:00:00");
+  ASSERT_TRUE(newest.ok()) << newest.status().message();
+  ASSERT_EQ(newest->size(), 1u);
+  const CardLoadingRow& got = newest->front();
+  EXPECT_EQ(got.well_name, loading.well_name);
+  EXPECT_EQ(got.test_time, loading.test_time);
+  EXPECT_EQ(got.goodman_loading, loading.goodman_loading);
+  EXPECT_EQ(got.goodman_taper, loading.goodman_taper);
+  EXPECT_EQ(got.fluid_level_m, loading.fluid_level_m);
+  EXPECT_EQ(got.gearbox_loading, loading.gearbox_loading);
+  EXPECT_EQ(got.bottom_min_load_kn, std::nullopt);  // absent stays absent, not 0
+  EXPECT_EQ(got.counterbalance_change, std::nullopt);
+  EXPECT_EQ(got.assumed, loading.assumed);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_time.h"
 #include "testing/test_support.h"
 
 namespace tervolin::testing {

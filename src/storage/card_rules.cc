@@ -1,15 +1,14 @@
-// ParseCardTime and IsAnalysed: the card rules of tervolin/card_rules.h.
+// IsAnalysed and ParseCardTime: the card rules of tervolin/card_rules.h.
+#include "tervolin/card_rules.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "platform/calendar.h"
-#include "tervolin/card_rules.h"
+#include "tervolin/card_time.h"
 
 namespace tervolin {
 namespace {
-
-// Below this a card's llcl means it has not been analysed.
-constexpr double kAnalysedMark = 1e-07;
 
 // The decimal number of exactly `digits` digits at s[at].
 bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out) {
@@ -28,6 +27,12 @@ bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out) {
 bool IsAnalysed(const Figure& card) {
   return std::isfinite(card.llcl) && std::isfinite(card.cl) &&
          static_cast<double>(card.llcl) > kAnalysedMark;
+}
+
+std::string NotAnalysedCondition(std::string_view llcl_column) {
+  char mark[32];
+  std::snprintf(mark, sizeof mark, "%g", kAnalysedMark);
+  return std::string(llcl_column) + " <= " + mark;
 }
 
 Result<std::string> ParseCardTime(std::string_view text, TimeForm form) {
@@ -64,10 +69,7 @@ Result<std::string> ParseCardTime(std::string_view text, TimeForm form) {
   if (!IsRealMoment(year, month, day, hour, minute, second)) {
     return Status::InvalidArgument("the time '" + shown + "' is not a real moment");
   }
-  char out[64];  // room for any int, though each field is checked to two or four digits
-  std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
-                second);
-  return std::string(out);
+  return PaddedTimeText(TestTime{year, month, day, hour, minute, second});
 }
 
 }  // namespace tervolin

@@ -1,5 +1,7 @@
-// TestTimeOf, CheckTestTime (the platform's calendar rule), IsAheadOfClock
-// (calendar arithmetic of std::chrono, local time of localtime_r).
+// A card's test time (tervolin/card_time.h): TestTimeOf, TimeInRange, the
+// padded text, CheckTestTime (the calendar rule of platform/calendar.h) and
+// IsAheadOfClock (calendar arithmetic of std::chrono, local time of
+// localtime_r).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -34,6 +36,26 @@ long long CivilSeconds(const TestTime& t) {
 
 TestTime TestTimeOf(const GTDATA& packet) {
   return {2000 + packet.Year, packet.Month, packet.Day, packet.Hour, packet.Minute, packet.Second};
+}
+
+bool TimeInRange(const GTDATA& p) {
+  return p.Year <= 99 && p.Month <= 12 && p.Day <= 31 && p.Hour <= 23 && p.Minute <= 59 &&
+         p.Second <= 59;
+}
+
+std::string PaddedTimeText(const TestTime& t) {
+  char text[80];  // room for any int, though a card's parts have two or four digits
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+std::string PaddedTimeText(const GTDATA& packet) {
+  std::string text = PaddedTimeText(TestTimeOf(packet));
+  // A year byte above 99 follows the "20" whole ("20150-..."), as the card
+  // tables' texts have always had it.
+  if (packet.Year > 99) text.replace(0, 4, "20" + std::to_string(packet.Year));
+  return text;
 }
 
 Status CheckTestTime(const TestTime& t) {

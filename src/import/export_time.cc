@@ -1,17 +1,11 @@
-#include "card_time.h"
+#include "export_time.h"
 
-#include <cstdio>
 #include <vector>
+
+#include "platform/calendar.h"
 
 namespace tervolin::import {
 namespace {
-
-bool Leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysIn(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && Leap(y) ? 29 : kDays[m - 1];
-}
 
 // Runs of digits and what separates them, up to a zone or fraction.
 struct Pieces {
@@ -59,13 +53,13 @@ std::optional<Pieces> Cut(std::string_view s) {
 
 }  // namespace
 
-std::optional<CardTime> ParseCardTime(std::string_view text) {
+std::optional<TestTime> ParseExportTime(std::string_view text) {
   std::optional<Pieces> p = Cut(text);
   if (!p || (p->numbers.size() != 3 && p->numbers.size() != 5 && p->numbers.size() != 6)) {
     return std::nullopt;
   }
   const std::vector<int>& n = p->numbers;
-  CardTime t;
+  TestTime t;
   if (p->widths[0] == 4) {
     t.year = n[0], t.month = n[1], t.day = n[2];
   } else if (p->widths[2] == 4 && p->before[1] == '.') {
@@ -78,18 +72,11 @@ std::optional<CardTime> ParseCardTime(std::string_view text) {
     t.hour = n[3], t.minute = n[4];
     if (n.size() == 6) t.second = n[5];
   }
-  if (t.year < 2000 || t.year > 2099 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > DaysIn(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59) {
+  if (t.year < 2000 || t.year > 2099 ||
+      !IsRealMoment(t.year, t.month, t.day, t.hour, t.minute, t.second)) {
     return std::nullopt;
   }
   return t;
-}
-
-std::string FormatCardTime(const CardTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  return text;
 }
 
 }  // namespace tervolin::import

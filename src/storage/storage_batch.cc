@@ -1,4 +1,4 @@
-// The batch: one transaction per database around many cards' stores.
+// Storage's batch: one transaction per database around many cards' stores.
 #include "platform/gbk.h"
 #include "storage/storage.h"
 

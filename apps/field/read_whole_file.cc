@@ -1,5 +1,5 @@
-// Whole files read and written.
-#include "field/whole_file.h"
+// Whole files read.
+#include "field/read_whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "field/input_file.h"
-#include "tervolin/whole_file.h"
 
 namespace tervolin::app {
 
@@ -38,10 +37,6 @@ Result<std::string> ReadWholeFile(const std::filesystem::path& path) {
     }
   }
   return out;
-}
-
-Status WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-  return WriteWholeFile(path.string(), bytes);
 }
 
 }  // namespace tervolin::app
