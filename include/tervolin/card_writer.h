@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tervolin/jing_param.h"
+#include "tervolin/legacy/jing_param.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
-#include "tervolin/records.h"
 #include "tervolin/status.h"
 #include "tervolin/store_batch.h"
 #include "tervolin/visibility.h"
