@@ -8,6 +8,7 @@
 
 #include "platform/gbk.h"
 #include "storage/batch_writer.h"
+#include "storage/card_loading_codec.h"
 #include "storage/schema.h"
 #include "storage/store_rows.h"
 
@@ -145,15 +146,12 @@ void BatchWriter::CheckLoadingTable(bool add_missing) {
 }
 
 Status BatchWriter::ReplaceLoadingRow(const CardLoadingRow& row) {
-  const StoreRow store = CardLoadingStoreRow(row);
-  std::vector<std::string> values;
-  values.reserve(store.values.size());
-  for (const CString& v : store.values) values.push_back(GbkToUtf8(v.str()));
+  const std::vector<std::string> values = LoadingValues(row);
   if (Status s = db_->Run("DELETE FROM CardLoading WHERE ID = ? AND RQ = ?", {values[0], values[1]});
       !s.ok()) {
     return Failed("cannot replace the card's loading row", s);
   }
-  if (Status s = db_->Run(GbkToUtf8(CardLoadingStore().insert.str()), values); !s.ok()) {
+  if (Status s = db_->Run(CardLoadingInsertSql(), values); !s.ok()) {
     return Failed("cannot store the card's loading row", s);
   }
   return Status::Ok();
