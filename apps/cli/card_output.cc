@@ -22,9 +22,12 @@ std::string Fixed(double v, int decimals) {
 // The viewer's rule (formula cells guarded), from apps/field.
 std::string CsvField(const std::string& s) { return CsvCell(s); }
 
-std::string Pad(std::string s, size_t width, bool right) {
-  if (s.size() >= width) return s;
-  return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
+// s in a column of width, blanks after it or before it.
+std::string LeftAligned(std::string s, size_t width) {
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+std::string RightAligned(std::string s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
 // A number of JSON to its decimals, null when not finite.
@@ -153,24 +156,21 @@ void CardPrinter::Print(const CardLine& c) {
   }
   // The table, for people: kN and m3/d in the header, shares as they are.
   if (!header_done_) {
-    out_ << Pad("well", well_width_, false)
+    out_ << LeftAligned("well", well_width_)
          << "  time                 stroke  rate   theory    prod.  effic.  fill  condition"
          << (with_result_ ? "          result" : "") << "\n";
-    out_ << Pad("", well_width_, false) << "                          m   /min    m3/d     m3/d\n";
+    out_ << LeftAligned("", well_width_) << "                          m   /min    m3/d     m3/d\n";
     header_done_ = true;
   }
   const std::string fillage = p ? Fixed(p->fillage, 2) : "-";
-  out_ << Pad(c.well, well_width_, false) << "  " << Pad(c.time, 19, false) << "  "
-       << Pad(Fixed(c.stroke, 2), 6, true) << " " << Pad(Fixed(c.rate, 2), 5, true) << " "
-       << Pad(Fixed(c.theoretical, 2), 8, true) << " "
-       << Pad(Fixed(LikelyProductionOf(c).m3d, 2) + (LikelyProductionOf(c).from_pump ? "p" : ""),
-              8, true)
-       << " " << Pad(Fixed(c.efficiency, 3), 7, true) << " " << Pad(fillage, 5, true) << "  "
-       << (with_result_
-               ? Pad((p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"), 18, false) +
-                     " " + c.result
-               : (p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"))
-       << "\n";
+  const LikelyProduction production = LikelyProductionOf(c);
+  const std::string condition = (p ? p->condition : "-") + (c.assumed.empty() ? "" : "*");
+  out_ << LeftAligned(c.well, well_width_) << "  " << LeftAligned(c.time, 19) << "  "
+       << RightAligned(Fixed(c.stroke, 2), 6) << " " << RightAligned(Fixed(c.rate, 2), 5) << " "
+       << RightAligned(Fixed(c.theoretical, 2), 8) << " "
+       << RightAligned(Fixed(production.m3d, 2) + (production.from_pump ? "p" : ""), 8) << " "
+       << RightAligned(Fixed(c.efficiency, 3), 7) << " " << RightAligned(fillage, 5) << "  "
+       << (with_result_ ? LeftAligned(condition, 18) + " " + c.result : condition) << "\n";
 }
 
 void CardPrinter::Finish(const nlohmann::json& summary) {
