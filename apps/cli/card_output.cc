@@ -36,8 +36,6 @@ nlohmann::json Num(double v, int decimals) {
   return std::isfinite(r) ? nlohmann::json(r) : nlohmann::json();
 }
 
-double PositionM(const CardPoint& p, float stroke) { return static_cast<double>(p.W) * stroke; }
-double LoadKn(const CardPoint& p) { return p.F / 100.0; }
 
 // The CSV columns of a card's figures, in order.
 constexpr const char* kCsvColumns[] = {kWell,        kTime,       kStroke,     kRate,
@@ -56,10 +54,14 @@ CardLine LineOfCard(const Figure& card) {
   line.theoretical = card.llcl;
   line.production = card.cl;
   line.efficiency = card.bx;
-  line.max_load = card.MaxF;
-  line.min_load = card.MinF;
+  line.max_load_kn = card.MaxF / 100.0;
+  line.min_load_kn = card.MinF / 100.0;
   const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
-  line.points.assign(card.Points, card.Points + n);
+  line.points.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    line.points.push_back({static_cast<double>(card.Points[i].W) * line.stroke,
+                           card.Points[i].F / 100.0});
+  }
   return line;
 }
 
@@ -83,8 +85,8 @@ nlohmann::json CardJson(const CardLine& c) {
       {"likely_production_m3_per_day", Num(LikelyProductionOf(c).m3d, kVolumeDecimals)},
       {"production_source", ProductionSourceName(LikelyProductionOf(c).from_pump)},
       {kEfficiency, Num(c.efficiency, kShareDecimals)},
-      {kMaxLoad, Num(c.max_load / 100.0, kLoadDecimals)},
-      {kMinLoad, Num(c.min_load / 100.0, kLoadDecimals)},
+      {kMaxLoad, Num(c.max_load_kn, kLoadDecimals)},
+      {kMinLoad, Num(c.min_load_kn, kLoadDecimals)},
       {kFillage, pump(&PumpFigures::fillage, kShareDecimals)},
       {kCondition, p ? nlohmann::json(p->condition) : nlohmann::json()},
       {kConfidence, pump(&PumpFigures::confidence, kShareDecimals)},
@@ -107,9 +109,9 @@ void CardPrinter::Print(const CardLine& c) {
     if (with_result_) j["result"] = c.result;
     if (c.with_points) {
       nlohmann::json points = nlohmann::json::array();
-      for (const CardPoint& point : c.points) {
-        points.push_back({{kPosition, Num(PositionM(point, c.stroke), kLengthDecimals)},
-                          {kLoad, Num(LoadKn(point), kLoadDecimals)}});
+      for (const LinePoint& point : c.points) {
+        points.push_back({{kPosition, Num(point.position_m, kLengthDecimals)},
+                          {kLoad, Num(point.load_kn, kLoadDecimals)}});
       }
       j["points"] = points;
     }
@@ -123,8 +125,8 @@ void CardPrinter::Print(const CardLine& c) {
     }
     for (size_t i = 0; i < c.points.size(); ++i) {
       out_ << CsvField(c.well) << "," << c.time << "," << i << ","
-           << RoundedText(PositionM(c.points[i], c.stroke), kLengthDecimals) << ","
-           << RoundedText(LoadKn(c.points[i]), kLoadDecimals) << "\n";
+           << RoundedText(c.points[i].position_m, kLengthDecimals) << ","
+           << RoundedText(c.points[i].load_kn, kLoadDecimals) << "\n";
     }
     return;
   }
@@ -142,8 +144,8 @@ void CardPrinter::Print(const CardLine& c) {
          << RoundedText(c.theoretical, kVolumeDecimals) << ","
          << RoundedText(c.production, kVolumeDecimals) << ","
          << RoundedText(c.efficiency, kShareDecimals) << ","
-         << RoundedText(c.max_load / 100.0, kLoadDecimals) << ","
-         << RoundedText(c.min_load / 100.0, kLoadDecimals) << ","
+         << RoundedText(c.max_load_kn, kLoadDecimals) << ","
+         << RoundedText(c.min_load_kn, kLoadDecimals) << ","
          << pump(&PumpFigures::fillage, kShareDecimals) << "," << (p ? CsvField(p->condition) : "")
          << "," << pump(&PumpFigures::confidence, kShareDecimals) << ","
          << pump(&PumpFigures::gross_stroke_m, kLengthDecimals) << ","

@@ -24,21 +24,29 @@ inline constexpr char kSurfaceRefused[] =
     "the surface analysis gives no production for the card (its shape does not fit the well's "
     "model); its production is the pump card's delivery where it has one";
 
+// A point of a card, in the units the command tells it in.
+struct LinePoint {
+  double position_m = 0;
+  double load_kn = 0;
+};
+
 struct CardLine {
   std::string well;  // UTF-8
   std::string time;  // "2026-12-01 08:00:00"
   float stroke = 0, rate = 0, theoretical = 0, production = 0, efficiency = 0;
-  float max_load = 0, min_load = 0;  // hundredths of a kN
-  std::optional<PumpFigures> pump;   // from the pump card, when there is one
-  std::string result;                // stored, already stored, refused, failed, ...
-  std::vector<CardPoint> points;     // positions (fraction) and loads (hundredths of a kN)
+  double max_load_kn = 0, min_load_kn = 0;
+  std::optional<PumpFigures> pump;  // from the pump card, when there is one
+  std::string result;               // stored, already stored, refused, failed, ...
+  std::vector<LinePoint> points;
   bool with_points = false;
   // The JingCS columns of its well that were assumed, not given (the
   // figures rest on them); empty: every value given.
   std::vector<std::string> assumed;
 };
 
-// The card's figures from a card the library completed.
+// The card's figures from a card the library completed (its record's
+// GBK texts, hundredths of a kN and positions as shares of the stroke
+// become UTF-8, kN and metres here).
 CardLine LineOfCard(const Figure& card);
 
 // The production the card stands for (field/production.h): the table
