@@ -43,12 +43,9 @@ constexpr const char* kCsvColumns[] = {kWell,        kTime,       kStroke,     k
                                        kMinLoad,     kFillage,    kCondition,  kConfidence,
                                        kGrossStroke, kNetStroke,  kFluidLoad,  kDisplacement};
 
-}  // namespace
-
-CardLine LineOfCard(const Figure& card) {
+// The figures and points of a card's record, not its texts.
+CardLine FiguresOf(const Figure& card) {
   CardLine line;
-  line.well = GbkToUtf8(card.ID.str());
-  line.time = GbkToUtf8(card.RQ.str());
   line.stroke = card.chongcheng;
   line.rate = card.chongci;
   line.theoretical = card.llcl;
@@ -62,6 +59,22 @@ CardLine LineOfCard(const Figure& card) {
     line.points.push_back({static_cast<double>(card.Points[i].W) * line.stroke,
                            card.Points[i].F / 100.0});
   }
+  return line;
+}
+
+}  // namespace
+
+CardLine LineOfCard(const Figure& card) {
+  CardLine line = FiguresOf(card);
+  line.well = GbkToUtf8(card.ID.str());
+  line.time = GbkToUtf8(card.RQ.str());
+  return line;
+}
+
+CardLine LineOfCard(const StoredFigure& card) {
+  CardLine line = FiguresOf(card.card);
+  line.well = card.well;
+  line.time = card.time;
   return line;
 }
 

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "field/production.h"
 #include "field/pump_rows.h"
+#include "tervolin/database.h"
 #include "tervolin/records.h"
 
 namespace tervolin::app {
@@ -48,6 +49,8 @@ struct CardLine {
 // GBK texts, hundredths of a kN and positions as shares of the stroke
 // become UTF-8, kN and metres here).
 CardLine LineOfCard(const Figure& card);
+// The same of a stored card, its well and time as stored.
+CardLine LineOfCard(const StoredFigure& card);
 
 // The production the card stands for (field/production.h): the table
 // shows it (marked "p" when it is the pump card's), machine output gives
