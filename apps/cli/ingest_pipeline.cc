@@ -42,7 +42,6 @@ float Efficiency(float theoretical, float production) {
 struct IngestPipeline::Item {
   IncomingCard in;
   std::string well;  // UTF-8; empty when the address names no well
-  std::string well_gbk;
   std::string time;  // padded test time
   CardReport report;
   bool found = false;  // stored whole already: not analysed again
@@ -211,14 +210,15 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
         // The wells of the cards to analyse, read once each.
         std::vector<std::string> names;
         for (const Item& item : items) {
-          if (item.report.refusal.empty() && !item.found) names.push_back(item.well_gbk);
+          // The writer's names are GBK, as a card's ID.
+          if (item.report.refusal.empty() && !item.found) names.push_back(Utf8ToGbk(item.well));
         }
         if (writer_ != nullptr && !unreachable_ && !names.empty()) {
           Result<std::map<std::string, JingParam>> read = finder()->WellParameters(names);
           if (read.ok()) {
             wells = std::move(*read);
             wells_ok = true;
-          } else if (finder()->unreachable()) {
+          } else if (read.status().code() == ErrorCode::kUnavailable) {
             Unreachable(read.status().message());
           }
         }
@@ -226,7 +226,7 @@ size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
       storing_before.clear();
       for (const Item& item : items) {
         if (item.report.refusal.empty() && !item.found) {
-          storing_before.emplace(item.well_gbk, item.time);
+          storing_before.emplace(item.well, item.time);
         }
       }
       // The analysis of this batch runs while the one before is stored.
@@ -306,8 +306,9 @@ Result<std::vector<CardFound>> IngestPipeline::FinishFind(
   for (size_t s = 0; s < pending->shares->answers.size(); ++s) {
     Result<std::vector<CardFound>>& answer = *pending->shares->answers[s];
     if (!answer.ok()) {
-      CardWriter* asked = finders_.empty() ? writer_ : finders_[s];
-      if (asked->unreachable()) Unreachable(answer.status().message());
+      if (answer.status().code() == ErrorCode::kUnavailable) {
+        Unreachable(answer.status().message());
+      }
       return answer.status();
     }
     for (CardFound& f : *answer) found.push_back(std::move(f));
@@ -321,7 +322,6 @@ void IngestPipeline::Name(std::vector<Item>& batch, std::vector<size_t>* which) 
   for (size_t i = 0; i < batch.size(); ++i) {
     Item& item = batch[i];
     item.well = !item.in.well.empty() ? item.in.well : well_of_(item.in.packet.Addr);
-    item.well_gbk = Utf8ToGbk(item.well);
     item.time = PaddedTimeText(item.in.packet);
     if (!item.in.refusal.empty()) {
       item.report.refusal = item.in.refusal;
@@ -358,7 +358,7 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     const CardFound& f = (*found)[k];
     // Whether the batch before has stored it yet depends on timing: such
     // a card is analysed and its store finds it, as if looked up before.
-    if (storing_before.count({item.well_gbk, item.time}) > 0) continue;
+    if (storing_before.count({item.well, item.time}) > 0) continue;
     if (item.in.replace) continue;  // the stored one is another card
     // A card whose pump card is missing is computed again to add it.
     const bool pump_wanted = pump_wells_.count(item.well) > 0;
@@ -416,13 +416,15 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
       return;
     }
   }
+  // The card's ID and the writer's well names are GBK.
+  const std::string card_id = Utf8ToGbk(item.well);
   const JingParam* well = nullptr;
   if (wells != nullptr) {
-    const auto at = wells->find(item.well_gbk);
+    const auto at = wells->find(card_id);
     static const JingParam kNone{};
     well = at != wells->end() ? &at->second : &kNone;
   }
-  PreparedCard prepared = PrepareCard(item.in.packet, item.well_gbk, well, &card);
+  PreparedCard prepared = PrepareCard(item.in.packet, card_id, well, &card);
   if (prepared.analysis_refused && !prepared.messages.empty()) {
     prepared.messages.erase(prepared.messages.begin());
     item.report.analysis_refused = true;
@@ -488,7 +490,7 @@ void IngestPipeline::Store(std::vector<Item>& batch, std::vector<std::string>* w
       for (size_t k = 0; k < to_write.size(); ++k) {
         batch[to_write[k]].report.outcome = (*written)[k].outcome;
       }
-    } else if (writer_->unreachable()) {
+    } else if (written.status().code() == ErrorCode::kUnavailable) {
       Unreachable(written.status().message(), warnings);
       for (size_t i : to_write) NotTried(batch[i]);
     } else if (written.status().code() == ErrorCode::kBusy) {
@@ -536,7 +538,7 @@ void IngestPipeline::StoreOneByOne(std::vector<Item>& batch, const std::vector<s
     CardWritten w = writer_->WriteOne(*item.out);
     item.report.outcome = w.outcome;
     for (std::string& m : w.messages) item.report.boxes.push_back(std::move(m));
-    if (w.outcome == CardStore::kFailed && writer_->unreachable()) {
+    if (w.outcome == CardStore::kFailed && w.error == ErrorCode::kUnavailable) {
       Unreachable("cannot connect to the database", warnings);
     }
   }

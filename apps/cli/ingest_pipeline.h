@@ -132,7 +132,7 @@ class IngestPipeline {
 
   struct Item;
   struct Batch;
-  // (GBK well, padded time) of the cards a batch may store.
+  // (well, padded time) of the cards a batch may store.
   using Keys = std::set<std::pair<std::string, std::string>>;
 
  private:

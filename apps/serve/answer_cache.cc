@@ -35,7 +35,7 @@ std::string FileStamp(const char* path) {
 }  // namespace
 
 Result<std::string> FieldStamp::Read() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(&mu_);
   if (!db_) {
     Result<std::unique_ptr<Database>> opened = app::OpenFolderDatabase();
     if (!opened.ok()) return Status::Database(opened.status().message());
@@ -65,7 +65,7 @@ AnswerCache::AnswerCache(StampFunction stamp, std::chrono::milliseconds max_age,
 
 AnswerCache::~AnswerCache() {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(&mu_);
     stop_ = true;
   }
   wake_.notify_all();
@@ -74,7 +74,7 @@ AnswerCache::~AnswerCache() {
 
 std::shared_ptr<const Reply> AnswerCache::Get(const std::string& key, Make make) {
   const Clock::time_point asked = Clock::now();
-  std::unique_lock lock(mu_);
+  MutexLock lock(&mu_);
   Kept& k = kept_[key];
   k.asked = asked;
   k.make = std::move(make);
@@ -84,7 +84,10 @@ std::shared_ptr<const Reply> AnswerCache::Get(const std::string& key, Make make)
   ++k.waiting;
   wanted_ = true;
   wake_.notify_one();
-  done_.wait(lock, [&] { return stop_ || young() || (k.unkept && k.unkept_at >= asked); });
+  // Runs with mu_ held, inside the wait.
+  lock.Wait(done_, [&]() TERVOLIN_NO_THREAD_SAFETY_ANALYSIS {
+    return stop_ || young() || (k.unkept && k.unkept_at >= asked);
+  });
   --k.waiting;
   if (young()) return k.reply;
   if (k.unkept && k.unkept_at >= asked) return k.unkept;
@@ -92,13 +95,16 @@ std::shared_ptr<const Reply> AnswerCache::Get(const std::string& key, Make make)
 }
 
 void AnswerCache::Rebuild() {
-  std::unique_lock lock(mu_);
+  MutexLock lock(&mu_);
   while (!stop_) {
-    wake_.wait_for(lock, poll_, [this] { return stop_ || wanted_; });
+    // Runs with mu_ held, inside the wait.
+    lock.WaitFor(wake_, poll_, [this]() TERVOLIN_NO_THREAD_SAFETY_ANALYSIS {
+      return stop_ || wanted_;
+    });
     if (stop_) break;
     wanted_ = false;
     if (kept_.empty()) continue;
-    lock.unlock();
+    lock.Unlock();
     // The field is as the answers made from here on show it, or newer.
     const Clock::time_point now = Clock::now();
     Result<std::string> stamp = Status::Internal("the field's stamp could not be read");
@@ -107,7 +113,7 @@ void AnswerCache::Rebuild() {
     } catch (const std::exception&) {
       // As a stamp that cannot be read: answers are made, not kept.
     }
-    lock.lock();
+    lock.Lock();
     while (kept_.size() > kMaxKept) {
       auto oldest = kept_.end();
       for (auto it = kept_.begin(); it != kept_.end(); ++it) {
@@ -149,7 +155,7 @@ void AnswerCache::Rebuild() {
         continue;
       }
       const Make make = k.make;
-      lock.unlock();
+      lock.Unlock();
       Reply reply;
       try {
         reply = make(stamp.ok() ? *stamp : std::string());
@@ -163,7 +169,7 @@ void AnswerCache::Rebuild() {
         }
       }
       auto made = std::make_shared<const Reply>(std::move(reply));
-      lock.lock();
+      lock.Lock();
       if (stamp.ok() && made->status == 200) {
         k.reply = std::move(made);
         k.stamp = *stamp;

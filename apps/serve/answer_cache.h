@@ -23,7 +23,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,6 +30,7 @@
 #include "serve/reply.h"
 #include "tervolin/database.h"
 #include "tervolin/status.h"
+#include "tervolin/thread_annotations.h"
 
 namespace tervolin::serve {
 
@@ -41,11 +41,11 @@ namespace tervolin::serve {
 // time and size. An error when it cannot be read (then nothing is kept).
 class FieldStamp {
  public:
-  Result<std::string> Read();
+  Result<std::string> Read() TERVOLIN_EXCLUDES(mu_);
 
  private:
-  std::mutex mu_;
-  std::unique_ptr<Database> db_;
+  Mutex mu_;
+  std::unique_ptr<Database> db_ TERVOLIN_GUARDED_BY(mu_);
 };
 
 class AnswerCache {
@@ -75,7 +75,7 @@ class AnswerCache {
   // first when it is text); anything else, and any answer made while the
   // stamp cannot be read, goes to the requests waiting for it alone and
   // is made again for the next request.
-  std::shared_ptr<const Reply> Get(const std::string& key, Make make);
+  std::shared_ptr<const Reply> Get(const std::string& key, Make make) TERVOLIN_EXCLUDES(mu_);
 
  private:
   struct Kept {
@@ -88,16 +88,16 @@ class AnswerCache {
     Clock::time_point asked;
     int waiting = 0;  // requests waiting for a fresher answer
   };
-  void Rebuild();
+  void Rebuild() TERVOLIN_EXCLUDES(mu_);
 
   const StampFunction stamp_;
   const Clock::duration max_age_, poll_;
-  std::mutex mu_;
+  Mutex mu_;
   std::condition_variable wake_;  // the rebuilding thread: a request waits
   std::condition_variable done_;  // requests: a round of rebuilds ended
-  bool stop_ = false;
-  bool wanted_ = false;  // a request waits for a fresher answer
-  std::map<std::string, Kept> kept_;
+  bool stop_ TERVOLIN_GUARDED_BY(mu_) = false;
+  bool wanted_ TERVOLIN_GUARDED_BY(mu_) = false;  // a request waits for a fresher answer
+  std::map<std::string, Kept> kept_ TERVOLIN_GUARDED_BY(mu_);
   std::thread rebuilder_;
 };
 

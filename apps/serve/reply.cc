@@ -19,6 +19,8 @@ Reply ErrorReply(const Status& status) {
       return TextReply(404, status.message());
     case ErrorCode::kDatabase:
     case ErrorCode::kBusy:
+    case ErrorCode::kUnavailable:
+    case ErrorCode::kAlreadyExists:
     case ErrorCode::kIo: {
       // The backend's own words, on one short line.
       std::string why = status.message().substr(0, 160);

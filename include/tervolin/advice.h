@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tervolin/jing_param.h"
+#include "tervolin/legacy/jing_param.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "tervolin/jing_param.h"
-#include "tervolin/records.h"
+#include "tervolin/legacy/jing_param.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "tervolin/records.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tervolin/records.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-#include "tervolin/records.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

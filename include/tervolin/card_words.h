@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tervolin/records.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tervolin/jing_param.h"
+#include "tervolin/legacy/jing_param.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
-#include "tervolin/records.h"
 #include "tervolin/status.h"
 #include "tervolin/store_batch.h"
 #include "tervolin/visibility.h"
@@ -74,6 +74,9 @@ struct CardWritten {
   CardStore outcome = CardStore::kFailed;
   // What went wrong, in the library's words (the texts its boxes carry).
   std::vector<std::string> messages;
+  // Why a card failed: kUnavailable when a database could not be reached
+  // at all, kDatabase for any other failure; kOk for every other outcome.
+  ErrorCode error = ErrorCode::kOk;
 };
 
 // A card to look for: its well (UTF-8) and the packet's time.
@@ -113,8 +116,8 @@ class CardWriter {
 
   // Opens pdb (packets, cards, pump cards, well parameters) and pdba
   // (curves; it may name the same database), in the form of Setting.ini's
-  // texts. kInvalidArgument when a text does not parse, kDatabase when a
-  // database cannot be reached; no message repeats a text.
+  // texts. kInvalidArgument when a text does not parse, kUnavailable when
+  // a database cannot be reached; no message repeats a text.
   TERVOLIN_EXPORT static Result<std::unique_ptr<CardWriter>> Open(std::string_view pdb,
                                                                   std::string_view pdba,
                                                                   const Options& options);
@@ -142,10 +145,10 @@ class CardWriter {
   // pdb has committed), each outcome as GTCL_DLL's store would give it.
   // On failure nothing of the batch is stored (but, when pdba is another
   // database and only its commit failed, the packets and cards without
-  // their curves, which storing again completes): kBusy when the database
-  // stayed locked past the busy time-out (tried twice), kDatabase
-  // otherwise; unreachable() then says whether the database could not be
-  // connected to at all.
+  // their curves, which storing again completes): kUnavailable when a
+  // database could not be reached at all, kBusy when it stayed locked past
+  // the busy time-out (tried twice), kAlreadyExists when another host
+  // stored some of the rows meanwhile, kDatabase otherwise.
   TERVOLIN_EXPORT Result<std::vector<CardWritten>> WriteBatch(
       const std::vector<const CardToWrite*>& cards);
 
@@ -162,17 +165,13 @@ class CardWriter {
 
   // The cards analysed again, as UpdateAnalysis updates each, in one
   // transaction: each card's outcome (Ok, or kNotFound for a card no
-  // Figure row has). On failure (kBusy, kDatabase) none of the batch is
+  // Figure row has). On failure (kUnavailable, kBusy, kDatabase) none of the batch is
   // changed, and each card may then be updated with UpdateAnalysis.
   TERVOLIN_EXPORT Result<std::vector<Status>> UpdateAnalyses(
       const std::vector<const CardToWrite*>& cards);
 
   // Makes card->encoded; reentrant, no database needed.
   TERVOLIN_EXPORT static void Encode(CardToWrite* card);
-
-  // Whether the last failure was a failed connect (not a lock, not a
-  // refused statement).
-  TERVOLIN_EXPORT bool unreachable() const;
 
   struct Impl;
 

@@ -16,10 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "tervolin/jing_param.h"
+#include "tervolin/legacy/jing_param.h"
 #include "tervolin/loading.h"
 #include "tervolin/pump_card.h"
-#include "tervolin/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

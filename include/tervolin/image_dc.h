@@ -34,7 +34,7 @@
 #include <memory>
 #include <string>
 
-#include "tervolin/cdc.h"
+#include "tervolin/legacy/cdc.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tervolin/jing_param.h"
-#include "tervolin/records.h"
+#include "tervolin/legacy/jing_param.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tervolin/cdc.h"
-#include "tervolin/crect.h"
+#include "tervolin/legacy/cdc.h"
+#include "tervolin/legacy/crect.h"
 #include "tervolin/pump_card.h"
 #include "tervolin/visibility.h"
 

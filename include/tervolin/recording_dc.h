@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "tervolin/cdc.h"
-#include "tervolin/crect.h"
-#include "tervolin/cstring.h"
+#include "tervolin/legacy/cdc.h"
+#include "tervolin/legacy/crect.h"
+#include "tervolin/legacy/cstring.h"
 #include "tervolin/visibility.h"
 
 namespace tervolin {

@@ -23,6 +23,8 @@ enum class ErrorCode {
   kBusy,             // a transient condition outlasted its wait
   kInternal,         // a fault of the library itself
   kResourceExhausted,  // the input is larger than a cap allows (the message names it)
+  kUnavailable,        // the database (or another service) cannot be reached just now
+  kAlreadyExists,      // a row or thing of that key is there already (another writer's)
 };
 
 // The outcome of an operation: ok, or a code with a message for a person
@@ -43,6 +45,12 @@ class [[nodiscard]] Status {
   static Status Internal(std::string m) { return Status(ErrorCode::kInternal, std::move(m)); }
   static Status ResourceExhausted(std::string m) {
     return Status(ErrorCode::kResourceExhausted, std::move(m));
+  }
+  static Status Unavailable(std::string m) {
+    return Status(ErrorCode::kUnavailable, std::move(m));
+  }
+  static Status AlreadyExists(std::string m) {
+    return Status(ErrorCode::kAlreadyExists, std::move(m));
   }
 
   bool ok() const { return code_ == ErrorCode::kOk; }

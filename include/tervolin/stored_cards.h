@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tervolin/database.h"
-#include "tervolin/records.h"
+#include "tervolin/legacy/records.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "tervolin/jing_param.h"
+#include "tervolin/legacy/jing_param.h"
 #include "tervolin/status.h"
 #include "tervolin/visibility.h"
 

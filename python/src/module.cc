@@ -25,6 +25,8 @@ void Raise(const Status& status) {
       throw py::error_already_set();
     case ErrorCode::kDatabase:
     case ErrorCode::kBusy:
+    case ErrorCode::kUnavailable:
+    case ErrorCode::kAlreadyExists:
       PyErr_SetString(database_error, status.message().c_str());
       throw py::error_already_set();
     default:

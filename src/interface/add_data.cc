@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/module_state.h"
-#include "tervolin/exports.h"
+#include "tervolin/legacy/exports.h"
 
 GTDLY* AddData(int count, GTDLY* list, GTDATA* const items) {
   tervolin::ModuleStateGuard guard;

@@ -7,7 +7,7 @@
 #include "config/well_addr.h"
 #include "storage/storage.h"
 #include "tervolin/card_rules.h"
-#include "tervolin/records.h"
+#include "tervolin/legacy/records.h"
 
 namespace tervolin {
 

@@ -102,8 +102,6 @@ void CardWriter::Encode(CardToWrite* card) {
   BatchWriter::EncodeRows(*card, &card->encoded);
 }
 
-bool CardWriter::unreachable() const { return impl_->writer.unreachable(); }
-
 PreparedCard PrepareCard(const GTDATA& packet, const std::string& well_name,
                          const JingParam* well, Figure* card) {
   PreparedCard out;

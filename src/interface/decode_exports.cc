@@ -3,7 +3,7 @@
 
 #include "decode/zipdata_code.h"
 #include "platform/module_state.h"
-#include "tervolin/exports.h"
+#include "tervolin/legacy/exports.h"
 
 Figure* ZipdataCode(unsigned short* const words, int count) {
   tervolin::ModuleStateGuard guard;

@@ -8,8 +8,8 @@
 #include "render/card_view.h"
 #include "render/null_dc.h"
 #include "render/report_table.h"
-#include "tervolin/cdc.h"
-#include "tervolin/exports.h"
+#include "tervolin/legacy/cdc.h"
+#include "tervolin/legacy/exports.h"
 
 void GTVIEW_DLL(CDC* dc, CRect rect, FigureS* list) {
   tervolin::ModuleStateGuard guard;

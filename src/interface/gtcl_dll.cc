@@ -4,7 +4,7 @@
 #include "interface/analysis_entry.h"
 #include "interface/library.h"
 #include "platform/module_state.h"
-#include "tervolin/exports.h"
+#include "tervolin/legacy/exports.h"
 
 GTResult GTCL_DLL(GTDLY* packet, Figure* card) {
   tervolin::ModuleStateGuard guard;

@@ -2,7 +2,7 @@
 #include "interface/library.h"
 
 #include "interface/legacy_reporter.h"
-#include "tervolin/exports.h"
+#include "tervolin/legacy/exports.h"
 
 namespace tervolin {
 namespace {

@@ -6,9 +6,9 @@
 #include "analysis/gtly.h"
 #include "config/well_addr.h"
 #include "storage/storage.h"
-#include "tervolin/cdc.h"
-#include "tervolin/crect.h"
-#include "tervolin/records.h"
+#include "tervolin/legacy/cdc.h"
+#include "tervolin/legacy/crect.h"
+#include "tervolin/legacy/records.h"
 
 namespace tervolin {
 

@@ -1,7 +1,7 @@
 // The two exports that run a host statement. They stay outside the
 // module-state bracket, as the host expects of them.
 #include "interface/library.h"
-#include "tervolin/exports.h"
+#include "tervolin/legacy/exports.h"
 
 GTDLY* ReadDataBase(CString statement) {
   try {

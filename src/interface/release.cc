@@ -1,5 +1,5 @@
 // Release exports: the host hands back what the library created.
-#include "tervolin/exports.h"
+#include "tervolin/legacy/exports.h"
 
 void FreeFigure(Figure* card) { delete card; }
 

@@ -2,7 +2,7 @@
 #include "config/well_addr.h"
 #include "interface/library.h"
 #include "platform/module_state.h"
-#include "tervolin/exports.h"
+#include "tervolin/legacy/exports.h"
 
 int Postion = 0;
 

@@ -1,22 +1,29 @@
-// BatchWriter: the engine of tervolin::CardWriter. Its own connection
-// object (pooled per database, never the library's), every box held and
-// handed back as a message, nothing logged.
+// BatchWriter: the engine of tervolin::CardWriter. Connections of its own
+// (DbSession, UTF-8 and Status inside), nothing shown, nothing logged. A
+// card stored on its own (WriteOne) goes the exports' way, through DbConn,
+// whose boxes it hands back as messages.
+//
+// A batch goes in named steps: the cards sorted (skipped, refused,
+// storable), their keys made once, the transaction begun, the cards they
+// replace deleted, what is stored looked up under the lock, the inserts
+// planned, run, and committed.
 #ifndef TERVOLIN_STORAGE_BATCH_WRITER_H_
 #define TERVOLIN_STORAGE_BATCH_WRITER_H_
 
 #include <map>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/reporter.h"
 #include "storage/db_conn.h"
+#include "storage/db_session.h"
 #include "storage/db_settings.h"
+#include "storage/store_if_absent.h"
 #include "storage/wal_checkpointer.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/status.h"
@@ -27,8 +34,9 @@ class BatchWriter {
  public:
   // A table's key columns, and the keys a lookup finds.
   struct Lookup;
-  using Key = std::pair<std::string, std::string>;  // (well, time), GBK
-  using KeyRef = std::pair<const CString*, const CString*>;
+  // (well, time) as the database holds them (UTF-8).
+  using Key = std::pair<std::string, std::string>;
+  using KeyRef = std::pair<const std::string*, const std::string*>;
   struct KeyHash {
     size_t operator()(const Key& key) const {
       const size_t well = std::hash<std::string>()(key.first);
@@ -38,14 +46,16 @@ class BatchWriter {
   };
   // Thousands of keys a batch: hashed, not ordered.
   using KeySet = std::unordered_set<Key, KeyHash>;
-  // Find's statements, made once per table and number of keys.
-  using ProbeTexts = std::map<std::tuple<const Lookup*, size_t, bool>, CString>;
+  // Statements made once per table and size.
+  using ProbeTexts = std::map<std::tuple<const Lookup*, size_t>, std::string>;
+  using InsertTexts = std::map<std::pair<const StoreTable*, size_t>, std::string>;
 
   // pDb and pDba as GBK connection texts.
   BatchWriter(const CString& pdb, const CString& pdba);
 
   // Connects to both databases and checks (and, when asked, completes)
-  // the PumpCard table.
+  // the PumpCard and CardLoading tables. kInvalidArgument for a text that
+  // does not parse, kUnavailable for a database that cannot be reached.
   Status Open(bool add_missing);
   const SchemaCheck& schema() const { return schema_; }
 
@@ -57,43 +67,101 @@ class BatchWriter {
   CardWritten WriteOne(const CardToWrite& card);
   Status UpdateAnalysis(const CardToWrite& card);
   Result<std::vector<Status>> UpdateAnalyses(const std::vector<const CardToWrite*>& cards);
-  bool unreachable() const { return unreachable_; }
 
-  // The values of the card's rows, as WriteBatch binds them.
+  // The values of the card's rows (UTF-8), as WriteBatch binds them.
   static void EncodeRows(const CardToWrite& card, CardToWrite::Encoded* out);
 
+  // A card's keys as the database holds them, made once per batch.
+  struct CardKeys {
+    std::string well, plain, padded;  // the card's well, its time plain and padded
+    std::string rq;                   // the card's own time text
+    std::optional<Key> pump;          // of its pump card, when it has one
+    std::optional<Key> loading;       // of its loading row, when it has one
+  };
+
  private:
-  Status Begin(const CString& connection);
+  struct Stored;
+  struct Plan;
+  enum class Which { kDb, kDba };  // pDb's database, pDba's
+  DbSession& SessionOf(Which which) { return which == Which::kDb || one_ ? *db_ : *dba_; }
+  DbSession& SessionOf(CString DbSettings::*setting) {
+    return SessionOf(setting == &DbSettings::pDba ? Which::kDba : Which::kDb);
+  }
+
   // SQLite: the log copied back on a thread of the writer's own rather
   // than by the commit that fills it.
-  void CheckpointApart(const CString& connection, std::unique_ptr<WalCheckpointer>* out);
-  WalCheckpointer* CheckpointerOf(const CString& connection) const;
+  void CheckpointApart(DbSession& session, std::unique_ptr<WalCheckpointer>* out);
+  void BoundLogs();
   void Committed();
-  // Which of keys the lookup's table holds, into out (no columns).
-  Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeySet* out);
   Status CheckPumpTable(bool add_missing);
   void CheckLoadingTable(bool add_missing);
+
+  // The transaction(s) of a batch: on pDb, and on pDba when it is another
+  // database; a busy BEGIN is tried once more. Rollback ends both.
+  Status BeginBatch();
+  Status BeginOn(Which which);
+  void RollbackBatch();
+  Status CommitBatch();
+
+  // WriteBatch's steps.
+  std::vector<size_t> Sort(const std::vector<const CardToWrite*>& cards,
+                           std::vector<CardWritten>* written) const;
+  static std::vector<CardKeys> KeysOf(const std::vector<const CardToWrite*>& cards,
+                                      const std::vector<size_t>& storable);
+  Status DeleteReplaced(const std::vector<const CardToWrite*>& cards,
+                        const std::vector<size_t>& storable, const std::vector<CardKeys>& keys);
+  Result<Stored> LookStored(const std::vector<size_t>& storable,
+                            const std::vector<CardKeys>& keys);
+  Plan PlanInserts(const std::vector<const CardToWrite*>& cards,
+                   const std::vector<size_t>& storable, const std::vector<CardKeys>& keys,
+                   const Stored& stored, std::vector<CardWritten>* written) const;
+  Status RunInserts(Plan& plan);
+  Status InsertRows(const StoreTable& table, std::vector<std::vector<std::string>>& rows,
+                    const char* duplicate_why, const char* failed_why);
+
+  // UpdateAnalyses' steps.
+  Result<std::vector<char>> FindFigures(const std::vector<const CardToWrite*>& cards,
+                                        std::vector<Status>* outcomes);
+  Status UpdateFigures(const std::vector<const CardToWrite*>& cards,
+                       const std::vector<char>& found);
+  Status ReplacePumpCards(const std::vector<const CardToWrite*>& cards,
+                          const std::vector<char>& found);
+  Status ReplaceLoadingRows(const std::vector<const CardToWrite*>& cards,
+                            const std::vector<char>& found);
+
+  // Which of keys the lookup's table holds, into out (no columns).
+  Status LookRows(const Lookup& lookup, const std::vector<KeyRef>& keys, KeySet* out);
   // The card's CardLoading row deleted and stored anew, inside the
   // caller's transaction.
   Status ReplaceLoadingRow(const CardLoadingRow& row);
   // Deletes the rows stored under the card's well and time (its test
   // time plain and padded), inside the caller's transaction.
-  Status DeleteCardRows(const CardToWrite& card, const CString& plain, const CString& padded);
-  std::string Reason(const char* what);
-  std::vector<std::string> TakeMessages();
+  Status DeleteCardRows(const CardKeys& keys);
+  const std::string& InsertText(const StoreTable& table, size_t rows);
 
-  CollectingReporter held_;  // before conn_, which reports to it
-  DbConn conn_;
-  DbSettings settings_;
+  DbSettings settings_;  // the GBK texts, for WriteOne
+  std::unique_ptr<DbSession> db_, dba_;  // dba_ null when pDba names pDb's database
   bool one_ = true;
   bool postgres_ = false;
-  bool unreachable_ = false;
   SchemaCheck schema_;
   std::map<std::string, JingParam> wells_;  // by GBK name
   ProbeTexts probe_texts_;
+  InsertTexts insert_texts_;
   std::unique_ptr<WalCheckpointer> checkpoint_db_, checkpoint_dba_;
   int busy_timeout_ms_ = 5000;
+  // WriteOne only: the exports' store, its boxes held.
+  CollectingReporter held_;  // before legacy_, which reports to it
+  DbConn legacy_;
 };
+
+// Where a step of the writer failed: what it was doing, then why, with the
+// code of why (kDatabase where why has none).
+Status Failed(const std::string& what, const Status& why);
+
+// A text the database holds as the host's GBK would give it back: UTF-8
+// without a GBK form becomes '?' as a round trip through GBK makes it
+// (ASCII, nearly every text, as it is).
+std::string AsStored(std::string_view utf8);
 
 }  // namespace tervolin
 

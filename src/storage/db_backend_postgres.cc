@@ -238,7 +238,9 @@ class PostgresBackend final : public DbBackend {
     std::string detail = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
     if (state != nullptr && std::strcmp(state, "23505") == 0) return {kDbDuplicateKey, detail};
     if (PQstatus(conn_) != CONNECTION_OK) return {kDbConnectionLost, detail};
-    return {kDbStatementFailed, detail};
+    // lock_not_available: a lock another session holds outlasted the wait.
+    const bool busy = state != nullptr && std::strcmp(state, "55P03") == 0;
+    return {kDbStatementFailed, detail, busy};
   }
 
   // "cached plan must not change result type", or the statement is gone.

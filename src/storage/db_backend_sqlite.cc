@@ -273,7 +273,8 @@ class SqliteBackend final : public DbBackend {
 
   [[noreturn]] void Fail(uint32_t code) {
     std::string detail = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    throw DbError{code, detail};
+    const int primary = db_ ? sqlite3_extended_errcode(db_) & 0xff : SQLITE_NOMEM;
+    throw DbError{code, detail, primary == SQLITE_BUSY || primary == SQLITE_LOCKED};
   }
 
   // Statements are kept prepared, a few of them, most recent first.

@@ -33,6 +33,9 @@ enum DbStatus : uint32_t {
 struct DbError {
   uint32_t code = 0;
   std::string detail;
+  // A lock another connection holds outlasted the busy time-out (the
+  // code stays kDbStatementFailed, whose text the boxes carry).
+  bool busy = false;
 };
 
 // Message text of a status code: our table first, then the dispatch range
@@ -43,8 +46,11 @@ CString ErrorTextOfCode(uint32_t code);
 // when there is one (converted to GBK).
 CString ErrorText(const DbError& error);
 
-// The error as a kDatabase Status of the C++ API, its text in UTF-8: the
-// one conversion of a data-access error into a Status.
+// The error as a Status of the C++ API, its text in UTF-8: the one
+// conversion of a data-access error into a Status. kUnavailable when the
+// database cannot be reached or the connection broke, kBusy when a lock
+// outlasted the busy time-out, kAlreadyExists when a unique key refused
+// the row, kDatabase otherwise.
 Status StatusOfDbError(const DbError& error);
 
 }  // namespace tervolin

@@ -67,7 +67,16 @@ Status StatusOfDbError(const DbError& error) {
   std::string detail = error.detail;
   while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
   if (!detail.empty()) text += " " + detail;
-  return Status::Database(std::move(text));
+  if (error.busy) return Status::Busy(std::move(text));
+  switch (error.code) {
+    case kDbConnectFailed:
+    case kDbConnectionLost:
+      return Status::Unavailable(std::move(text));
+    case kDbDuplicateKey:
+      return Status::AlreadyExists(std::move(text));
+    default:
+      return Status::Database(std::move(text));
+  }
 }
 
 }  // namespace tervolin

@@ -13,6 +13,12 @@ trap 'rm -rf "$tmp"' EXIT
 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 test -f "$tmp/prefix/include/tervolin/tervolin.h"
+# The host ABI's headers by their own path and by the old one existing
+# hosts use, together.
+printf '%s\n' '#include <tervolin/legacy/records.h>' '#include <tervolin/records.h>' \
+  '#include <tervolin/exports.h>' '#include <tervolin/legacy/cdc.h>' \
+  'static_assert(sizeof(GTDATA) == 514);' 'int main() { return Postion; }' > "$tmp/paths.cc"
+g++ -std=c++20 -fsyntax-only -I"$tmp/prefix/include" "$tmp/paths.cc"
 
 cmake -S "$src/examples/host" -B "$tmp/cmake-host" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null

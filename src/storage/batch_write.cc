@@ -1,0 +1,218 @@
+// BatchWriter::WriteBatch in its steps: sort the cards, make their keys,
+// begin, delete what they replace, look up what is stored under the lock,
+// plan the inserts, run them, commit.
+#include <algorithm>
+#include <utility>
+
+#include "platform/gbk.h"
+#include "storage/batch_lookup.h"
+#include "storage/store_rows.h"
+#include "storage/table_values.h"
+#include "storage/texts.h"
+#include "tervolin/card_time.h"
+
+namespace tervolin {
+namespace {
+
+// Rows per insert: well inside every backend's limit of bound values.
+constexpr size_t kRowsPerInsert = 100;
+
+}  // namespace
+
+// What of a batch's keys the tables hold, looked up under its lock.
+struct BatchWriter::Stored {
+  KeySet packets, figures, curves, pumps, loadings;
+};
+
+// The rows to insert, per table, in the order they are inserted.
+struct BatchWriter::Plan {
+  struct Table {
+    const StoreTable* table;
+    std::vector<std::vector<std::string>> rows;
+  };
+  Table packets{&PacketStore(), {}}, figures{&FigureStore(), {}}, pumps{&PumpCardStore(), {}},
+      loadings{&CardLoadingStore(), {}}, curves{&CurveStore(), {}};
+  std::vector<CardToWrite::Encoded> own;  // of cards that came without
+};
+
+std::vector<size_t> BatchWriter::Sort(const std::vector<const CardToWrite*>& cards,
+                                      std::vector<CardWritten>* written) const {
+  std::vector<size_t> storable;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    const CardToWrite& c = *cards[i];
+    if (!Storable(c.packet, c.card.ID)) {
+      (*written)[i].outcome = CardStore::kSkipped;
+    } else if (!CardWritable(c.card)) {
+      (*written)[i].outcome = CardStore::kRefused;
+    } else {
+      storable.push_back(i);
+    }
+  }
+  return storable;
+}
+
+std::vector<BatchWriter::CardKeys> BatchWriter::KeysOf(const std::vector<const CardToWrite*>& cards,
+                                                       const std::vector<size_t>& storable) {
+  std::vector<CardKeys> keys(cards.size());
+  for (size_t i : storable) {
+    const CardToWrite& c = *cards[i];
+    CardKeys& k = keys[i];
+    k.well = GbkToUtf8(c.card.ID.str());
+    k.plain = TimeText(c.packet).str();
+    k.padded = PaddedTimeText(c.packet);
+    k.rq = GbkToUtf8(c.card.RQ.str());
+    if (c.pump) k.pump = Key{AsStored(c.pump->well_name), AsStored(c.pump->test_time)};
+    if (c.loading) k.loading = Key{AsStored(c.loading->well_name), AsStored(c.loading->test_time)};
+  }
+  return keys;
+}
+
+// A card that replaces another: the other's rows go first, in this
+// transaction, so that the lookups after find none of them.
+Status BatchWriter::DeleteReplaced(const std::vector<const CardToWrite*>& cards,
+                                   const std::vector<size_t>& storable,
+                                   const std::vector<CardKeys>& keys) {
+  for (size_t i : storable) {
+    if (!cards[i]->replace) continue;
+    if (Status gone = DeleteCardRows(keys[i]); !gone.ok()) return gone;
+  }
+  return Status::Ok();
+}
+
+Result<BatchWriter::Stored> BatchWriter::LookStored(const std::vector<size_t>& storable,
+                                                    const std::vector<CardKeys>& keys) {
+  std::vector<KeyRef> plain_keys, both_keys, pump_keys, loading_keys;
+  for (size_t i : storable) {
+    const CardKeys& k = keys[i];
+    plain_keys.emplace_back(&k.well, &k.plain);
+    both_keys.emplace_back(&k.well, &k.plain);
+    both_keys.emplace_back(&k.well, &k.padded);
+    if (k.pump) pump_keys.emplace_back(&k.pump->first, &k.pump->second);
+    if (k.loading) loading_keys.emplace_back(&k.loading->first, &k.loading->second);
+  }
+  Stored stored;
+  Status looked = LookRows(kPacketLookup, plain_keys, &stored.packets);
+  if (looked.ok()) looked = LookRows(kFigureLookup, both_keys, &stored.figures);
+  if (looked.ok()) looked = LookRows(kCurveLookup, both_keys, &stored.curves);
+  if (looked.ok() && schema_.pump_cards) looked = LookRows(kPumpLookup, pump_keys, &stored.pumps);
+  if (looked.ok() && schema_.card_loadings) {
+    looked = LookRows(kLoadingLookup, loading_keys, &stored.loadings);
+  }
+  if (!looked.ok()) return Failed("the batch could not look up its rows", looked);
+  return stored;
+}
+
+BatchWriter::Plan BatchWriter::PlanInserts(const std::vector<const CardToWrite*>& cards,
+                                           const std::vector<size_t>& storable,
+                                           const std::vector<CardKeys>& keys, const Stored& before,
+                                           std::vector<CardWritten>* written) const {
+  Plan plan;
+  Stored stored = before;  // and what the plan adds, so a card that comes twice goes once
+  for (size_t i : storable) {
+    const CardToWrite& c = *cards[i];
+    const CardKeys& k = keys[i];
+    const CardToWrite::Encoded* e = &c.encoded;
+    if (!c.encoded.made) {
+      EncodeRows(c, &plan.own.emplace_back());
+      e = &plan.own.back();
+    }
+    bool inserted = false;
+    if (stored.packets.count({k.well, k.plain}) == 0) {
+      plan.packets.rows.push_back(e->packet);
+      stored.packets.emplace(k.well, k.plain);
+      inserted = true;
+    }
+    if (c.card.PointCount >= 1) {
+      for (auto [set, rows, values] :
+           {std::tuple{&stored.figures, &plan.figures.rows, &e->figure},
+            std::tuple{&stored.curves, &plan.curves.rows, &e->curve}}) {
+        if (set->count({k.well, k.plain}) > 0 || set->count({k.well, k.padded}) > 0) continue;
+        rows->push_back(*values);
+        set->emplace(k.well, k.rq);
+        inserted = true;
+      }
+    }
+    if (k.pump && schema_.pump_cards && stored.pumps.insert(*k.pump).second) {
+      plan.pumps.rows.push_back(e->pump);
+    }
+    if (k.loading && schema_.card_loadings && stored.loadings.insert(*k.loading).second) {
+      plan.loadings.rows.push_back(e->loading);
+    }
+    (*written)[i].outcome = inserted ? CardStore::kStored : CardStore::kAlreadyStored;
+  }
+  return plan;
+}
+
+const std::string& BatchWriter::InsertText(const StoreTable& table, size_t rows) {
+  auto [at, added] = insert_texts_.try_emplace({&table, rows});
+  if (added) {
+    // The one-row insert ("... VALUES (?, ...)") with more tuples.
+    const std::string one = GbkToUtf8(table.insert.str());
+    const size_t values = one.rfind("VALUES ");
+    const std::string tuple = one.substr(values + 7);
+    std::string out = one;
+    for (size_t i = 1; i < rows; ++i) out += ", " + tuple;
+    at->second = std::move(out);
+  }
+  return at->second;
+}
+
+Status BatchWriter::InsertRows(const StoreTable& table, std::vector<std::vector<std::string>>& rows,
+                               const char* duplicate_why, const char* failed_why) {
+  DbSession& session = SessionOf(table.connection);
+  std::vector<std::string> params;
+  for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
+    const size_t to = std::min(rows.size(), from + kRowsPerInsert);
+    params.clear();
+    for (size_t r = from; r < to; ++r) {
+      for (std::string& v : rows[r]) params.push_back(std::move(v));
+    }
+    const Status s = session.Run(InsertText(table, to - from), params);
+    if (s.code() == ErrorCode::kAlreadyExists) return Status::AlreadyExists(duplicate_why);
+    if (!s.ok()) return Failed(failed_why, s);
+  }
+  return Status::Ok();
+}
+
+Status BatchWriter::RunInserts(Plan& plan) {
+  for (Plan::Table* t : {&plan.packets, &plan.figures, &plan.pumps, &plan.loadings, &plan.curves}) {
+    Status s = InsertRows(*t->table, t->rows,
+                          "another host stored some of the batch's rows meanwhile",
+                          "the batch's insert failed");
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
+    const std::vector<const CardToWrite*>& cards) {
+  std::vector<CardWritten> written(cards.size());
+  const std::vector<size_t> storable = Sort(cards, &written);
+  if (storable.empty()) return written;
+  const std::vector<CardKeys> keys = KeysOf(cards, storable);
+  if (Status begun = BeginBatch(); !begun.ok()) return begun;
+  Status s;
+  try {
+    s = DeleteReplaced(cards, storable, keys);
+    if (s.ok()) {
+      Result<Stored> stored = LookStored(storable, keys);
+      if (!stored.ok()) {
+        s = stored.status();
+      } else {
+        Plan plan = PlanInserts(cards, storable, keys, *stored, &written);
+        s = RunInserts(plan);
+      }
+    }
+  } catch (...) {
+    RollbackBatch();
+    throw;
+  }
+  if (!s.ok()) {
+    RollbackBatch();
+    return s;
+  }
+  if (Status committed = CommitBatch(); !committed.ok()) return committed;
+  return written;
+}
+
+}  // namespace tervolin
