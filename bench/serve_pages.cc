@@ -259,9 +259,8 @@ int main(int argc, char** argv) {
   // without HTTP.
   const std::string week_from = tervolin::serve::AddDays(latest, -7);
   line("  its reads (FieldReader)", [&] {
-        bool truncated = false;
         (void)reader.LatestTime(well);
-        (void)reader.Cards(well, week_from, latest, &truncated);
+        (void)reader.Cards(well, week_from, latest);
       }, own_week);
   line("  its answer without HTTP", [&] { (void)viewer.Get(page_path); }, own_week);
   // The wells page's reading after a commit of new cards for 10 wells

@@ -79,10 +79,10 @@ Result<ReferenceMoment> ReferenceNow(Database& db, const std::optional<std::stri
     m.source = "--at";
   } else {
     const std::string horizon = TableTimeOf(TableNow() + 86400);
-    Result<QueryResult> newest = db.Query("SELECT MAX(RQ) FROM Figure WHERE RQ <= ?", {horizon});
+    Result<std::string> newest = db.NewestCardTime(horizon);
     if (!newest.ok()) return newest.status();
-    if (!newest->rows.empty() && newest->rows[0][0] && !newest->rows[0][0]->empty()) {
-      m.time = *newest->rows[0][0];
+    if (!newest->empty()) {
+      m.time = *newest;
       m.source = "the field's newest card";
     } else {
       m.time = TableTimeOf(TableNow());

@@ -433,14 +433,13 @@ std::vector<std::string> FieldReader::WellsLike(const std::string& well) {
   return out;
 }
 
-Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
-                                                    const std::string& from, const std::string& to,
-                                                    bool* truncated, bool areas) {
-  *truncated = false;
-  std::vector<CardFigures> cards;
+Result<PeriodCards> FieldReader::Cards(const std::string& well, const std::string& from,
+                                    const std::string& to, CardAreas areas) {
+  PeriodCards list;
+  std::vector<CardFigures>& cards = list.cards;
   // No card is stored under a name GBK cannot hold (every writer keys its
   // rows by GBK names): such a well has none.
-  if (well.empty() || !Utf8ToGbkExactly(well)) return cards;
+  if (well.empty() || !Utf8ToGbkExactly(well)) return list;
   // With the pump figures; a database made before table PumpCard has the
   // cards alone.
   CardFilter filter{well, from, to};
@@ -452,14 +451,14 @@ Result<std::vector<CardFigures>> FieldReader::Cards(const std::string& well,
   if (!rows.ok()) return rows.status();
   for (const StoredFigure& row : *rows) {
     if (cards.size() == kMaxCardsPerList) {
-      *truncated = true;
+      list.truncated = true;
       break;
     }
     CardFigures& c = cards.emplace_back(FiguresOfStored(row));
     if (row.pump_card) AddPumpFigures(*row.pump_card, c);
   }
-  if (areas) AddCardAreas(well, from, to, cards);
-  return cards;
+  if (areas == CardAreas::kRead) AddCardAreas(well, from, to, cards);
+  return list;
 }
 
 void FieldReader::AddCardAreas(const std::string& well, const std::string& from,

@@ -121,6 +121,15 @@ struct CardDetail {
   std::optional<Loading> loading;
 };
 
+// Whether a list of cards comes with each card's surface card area.
+enum class CardAreas { kLeftOut, kRead };
+
+// A well's cards over a period; truncated: more exist than are listed.
+struct PeriodCards {
+  std::vector<CardFigures> cards;
+  bool truncated = false;
+};
+
 class FieldReader {
  public:
   // Loads GT.cfg of the current directory for the addresses; it is read
@@ -139,12 +148,11 @@ class FieldReader {
   Result<FieldSummary> Wells(const StatusSettings& settings = {});
 
   // The cards of a well with from <= time <= to (padded times), in time
-  // order, at most kMaxCardsPerList; *truncated says whether more exist.
-  // With areas, their points are read for the card area (which costs as
-  // much again as the rest) and left out.
-  Result<std::vector<CardFigures>> Cards(const std::string& well, const std::string& from,
-                                         const std::string& to, bool* truncated,
-                                         bool areas = false);
+  // order, at most kMaxCardsPerList. With CardAreas::kRead, their points
+  // are read for the card area (which costs as much again as the rest)
+  // and left out.
+  Result<PeriodCards> Cards(const std::string& well, const std::string& from, const std::string& to,
+                         CardAreas areas = CardAreas::kLeftOut);
 
   // Whether GT.cfg names the well.
   bool HasAddress(const std::string& well);

@@ -141,8 +141,10 @@ std::string CardImagePath(const std::string& well, const std::string& time, cons
   return WellPath(well) + "/cards/" + TimeInPath(time) + "." + ext;
 }
 
-std::string WellsPage(const FieldView& view) {
-  const FieldSummary& field = *view.field;
+namespace {
+
+// The wells page's header: the field's newest card and the status window.
+std::string WellsHeader(const FieldSummary& field) {
   std::string body = "<header><h1>Wells</h1><a href=\"/today\" id=\"today-link\">Today</a> "
                      "<span class=\"note\">";
   body += field.newest.empty() ? std::string("no cards stored")
@@ -150,15 +152,22 @@ std::string WellsPage(const FieldView& view) {
   body += " \xC2\xB7 status over each well's last " + AgeText(field.settings.window_s) +
           " of cards (at most " + std::to_string(field.settings.window_cards) + ")</span><a class=\"download\" href=\"/wells.csv\" download>Wells as CSV</a>"
           "</header><main>";
-  const std::optional<int64_t> newest = SecondsOf(field.newest), clock = SecondsOf(view.clock);
-  if (newest && clock && *clock - *newest > field.settings.stale_field_s) {
-    body += "<p id=\"stale\" class=\"banner\" role=\"alert\"><strong>No new cards.</strong> The "
-            "field's newest card (" +
-            HtmlEscape(field.newest) + ") is " + AgeText(*clock - *newest) +
-            " older than the clock (" + HtmlEscape(view.clock) +
-            " UTC): the statuses below are as of that card.</p>";
-  }
-  // Counts per status, most severe first; each a filter.
+  return body;
+}
+
+// The banner of a field whose newest card is older than the clock allows.
+std::string StaleBanner(const FieldSummary& field, const std::string& clock_time) {
+  const std::optional<int64_t> newest = SecondsOf(field.newest), clock = SecondsOf(clock_time);
+  if (!newest || !clock || *clock - *newest <= field.settings.stale_field_s) return {};
+  return "<p id=\"stale\" class=\"banner\" role=\"alert\"><strong>No new cards.</strong> The "
+         "field's newest card (" +
+         HtmlEscape(field.newest) + ") is " + AgeText(*clock - *newest) +
+         " older than the clock (" + HtmlEscape(clock_time) +
+         " UTC): the statuses below are as of that card.</p>";
+}
+
+// Counts per status, most severe first; each a filter.
+std::string StatusCounts(const FieldSummary& field) {
   std::map<std::string, int> counts;
   for (const WellSummary& w : field.wells) ++counts[w.status.status];
   std::vector<Condition> present;
@@ -166,9 +175,10 @@ std::string WellsPage(const FieldView& view) {
   std::stable_sort(present.begin(), present.end(), [](const Condition& a, const Condition& b) {
     return a.severity > b.severity;
   });
-  body += "<nav id=\"status-counts\" aria-label=\"Wells by status\"><a class=\"chip\" href=\"/\" "
-          "data-status=\"\">all <b>" +
-          std::to_string(field.wells.size()) + "</b></a>";
+  std::string body =
+      "<nav id=\"status-counts\" aria-label=\"Wells by status\"><a class=\"chip\" href=\"/\" "
+      "data-status=\"\">all <b>" +
+      std::to_string(field.wells.size()) + "</b></a>";
   for (const Condition& c : present) {
     body += "<a class=\"chip sev" + std::to_string(c.severity) + "\" href=\"/?status=" +
             HtmlEscape(PercentEncode(c.name)) + "\" data-status=\"" + HtmlEscape(c.name) +
@@ -176,74 +186,91 @@ std::string WellsPage(const FieldView& view) {
             HtmlEscape(c.label) + " <b>" + std::to_string(counts[c.name]) + "</b></a>";
   }
   body += "</nav>";
-  body +=
-      "<div class=\"controls\"><input id=\"filter\" type=\"search\" placeholder=\"Filter wells\" "
-      "aria-label=\"Filter wells\" autocomplete=\"off\"> <span id=\"shown\" class=\"note\"></span>"
-      "</div><div class=\"table-wrap\"><table id=\"wells\" data-count=\"" +
-      std::to_string(field.wells.size()) +
-      "\"><thead><tr><th data-sort=\"name\"><button type=\"button\">Well</button></th>"
-      "<th data-sort=\"status\"><button type=\"button\">Status</button></th>"
-      "<th class=\"opt\">Since</th>"
-      "<th data-sort=\"age\"><button type=\"button\">Last card</button></th>"
-      "<th class=\"opt\">Newest card</th>"
-      "<th class=\"num\" data-sort=\"fillage\"><button type=\"button\">Fillage</button></th>"
-      "<th class=\"num opt\" data-sort=\"production\"><button type=\"button\">Production, " +
-      std::string(kM3d) +
-      "</button></th><th class=\"num opt\">Efficiency</th><th class=\"num opt\">Confidence</th>"
-      "<th class=\"num opt\" data-sort=\"rods\"><button type=\"button\">Rod loading</button></th>"
-      "<th class=\"num opt\" data-sort=\"gearbox\"><button type=\"button\">Gearbox</button></th>"
-      "<th class=\"num opt\" data-sort=\"fluid\"><button type=\"button\">Fluid level, m</button></th>"
-      "<th class=\"num opt wide\">Cards 24 h</th><th class=\"opt wide\">Address</th></tr></thead>"
-      "<tbody>";
-  int rank = 0;
-  for (const WellSummary& well : field.wells) {
-    const WellStatus& s = well.status;
-    const Condition status = ConditionNamed(s.status);
-    const std::string link = HtmlEscape(WellPath(well.name));
-    const CardFigures* last = well.last ? &*well.last : nullptr;
-    const Production production = last ? ProductionOf(*last) : Production{};
-    body += "<tr class=\"well sev" + std::to_string(status.severity) + "\" data-href=\"" + link +
-            "\" data-name=\"" + HtmlEscape(well.name) + "\" data-status=\"" +
-            HtmlEscape(s.status) + "\" data-rank=\"" + std::to_string(rank++) + "\" data-age=\"" +
-            (s.last_card_age_s ? std::to_string(*s.last_card_age_s) : "") + "\" data-fillage=\"" +
-            (last && last->fillage ? Fixed(*last->fillage, 4) : "") + "\" data-production=\"" +
-            (last && last->analysed ? Fixed(production.m3d, 3) : "") + "\" data-rods=\"" +
-            (well.rod_loading ? Fixed(*well.rod_loading, 4) : "") + "\" data-gearbox=\"" +
-            (well.gearbox_loading ? Fixed(*well.gearbox_loading, 4) : "") + "\" data-fluid=\"" +
-            (well.fluid_level_m ? Fixed(*well.fluid_level_m, 1) : "") + "\">";
-    body += "<td><a href=\"" + link + "\">" + HtmlEscape(well.name) + "</a></td>";
-    std::string count;
-    if (s.window_cards > 0 && s.status != "no_data") {
-      count = " <span class=\"count\">" + std::to_string(s.status_count) + "/" +
-              std::to_string(s.window_cards) + "</span>";
-    }
-    body += Cell(ConditionBadge(status, count), "status");
-    body += Cell(s.status_since.empty() ? "" : Minutes(s.status_since), "opt");
-    std::string last_cell;
-    if (last) {
-      last_cell = CardLink(well.name, last->time, Minutes(last->time));
-      if (s.last_card_age_s) {
-        last_cell += " <span class=\"age\">" + AgeText(*s.last_card_age_s) + " ago</span>";
-      }
-    }
-    body += Cell(last_cell, "last");
-    body += Cell(last ? ConditionBadge(ConditionOf(*last)) : "", "opt");
-    body += Cell(last && last->fillage ? PercentText(*last->fillage) : "", "num fillage");
-    body += Cell(last && last->analysed
-                     ? ProductionText(production.m3d) + " <span class=\"source\">" +
-                           (production.from_pump ? "pump" : "surface") + "</span>"
-                     : "",
-                 "num opt");
-    body += Cell(last && last->analysed ? PercentText(EfficiencyOf(*last)) : "", "num opt");
-    body += Cell(s.confidence ? ConfidenceText(*s.confidence) : "", "num opt");
-    // Loadings as shares of the limit, the fluid level above the pump.
-    body += Cell(well.rod_loading ? PercentText(*well.rod_loading) : "", "num opt");
-    body += Cell(well.gearbox_loading ? PercentText(*well.gearbox_loading) : "", "num opt");
-    body += Cell(well.fluid_level_m ? Fixed(*well.fluid_level_m, 0) : "", "num opt");
-    body += Cell(std::to_string(well.cards_24h), "num opt wide");
-    body += Cell(HtmlEscape(well.address), "opt wide");
-    body += "</tr>";
+  return body;
+}
+
+// The filter and the wells table's head, up to its body.
+std::string WellsTableHead(size_t wells) {
+  return "<div class=\"controls\"><input id=\"filter\" type=\"search\" placeholder=\"Filter wells\" "
+         "aria-label=\"Filter wells\" autocomplete=\"off\"> <span id=\"shown\" class=\"note\"></span>"
+         "</div><div class=\"table-wrap\"><table id=\"wells\" data-count=\"" +
+         std::to_string(wells) +
+         "\"><thead><tr><th data-sort=\"name\"><button type=\"button\">Well</button></th>"
+         "<th data-sort=\"status\"><button type=\"button\">Status</button></th>"
+         "<th class=\"opt\">Since</th>"
+         "<th data-sort=\"age\"><button type=\"button\">Last card</button></th>"
+         "<th class=\"opt\">Newest card</th>"
+         "<th class=\"num\" data-sort=\"fillage\"><button type=\"button\">Fillage</button></th>"
+         "<th class=\"num opt\" data-sort=\"production\"><button type=\"button\">Production, " +
+         std::string(kM3d) +
+         "</button></th><th class=\"num opt\">Efficiency</th><th class=\"num opt\">Confidence</th>"
+         "<th class=\"num opt\" data-sort=\"rods\"><button type=\"button\">Rod loading</button></th>"
+         "<th class=\"num opt\" data-sort=\"gearbox\"><button type=\"button\">Gearbox</button></th>"
+         "<th class=\"num opt\" data-sort=\"fluid\"><button type=\"button\">Fluid level, m</button></th>"
+         "<th class=\"num opt wide\">Cards 24 h</th><th class=\"opt wide\">Address</th></tr></thead>"
+         "<tbody>";
+}
+
+// One well's row of the table; rank: its place in the field's order.
+std::string WellRow(const WellSummary& well, int rank) {
+  const WellStatus& s = well.status;
+  const Condition status = ConditionNamed(s.status);
+  const std::string link = HtmlEscape(WellPath(well.name));
+  const CardFigures* last = well.last ? &*well.last : nullptr;
+  const Production production = last ? ProductionOf(*last) : Production{};
+  std::string body;
+  body += "<tr class=\"well sev" + std::to_string(status.severity) + "\" data-href=\"" + link +
+          "\" data-name=\"" + HtmlEscape(well.name) + "\" data-status=\"" +
+          HtmlEscape(s.status) + "\" data-rank=\"" + std::to_string(rank) + "\" data-age=\"" +
+          (s.last_card_age_s ? std::to_string(*s.last_card_age_s) : "") + "\" data-fillage=\"" +
+          (last && last->fillage ? Fixed(*last->fillage, 4) : "") + "\" data-production=\"" +
+          (last && last->analysed ? Fixed(production.m3d, 3) : "") + "\" data-rods=\"" +
+          (well.rod_loading ? Fixed(*well.rod_loading, 4) : "") + "\" data-gearbox=\"" +
+          (well.gearbox_loading ? Fixed(*well.gearbox_loading, 4) : "") + "\" data-fluid=\"" +
+          (well.fluid_level_m ? Fixed(*well.fluid_level_m, 1) : "") + "\">";
+  body += "<td><a href=\"" + link + "\">" + HtmlEscape(well.name) + "</a></td>";
+  std::string count;
+  if (s.window_cards > 0 && s.status != "no_data") {
+    count = " <span class=\"count\">" + std::to_string(s.status_count) + "/" +
+            std::to_string(s.window_cards) + "</span>";
   }
+  body += Cell(ConditionBadge(status, count), "status");
+  body += Cell(s.status_since.empty() ? "" : Minutes(s.status_since), "opt");
+  std::string last_cell;
+  if (last) {
+    last_cell = CardLink(well.name, last->time, Minutes(last->time));
+    if (s.last_card_age_s) {
+      last_cell += " <span class=\"age\">" + AgeText(*s.last_card_age_s) + " ago</span>";
+    }
+  }
+  body += Cell(last_cell, "last");
+  body += Cell(last ? ConditionBadge(ConditionOf(*last)) : "", "opt");
+  body += Cell(last && last->fillage ? PercentText(*last->fillage) : "", "num fillage");
+  body += Cell(last && last->analysed
+                   ? ProductionText(production.m3d) + " <span class=\"source\">" +
+                         (production.from_pump ? "pump" : "surface") + "</span>"
+                   : "",
+               "num opt");
+  body += Cell(last && last->analysed ? PercentText(EfficiencyOf(*last)) : "", "num opt");
+  body += Cell(s.confidence ? ConfidenceText(*s.confidence) : "", "num opt");
+  // Loadings as shares of the limit, the fluid level above the pump.
+  body += Cell(well.rod_loading ? PercentText(*well.rod_loading) : "", "num opt");
+  body += Cell(well.gearbox_loading ? PercentText(*well.gearbox_loading) : "", "num opt");
+  body += Cell(well.fluid_level_m ? Fixed(*well.fluid_level_m, 0) : "", "num opt");
+  body += Cell(std::to_string(well.cards_24h), "num opt wide");
+  body += Cell(HtmlEscape(well.address), "opt wide");
+  body += "</tr>";
+  return body;
+}
+
+}  // namespace
+
+std::string WellsPage(const FieldView& view) {
+  const FieldSummary& field = *view.field;
+  std::string body = WellsHeader(field) + StaleBanner(field, view.clock) + StatusCounts(field) +
+                     WellsTableHead(field.wells.size());
+  int rank = 0;
+  for (const WellSummary& well : field.wells) body += WellRow(well, rank++);
   body += "</tbody></table></div>";
   body += "<section><h2>Events</h2><p class=\"note\">Condition changes and gaps over each "
           "well's recent cards, newest first.</p>" +
@@ -281,7 +308,11 @@ std::string WellsCsv(const FieldSummary& field) {
   return out;
 }
 
-std::string WellPage(const WellView& view) {
+namespace {
+
+// The well page's header, the opening of its main part and the note of
+// an assumed well.
+std::string WellHeader(const WellView& view) {
   const std::string name = HtmlEscape(view.well);
   std::string body = "<header><a href=\"/\" id=\"back-to-wells\">Wells</a> \xE2\x80\xBA <h1>" +
                      name + "</h1></header>";
@@ -295,7 +326,12 @@ std::string WellPage(const WellView& view) {
             "(<code>tervolin wells add " + name + " --pump-depth M --plunger MM --rods L:D</code>, "
             "then <code>tervolin reanalyze</code>).</p>";
   }
-  // The period: date inputs, and quick ranges ending at the newest card.
+  return body;
+}
+
+// The period: date inputs, and quick ranges ending at the newest card.
+std::string PeriodForm(const WellView& view) {
+  std::string body;
   const std::string base = WellPath(view.well);
   auto range = [&](const char* label, int days) {
     const std::string end = view.latest.empty() ? view.period.to : view.latest;
@@ -317,7 +353,13 @@ std::string WellPage(const WellView& view) {
           HtmlEscape(view.period.to) + ", " + std::to_string(view.cards.size()) + " cards" +
           (view.truncated ? ", the first " + std::to_string(view.cards.size()) + " shown" : "") +
           "</span></form>";
-  body += view.advice_html;
+  return body;
+}
+
+// The selected card's picture, figures and the reference overlay.
+std::string SelectedCard(const WellView& view) {
+  const std::string name = HtmlEscape(view.well);
+  std::string body;
   body += "<section class=\"selected\"><div class=\"plot\">";
   if (view.selected) {
     body += "<div class=\"stepper\"><button id=\"prev-card\" type=\"button\" "
@@ -340,8 +382,13 @@ std::string WellPage(const WellView& view) {
           "<p id=\"reference-label\" class=\"note\"></p></div>"
           "<canvas id=\"overlay\" width=\"360\" height=\"260\" aria-label=\"selected card over "
           "the reference card: surface and pump cards, kN against m\"></canvas></div></section>";
-  // The selected card's loading (rods, intake, power, torque): the page
-  // script draws it from the card's JSON.
+  return body;
+}
+
+// The selected card's loading (rods, intake, power, torque): the page
+// script draws it from the card's JSON.
+std::string LoadingSection() {
+  std::string body;
   body +=
       "<section id=\"loading\" hidden><h2>Loading</h2><div class=\"loading-parts\">"
       "<figure><figcaption>Rods: share of the modified Goodman range at each taper's top"
@@ -361,6 +408,12 @@ std::string WellPage(const WellView& view) {
       "aria-label=\"permissible load over the stroke with the surface card\"></svg>"
       "</figure>"
       "<dl id=\"loading-figures\"></dl></div></section>";
+  return body;
+}
+
+// The timeline, the events and the trends.
+std::string HistorySections(const WellView& view) {
+  std::string body;
   body +=
       "<section><h2>Timeline</h2><label class=\"note\">Dots show <select id=\"timeline-value\">"
       "<option value=\"fillage\">fillage</option>"
@@ -371,6 +424,12 @@ std::string WellPage(const WellView& view) {
   body +=
       "<section><h2>Trends</h2><div id=\"trends\" class=\"chart\"></div>"
       "<div id=\"load-trends\" class=\"chart\"></div></section></main>";
+  return body;
+}
+
+// The cards as JSON, so the page needs no second read.
+std::string CardsData(const WellView& view) {
+  std::string body;
   // The cards go along as JSON, so the page needs no second read. A '<'
   // can only stand inside a JSON string, where \u003c means the same and
   // cannot end the script element.
@@ -383,6 +442,14 @@ std::string WellPage(const WellView& view) {
     }
   }
   body += "<script type=\"application/json\" id=\"cards-data\">" + data + "</script>";
+  return body;
+}
+
+}  // namespace
+
+std::string WellPage(const WellView& view) {
+  std::string body = WellHeader(view) + PeriodForm(view) + view.advice_html + SelectedCard(view) +
+                     LoadingSection() + HistorySections(view) + CardsData(view);
   body +=
       "<script src=\"/static/uPlot.iife.min.js\"></script>"
       "<script src=\"/static/well.js\"></script>";

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "serve/api.h"
+#include "serve/json_api.h"
 #include "serve/attention.h"
 #include "serve/events.h"
 #include "serve/html.h"
@@ -240,10 +240,10 @@ Reply Viewer::WellPage(const std::string& well, std::string_view target) {
     if (!time.ok()) return ErrorReply(time.status());
     wanted = *time;
   }
-  Result<std::vector<CardFigures>> cards =
-      reader_.Cards(well, view.period.from, view.period.to, &view.truncated);
+  Result<PeriodCards> cards = reader_.Cards(well, view.period.from, view.period.to);
   if (!cards.ok()) return ErrorReply(cards.status());
-  view.cards = std::move(*cards);
+  view.cards = std::move(cards->cards);
+  view.truncated = cards->truncated;
   // The page comes without the card areas (they cost as much as the rest
   // of the cards); its script fetches the list with them for the trend.
   // The quick ranges end where the default period would.
@@ -275,12 +275,10 @@ Reply Viewer::CardList(const std::string& well, std::string_view target) {
   if (!query.ok()) return ErrorReply(query.status());
   Result<Period> period = PeriodOf(well, *query);
   if (!period.ok()) return ErrorReply(period.status());
-  bool truncated = false;
-  Result<std::vector<CardFigures>> cards =
-      reader_.Cards(well, period->from, period->to, &truncated, /*areas=*/true);
-  if (!cards.ok()) return ErrorReply(cards.status());
-  return Json(CardsJson(well, *period, *cards, truncated,
-                        WellEvents(well, *cards, period->to, settings_),
+  Result<PeriodCards> list = reader_.Cards(well, period->from, period->to, CardAreas::kRead);
+  if (!list.ok()) return ErrorReply(list.status());
+  return Json(CardsJson(well, *period, list->cards, list->truncated,
+                        WellEvents(well, list->cards, period->to, settings_),
                         reader_.WellAssumed(well)));
 }
 

@@ -24,8 +24,6 @@
 
 namespace tervolin {
 
-class DbBackend;
-
 // Which cards of table Figure to read. Every value reaches the database as
 // a bound parameter, never as statement text.
 struct CardFilter {
@@ -114,7 +112,7 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // True on the PostgreSQL backend, false on SQLite.
-  bool postgres() const { return postgres_; }
+  TERVOLIN_EXPORT bool postgres() const;
 
   // Runs one statement; "?" placeholders take params in order, always as
   // bound values. Fails with kDatabase and the backend's message.
@@ -195,11 +193,11 @@ class Database {
   TERVOLIN_EXPORT Result<std::map<std::string, JingParam>> ReadWellParameters();
 
  private:
-  Database(std::unique_ptr<DbBackend> backend, bool postgres);
-  QueryResult QueryRows(std::string_view sql, const std::vector<std::string>& params);
+  // The connection and what it is, known to the library alone.
+  struct Impl;
+  explicit Database(std::unique_ptr<Impl> impl);
 
-  std::unique_ptr<DbBackend> backend_;
-  bool postgres_ = false;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tervolin

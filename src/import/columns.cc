@@ -1,7 +1,7 @@
 #include "columns.h"
 
 #include "api.h"
-#include "units.h"
+#include "unit_table.h"
 #include "platform/excerpt.h"
 
 namespace tervolin::import {

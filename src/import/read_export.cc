@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api.h"
-#include "card_checks.h"
+#include "raw_card.h"
 #include "columns.h"
 #include "delimited.h"
 #include "platform/excerpt.h"

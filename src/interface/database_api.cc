@@ -1,5 +1,6 @@
 // tervolin::Database: the public statement API, a thin boundary over the
 // storage backends. Allocation failures end as errors, never exceptions.
+#include <memory>
 #include <new>
 
 #include "platform/gbk.h"
@@ -24,95 +25,10 @@ auto Guarded(F&& read) -> decltype(read()) {
   }
 }
 
-}  // namespace
-
-Database::Database(std::unique_ptr<DbBackend> backend, bool postgres)
-    : backend_(std::move(backend)), postgres_(postgres) {}
-
-Database::~Database() = default;
-
-Result<std::unique_ptr<Database>> Database::Open(std::string_view connection_text) {
-  try {
-    const std::optional<ConnectionInfo> info = ParseConnectionText(connection_text);
-    if (!info) return Status::InvalidArgument("the connection text is not valid");
-    std::unique_ptr<DbBackend> backend = OpenBackend(*info);
-    return std::unique_ptr<Database>(
-        new Database(std::move(backend), info->provider == DbProvider::kPostgres));
-  } catch (const DbError& error) {
-    return StatusOf(error);
-  } catch (const std::bad_alloc&) {
-    return Status::Internal("out of memory");
-  }
-}
-
-Status Database::Execute(std::string_view sql, const std::vector<std::string>& params) {
-  try {
-    backend_->Run(std::string(sql), params, nullptr);
-    return Status::Ok();
-  } catch (const DbError& error) {
-    return StatusOf(error);
-  } catch (const std::bad_alloc&) {
-    return Status::Internal("out of memory");
-  }
-}
-
-Result<QueryResult> Database::Query(std::string_view sql, const std::vector<std::string>& params) {
-  try {
-    return QueryRows(sql, params);
-  } catch (const DbError& error) {
-    return StatusOf(error);
-  } catch (const std::bad_alloc&) {
-    return Status::Internal("out of memory");
-  }
-}
-
-Result<std::vector<StoredFigure>> Database::ReadCards(const CardFilter& filter) {
-  return Guarded([&] { return ReadCardRows(*backend_, filter); });
-}
-
-Result<std::vector<WellNewestCard>> Database::ReadNewestCards(const std::string& after,
-                                                              size_t limit, bool pump_cards) {
-  return Guarded([&] { return ReadNewestCardRows(*backend_, after, limit, pump_cards); });
-}
-
-Result<std::string> Database::NewestCardTime(const std::string& until, const std::string& well) {
-  return Guarded([&] { return ReadNewestCardTime(*backend_, until, well); });
-}
-
-Result<std::vector<StoredFigure>> Database::ReadCardSummaries(const CardFilter& filter) {
-  return Guarded([&] { return ReadCardSummaryRows(*backend_, postgres_, filter); });
-}
-
-Result<std::vector<WellWindow>> Database::ReadWellWindows(const WellWindowFilter& filter) {
-  return Guarded([&] { return ReadWellWindowRows(*backend_, postgres_, filter); });
-}
-
-Result<std::map<std::string, std::vector<RecentCard>>> Database::ReadRecentCards(
-    int window, const std::string& until, const std::vector<std::string>* wells) {
-  return Guarded([&] { return ReadRecentCardRows(*backend_, postgres_, window, until, wells); });
-}
-
-Result<std::vector<CardLoadingRow>> Database::ReadNewestCardLoadings(const std::string& until) {
-  return Guarded([&] { return ReadNewestCardLoadingRows(*backend_, until); });
-}
-
-Result<std::optional<GTDATA>> Database::ReadPacket(const std::string& well,
-                                                   const std::string& test_time) {
-  return Guarded([&] { return ReadPacketRow(*backend_, well, test_time); });
-}
-
-Result<std::vector<Result<std::optional<GTDATA>>>> Database::ReadPackets(
-    const std::vector<std::pair<std::string, std::string>>& cards) {
-  return Guarded([&] { return ReadPacketRows(*backend_, postgres_, cards); });
-}
-
-Result<std::map<std::string, JingParam>> Database::ReadWellParameters() {
-  return Guarded([&] { return ReadWellRows(*backend_); });
-}
-
-QueryResult Database::QueryRows(std::string_view sql, const std::vector<std::string>& params) {
+QueryResult QueryRows(DbBackend& backend, std::string_view sql,
+                      const std::vector<std::string>& params) {
   DbRows rows;
-  backend_->Run(std::string(sql), params, &rows);
+  backend.Run(std::string(sql), params, &rows);
   QueryResult out;
   out.columns = std::move(rows.columns);
   out.rows.reserve(rows.rows.size());
@@ -128,6 +44,99 @@ QueryResult Database::QueryRows(std::string_view sql, const std::vector<std::str
     }
   }
   return out;
+}
+
+}  // namespace
+
+struct Database::Impl {
+  std::unique_ptr<DbBackend> backend;
+  bool postgres = false;
+};
+
+Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Database::~Database() = default;
+
+bool Database::postgres() const { return impl_->postgres; }
+
+Result<std::unique_ptr<Database>> Database::Open(std::string_view connection_text) {
+  try {
+    const std::optional<ConnectionInfo> info = ParseConnectionText(connection_text);
+    if (!info) return Status::InvalidArgument("the connection text is not valid");
+    auto impl = std::make_unique<Impl>();
+    impl->backend = OpenBackend(*info);
+    impl->postgres = info->provider == DbProvider::kPostgres;
+    return std::unique_ptr<Database>(new Database(std::move(impl)));
+  } catch (const DbError& error) {
+    return StatusOf(error);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
+  }
+}
+
+Status Database::Execute(std::string_view sql, const std::vector<std::string>& params) {
+  try {
+    impl_->backend->Run(std::string(sql), params, nullptr);
+    return Status::Ok();
+  } catch (const DbError& error) {
+    return StatusOf(error);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
+  }
+}
+
+Result<QueryResult> Database::Query(std::string_view sql, const std::vector<std::string>& params) {
+  try {
+    return QueryRows(*impl_->backend, sql, params);
+  } catch (const DbError& error) {
+    return StatusOf(error);
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
+  }
+}
+
+Result<std::vector<StoredFigure>> Database::ReadCards(const CardFilter& filter) {
+  return Guarded([&] { return ReadCardRows(*impl_->backend, filter); });
+}
+
+Result<std::vector<WellNewestCard>> Database::ReadNewestCards(const std::string& after,
+                                                              size_t limit, bool pump_cards) {
+  return Guarded([&] { return ReadNewestCardRows(*impl_->backend, after, limit, pump_cards); });
+}
+
+Result<std::string> Database::NewestCardTime(const std::string& until, const std::string& well) {
+  return Guarded([&] { return ReadNewestCardTime(*impl_->backend, until, well); });
+}
+
+Result<std::vector<StoredFigure>> Database::ReadCardSummaries(const CardFilter& filter) {
+  return Guarded([&] { return ReadCardSummaryRows(*impl_->backend, impl_->postgres, filter); });
+}
+
+Result<std::vector<WellWindow>> Database::ReadWellWindows(const WellWindowFilter& filter) {
+  return Guarded([&] { return ReadWellWindowRows(*impl_->backend, impl_->postgres, filter); });
+}
+
+Result<std::map<std::string, std::vector<RecentCard>>> Database::ReadRecentCards(
+    int window, const std::string& until, const std::vector<std::string>* wells) {
+  return Guarded([&] { return ReadRecentCardRows(*impl_->backend, impl_->postgres, window, until, wells); });
+}
+
+Result<std::vector<CardLoadingRow>> Database::ReadNewestCardLoadings(const std::string& until) {
+  return Guarded([&] { return ReadNewestCardLoadingRows(*impl_->backend, until); });
+}
+
+Result<std::optional<GTDATA>> Database::ReadPacket(const std::string& well,
+                                                   const std::string& test_time) {
+  return Guarded([&] { return ReadPacketRow(*impl_->backend, well, test_time); });
+}
+
+Result<std::vector<Result<std::optional<GTDATA>>>> Database::ReadPackets(
+    const std::vector<std::pair<std::string, std::string>>& cards) {
+  return Guarded([&] { return ReadPacketRows(*impl_->backend, impl_->postgres, cards); });
+}
+
+Result<std::map<std::string, JingParam>> Database::ReadWellParameters() {
+  return Guarded([&] { return ReadWellRows(*impl_->backend); });
 }
 
 }  // namespace tervolin

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "units.h"
+#include "oilfield_units.h"
 
 namespace tervolin::loading {
 namespace {

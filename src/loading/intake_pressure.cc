@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pump/shoelace.h"
-#include "units.h"
+#include "oilfield_units.h"
 
 namespace tervolin::loading {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api.h"
-#include "units.h"
+#include "oilfield_units.h"
 
 namespace tervolin::loading {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api.h"
-#include "units.h"
+#include "oilfield_units.h"
 
 namespace tervolin::loading {
 namespace {

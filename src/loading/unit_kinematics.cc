@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "api.h"
-#include "units.h"
+#include "oilfield_units.h"
 
 namespace tervolin::loading {
 namespace {

@@ -9,12 +9,24 @@
 #ifndef TERVOLIN_PUMP_CARD_EVIDENCE_H_
 #define TERVOLIN_PUMP_CARD_EVIDENCE_H_
 
+#include <optional>
 #include <vector>
 
 #include "strokes.h"
 #include "tervolin/pump_card.h"
 
 namespace tervolin::pump {
+
+// What the surface card shows at one end of the stroke.
+struct SurfaceSpike {
+  enum class Seen {
+    kNoSurfaceCard,
+    kPositionJitters,  // the measured position jitters there too: no impact can be read
+    kMeasured,
+  };
+  Seen seen = Seen::kNoSurfaceCard;
+  double size = 0;  // kMeasured: the sharp local deviation, F (0 or more)
+};
 
 struct CardEvidence {
   // Load reaching the plunger: F against the load the pump should carry
@@ -25,8 +37,9 @@ struct CardEvidence {
   // or estimated as the surface downstroke's median load), 1; 0 unknown.
   double peak_over_rod_weight = 0;
   bool rod_weight_estimated = false;
-  // Surface: card area over stroke x peak load, 1; -1 unknown.
-  double surface_work_ratio = -1;
+  // Surface: card area over stroke x peak load, 1; nothing without a
+  // surface card (or one of no stroke or no load).
+  std::optional<double> surface_work_ratio;
   // Pump card: load swing (max - min) over the reference load, 1, and its
   // area over gross stroke x swing, 1.
   double swing_ratio = 0;
@@ -67,8 +80,7 @@ struct CardEvidence {
   // same phase (the wave's travel allowed), F; and the surface card's
   // usual local deviation (ringing, noise), F.
   double bottom_spike = 0, top_spike = 0;
-  // -1: no surface card, -2: the measured position jitters there too
-  double surface_bottom_spike = -1, surface_top_spike = -1;
+  SurfaceSpike surface_bottom_spike, surface_top_spike;
   double surface_roughness = 0;
 };
 

@@ -66,10 +66,10 @@ std::optional<double> HydraulicWork(const std::vector<PumpCardPoint>& points,
   auto level = [&](double share) { return s.downstroke_load_n + share * fluid; };
   const double lowest = points[s.bottom].position_m;
   auto up = [&](double share) {
-    return CrossingPosition(points, s.bottom, s.top, level(share), false, false, 2);
+    return CrossingPosition(points, s.bottom, s.top, level(share), Crossing::kRising, Walk::kForward, 2);
   };
   auto down = [&](double share) {
-    return CrossingPosition(points, s.top, s.bottom, level(share), true, false, 2);
+    return CrossingPosition(points, s.top, s.bottom, level(share), Crossing::kFalling, Walk::kForward, 2);
   };
   const std::optional<double> pickup = up(0.5), up25 = up(0.25), up75 = up(0.75);
   const std::optional<double> fall25 = down(0.25), fall50 = down(0.5);

@@ -59,19 +59,23 @@ PumpCardFeatures Measure(const std::vector<PumpCardPoint>& p, const StrokeReadin
   const double top = p[s.top].position_m, bottom = p[s.bottom].position_m;
   auto level = [&](double share) { return s.downstroke_load_n + share * span; };
   auto share = [&](double travel) { return Clamp01(travel / gross); };
-  auto down = [&](double l, bool back) {
-    return back ? CrossingPosition(p, s.bottom, s.top, l, true, true, 1).value_or(top)
-                : CrossingPosition(p, s.top, s.bottom, l, true, false, 1).value_or(bottom);
+  // Where the load falls below (rises above) l on the downstroke (upstroke),
+  // walked forward from the stroke's start or backward from its end.
+  auto falls = [&](double l, Walk walk) {
+    return walk == Walk::kForward
+               ? CrossingPosition(p, s.top, s.bottom, l, Crossing::kFalling, walk, 1).value_or(bottom)
+               : CrossingPosition(p, s.bottom, s.top, l, Crossing::kFalling, walk, 1).value_or(top);
   };
-  auto up = [&](double l, bool back) {
-    return back ? CrossingPosition(p, s.top, s.bottom, l, false, true, 1).value_or(bottom)
-                : CrossingPosition(p, s.bottom, s.top, l, false, false, 1).value_or(top);
+  auto rises = [&](double l, Walk walk) {
+    return walk == Walk::kForward
+               ? CrossingPosition(p, s.bottom, s.top, l, Crossing::kRising, walk, 1).value_or(top)
+               : CrossingPosition(p, s.top, s.bottom, l, Crossing::kRising, walk, 1).value_or(bottom);
   };
-  f.drop_travel = share(down(level(0.75), false) - down(level(0.25), false));
-  f.drop_onset = share(down(level(0.85), false) - down(level(0.5), false));
-  f.pickup_travel = share(up(level(0.75), false) - bottom);
-  f.early_release = share(top - up(level(0.75), true));
-  f.early_pickup = share(down(level(0.25), true) - bottom);
+  f.drop_travel = share(falls(level(0.75), Walk::kForward) - falls(level(0.25), Walk::kForward));
+  f.drop_onset = share(falls(level(0.85), Walk::kForward) - falls(level(0.5), Walk::kForward));
+  f.pickup_travel = share(rises(level(0.75), Walk::kForward) - bottom);
+  f.early_release = share(top - rises(level(0.75), Walk::kBackward));
+  f.early_pickup = share(falls(level(0.25), Walk::kBackward) - bottom);
   double near_bottom = s.downstroke_load_n, near_top = s.upstroke_load_n;
   for (const PumpCardPoint& q : p) {
     const double x = (q.position_m - bottom) / gross;
@@ -196,7 +200,7 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
                               ? kPeakNearRodWeight.Pass(e.peak_over_rod_weight)
                               : no_surface;
   const double work_low =
-      e.surface_work_ratio >= 0 ? kLittleSurfaceWork.Pass(e.surface_work_ratio) : no_surface;
+      e.surface_work_ratio ? kLittleSurfaceWork.Pass(*e.surface_work_ratio) : no_surface;
   // With the rods known their weight decides (a working pump's peak is
   // that weight and the fluid load); estimated, the card's little work.
   // A parted string hangs its upper part only: the polished rod carries
@@ -245,14 +249,21 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
   const double tv = working * kUpstrokeLoss.Pass(j.tv_loss);
   const double sv = working * kDownstrokeRise.Pass(j.sv_rise) * kLateUnloading.Pass(1 - e.fall50) *
                     kMildUnloading.Pass(1 - e.fall50);
-  j.surface_bottom = e.surface_bottom_spike - 2 * e.surface_roughness;
-  j.surface_top = e.surface_top_spike - 2 * e.surface_roughness;
+  j.surface_bottom = e.surface_bottom_spike.size - 2 * e.surface_roughness;
+  j.surface_top = e.surface_top_spike.size - 2 * e.surface_roughness;
   // The surface card's spike at the same phase (a wave's travel later)
   // adds to the pump's, though the rods' damping may smooth it on a long
   // string; where the measured position itself jitters, it cannot.
-  auto surface_seen = [&](double spike, double above_roughness) {
-    if (spike <= -2) return no_surface;  // the measurement's own jitter
-    return spike >= 0 ? 0.7 + 0.3 * kSurfaceSpike.Pass(above_roughness) : no_surface + 0.2;
+  auto surface_seen = [&](const SurfaceSpike& spike, double above_roughness) {
+    switch (spike.seen) {
+      case SurfaceSpike::Seen::kMeasured:
+        return 0.7 + 0.3 * kSurfaceSpike.Pass(above_roughness);
+      case SurfaceSpike::Seen::kPositionJitters:
+        return no_surface;  // the measurement's own jitter
+      case SurfaceSpike::Seen::kNoSurfaceCard:
+        break;
+    }
+    return no_surface + 0.2;
   };
   const double hd = working * kBottomSpike.Pass(e.bottom_spike) *
                     surface_seen(e.surface_bottom_spike, j.surface_bottom);
@@ -328,7 +339,7 @@ void Explain(const Judged& j, C c, std::vector<PumpEvidence>* out) {
       if (e.peak_over_rod_weight > 0 && !e.rod_weight_estimated) {
         AddEvidence(kPeakNearRodWeight, e.peak_over_rod_weight, c, out);
       }
-      if (e.surface_work_ratio >= 0) AddEvidence(kLittleSurfaceWork, e.surface_work_ratio, c, out);
+      if (e.surface_work_ratio) AddEvidence(kLittleSurfaceWork, *e.surface_work_ratio, c, out);
       return;
     case C::kGasLock:
       AddEvidence(kNoOpening, e.fillage, c, out);
@@ -362,24 +373,24 @@ void Explain(const Judged& j, C c, std::vector<PumpEvidence>* out) {
       return;
     case C::kHittingDown:
       AddEvidence(kBottomSpike, e.bottom_spike, c, out);
-      if (e.surface_bottom_spike >= 0) AddEvidence(kSurfaceSpike, j.surface_bottom, c, out);
+      if (e.surface_bottom_spike.seen == SurfaceSpike::Seen::kMeasured) {
+        AddEvidence(kSurfaceSpike, j.surface_bottom, c, out);
+      }
       return;
     case C::kHittingUp:
       AddEvidence(kTopSpike, e.top_spike, c, out);
-      if (e.surface_top_spike >= 0) AddEvidence(kSurfaceSpike, j.surface_top, c, out);
+      if (e.surface_top_spike.seen == SurfaceSpike::Seen::kMeasured) {
+        AddEvidence(kSurfaceSpike, j.surface_top, c, out);
+      }
       return;
     case C::kUnknown:
       return;
   }
 }
 
-}  // namespace
-
-void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
-  Diagnose(in, nullptr, result);
-}
-
-void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCardResult* result) {
+// The result's diagnosis as it is before any reading: unknown, nothing
+// found.
+void ClearDiagnosis(const PumpDiagnosisInput& in, PumpCardResult* result) {
   result->condition = C::kUnknown;
   result->confidence = 0;
   result->runner_up = C::kUnknown;
@@ -389,10 +400,20 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
   result->rods_assumed = in.rods_assumed;
   result->pump_assumed = in.pump_assumed;
   result->features = PumpCardFeatures();
-  if (result->points.size() < static_cast<size_t>(kMinPumpCardPoints)) return;
-  for (const PumpCardPoint& p : result->points) {
-    if (!std::isfinite(p.position_m) || !std::isfinite(p.load_n)) return;  // nothing to read
+}
+
+// Whether the card has points enough, all finite, to be read.
+bool Readable(const std::vector<PumpCardPoint>& points) {
+  if (points.size() < static_cast<size_t>(kMinPumpCardPoints)) return false;
+  for (const PumpCardPoint& p : points) {
+    if (!std::isfinite(p.position_m) || !std::isfinite(p.load_n)) return false;
   }
+  return true;
+}
+
+// The input with each figure that is negative or not finite taken as 0
+// (not known), and a surface card with any point not finite dropped.
+PumpDiagnosisInput Checked(const PumpDiagnosisInput& in) {
   PumpDiagnosisInput checked = in;
   for (double* v : {&checked.expected_fluid_load_n, &checked.intake_pressure_pa,
                     &checked.discharge_pressure_pa, &checked.buoyant_rod_weight_n,
@@ -405,13 +426,15 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
       if (!std::isfinite(x)) checked.surface_position_m = checked.surface_load_n = {};
     }
   }
-  const StrokeReading s = strokes != nullptr ? *strokes : ReadStrokes(result->points);
-  result->features = Measure(result->points, s, checked.expected_fluid_load_n);
-  const Judged j = Judge(MeasureEvidence(result->points, s, checked, result->harmonics_used), checked);
+  return checked;
+}
 
-  // The leading condition and the nearest competing class: the exclusive
-  // rival of most score (the second of all where none competes).
-  // The incomplete fill ranks as a family, under its leading member.
+// The call from the scores: the leading condition, its confidence, the
+// nearest competing class (the exclusive rival of most score, the second
+// of all where none competes), what is also present, and the evidence of
+// the lead and the runner-up. The incomplete fill ranks as a family,
+// under its leading member.
+void Call(const Judged& j, std::span<const PumpDataDoubt> doubts, PumpCardResult* result) {
   std::array<double, kConditions.size()> rank = j.score;
   const C member = ScoreOf(j, C::kFluidPound) >= ScoreOf(j, C::kGasInterference)
                        ? C::kFluidPound
@@ -460,8 +483,8 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
     // A close call names the nearer class at a confidence that shrinks
     // towards the boundary; one resting on a doubted figure is capped.
     result->condition = kConditions[lead];
-    result->confidence = std::min({Clamp01(best - rival / 2), member_cap,
-                                   DoubtCap(kConditions[lead], in.doubts)});
+    result->confidence = std::min(
+        {Clamp01(best - rival / 2), member_cap, DoubtCap(kConditions[lead], doubts)});
     result->runner_up = kConditions[second];
     result->runner_up_confidence = j.score[second];
     Explain(j, kConditions[lead], &result->evidence);
@@ -474,12 +497,15 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
               [&](C a, C b) { return ScoreOf(j, a) > ScoreOf(j, b); });
   }
   Explain(j, kConditions[second], &result->evidence);
+}
 
-  // The travelling valve's opening ends the net stroke; a pump that
-  // lifts nothing has none.
+// The travelling valve's opening ends the net stroke; a pump that lifts
+// nothing has none. The displacement follows from it.
+void SetNetStroke(const StrokeReading& s, const CardEvidence& e, const PumpDiagnosisInput& checked,
+                  PumpCardResult* result) {
   if (s.gross_m > 0 && s.upstroke_load_n > s.downstroke_load_n) {
-    result->fillage = j.e.fillage;
-    result->net_stroke_m = j.e.fillage * s.gross_m;
+    result->fillage = e.fillage;
+    result->net_stroke_m = e.fillage * s.gross_m;
   }
   if (result->condition == C::kRodPart || result->condition == C::kGasLock) {
     result->net_stroke_m = 0;
@@ -487,6 +513,23 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
   }
   result->displacement_m3_per_day =
       CircleArea(checked.plunger_diameter_m) * result->net_stroke_m * checked.strokes_per_minute * 1440;
+}
+
+}  // namespace
+
+void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
+  Diagnose(in, nullptr, result);
+}
+
+void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCardResult* result) {
+  ClearDiagnosis(in, result);
+  if (!Readable(result->points)) return;
+  const PumpDiagnosisInput checked = Checked(in);
+  const StrokeReading s = strokes != nullptr ? *strokes : ReadStrokes(result->points);
+  result->features = Measure(result->points, s, checked.expected_fluid_load_n);
+  const Judged j = Judge(MeasureEvidence(result->points, s, checked, result->harmonics_used), checked);
+  Call(j, in.doubts, result);
+  SetNetStroke(s, j.e, checked, result);
 }
 
 void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,

@@ -116,66 +116,46 @@ struct Element {
   double dx, area, stiffness;  // stiffness E A / dx
 };
 
-}  // namespace
-
-Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
-  const Result<pump::RodString> full = pump::CheckedRods(in);
-  if (!full.ok()) return full.status();
-  if (Status s = CheckSimulation(in); !s.ok()) return s;
-  const bool parted = in.pump.parted_depth_m > 0;
-  if (parted && in.pump.parted_depth_m >= full->length_m) {
-    return Status::InvalidArgument("pump.parted_depth_m is not above the rod string's end");
-  }
-  const double area = pump::CircleArea(in.plunger_diameter_m);
-  const double discharge =
-      in.fluid_density_kg_m3 * pump::kGravity * in.pump_depth_m + in.wellhead_pressure_pa;
-  if (in.intake_pressure_pa >= discharge) {
-    return Status::InvalidArgument("intake_pressure_pa is not below the pump's discharge pressure");
-  }
-  if (in.pump.gas && in.intake_pressure_pa <= 0) {
-    return Status::InvalidArgument("intake_pressure_pa must be above 0 for a pump with gas");
-  }
-  const double fluid_load = (discharge - in.intake_pressure_pa) * area;
-
-  // The rods down to the pump, or to the break.
+// The rods down to the pump, or to the break, as elements with their
+// masses lumped at the nodes between them.
+struct RodModel {
   std::vector<Element> elements;
-  double weight = 0, stretch_per_n = 0;
-  {
-    double depth = 0;
-    const double end = parted ? in.pump.parted_depth_m : full->length_m;
-    for (const pump::RodElement& s : full->sections) {
-      const double length = std::min(s.length_m, end - depth);
-      if (length <= 0) break;
-      const int n = std::max(2, static_cast<int>(std::ceil(length / kElementLength)));
-      for (int i = 0; i < n; ++i) {
-        elements.push_back({length / n, s.area_m2, in.modulus_pa * s.area_m2 * n / length});
-      }
-      weight +=
-          (in.rod_density_kg_m3 - in.fluid_density_kg_m3) * pump::kGravity * s.area_m2 * length;
-      stretch_per_n += length / (in.modulus_pa * s.area_m2);
-      depth += length;
+  std::vector<double> mass;  // kg, one per node (elements + 1)
+  double weight = 0;         // buoyant weight, N
+  double stretch_per_n = 0;  // m per N of load at the bottom
+};
+
+RodModel ModelRods(const pump::RodString& full, const SimulationInput& in, bool parted) {
+  RodModel rods;
+  double depth = 0;
+  const double end = parted ? in.pump.parted_depth_m : full.length_m;
+  for (const pump::RodElement& s : full.sections) {
+    const double length = std::min(s.length_m, end - depth);
+    if (length <= 0) break;
+    const int n = std::max(2, static_cast<int>(std::ceil(length / kElementLength)));
+    for (int i = 0; i < n; ++i) {
+      rods.elements.push_back({length / n, s.area_m2, in.modulus_pa * s.area_m2 * n / length});
     }
+    rods.weight +=
+        (in.rod_density_kg_m3 - in.fluid_density_kg_m3) * pump::kGravity * s.area_m2 * length;
+    rods.stretch_per_n += length / (in.modulus_pa * s.area_m2);
+    depth += length;
   }
-  const size_t nodes = elements.size() + 1;
-  std::vector<double> mass(nodes, 0);
-  for (size_t e = 0; e < elements.size(); ++e) {
-    const double half = in.rod_density_kg_m3 * elements[e].area * elements[e].dx / 2;
-    mass[e] += half;
-    mass[e + 1] += half;
+  rods.mass.assign(rods.elements.size() + 1, 0);
+  for (size_t e = 0; e < rods.elements.size(); ++e) {
+    const double half = in.rod_density_kg_m3 * rods.elements[e].area * rods.elements[e].dx / 2;
+    rods.mass[e] += half;
+    rods.mass[e + 1] += half;
   }
+  return rods;
+}
 
-  const double period = 60 / in.strokes_per_minute;
-  const SurfaceMotion motion(in, period);
-  double stroke = in.stroke_m;
-  if (!in.surface_position_m.empty()) {
-    const auto [lo, hi] =
-        std::minmax_element(in.surface_position_m.begin(), in.surface_position_m.end());
-    stroke = *hi - *lo;
-  }
-  // The plunger's stroke to start from: the polished rod's, less the
-  // stretch of the fluid load (the measured stroke replaces it each cycle).
-  const double plunger_stroke = std::max(0.2 * stroke, stroke - fluid_load * stretch_per_n);
-
+// The pump's chamber for a plunger of `area` sweeping `plunger_stroke`
+// between intake and discharge pressure, with the pump's fill, gas and
+// leaks (the leaks as conductances that lose their share of the swept
+// volume over a period).
+pump::ChamberSettings ChamberFor(const SimulationInput& in, double area, double discharge,
+                                 double plunger_stroke, double period) {
   pump::ChamberSettings cs;
   cs.plunger_area_m2 = area;
   cs.discharge_pa = discharge;
@@ -192,30 +172,62 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
   const double dp = discharge - in.intake_pressure_pa;
   cs.tv_conductance = in.pump.travelling_valve_leak * cs.swept_volume_m3 / (period * dp);
   cs.sv_conductance = in.pump.standing_valve_leak * cs.swept_volume_m3 / (period * dp);
-  pump::PumpChamber chamber(cs);
+  return cs;
+}
 
-  // Time step: the Courant limit of the shortest element, and the bottom
-  // node's own limit with the stiffest chamber and the stops pressing on it.
+// The time steps of one cycle: per_point steps between two card points.
+struct StepPlan {
+  int per_point = 1, steps = 1;
+  double dt = 0;  // s
+};
+
+// Time step: the Courant limit of the shortest element, and the bottom
+// node's own limit with the stiffest chamber and the stops pressing on it.
+StepPlan PlanSteps(const RodModel& rods, const pump::RodString& full, double chamber_stiffness,
+                   double period, int points) {
+  const double contact = rods.elements.back().stiffness;
+  double dt_limit = rods.elements[0].dx / full.wave_speed_m_s;
+  for (const Element& e : rods.elements) dt_limit = std::min(dt_limit, e.dx / full.wave_speed_m_s);
+  dt_limit =
+      std::min(dt_limit, 2 / std::sqrt((contact * 2 + chamber_stiffness) / rods.mass.back()));
+  StepPlan plan;
+  plan.per_point = std::max(1, static_cast<int>(std::ceil(period / (kCourant * dt_limit) / points)));
+  plan.steps = points * plan.per_point;
+  plan.dt = period / plan.steps;
+  return plan;
+}
+
+// The last cycle's samples, one per card point.
+struct Cycle {
+  std::vector<double> load;       // surface load, N
+  std::vector<double> plunger;    // bottom node's height, m
+  std::vector<double> pump_load;  // load at the pump, N
+};
+
+// Runs the rods cycle after cycle until the surface load repeats itself,
+// a tagging pump's stops put in once the free run has shown the
+// plunger's travel.
+Cycle RunToSteadyState(const SimulationInput& in, const RodModel& rods, double damping_per_s,
+                       const SurfaceMotion& motion, const StepPlan& plan, bool parted, double area,
+                       double stroke, pump::PumpChamber& chamber) {
+  const std::vector<Element>& elements = rods.elements;
+  const std::vector<double>& mass = rods.mass;
+  const size_t nodes = elements.size() + 1;
+  const int points = in.points, steps = plan.steps, per_point = plan.per_point;
+  const double dt = plan.dt, c = damping_per_s;
   const double contact = elements.back().stiffness;
-  double dt_limit = elements[0].dx / full->wave_speed_m_s;
-  for (const Element& e : elements) dt_limit = std::min(dt_limit, e.dx / full->wave_speed_m_s);
-  const double chamber_stiffness =
-      parted ? 0 : area * area * cs.bulk_modulus_pa / cs.dead_volume_m3;
-  dt_limit = std::min(dt_limit, 2 / std::sqrt((contact * 2 + chamber_stiffness) / mass.back()));
-  const int points = in.points;
-  const int per_point =
-      std::max(1, static_cast<int>(std::ceil(period / (kCourant * dt_limit) / points)));
-  const int steps = points * per_point;
-  const double dt = period / steps;
-  const double c = full->damping_per_s;
 
   std::vector<double> u(nodes, 0), u_prev(nodes, 0), u_next(nodes, 0), tension(elements.size());
   const double start = motion(0);
   std::fill(u.begin(), u.end(), start);
   u_prev = u;
 
-  std::vector<double> load(static_cast<size_t>(points)), last(static_cast<size_t>(points));
-  std::vector<double> plunger(static_cast<size_t>(points)), pump_load(static_cast<size_t>(points));
+  Cycle out;
+  out.load.resize(static_cast<size_t>(points));
+  out.plunger.resize(static_cast<size_t>(points));
+  out.pump_load.resize(static_cast<size_t>(points));
+  std::vector<double>& load = out.load;
+  std::vector<double> last(static_cast<size_t>(points));
   double stop_low = -1e300, stop_high = 1e300;
   bool stops_set = in.pump.tag_bottom_m <= 0 && in.pump.tag_top_m <= 0;
   double low = 0, high = 0;  // the plunger's extremes in the last cycle
@@ -238,9 +250,9 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
         // The polished rod carries the top element and moves its own mass.
         const double acc = (motion(t + dt) - 2 * motion(t) + motion(t - dt)) / (dt * dt);
         const double vel = (motion(t + dt) - motion(t - dt)) / (2 * dt);
-        load[k] = weight + tension[0] + mass[0] * (acc + c * vel);
-        plunger[k] = z;
-        pump_load[k] = bottom_force;
+        load[k] = rods.weight + tension[0] + mass[0] * (acc + c * vel);
+        out.plunger[k] = z;
+        out.pump_load[k] = bottom_force;
       }
       cycle_low = std::min(cycle_low, z);
       cycle_high = std::max(cycle_high, z);
@@ -276,11 +288,19 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
     }
     if (settled) break;
   }
+  return out;
+}
 
+// The card at its points in time, with the noise asked for; the pump card
+// from the plunger's lowest point (still for a parted string).
+Result<SimulatedCard> SampleCard(const SimulationInput& in, const Cycle& cycle,
+                                 const SurfaceMotion& motion, double period, bool parted,
+                                 double fluid_load) {
   SimulatedCard out;
   out.expected_fluid_load_n = fluid_load;
   Noise noise(in.seed);
-  const double lowest = *std::min_element(plunger.begin(), plunger.end());
+  const int points = in.points;
+  const double lowest = *std::min_element(cycle.plunger.begin(), cycle.plunger.end());
   for (int k = 0; k < points; ++k) {
     const size_t i = static_cast<size_t>(k);
     const double t = period * k / points;
@@ -288,11 +308,11 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
     const double dx = in.position_noise_m > 0 ? in.position_noise_m * noise.Normal() : 0;
     const double df = in.load_noise_n > 0 ? in.load_noise_n * noise.Normal() : 0;
     out.position_m.push_back(motion(t) + dx);
-    out.load_n.push_back(load[i] + df);
+    out.load_n.push_back(cycle.load[i] + df);
     if (parted) {
       out.pump.push_back({0, 0});  // the pump no longer moves
     } else {
-      out.pump.push_back({plunger[i] - lowest, pump_load[i]});
+      out.pump.push_back({cycle.plunger[i] - lowest, cycle.pump_load[i]});
     }
   }
   for (size_t k = 0; k < out.load_n.size(); ++k) {
@@ -301,6 +321,50 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
+  const Result<pump::RodString> full = pump::CheckedRods(in);
+  if (!full.ok()) return full.status();
+  if (Status s = CheckSimulation(in); !s.ok()) return s;
+  const bool parted = in.pump.parted_depth_m > 0;
+  if (parted && in.pump.parted_depth_m >= full->length_m) {
+    return Status::InvalidArgument("pump.parted_depth_m is not above the rod string's end");
+  }
+  const double area = pump::CircleArea(in.plunger_diameter_m);
+  const double discharge =
+      in.fluid_density_kg_m3 * pump::kGravity * in.pump_depth_m + in.wellhead_pressure_pa;
+  if (in.intake_pressure_pa >= discharge) {
+    return Status::InvalidArgument("intake_pressure_pa is not below the pump's discharge pressure");
+  }
+  if (in.pump.gas && in.intake_pressure_pa <= 0) {
+    return Status::InvalidArgument("intake_pressure_pa must be above 0 for a pump with gas");
+  }
+  const double fluid_load = (discharge - in.intake_pressure_pa) * area;
+  const RodModel rods = ModelRods(*full, in, parted);
+
+  const double period = 60 / in.strokes_per_minute;
+  const SurfaceMotion motion(in, period);
+  double stroke = in.stroke_m;
+  if (!in.surface_position_m.empty()) {
+    const auto [lo, hi] =
+        std::minmax_element(in.surface_position_m.begin(), in.surface_position_m.end());
+    stroke = *hi - *lo;
+  }
+  // The plunger's stroke to start from: the polished rod's, less the
+  // stretch of the fluid load (the measured stroke replaces it each cycle).
+  const double plunger_stroke = std::max(0.2 * stroke, stroke - fluid_load * rods.stretch_per_n);
+  const pump::ChamberSettings cs = ChamberFor(in, area, discharge, plunger_stroke, period);
+  pump::PumpChamber chamber(cs);
+
+  const double chamber_stiffness =
+      parted ? 0 : area * area * cs.bulk_modulus_pa / cs.dead_volume_m3;
+  const StepPlan plan = PlanSteps(rods, *full, chamber_stiffness, period, in.points);
+  const Cycle cycle = RunToSteadyState(in, rods, full->damping_per_s, motion, plan, parted, area,
+                                       stroke, chamber);
+  return SampleCard(in, cycle, motion, period, parted, fluid_load);
 }
 
 }  // namespace tervolin::pump

@@ -37,9 +37,10 @@ double LevelOf(const std::vector<PumpCardPoint>& p, size_t from, size_t to, doub
 }  // namespace
 
 std::optional<double> CrossingPosition(const std::vector<PumpCardPoint>& points, size_t from,
-                                       size_t to, double level, bool falling, bool backward,
+                                       size_t to, double level, Crossing crossing, Walk walk,
                                        int persist) {
   const size_t n = points.size();
+  const bool backward = walk == Walk::kBackward, falling = crossing == Crossing::kFalling;
   auto step = [&](size_t k) { return backward ? PrevPoint(k, n) : NextPoint(k, n); };
   auto past = [&](size_t k) {
     return falling ? points[k].load_n < level : points[k].load_n > level;
@@ -76,7 +77,7 @@ StrokeReading ReadStrokes(const std::vector<PumpCardPoint>& points) {
   if (r.gross_m <= 0) return r;
   const double mid = (r.upstroke_load_n + r.downstroke_load_n) / 2;
   if (r.upstroke_load_n <= r.downstroke_load_n) return r;  // no load transfer at all
-  const std::optional<double> at = CrossingPosition(points, r.top, r.bottom, mid, true, false, 2);
+  const std::optional<double> at = CrossingPosition(points, r.top, r.bottom, mid, Crossing::kFalling, Walk::kForward, 2);
   r.net_m = at ? std::clamp(*at - lowest, 0.0, r.gross_m) : 0;
   r.fillage = r.net_m / r.gross_m;
   return r;

@@ -42,15 +42,19 @@ void Diagnose(const PumpDiagnosisInput& input, const StrokeReading* strokes,
 inline size_t NextPoint(size_t k, size_t n) { return k + 1 < n ? k + 1 : 0; }
 inline size_t PrevPoint(size_t k, size_t n) { return k > 0 ? k - 1 : n - 1; }
 
+// Which way the load crosses a level: to above it, or to below it.
+enum class Crossing { kRising, kFalling };
+// Which way round the cycle the points are walked: forward or backward in time.
+enum class Walk { kForward, kBackward };
+
 // Where the load first crosses level walking from point `from` to point
-// `to` round the cycle (forward in time, or backward with backward set):
-// falling looks for the load to go below the level, otherwise above it,
-// and the next `persist` points on the way must stay past it (noise does
-// not count). Returns the position (m) of the crossing, interpolated
-// between the two points that straddle it; `from`'s position when it is
-// already past; nothing when the load never crosses.
+// `to` round the cycle, and the next `persist` points on the way must stay
+// past it (noise does not count). Returns the position (m) of the
+// crossing, interpolated between the two points that straddle it;
+// `from`'s position when it is already past; nothing when the load never
+// crosses.
 std::optional<double> CrossingPosition(const std::vector<PumpCardPoint>& points, size_t from,
-                                       size_t to, double level, bool falling, bool backward,
+                                       size_t to, double level, Crossing crossing, Walk walk,
                                        int persist = 0);
 
 }  // namespace tervolin::pump

@@ -1,7 +1,7 @@
 // The JSON API: for scripts and for the well page itself. Texts are
 // encoded by nlohmann-json, so any well name is a JSON string.
-#ifndef TERVOLIN_APPS_SERVE_API_H_
-#define TERVOLIN_APPS_SERVE_API_H_
+#ifndef TERVOLIN_APPS_SERVE_JSON_API_H_
+#define TERVOLIN_APPS_SERVE_JSON_API_H_
 
 #include <string>
 #include <vector>
@@ -36,4 +36,4 @@ std::string CardJson(const std::string& well, const CardDetail& card,
 
 }  // namespace tervolin::serve
 
-#endif  // TERVOLIN_APPS_SERVE_API_H_
+#endif  // TERVOLIN_APPS_SERVE_JSON_API_H_

@@ -1,4 +1,4 @@
-#include "units.h"
+#include "unit_table.h"
 
 #include <cmath>
 

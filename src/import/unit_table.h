@@ -1,6 +1,6 @@
 // The unit table, and the unit a figure that cannot be right was likely in.
-#ifndef TERVOLIN_IMPORT_UNITS_H_
-#define TERVOLIN_IMPORT_UNITS_H_
+#ifndef TERVOLIN_IMPORT_UNIT_TABLE_H_
+#define TERVOLIN_IMPORT_UNIT_TABLE_H_
 
 #include <optional>
 #include <string>
@@ -26,4 +26,4 @@ std::string_view LoadUnitWords(LoadUnit unit);
 
 }  // namespace tervolin::import
 
-#endif  // TERVOLIN_IMPORT_UNITS_H_
+#endif  // TERVOLIN_IMPORT_UNIT_TABLE_H_

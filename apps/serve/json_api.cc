@@ -1,7 +1,7 @@
 // The JSON documents, written as text: every text goes through
 // nlohmann-json's encoder, numbers through Number. Building a json object
 // per card cost more than reading the cards.
-#include "serve/api.h"
+#include "serve/json_api.h"
 
 #include <cmath>
 #include <cstdio>

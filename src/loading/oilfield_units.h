@@ -1,6 +1,6 @@
 // Conversions from the oilfield units that published tables use.
-#ifndef TERVOLIN_LOADING_UNITS_H_
-#define TERVOLIN_LOADING_UNITS_H_
+#ifndef TERVOLIN_LOADING_OILFIELD_UNITS_H_
+#define TERVOLIN_LOADING_OILFIELD_UNITS_H_
 
 namespace tervolin::loading {
 
@@ -14,4 +14,4 @@ constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace tervolin::loading
 
-#endif  // TERVOLIN_LOADING_UNITS_H_
+#endif  // TERVOLIN_LOADING_OILFIELD_UNITS_H_

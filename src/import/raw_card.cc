@@ -1,4 +1,4 @@
-#include "card_checks.h"
+#include "raw_card.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "export_time.h"
 #include "pump/orientation.h"
 #include "pump/strokes.h"
-#include "units.h"
+#include "unit_table.h"
 #include "platform/excerpt.h"
 
 namespace tervolin::import {

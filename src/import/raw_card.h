@@ -1,8 +1,8 @@
 // One card's numbers as a file holds them, made into an ImportedCard: in
 // SI units, plausible, one stroke, in time order from its lowest point,
 // at equal time steps.
-#ifndef TERVOLIN_IMPORT_CARD_CHECKS_H_
-#define TERVOLIN_IMPORT_CARD_CHECKS_H_
+#ifndef TERVOLIN_IMPORT_RAW_CARD_H_
+#define TERVOLIN_IMPORT_RAW_CARD_H_
 
 #include <optional>
 #include <string>
@@ -33,4 +33,4 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units);
 
 }  // namespace tervolin::import
 
-#endif  // TERVOLIN_IMPORT_CARD_CHECKS_H_
+#endif  // TERVOLIN_IMPORT_RAW_CARD_H_
