@@ -220,11 +220,13 @@ Status BatchWriter::ReplaceLoadingRows(const std::vector<const CardToWrite*>& ca
 }
 
 Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
-    const std::vector<const CardToWrite*>& cards) {
+    const std::vector<const CardToWrite*>& cards, const ClaimMaker* claim, bool* claimed) {
+  if (claimed != nullptr) *claimed = false;
   std::vector<Status> outcomes(cards.size());
-  if (cards.empty()) return outcomes;
+  if (cards.empty() && claim == nullptr) return outcomes;
   if (Status begun = BeginOn(Which::kDb); !begun.ok()) return begun;
   Status s;
+  bool refused = false;  // the claim returned no row
   try {
     Result<std::vector<char>> found = FindFigures(cards, &outcomes);
     s = found.status();
@@ -232,6 +234,20 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
       s = UpdateFigures(cards, *found);
       if (s.ok() && schema_.pump_cards) s = ReplacePumpCards(cards, *found);
       if (s.ok() && schema_.card_loadings) s = ReplaceLoadingRows(cards, *found);
+    }
+    if (s.ok() && claim != nullptr) {
+      const CardWriter::Claim made = (*claim)(outcomes);
+      DbRows rows;
+      if (Status ran = db_->Query(made.sql, made.params, &rows); !ran.ok()) {
+        s = Failed("the batch's claim failed", ran);
+      } else {
+        refused = rows.rows.empty();
+      }
+    }
+    if (s.ok() && refused) {
+      // Claimed by another meanwhile: none of the batch is made.
+      db_->Rollback();
+      return outcomes;
     }
     if (s.ok()) {
       if (Status committed = db_->Commit(); !committed.ok()) {
@@ -246,6 +262,7 @@ Result<std::vector<Status>> BatchWriter::UpdateAnalyses(
     db_->Rollback();
     return s;
   }
+  if (claimed != nullptr) *claimed = claim != nullptr;
   Committed();
   return outcomes;
 }

@@ -10,6 +10,7 @@
 #ifndef TERVOLIN_STORAGE_BATCH_WRITER_H_
 #define TERVOLIN_STORAGE_BATCH_WRITER_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,7 +67,13 @@ class BatchWriter {
   Result<std::vector<CardWritten>> WriteBatch(const std::vector<const CardToWrite*>& cards);
   CardWritten WriteOne(const CardToWrite& card);
   Status UpdateAnalysis(const CardToWrite& card);
-  Result<std::vector<Status>> UpdateAnalyses(const std::vector<const CardToWrite*>& cards);
+  // claim (may be null): the caller's statement in the same transaction
+  // after the updates, which commits only when it returns a row; *claimed
+  // says whether it did.
+  using ClaimMaker = std::function<CardWriter::Claim(const std::vector<Status>& outcomes)>;
+  Result<std::vector<Status>> UpdateAnalyses(const std::vector<const CardToWrite*>& cards,
+                                             const ClaimMaker* claim = nullptr,
+                                             bool* claimed = nullptr);
 
   // The values of the card's rows (UTF-8), as WriteBatch binds them.
   static void EncodeRows(const CardToWrite& card, CardToWrite::Encoded* out);
