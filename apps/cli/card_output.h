@@ -13,16 +13,14 @@
 #include "cli/commands.h"
 #include "field/production.h"
 #include "field/pump_rows.h"
+#include "tervolin/reanalysis.h"
 #include "tervolin/records.h"
 
 namespace tervolin::app {
 
 // What the command says of a card whose surface analysis gives no
-// production (the library's notice that the card's figures cannot be
-// analysed): its production is then its pump card's delivery.
-inline constexpr char kSurfaceRefused[] =
-    "the surface analysis gives no production for the card (its shape does not fit the well's "
-    "model); its production is the pump card's delivery where it has one";
+// production: the library's words (tervolin/reanalysis.h).
+using tervolin::kSurfaceRefused;
 
 struct CardLine {
   std::string well;  // UTF-8

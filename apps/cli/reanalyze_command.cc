@@ -17,20 +17,18 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "cli/card_output.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/worker_pool.h"
-#include "field/address_table.h"
 #include "field/card_filter.h"
-#include "field/card_loading.h"
 #include "field/folder_settings.h"
 #include "field/pump_rows.h"
 #include "field/well_marks.h"
@@ -40,8 +38,10 @@
 #include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
+#include "tervolin/loading_data.h"
 #include "tervolin/pump_card.h"
-#include "tervolin/well_check.h"
+#include "tervolin/reanalysis.h"
+#include "tervolin/well_addresses.h"
 
 namespace tervolin::app {
 namespace {
@@ -53,82 +53,27 @@ constexpr size_t kPageCards = 250;
 // ahead, few enough that memory stays a few pages.
 constexpr size_t kPagesAhead = 2;
 
-// A card of a page on its way: what it needs, what the workers make of it
-// and what is shown for it, in order.
-struct PageCard {
-  const StoredFigure* stored = nullptr;
-  std::string label;
-  std::vector<std::string> warnings;
-  bool analyse = false;  // its packet read and its well plausible
-  std::string name;      // the well GT.cfg names its terminal (GBK)
-  const JingParam* jing = nullptr;
-  std::string params_message;  // why its well's parameters could not be read
-  CardToWrite row;
-  CardLine line;
-  bool printed = false;  // a line is shown (else it counts as failed)
-  bool update = false;   // analysed: its row is to be updated
-  bool still_unanalysed = false;
-  Status updated;
-};
-
-// A page of cards: as read, then on their way.
+// A page of cards: as read, then on their way (the library's reanalysis
+// of each, and the line shown for it).
 struct Page {
   std::vector<StoredFigure> stored;
-  std::vector<PageCard> cards;
+  std::vector<CardReanalysis> cards;
+  std::vector<CardLine> lines;
   Result<std::map<std::string, JingParam>> params = std::map<std::string, JingParam>();
 };
 
-// What a worker does for a card: PrepareCard and its pump card.
+// What a worker does for a card: the library's reanalysis, and its line.
 // replace_pumps: the card's stored pump card is of other parameters.
-void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells,
-             const std::map<std::string, LoadingWell>& loading_wells, bool replace_pumps) {
-  const StoredFigure& stored = *c.stored;
-  c.row.card = stored.card;
-  c.row.card.llcl = 0;
-  c.row.card.cl = 0;
-  PreparedCard prepared = PrepareCard(c.row.packet, c.name, c.jing, &c.row.card);
-  c.line = LineOfCard(c.row.card);
-  // The library's notice that it refused the card, in the command's words.
-  if (prepared.analysis_refused && !prepared.messages.empty()) {
-    prepared.messages.front() = kSurfaceRefused;
-  }
-  for (const std::string& box : prepared.messages) c.warnings.push_back(c.label + ": " + box);
-  if (c.name != stored.card.ID.str()) {
-    c.warnings.push_back(c.label + ": GT.cfg now names the card's terminal " + c.line.well +
-                         "; not updated");
-    return;
-  }
-  if (prepared.no_parameters) {
-    c.warnings.push_back(c.label + ": " + c.params_message + "; not updated");
-    return;
-  }
-  c.printed = true;
-  if (!IsAnalysed(c.row.card)) {
-    c.line.result = "not analysed";
-    c.still_unanalysed = true;
-    return;
-  }
-  if (auto pump_well = pump_wells.find(stored.well); pump_well != pump_wells.end()) {
-    Result<PumpCardInput> input = PumpCardInputFromFigure(c.row.card, pump_well->second);
-    Result<PumpCardResult> pump =
-        input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
-    if (pump.ok()) {
-      c.row.pump = PumpCardToRow(*pump, stored.well, stored.time);
-      c.row.replace_pump = replace_pumps;
-      c.line.pump = FiguresOf(*pump);
-      // Its loading row is replaced whole with the new analysis.
-      const auto loading_well = loading_wells.find(stored.well);
-      c.row.loading = StoredCardLoading(
-          *input, *pump, loading_well == loading_wells.end() ? nullptr : &loading_well->second,
-          stored.well, stored.time);
-    } else {
-      c.warnings.push_back(c.label + ": no pump card: " + pump.status().message());
-    }
-  }
-  c.row.card.RQ = stored.card.RQ;  // the row as it is keyed
-  // Its rows' values made here, on a worker, not by the updating thread.
-  CardWriter::Encode(&c.row);
-  c.update = true;
+void Analyse(Page& page, size_t i, const ReanalysisField& field, bool replace_pumps) {
+  CardReanalysis& c = page.cards[i];
+  if (c.state != Reanalysed::kToAnalyse) return;
+  Reanalyse(page.stored[i], page.params, field, replace_pumps, &c);
+  if (c.state == Reanalysed::kNotUpdated) return;
+  CardLine& line = page.lines[i];
+  line = LineOfCard(c.row.card);
+  line.time = GbkToUtf8(c.analysed_time);
+  if (c.state == Reanalysed::kStillUnanalysed) line.result = "not analysed";
+  if (c.pump) line.pump = FiguresOf(*c.pump);
 }
 
 }  // namespace
@@ -136,7 +81,6 @@ void Analyse(PageCard& c, const std::map<std::string, JingParam>& pump_wells,
 int RunReanalyze(const Console& console, const CardFilter& filter, size_t threads) {
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
   if (!db.ok()) return console.Fail(db.status());
-  ReadGTP();
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
   Result<std::unique_ptr<CardWriter>> opened = CardWriter::Open(settings->pDb, settings->pDba);
@@ -147,97 +91,58 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   Result<std::unique_ptr<CardWriter>> reading = CardWriter::Open(settings->pDb, settings->pDba);
   if (!reading.ok()) return console.Fail(reading.status());
   std::unique_ptr<CardWriter> reader = std::move(*reading);
-  std::set<std::string> addressed;  // the wells of GT.cfg
-  for (const WellAddress& w : ReadAddressTable()) addressed.insert(w.name);
-  std::map<std::string, JingParam> pump_wells;
-  if (auto params = ReadWellParameters(**db); params.ok()) pump_wells = std::move(*params);
-  const std::map<std::string, LoadingWell> loading_wells = ReadLoadingWells(**db);
+  ReanalysisField field;
+  // GT.cfg's wells as the library's address table has them (none without
+  // the file, as ReadGTP has none).
+  if (Result<std::vector<WellAddressName>> wells =
+          ReadFolderWellAddresses(std::filesystem::current_path().string());
+      wells.ok()) {
+    SetReanalysisTerminals(*wells, &field);
+  }
+  if (auto params = ReadWellParameters(**db); params.ok()) field.pump_wells = std::move(*params);
+  field.loading_wells = ReadLoadingWells(**db);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   WorkerPool pool(threads);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
-  size_t total = 0, updated = 0, unanalysed = 0, failed = 0;
+  ReanalysisCounts counts;
 
-  // What the command's thread does for a page before the workers: its
+  // What the reading thread does for a page before the workers: its
   // packets, its terminals' wells and their parameters.
   auto prepare = [&](Page& page) {
-    page.cards.resize(page.stored.size());
+    page.cards.reserve(page.stored.size());
+    page.lines.resize(page.stored.size());
     std::vector<std::pair<std::string, std::string>> keys;
     keys.reserve(page.stored.size());
     for (const StoredFigure& c : page.stored) keys.emplace_back(c.well, c.time);
     Result<std::vector<Result<std::optional<GTDATA>>>> packets = (*db)->ReadPackets(keys);
-    std::vector<std::string> names;
     for (size_t i = 0; i < page.stored.size(); ++i) {
       const StoredFigure& c = page.stored[i];
-      PageCard& p = page.cards[i];
-      p.stored = &c;
-      p.label = c.well + " " + c.time;
       // A page whose read failed as a whole is read a card at a time.
-      Result<std::optional<GTDATA>> packet =
-          packets.ok() ? std::move((*packets)[i]) : (*db)->ReadPacket(c.well, c.time);
-      if (!packet.ok()) {
-        p.warnings.push_back(p.label + ": " + packet.status().message() + "; not analysed");
-        continue;
-      }
-      if (!*packet) {
-        p.warnings.push_back(p.label + ": its packet is not in table dly; not analysed");
-        continue;
-      }
-      // A well whose parameters cannot be would only give impossible figures.
-      if (auto w = pump_wells.find(c.well); w != pump_wells.end()) {
-        if (Status plausible = CheckWellPlausible(w->second); !plausible.ok()) {
-          p.warnings.push_back(p.label + ": its well's parameters cannot be analysed (" +
-                               plausible.message() + "); not analysed");
-          continue;
-        }
-      }
-      p.analyse = true;
-      p.row.packet = **packet;
-      p.name = ReadJinghao(p.row.packet.Addr).str();
-      // A well that came by import has no device address: its cards are
-      // its own by name.
-      if (p.name == " " && !addressed.count(c.well)) p.name = c.card.ID.str();
-      names.push_back(p.name);
+      page.cards.push_back(StartReanalysis(
+          c, packets.ok() ? (*packets)[i] : (*db)->ReadPacket(c.well, c.time), field));
     }
     // The page's wells in one read (the writer keeps what it read).
-    page.params = reader->WellParameters(names);
-    for (PageCard& p : page.cards) {
-      if (!p.analyse) continue;
-      p.jing = page.params.ok() ? &page.params->at(p.name) : nullptr;
-      if (!page.params.ok()) p.params_message = page.params.status().message();
-    }
+    page.params = reader->WellParameters(WellsToRead(page.cards));
   };
   // What it does after them: the updates in one transaction (else a card
   // at a time), then the page's warnings and lines in order.
   auto finish = [&](Page& page) {
-    std::vector<const CardToWrite*> rows;
-    for (const PageCard& p : page.cards) {
-      if (p.update) rows.push_back(&p.row);
-    }
-    Result<std::vector<Status>> batch = writer->UpdateAnalyses(rows);
+    Result<std::vector<Status>> batch = writer->UpdateAnalyses(RowsToUpdate(page.cards));
     size_t r = 0;
-    for (PageCard& p : page.cards) {
-      if (!p.update) continue;
-      p.updated = batch.ok() ? (*batch)[r] : writer->UpdateAnalysis(p.row);
+    for (CardReanalysis& c : page.cards) {
+      if (c.state != Reanalysed::kToUpdate) continue;
+      FinishReanalysis(batch.ok() ? (*batch)[r] : writer->UpdateAnalysis(c.row), &c);
       ++r;
     }
-    for (PageCard& p : page.cards) {
-      ++total;
-      for (const std::string& w : p.warnings) console.Warn(w);
-      if (!p.printed) {
-        ++failed;
-        continue;
-      }
-      if (p.still_unanalysed) {
-        ++unanalysed;
-      } else if (p.updated.ok()) {
-        p.line.result = "updated";
-        ++updated;
-      } else {
-        console.Warn(p.label + ": " + p.updated.message());
-        p.line.result = "failed";
-        ++failed;
-      }
-      printer.Print(p.line);
+    for (size_t i = 0; i < page.cards.size(); ++i) {
+      const CardReanalysis& c = page.cards[i];
+      counts.Add(c);
+      for (const std::string& w : c.warnings) console.Warn(w);
+      if (c.state == Reanalysed::kNotAnalysed || c.state == Reanalysed::kNotUpdated) continue;
+      CardLine& line = page.lines[i];
+      if (c.state == Reanalysed::kUpdated) line.result = "updated";
+      if (c.state == Reanalysed::kUpdateFailed) line.result = "failed";
+      printer.Print(line);
     }
   };
 
@@ -322,10 +227,8 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       return page;
     };
     auto start = [&](Page& page) {
-      return pool.Start(page.cards.size(), [&page, &pump_wells, &loading_wells, &selected](size_t i) {
-        if (page.cards[i].analyse) {
-          Analyse(page.cards[i], pump_wells, loading_wells, !selected.not_analysed_only);
-        }
+      return pool.Start(page.cards.size(), [&page, &field, &selected](size_t i) {
+        Analyse(page, i, field, !selected.not_analysed_only);
       });
     };
     // While the workers analyse a page (and the reading thread reads the
@@ -342,7 +245,6 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
         job = nullptr;
         if (!next->stored.empty()) job = start(*next);
         // Its cards as read (their points) are done with; the rows and lines stay.
-        for (PageCard& p : current->cards) p.stored = nullptr;
         std::vector<StoredFigure>().swap(current->stored);
         finish(*current);
         current = std::move(next);
@@ -378,20 +280,22 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
     if (Status s = pass(of_well); !s.ok()) return console.Fail(s);
     if (Status s = ClearStale(**db, well); !s.ok()) return console.Fail(s);
   }
-  const size_t of_stale = total;
+  const size_t of_stale = counts.cards;
   CardFilter unanalysed_cards = filter;
   unanalysed_cards.not_analysed_only = true;
   if (Status s = pass(unanalysed_cards); !s.ok()) return console.Fail(s);
   if (!stale.empty()) {
     console.out << of_stale << " cards of " << stale.size()
-                << " wells whose parameters changed and " << total - of_stale
-                << " cards without an analysis: updated " << updated << ", still not analysed "
-                << unanalysed << ", failed " << failed << "\n";
-    return failed == 0 ? kExitOk : kExitFailed;
+                << " wells whose parameters changed and " << counts.cards - of_stale
+                << " cards without an analysis: updated " << counts.updated
+                << ", still not analysed " << counts.still_unanalysed << ", failed "
+                << counts.failed << "\n";
+    return counts.failed == 0 ? kExitOk : kExitFailed;
   }
-  console.out << total << " cards without an analysis: updated " << updated
-              << ", still not analysed " << unanalysed << ", failed " << failed << "\n";
-  return failed == 0 ? kExitOk : kExitFailed;
+  console.out << counts.cards << " cards without an analysis: updated " << counts.updated
+              << ", still not analysed " << counts.still_unanalysed << ", failed "
+              << counts.failed << "\n";
+  return counts.failed == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace tervolin::app

@@ -10,25 +10,22 @@
 
 #include "field/loading_fields.h"
 #include "tervolin/database.h"
+#include "tervolin/loading_data.h"
 #include "tervolin/status.h"
 
 namespace tervolin::app {
 
-// The optional columns, in the order of the table and the template.
-struct LoadingColumn {
-  const char* name;
-  const char* unit;     // "" for a text or a plain number
-  const char* meaning;
-};
-const std::vector<LoadingColumn>& LoadingColumns();
+// The columns, their parsing and the reading of the table are the
+// library's (tervolin/loading_data.h).
+using tervolin::LoadingColumn;
+using tervolin::LoadingColumns;
+using tervolin::LoadingTextOf;
+using tervolin::ReadWellLoading;
+using tervolin::WellLoadingOfRows;
+using tervolin::WellLoadingSelectSql;
 
 // The template's comment lines for the columns.
 std::string LoadingColumnsTemplate();
-
-// The well data of a row's values (column name -> text, empty or absent:
-// not given). kInvalidArgument naming the column for a value that does
-// not parse or a unit that cannot be assembled.
-Result<LoadingWellText> LoadingTextOf(const std::map<std::string, std::string>& values);
 
 // The statement that makes table WellLoading (both backends), if missing.
 std::string WellLoadingTableSql();
@@ -38,14 +35,6 @@ std::string WellLoadingTableSql();
 // made first when missing.
 Status StoreWellLoading(Database& db,
                         const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& wells);
-
-// A well's row (kNotFound: none, or no table WellLoading).
-Result<LoadingWellText> ReadWellLoading(Database& db, const std::string& well);
-
-// The same in two steps, for a reader with its own connections: the
-// statement (one parameter, the well's name) and the data of its answer.
-std::string WellLoadingSelectSql();
-Result<LoadingWellText> WellLoadingOfRows(const QueryResult& rows);
 
 }  // namespace tervolin::app
 

@@ -25,6 +25,7 @@
 #ifndef TERVOLIN_CARD_WRITER_H_
 #define TERVOLIN_CARD_WRITER_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -169,6 +170,28 @@ class CardWriter {
   // changed, and each card may then be updated with UpdateAnalysis.
   TERVOLIN_EXPORT Result<std::vector<Status>> UpdateAnalyses(
       const std::vector<const CardToWrite*>& cards);
+
+  // A statement of the caller's own in the writer's transaction: UTF-8,
+  // its values bound (never in its text).
+  struct Claim {
+    std::string sql;
+    std::vector<std::string> params;
+  };
+  struct ClaimedUpdates {
+    bool claimed = false;         // the claim returned a row: the updates are made
+    std::vector<Status> outcomes;  // as UpdateAnalyses gives them
+  };
+  // UpdateAnalyses with the caller's claim on the work in the same
+  // transaction, after the updates, so that a job's own table says a part
+  // of it is done exactly when its rows are (a part done twice, by two
+  // workers at once, counted once). The claim is made of the cards'
+  // outcomes and must return a row for the transaction to commit, e.g.
+  // "UPDATE Job SET Done = ? WHERE Part = ? AND Done IS NULL RETURNING 1";
+  // when it returns none, nothing of the batch is changed and claimed is
+  // false. With no cards the claim alone is made. Errors as UpdateAnalyses.
+  TERVOLIN_EXPORT Result<ClaimedUpdates> UpdateAnalysesClaiming(
+      const std::vector<const CardToWrite*>& cards,
+      const std::function<Claim(const std::vector<Status>& outcomes)>& claim);
 
   // Makes card->encoded; reentrant, no database needed.
   TERVOLIN_EXPORT static void Encode(CardToWrite* card);

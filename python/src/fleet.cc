@@ -1,6 +1,7 @@
 // What tervolin.fleet's workers and planner do in C++: a partition's
-// cards (one well, a span of time) analysed again as `tervolin reanalyze`
-// analyses them and updated through CardWriter in one transaction; the
+// cards (one well, a span of time) analysed again by the library's
+// reanalysis, as `tervolin reanalyze` analyses them, and updated through
+// CardWriter in one transaction with the partition marked done; the
 // wells' unanalysed cards counted for the plan; the run's own table of
 // partitions; the cards' figures as columns for a DataFrame. Every value
 // reaches the database as a bound parameter. Each call opens connections
@@ -25,10 +26,11 @@
 #include "tervolin/card_writer.h"
 #include "tervolin/database.h"
 #include "tervolin/gbk.h"
+#include "tervolin/loading_data.h"
 #include "tervolin/pump_card.h"
+#include "tervolin/reanalysis.h"
 #include "tervolin/stored_cards.h"
 #include "tervolin/well_addresses.h"
-#include "tervolin/well_check.h"
 
 namespace tervolin::python {
 namespace {
@@ -50,72 +52,60 @@ Result<std::unique_ptr<Database>> Connect(const std::string& connection) {
 // ---------------------------------------------------------------------------
 // A partition analysed again
 
-// A card of the partition on its way, as the single-machine command keeps it.
-struct FleetCard {
-  const StoredFigure* stored = nullptr;
-  std::string label;  // "well time"
-  std::vector<std::string> warnings;
-  bool analyse = false;
-  std::string name;  // the well GT.cfg names its terminal (GBK)
-  const JingParam* jing = nullptr;
-  CardToWrite row;
-  bool printed = false;  // counted as updated or still unanalysed (else failed)
-  bool update = false;
-  bool still_unanalysed = false;
-};
-
 struct PartitionDone {
   size_t cards = 0, updated = 0, still_unanalysed = 0, failed = 0;
   std::vector<std::string> warnings;
   double read_s = 0, analyse_s = 0, write_s = 0;
+  // Done by another attempt before this one could claim it: the counts
+  // are that attempt's, as the run's table holds them.
+  bool done_before = false;
 };
 
-// PrepareCard and its pump card, as `tervolin reanalyze` does for a card.
-void Analyse(FleetCard& c, const std::map<std::string, JingParam>& pump_wells) {
-  const StoredFigure& stored = *c.stored;
-  c.row.card = stored.card;
-  c.row.card.llcl = 0;
-  c.row.card.cl = 0;
-  PreparedCard prepared = PrepareCard(c.row.packet, c.name, c.jing, &c.row.card);
-  for (const std::string& box : prepared.messages) c.warnings.push_back(c.label + ": " + box);
-  if (c.name != stored.card.ID.str()) {
-    c.warnings.push_back(c.label + ": GT.cfg now names the card's terminal " +
-                         GbkToUtf8(c.row.card.ID.str()) + "; not updated");
-    return;
+// A partition of a run, in table FleetPartition.
+struct PartitionKey {
+  std::string run, well, since;
+};
+
+// The counts a partition done before holds.
+Result<PartitionDone> StoredCounts(Database& db, const PartitionKey& key) {
+  Result<QueryResult> got = db.Query(
+      "SELECT Updated, StillUnanalysed, Failed FROM FleetPartition WHERE Run = ? AND Well = ? "
+      "AND FromTime = ? AND DoneAt IS NOT NULL",
+      {key.run, key.well, key.since});
+  if (!got.ok()) return got.status();
+  if (got->rows.size() != 1 || got->rows[0].size() != 3) {
+    return Status::Database("the run's partition " + key.well + " " + key.since +
+                            " is not in table FleetPartition");
   }
-  if (prepared.no_parameters) return;  // the partition fails before: parameters are read whole
-  c.printed = true;
-  if (!IsAnalysed(c.row.card)) {
-    c.still_unanalysed = true;
-    return;
+  PartitionDone done;
+  done.done_before = true;
+  size_t* counts[] = {&done.updated, &done.still_unanalysed, &done.failed};
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& v = got->rows[0][i];
+    *counts[i] = v ? static_cast<size_t>(std::stoll(*v)) : 0;
   }
-  if (auto pump_well = pump_wells.find(stored.well); pump_well != pump_wells.end()) {
-    Result<PumpCardInput> input = PumpCardInputFromFigure(c.row.card, pump_well->second);
-    Result<PumpCardResult> pump =
-        input.ok() ? ComputePumpCard(*input) : Result<PumpCardResult>(input.status());
-    if (pump.ok()) {
-      c.row.pump = PumpCardToRow(*pump, stored.well, stored.time);
-    } else {
-      c.warnings.push_back(c.label + ": no pump card: " + pump.status().message());
-    }
-  }
-  c.row.card.RQ = stored.card.RQ;  // the row as it is keyed
-  c.update = true;
+  done.cards = done.updated + done.still_unanalysed + done.failed;
+  return done;
 }
 
-// The partition's cards without an analysis, analysed and updated in one
-// transaction. Any failure of the database (a read, the well parameters,
-// the transaction) fails the whole partition with nothing of it changed,
-// for it to be tried again whole; what fails for a card alone is a
-// warning and a failed card, as on one machine.
-// The cards, their packets and the wells' parameters are read from reads
-// (a replica of pdb, or pdb itself); the updates go to pdb. A replica
-// behind pdb does no harm: a card read there without an analysis that pdb
-// has updated meanwhile is updated to the same figures, and its pump card,
+// The partition's cards without an analysis, analysed as `tervolin
+// reanalyze` analyses them (the library's reanalysis) and updated in one
+// transaction that also marks the partition done in the run's table, so
+// that it is done exactly when its rows are. Any failure of the database
+// (a read, the well parameters, the transaction) fails the whole
+// partition with nothing of it changed, for it to be tried again whole;
+// what fails for a card alone is a warning and a failed card, as on one
+// machine. A partition another attempt marked done first (a worker thought
+// lost, say) changes nothing and gives that attempt's counts.
+// The cards, their packets and the wells' data are read from reads (a
+// replica of pdb, or pdb itself); the updates go to pdb. A replica behind
+// pdb does no harm: a card read there without an analysis that pdb has
+// updated meanwhile is updated to the same figures, and its pump card,
 // looked for in pdb in the update's transaction, is not stored twice.
 Result<PartitionDone> ReanalysePartition(const std::string& pdb, const std::string& reads,
-                                         const std::map<uint16_t, std::string>& terminals,
-                                         const CardFilter& filter) {
+                                         const std::vector<WellAddressName>& terminals,
+                                         const CardFilter& filter, const PartitionKey& key,
+                                         const std::string& done_at) {
   PartitionDone done;
   Clock::time_point start = Clock::now();
   Result<std::unique_ptr<Database>> db = Connect(reads);
@@ -123,119 +113,122 @@ Result<PartitionDone> ReanalysePartition(const std::string& pdb, const std::stri
   Result<std::vector<StoredFigure>> stored = (*db)->ReadCards(filter);
   if (!stored.ok()) return stored.status();
   done.cards = stored->size();
-  if (stored->empty()) {
-    done.read_s = Since(start);
-    return done;
+  ReanalysisField field;
+  SetReanalysisTerminals(terminals, &field);
+  if (!stored->empty()) {
+    Result<std::map<std::string, JingParam>> pump_wells = (*db)->ReadWellParameters();
+    if (!pump_wells.ok()) {
+      return Status::Database("cannot read JingCS: " + pump_wells.status().message());
+    }
+    field.pump_wells = std::move(*pump_wells);
+    field.loading_wells = ReadLoadingWells(**db);
   }
-  Result<std::map<std::string, JingParam>> pump_wells = (*db)->ReadWellParameters();
-  if (!pump_wells.ok()) return Status::Database("cannot read JingCS: " + pump_wells.status().message());
   // The curves' database is not written by an update.
   Result<std::unique_ptr<CardWriter>> writer = CardWriter::Open(pdb, pdb);
   if (!writer.ok()) return writer.status();
   std::vector<std::pair<std::string, std::string>> keys;
   keys.reserve(stored->size());
   for (const StoredFigure& s : *stored) keys.emplace_back(s.well, s.time);
-  Result<std::vector<Result<std::optional<GTDATA>>>> packets = (*db)->ReadPackets(keys);
+  Result<std::vector<Result<std::optional<GTDATA>>>> packets =
+      keys.empty() ? std::vector<Result<std::optional<GTDATA>>>() : (*db)->ReadPackets(keys);
   if (!packets.ok()) return packets.status();
-
-  std::vector<FleetCard> cards(stored->size());
-  std::vector<std::string> names;
+  std::vector<CardReanalysis> cards;
+  cards.reserve(stored->size());
   for (size_t i = 0; i < stored->size(); ++i) {
-    const StoredFigure& s = (*stored)[i];
-    FleetCard& c = cards[i];
-    c.stored = &s;
-    c.label = s.well + " " + s.time;
-    Result<std::optional<GTDATA>>& packet = (*packets)[i];
-    if (!packet.ok()) {
-      c.warnings.push_back(c.label + ": " + packet.status().message() + "; not analysed");
-      continue;
-    }
-    if (!*packet) {
-      c.warnings.push_back(c.label + ": its packet is not in table dly; not analysed");
-      continue;
-    }
-    if (auto w = pump_wells->find(s.well); w != pump_wells->end()) {
-      if (Status plausible = CheckWellPlausible(w->second); !plausible.ok()) {
-        c.warnings.push_back(c.label + ": its well's parameters cannot be analysed (" +
-                             plausible.message() + "); not analysed");
-        continue;
-      }
-    }
-    c.analyse = true;
-    c.row.packet = **packet;
-    const auto named = terminals.find(c.row.packet.Addr);
-    c.name = named != terminals.end() ? named->second : std::string(" ");
-    names.push_back(c.name);
+    cards.push_back(StartReanalysis((*stored)[i], (*packets)[i], field));
   }
-  Result<std::map<std::string, JingParam>> params = (*writer)->WellParameters(names);
-  if (!params.ok()) return params.status();
+  Result<std::map<std::string, JingParam>> params = std::map<std::string, JingParam>();
+  if (const std::vector<std::string> wells = WellsToRead(cards); !wells.empty()) {
+    params = (*writer)->WellParameters(wells);
+    if (!params.ok()) return params.status();
+  }
   done.read_s = Since(start);
 
   start = Clock::now();
-  for (FleetCard& c : cards) {
-    if (!c.analyse) continue;
-    c.jing = &params->at(c.name);
-    Analyse(c, *pump_wells);
-  }
-  std::vector<const CardToWrite*> rows;
-  for (FleetCard& c : cards) {
-    if (c.update) rows.push_back(&c.row);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    Reanalyse((*stored)[i], params, field, /*replace_pump=*/false, &cards[i]);
   }
   done.analyse_s = Since(start);
 
   start = Clock::now();
-  Result<std::vector<Status>> batch = (*writer)->UpdateAnalyses(rows);
+  const std::vector<const CardToWrite*> rows = RowsToUpdate(cards);
+  // The partition's counts as the cards' outcomes leave them, into the
+  // run's table in the updates' transaction.
+  auto claim = [&](const std::vector<Status>& outcomes) {
+    ReanalysisCounts counts;
+    size_t r = 0;
+    for (const CardReanalysis& c : cards) {
+      CardReanalysis counted;
+      counted.state = c.state;
+      if (c.state == Reanalysed::kToUpdate) {
+        counted.state = outcomes[r++].ok() ? Reanalysed::kUpdated : Reanalysed::kUpdateFailed;
+      }
+      counts.Add(counted);
+    }
+    return CardWriter::Claim{
+        "UPDATE FleetPartition SET Updated = ?, StillUnanalysed = ?, Failed = ?, DoneAt = ? "
+        "WHERE Run = ? AND Well = ? AND FromTime = ? AND DoneAt IS NULL RETURNING Cards",
+        {std::to_string(counts.updated), std::to_string(counts.still_unanalysed),
+         std::to_string(counts.failed), done_at, key.run, key.well, key.since}};
+  };
+  Result<CardWriter::ClaimedUpdates> batch = (*writer)->UpdateAnalysesClaiming(rows, claim);
   if (!batch.ok()) return batch.status();
   done.write_s = Since(start);
+  if (!batch->claimed) {
+    Result<std::unique_ptr<Database>> written = Connect(pdb);
+    if (!written.ok()) return written.status();
+    Result<PartitionDone> before = StoredCounts(**written, key);
+    if (before.ok()) {
+      before->read_s = done.read_s, before->analyse_s = done.analyse_s;
+      before->write_s = done.write_s;
+    }
+    return before;
+  }
 
   size_t r = 0;
-  for (FleetCard& c : cards) {
+  ReanalysisCounts counts;
+  for (CardReanalysis& c : cards) {
+    if (c.state == Reanalysed::kToUpdate) FinishReanalysis(batch->outcomes[r++], &c);
+    counts.Add(c);
     for (std::string& w : c.warnings) done.warnings.push_back(std::move(w));
-    if (!c.printed) {
-      ++done.failed;
-      continue;
-    }
-    if (c.still_unanalysed) {
-      ++done.still_unanalysed;
-      continue;
-    }
-    const Status& updated = (*batch)[r++];
-    if (updated.ok()) {
-      ++done.updated;
-    } else {
-      done.warnings.push_back(c.label + ": " + updated.message());
-      ++done.failed;
-    }
   }
+  done.updated = counts.updated;
+  done.still_unanalysed = counts.still_unanalysed;
+  done.failed = counts.failed;
   return done;
 }
 
-std::map<uint16_t, std::string> TerminalsOf(const std::map<int, std::string>& given) {
-  std::map<uint16_t, std::string> terminals;
+std::vector<WellAddressName> TerminalsOf(const std::map<int, std::string>& given) {
+  std::vector<WellAddressName> terminals;
   for (const auto& [address, well] : given) {
     if (address < 0 || address > 0xFFFF) {
       throw py::value_error("a terminal's address is 0..65535, not " + std::to_string(address));
     }
     std::optional<std::string> gbk = Utf8ToGbkExactly(well);
     if (!gbk) throw py::value_error("a well name of terminals cannot be written in GBK");
-    terminals[static_cast<uint16_t>(address)] = std::move(*gbk);
+    terminals.push_back({static_cast<uint16_t>(address), std::move(*gbk)});
   }
   return terminals;
 }
 
 py::dict Reanalyse(const std::string& pdb, const std::string& reads,
-                   const std::map<int, std::string>& terminals, const std::string& well,
-                   py::handle since, py::handle until) {
+                   const std::map<int, std::string>& terminals, const std::string& run,
+                   const std::string& well, py::handle since, py::handle until,
+                   const std::string& done_at) {
   CardFilter filter;
   filter.well = well;
   filter.from = TimeText(since, "since", TimeForm::kFromStart);
   filter.to = TimeText(until, "until", TimeForm::kToEnd);
   filter.not_analysed_only = true;
-  const std::map<uint16_t, std::string> by_address = TerminalsOf(terminals);
+  // The partition as the run's table names it: its since as planned.
+  const PartitionKey key{run, well,
+                         py::isinstance<py::str>(since) ? since.cast<std::string>()
+                                                        : filter.from.value_or("")};
+  const std::vector<WellAddressName> by_address = TerminalsOf(terminals);
   Result<PartitionDone> result = Status::Internal("not run");
   {
     py::gil_scoped_release unlocked;
-    result = ReanalysePartition(pdb, reads.empty() ? pdb : reads, by_address, filter);
+    result = ReanalysePartition(pdb, reads.empty() ? pdb : reads, by_address, filter, key, done_at);
   }
   const PartitionDone done = Unwrap(std::move(result));
   py::dict d;
@@ -247,6 +240,7 @@ py::dict Reanalyse(const std::string& pdb, const std::string& reads,
   d["read_s"] = done.read_s;
   d["analyse_s"] = done.analyse_s;
   d["write_s"] = done.write_s;
+  d["done_before"] = done.done_before;
   return d;
 }
 
@@ -396,23 +390,6 @@ py::list RunPartitions(const std::string& connection, const std::string& run) {
   return out;
 }
 
-void MarkDone(const std::string& connection, const std::string& run, const std::string& well,
-              const std::string& since, long long updated, long long still_unanalysed,
-              long long failed, const std::string& done_at) {
-  Status status;
-  {
-    py::gil_scoped_release unlocked;
-    Result<std::unique_ptr<Database>> db = Connect(connection);
-    status = !db.ok() ? db.status()
-                      : (*db)->Execute(
-                            "UPDATE FleetPartition SET Updated = ?, StillUnanalysed = ?, "
-                            "Failed = ?, DoneAt = ? WHERE Run = ? AND Well = ? AND FromTime = ?",
-                            {std::to_string(updated), std::to_string(still_unanalysed),
-                             std::to_string(failed), done_at, run, well, since});
-  }
-  if (!status.ok()) Raise(status);
-}
-
 // ---------------------------------------------------------------------------
 // The cards as columns, in the command's JSON vocabulary
 
@@ -502,11 +479,13 @@ py::list FolderTerminals(py::handle folder) {
 
 void BindFleet(py::module_& m) {
   m.def("_fleet_reanalyse", &Reanalyse, py::arg("pdb"), py::arg("reads"), py::arg("terminals"),
-        py::arg("well"), py::arg("since"), py::arg("until"),
+        py::arg("run"), py::arg("well"), py::arg("since"), py::arg("until"), py::arg("done_at"),
         "One partition of tervolin.fleet.reanalyze: the well's cards without an analysis from "
-        "since to until (inclusive) analysed again and updated in one transaction. Returns the "
-        "counts, the warnings and the seconds spent reading, analysing and writing; raises "
-        "tervolin.DatabaseError with nothing changed when the database fails.");
+        "since to until (inclusive) analysed again and updated in one transaction, which marks "
+        "the run's partition (run, well, since) done at done_at. Returns the counts, the "
+        "warnings and the seconds spent reading, analysing and writing (done_before: another "
+        "attempt marked it done first, and the counts are its); raises tervolin.DatabaseError "
+        "with nothing changed when the database fails.");
   m.def("_fleet_well_spans", &WellSpans, py::arg("connection"), py::arg("wells"),
         py::arg("since"), py::arg("until"), py::arg("unanalysed_only"),
         "(well, cards, first time, last time) of each well with cards, in well order.");
@@ -514,9 +493,6 @@ void BindFleet(py::module_& m) {
         py::arg("partitions"), "A run's partitions (well, since, until, cards) into table FleetPartition.");
   m.def("_fleet_run_partitions", &RunPartitions, py::arg("connection"), py::arg("run"),
         "A run's partitions as table FleetPartition holds them.");
-  m.def("_fleet_mark_done", &MarkDone, py::arg("connection"), py::arg("run"), py::arg("well"),
-        py::arg("since"), py::arg("updated"), py::arg("still_unanalysed"), py::arg("failed"),
-        py::arg("done_at"), "A partition of a run marked done with its counts.");
   m.def("_fleet_card_columns", &CardColumns, py::arg("connection"), py::arg("wells"),
         py::arg("since"), py::arg("until"),
         "The wells' cards (figures and pump-card figures, no points) as columns named as in the "

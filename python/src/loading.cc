@@ -12,6 +12,7 @@
 #include "bind.h"
 #include "pump_input.h"
 #include "tervolin/loading.h"
+#include "tervolin/loading_data.h"
 
 namespace tervolin::python {
 namespace {
@@ -69,17 +70,14 @@ PumpingUnit UnitOf(py::handle given) {
     if (!known) throw py::value_error("unit: unknown field \"" + key + "\"");
   }
   if (d.contains("kind")) {
-    const std::string kind = d["kind"].cast<std::string>();
-    if (kind == "conventional") u.kind = UnitKind::kConventional;
-    else if (kind == "phased") u.kind = UnitKind::kPhasedCrank;
-    else if (kind == "air") u.kind = UnitKind::kAirBalanced;
-    else throw py::value_error("unit kind must be \"conventional\", \"phased\" or \"air\"");
+    const std::optional<UnitKind> kind = UnitKindNamed(d["kind"].cast<std::string>());
+    if (!kind) throw py::value_error("unit kind must be \"conventional\", \"phased\" or \"air\"");
+    u.kind = *kind;
   }
   if (d.contains("rotation")) {
-    const std::string r = d["rotation"].cast<std::string>();
-    if (r == "cw") u.rotation = CrankRotation::kClockwise;
-    else if (r == "ccw") u.rotation = CrankRotation::kCounterClockwise;
-    else throw py::value_error("unit rotation must be \"cw\" or \"ccw\"");
+    const std::optional<CrankRotation> r = CrankRotationNamed(d["rotation"].cast<std::string>());
+    if (!r) throw py::value_error("unit rotation must be \"cw\" or \"ccw\"");
+    u.rotation = *r;
   }
   return u;
 }

@@ -5,9 +5,9 @@ without an analysis, as `tervolin reanalyze` does on one machine: the work
 is split by well and time into partitions, each worker reads its
 partition's cards, analyses them with the library and updates them in one
 transaction. A partition that fails (its worker lost, the database gone a
-while) is tried again whole; since an update is keyed by its card and only
-cards still without an analysis are read, a partition done twice changes
-nothing the second time. Each run keeps its partitions in a table of its
+while) is tried again whole; it is marked done in the transaction of its
+updates, and only cards still without an analysis are read, so a
+partition done twice changes nothing the second time and is counted once. Each run keeps its partitions in a table of its
 own (FleetPartition), so that a run stopped part way is resumed where it
 stopped.
 
@@ -125,20 +125,13 @@ def _retrying(call, patience):
 
 
 def _reanalyse_task(job, run, well, since, until, patience):
-    """One partition, on a worker: analysed and updated, then marked done."""
-    done = _retrying(lambda: _tervolin._fleet_reanalyse(job.connection, job.reads,
-                                                        job.terminals, well, since, until),
-                     patience)
-    stamp = datetime.datetime.now(datetime.timezone.utc).strftime(_TIME)
-    try:
-        _retrying(lambda: _tervolin._fleet_mark_done(
-            job.connection, run, well, since, done["updated"], done["still_unanalysed"],
-            done["failed"], stamp), patience)
-        done["marked"] = True
-    except _tervolin.DatabaseError:
-        done["marked"] = False  # the client marks it; a run resumed meanwhile does it again
-    done["stamp"] = stamp
-    return done
+    """One partition, on a worker: analysed, updated and marked done in one
+    transaction (another attempt's counts when it was done first)."""
+    def attempt():
+        stamp = datetime.datetime.now(datetime.timezone.utc).strftime(_TIME)
+        return _tervolin._fleet_reanalyse(job.connection, job.reads, job.terminals, run, well,
+                                          since, until, stamp)
+    return _retrying(attempt, patience)
 
 
 class Reanalysis:
@@ -320,16 +313,6 @@ def reanalyze(connection, scheduler=None, wells=None, since=None, until=None,
                         warn(f"{p[0]} {p[1]}..{p[2]}: the partition failed ({error}); " +
                              ("it is tried again" if again else "given up for this run"))
                         continue
-                    if not got["marked"]:
-                        try:
-                            _retrying(lambda: _tervolin._fleet_mark_done(
-                                job.connection, result.run, p[0], p[1], got["updated"],
-                                got["still_unanalysed"], got["failed"], got["stamp"]), patience)
-                        except _tervolin.DatabaseError as error:
-                            # Done but not marked: done again, it finds nothing to do.
-                            warn(f"{p[0]} {p[1]}..{p[2]}: cannot mark the partition done "
-                                 f"({error}); it is tried again")
-                            continue
                     done.add((p[0], p[1]))
                     for w in got["warnings"]:
                         warn(w)

@@ -41,9 +41,8 @@ double AtTime(const std::vector<double>& t, const std::vector<double>& v, double
   return v[a] + f * (v[b] - v[a]);
 }
 
-}  // namespace
-
-Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
+// The counts and the rate a card must have before its numbers are read.
+Status CheckCounts(const RawCard& raw) {
   const size_t n = raw.position.size();
   // A rate no pumping unit runs at (1e308 came back as 0 and was blamed on
   // the well's parameters); 0 stands for "not given".
@@ -60,7 +59,12 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   if (n < static_cast<size_t>(kMinPumpCardPoints) || n > static_cast<size_t>(kMaxCardPoints)) {
     return Status::InvalidArgument(std::to_string(n) + " points; a card has 8 to 1024");
   }
-  // Every part missing at once, each with what gives it.
+  return Status::Ok();
+}
+
+// The card's time as the tables write it; every part missing at once,
+// each with what gives it, fails together.
+Result<std::string> CardTimeOf(const RawCard& raw) {
   std::string missing;
   auto lack = [&](const std::string& what) { missing += (missing.empty() ? "" : "; ") + what; };
   if (raw.well.empty()) lack("no well name: give --well or a well column");
@@ -74,14 +78,14 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
     lack("no stroke rate: give --spm N or a rate column");
   }
   if (!missing.empty()) return Status::InvalidArgument(missing);
-  ImportedCard card;
-  card.where = raw.where;
-  card.well = raw.well;
-  card.time = PaddedTimeText(*when);
-  const double metres = import::MetresPer(units.position), newtons = import::NewtonsPer(units.load);
-  std::vector<double> p(n), f(n);
-  for (size_t k = 0; k < n; ++k) p[k] = raw.position[k] * metres, f[k] = raw.load[k] * newtons;
+  return PaddedTimeText(*when);
+}
 
+// Whether the card in SI units (positions p, m; loads f, N) is a card at
+// all: a plausible stroke and peak load (naming the unit they were likely
+// in when not), within the stroke the file gives, and one stroke only.
+Status CheckPlausible(const std::vector<double>& p, const std::vector<double>& f,
+                      const RawCard& raw, const CardUnits& units) {
   const auto [plo, phi] = std::minmax_element(p.begin(), p.end());
   const double travel = *phi - *plo;
   if (travel < kMinImportStrokeM || travel > kMaxImportStrokeM) {
@@ -119,44 +123,72 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
     return Status::InvalidArgument("the card holds " + std::to_string(strokes) +
                                    " strokes; a card is one stroke");
   }
+  return Status::Ok();
+}
 
-  // Time base: measured, or equal steps over 60 / spm.
+// The stroke rate from the point times where the file has them (their
+// span must be less than one stroke), the points resampled at equal steps
+// when the times are uneven (the tables hold no times). The file's rate,
+// or 0, without times.
+Result<double> TimeBase(const RawCard& raw, std::vector<double>* p, std::vector<double>* f,
+                        bool* resampled) {
   double spm = raw.spm;
+  if (raw.time_s.empty()) return spm;
+  const size_t n = p->size();
+  if (raw.time_s.size() != n) return Status::InvalidArgument("times and points differ in count");
   std::vector<double> t;
-  if (!raw.time_s.empty()) {
-    if (raw.time_s.size() != n) return Status::InvalidArgument("times and points differ in count");
-    for (size_t k = 0; k < n; ++k) {
-      t.push_back(raw.time_s[k] - raw.time_s[0]);
-      if (k > 0 && t[k] <= t[k - 1]) {
-        return Status::InvalidArgument("the point times do not rise at point " +
-                                       std::to_string(k + 1));
-      }
-    }
-    const double step = t.back() / static_cast<double>(n - 1);
-    if (spm <= 0) spm = 60 / (step * static_cast<double>(n));
-    const double period = 60 / spm;
-    if (t.back() >= period) {
-      return Status::InvalidArgument("the point times span " + Figure4(t.back()) +
-                                     " s, a whole stroke at " + Figure4(spm) + " per minute");
-    }
-    bool uneven = false;
-    for (size_t k = 1; k < n && !uneven; ++k) {
-      uneven = std::fabs(t[k] - t[k - 1] - period / static_cast<double>(n)) >
-               kUnevenShare * period / static_cast<double>(n);
-    }
-    if (uneven) {
-      // The tables hold no times: resample at equal steps, as they give
-      // the card back.
-      std::vector<double> rp(n), rf(n);
-      for (size_t k = 0; k < n; ++k) {
-        const double x = period * static_cast<double>(k) / static_cast<double>(n);
-        rp[k] = AtTime(t, p, period, x);
-        rf[k] = AtTime(t, f, period, x);
-      }
-      p = std::move(rp), f = std::move(rf);
-      card.resampled = true;
+  for (size_t k = 0; k < n; ++k) {
+    t.push_back(raw.time_s[k] - raw.time_s[0]);
+    if (k > 0 && t[k] <= t[k - 1]) {
+      return Status::InvalidArgument("the point times do not rise at point " +
+                                     std::to_string(k + 1));
     }
   }
+  const double step = t.back() / static_cast<double>(n - 1);
+  if (spm <= 0) spm = 60 / (step * static_cast<double>(n));
+  const double period = 60 / spm;
+  if (t.back() >= period) {
+    return Status::InvalidArgument("the point times span " + Figure4(t.back()) +
+                                   " s, a whole stroke at " + Figure4(spm) + " per minute");
+  }
+  bool uneven = false;
+  for (size_t k = 1; k < n && !uneven; ++k) {
+    uneven = std::fabs(t[k] - t[k - 1] - period / static_cast<double>(n)) >
+             kUnevenShare * period / static_cast<double>(n);
+  }
+  if (uneven) {
+    std::vector<double> rp(n), rf(n);
+    for (size_t k = 0; k < n; ++k) {
+      const double x = period * static_cast<double>(k) / static_cast<double>(n);
+      rp[k] = AtTime(t, *p, period, x);
+      rf[k] = AtTime(t, *f, period, x);
+    }
+    *p = std::move(rp), *f = std::move(rf);
+    *resampled = true;
+  }
+  return spm;
+}
+
+}  // namespace
+
+Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
+  if (Status s = CheckCounts(raw); !s.ok()) return s;
+  Result<std::string> time = CardTimeOf(raw);
+  if (!time.ok()) return time.status();
+  ImportedCard card;
+  card.where = raw.where;
+  card.well = raw.well;
+  card.time = std::move(*time);
+  const size_t n = raw.position.size();
+  const double metres = import::MetresPer(units.position), newtons = import::NewtonsPer(units.load);
+  std::vector<double> p(n), f(n);
+  for (size_t k = 0; k < n; ++k) p[k] = raw.position[k] * metres, f[k] = raw.load[k] * newtons;
+  if (Status s = CheckPlausible(p, f, raw, units); !s.ok()) return s;
+  const auto [plo, phi] = std::minmax_element(p.begin(), p.end());
+  const double travel = *phi - *plo;
+
+  const Result<double> spm = TimeBase(raw, &p, &f, &card.resampled);
+  if (!spm.ok()) return spm.status();
   if (pump::CounterClockwise(p, f)) {
     std::reverse(p.begin(), p.end());
     std::reverse(f.begin(), f.end());
@@ -170,10 +202,10 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
     card.load_n.push_back(f[(start + k) % n]);
   }
   card.stroke_m = travel;
-  if (spm > 0) {
-    card.strokes_per_minute = spm;
+  if (*spm > 0) {
+    card.strokes_per_minute = *spm;
     for (size_t k = 0; k < n; ++k) {
-      card.time_s.push_back(60 / spm * static_cast<double>(k) / static_cast<double>(n));
+      card.time_s.push_back(60 / *spm * static_cast<double>(k) / static_cast<double>(n));
     }
   }
   return card;

@@ -97,6 +97,20 @@ Result<std::vector<Status>> CardWriter::UpdateAnalyses(
   }
 }
 
+Result<CardWriter::ClaimedUpdates> CardWriter::UpdateAnalysesClaiming(
+    const std::vector<const CardToWrite*>& cards,
+    const std::function<Claim(const std::vector<Status>& outcomes)>& claim) {
+  try {
+    ClaimedUpdates out;
+    Result<std::vector<Status>> updated = impl_->writer.UpdateAnalyses(cards, &claim, &out.claimed);
+    if (!updated.ok()) return updated.status();
+    out.outcomes = std::move(*updated);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return Status::Internal("out of memory");
+  }
+}
+
 void CardWriter::Encode(CardToWrite* card) {
   card->encoded = CardToWrite::Encoded{};
   BatchWriter::EncodeRows(*card, &card->encoded);

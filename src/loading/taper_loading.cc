@@ -57,8 +57,9 @@ double GoodmanLoading(double smax, double smin, double sa) {
   return std::min(kGoodmanBeyond, std::max(0.0, (smax - smin) / (sa - smin)));
 }
 
-Status FillTaperLoading(const PumpCardInput& in, const pump::RodLoads& loads,
-                        const LoadingWell& well, Loading* out) {
+namespace {
+
+Status CheckGradeCounts(const PumpCardInput& in, const LoadingWell& well) {
   const size_t n = in.rods.size();
   if (well.rod_grades.size() > n) {
     return Status::InvalidArgument("rod_grades: more grades than rod sections");
@@ -69,7 +70,12 @@ Status FillTaperLoading(const PumpCardInput& in, const pump::RodLoads& loads,
   if (!std::isfinite(well.service_factor) || !(well.service_factor > 0)) {
     return Status::InvalidArgument("service_factor is not a number above 0");
   }
-  out->service_factor = well.service_factor;
+  return Status::Ok();
+}
+
+// Each section's top depth and weight in the liquid; the string's weight
+// in air and in the liquid, with couplings, into *out.
+Weights WeighRods(const PumpCardInput& in, Loading* out) {
   Weights w;
   double top = 0;
   const double buoyancy = 1 - in.fluid_density_kg_m3 / in.rod_density_kg_m3;
@@ -85,10 +91,22 @@ Status FillTaperLoading(const PumpCardInput& in, const pump::RodLoads& loads,
     out->rods_weight_in_fluid_n += air * buoyancy * s.length_m;
     top += s.length_m;
   }
-  // Grades are checked even where the rods are assumed: a bad well file
-  // is said whatever the card.
-  std::vector<std::pair<std::string, double>> strengths(n, {"D", 0});
-  std::vector<bool> assumed(n, true);
+  return w;
+}
+
+// A section's grade and tensile strength, and whether it was taken as D
+// for want of either.
+struct TaperGrade {
+  std::string grade = "D";
+  double tensile_strength_pa = 0;
+  bool assumed = true;
+};
+
+// Each section's grade: its own strength where given, else its grade's,
+// else grade D's.
+Result<std::vector<TaperGrade>> GradesOf(const PumpCardInput& in, const LoadingWell& well) {
+  const size_t n = in.rods.size();
+  std::vector<TaperGrade> grades(n);
   for (size_t i = 0; i < n; ++i) {
     const std::string grade = i < well.rod_grades.size() ? well.rod_grades[i] : "";
     const double given = i < well.tensile_strength_pa.size() ? well.tensile_strength_pa[i] : 0;
@@ -97,25 +115,26 @@ Status FillTaperLoading(const PumpCardInput& in, const pump::RodLoads& loads,
                                      "] is not a number above 0");
     }
     if (given > 0) {
-      strengths[i] = {grade.empty() ? "own" : grade, given};
-      assumed[i] = false;
+      grades[i] = {grade.empty() ? "own" : grade, given, false};
     } else if (!grade.empty()) {
       Result<double> t = RodGradeTensileStrength(grade);
       if (!t.ok()) {
         return Status::InvalidArgument("rod_grades[" + std::to_string(i) + "]: " +
                                        t.status().message());
       }
-      strengths[i] = {grade, *t};
-      assumed[i] = false;
+      grades[i] = {grade, *t, false};
     } else {
-      strengths[i].second = *RodGradeTensileStrength("D");
+      grades[i].tensile_strength_pa = *RodGradeTensileStrength("D");
     }
   }
-  out->rods_assumed = in.rods_assumed;
-  if (in.rods_assumed) {
-    out->rods_note = "rod string assumed: no rod stresses or compression";
-    return Status::Ok();
-  }
+  return grades;
+}
+
+// Each taper's loads, stresses and Goodman loading, the highest loaded
+// one, and the note naming the tapers whose grade was taken as D.
+void FillTapers(const PumpCardInput& in, const pump::RodLoads& loads, const LoadingWell& well,
+                const Weights& w, const std::vector<TaperGrade>& grades, Loading* out) {
+  const size_t n = in.rods.size();
   std::vector<double> scratch;
   for (size_t i = 0; i < n; ++i) {
     TaperLoading t;
@@ -127,9 +146,9 @@ Status FillTaperLoading(const PumpCardInput& in, const pump::RodLoads& loads,
     const double area = kPi / 4 * t.diameter_m * t.diameter_m;
     t.max_stress_pa = t.max_load_n / area;
     t.min_stress_pa = t.min_load_n / area;
-    t.grade = strengths[i].first;
-    t.grade_assumed = assumed[i];
-    t.tensile_strength_pa = strengths[i].second;
+    t.grade = grades[i].grade;
+    t.grade_assumed = grades[i].assumed;
+    t.tensile_strength_pa = grades[i].tensile_strength_pa;
     t.allowable_stress_pa =
         GoodmanAllowablePa(t.tensile_strength_pa, t.min_stress_pa, well.service_factor);
     t.goodman_loading = GoodmanLoading(t.max_stress_pa, t.min_stress_pa, t.allowable_stress_pa);
@@ -141,31 +160,54 @@ Status FillTaperLoading(const PumpCardInput& in, const pump::RodLoads& loads,
   }
   std::string note;
   for (size_t i = 0; i < n; ++i) {
-    if (assumed[i]) note += (note.empty() ? "" : ", ") + std::to_string(i + 1);
+    if (grades[i].assumed) note += (note.empty() ? "" : ", ") + std::to_string(i + 1);
   }
   if (!note.empty()) out->rods_note = "grade not given for taper " + note + ": taken as D";
+}
 
-  // Compression: the lowest load over the cycle rises up the string (more
-  // rods hang below); where it crosses 0 is the top of the compressed part.
+// Compression: the lowest load over the cycle rises up the string (more
+// rods hang below); where it crosses 0 is the top of the compressed part.
+void FillCompression(const PumpCardInput& in, const pump::RodLoads& loads, const Weights& w,
+                     Loading* out) {
+  std::vector<double> scratch;
   const double length = loads.rods_length_m();
   double max_n = 0, min_n = 0;
   LoadsAt(in, loads, w, length, &scratch, &max_n, &min_n);
   out->bottom_min_load_n = min_n;
   out->bottom_in_compression = min_n < -kCompressionNoiseShare * (max_n - min_n);
-  if (out->bottom_in_compression) {
-    double lo = 0, hi = length;  // min load >= 0 at lo (or lo = 0), < 0 at hi
-    LoadsAt(in, loads, w, 0, &scratch, &max_n, &min_n);
-    if (min_n < 0) {
-      out->compression_length_m = length;
-    } else {
-      for (int k = 0; k < kCompressionSteps; ++k) {
-        const double mid = (lo + hi) / 2;
-        LoadsAt(in, loads, w, mid, &scratch, &max_n, &min_n);
-        (min_n < 0 ? hi : lo) = mid;
-      }
-      out->compression_length_m = length - (lo + hi) / 2;
-    }
+  if (!out->bottom_in_compression) return;
+  double lo = 0, hi = length;  // min load >= 0 at lo (or lo = 0), < 0 at hi
+  LoadsAt(in, loads, w, 0, &scratch, &max_n, &min_n);
+  if (min_n < 0) {
+    out->compression_length_m = length;
+    return;
   }
+  for (int k = 0; k < kCompressionSteps; ++k) {
+    const double mid = (lo + hi) / 2;
+    LoadsAt(in, loads, w, mid, &scratch, &max_n, &min_n);
+    (min_n < 0 ? hi : lo) = mid;
+  }
+  out->compression_length_m = length - (lo + hi) / 2;
+}
+
+}  // namespace
+
+Status FillTaperLoading(const PumpCardInput& in, const pump::RodLoads& loads,
+                        const LoadingWell& well, Loading* out) {
+  if (Status s = CheckGradeCounts(in, well); !s.ok()) return s;
+  out->service_factor = well.service_factor;
+  const Weights w = WeighRods(in, out);
+  // Grades are checked even where the rods are assumed: a bad well file
+  // is said whatever the card.
+  Result<std::vector<TaperGrade>> grades = GradesOf(in, well);
+  if (!grades.ok()) return grades.status();
+  out->rods_assumed = in.rods_assumed;
+  if (in.rods_assumed) {
+    out->rods_note = "rod string assumed: no rod stresses or compression";
+    return Status::Ok();
+  }
+  FillTapers(in, loads, well, w, *grades, out);
+  FillCompression(in, loads, w, out);
   return Status::Ok();
 }
 

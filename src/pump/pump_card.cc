@@ -338,6 +338,86 @@ bool MendIsolatedLoads(std::vector<double>* loads, std::vector<int>* mended) {
 // Scale of the assumed string's area too small to make the card again for.
 constexpr double kScaleSettled = 0.02;
 
+// The tubing's stretch under the fluid load (none for anchored tubing),
+// m: a typical tubing's area where the input gives none.
+double TubingStretch(const PumpCardInput& in, double expected_fluid_load_n) {
+  if (in.tubing_anchored) return 0;
+  const double tubing = in.tubing_area_m2 > 0 && std::isfinite(in.tubing_area_m2)
+                            ? in.tubing_area_m2
+                            : kTypicalTubingAreaM2;
+  return expected_fluid_load_n * in.pump_depth_m / (kSteelModulusPa * tubing);
+}
+
+// An assumed string is fitted to the card: its stiffness to the pickup
+// (the card made again on rods of the area `scale` says, kept in
+// *fitted_rods and pointed to by *used), then its weight to the
+// downstroke, within what steel rods to the pump can be. The checks are
+// made again on the rods used. Fails only where the card cannot be made
+// again.
+Status FitAssumedRods(const PumpCardInput& in, double expected, const std::optional<double>& scale,
+                      pump::RodCheckInput* check, Result<pump::RodString>* fitted_rods,
+                      const pump::RodString** used, pump::StrokeReading* strokes,
+                      PumpCardResult* out) {
+  const PumpRodCheck first = out->rod_check;
+  if (scale && std::fabs(*scale - 1) >= kScaleSettled) {
+    PumpCardInput fitted = in;
+    for (RodSection& r : fitted.rods) r.diameter_m *= std::sqrt(*scale);
+    *fitted_rods = pump::CheckedRods(fitted);
+    if (fitted_rods->ok()) {
+      if (Status s = MakeCard(fitted, **fitted_rods, expected, out); !s.ok()) return s;
+      *strokes = pump::ReadStrokes(out->points);
+      *used = &**fitted_rods;
+    }
+  }
+  out->doubts.clear();
+  check->rods = *used;
+  (void)pump::CheckRods(out->points, *strokes, *check, &out->rod_check, &out->doubts);
+  PumpRodCheck& c = out->rod_check;
+  const bool within = c.card_weight_n >= c.min_weight_n && c.card_weight_n <= c.max_weight_n;
+  // Within what the rods can weigh the downstroke goes to zero. Beyond it
+  // the offset stays as evidence; only a string whose depth is a guess as
+  // well (pump assumed) is taken at the bound itself.
+  if (within || in.pump_assumed) {
+    const double weight = std::clamp(c.card_weight_n, c.min_weight_n, c.max_weight_n);
+    for (PumpCardPoint& q : out->points) q.load_n -= weight - c.weight_n;
+    c.weight_n = weight;
+    *strokes = pump::ReadStrokes(out->points);
+    if (within) {
+      std::erase_if(out->doubts, [](const PumpDataDoubt& d) { return d.name == "rod_weight"; });
+    }
+  }
+  c.fitted = true;
+  c.assumed_weight_n = first.assumed_weight_n;
+  c.assumed_stiffness_n_per_m = first.assumed_stiffness_n_per_m;
+  c.card_stiffness_n_per_m = first.card_stiffness_n_per_m;
+  return Status::Ok();
+}
+
+// What the diagnosis reads beside the pump card: the well's figures, the
+// rods used, the surface card and the rod check's findings.
+PumpDiagnosisInput DiagnosisInputOf(const PumpCardInput& in, const pump::RodString& used,
+                                    double expected, double tubing_stretch,
+                                    const PumpCardResult& out) {
+  PumpDiagnosisInput diagnosis;
+  diagnosis.expected_fluid_load_n = expected;
+  diagnosis.strokes_per_minute = in.strokes_per_minute;
+  diagnosis.plunger_diameter_m = in.plunger_diameter_m;
+  diagnosis.intake_pressure_pa = in.intake_pressure_pa;
+  diagnosis.discharge_pressure_pa =
+      in.fluid_density_kg_m3 * kGravity * in.pump_depth_m + in.wellhead_pressure_pa;
+  diagnosis.buoyant_rod_weight_n = used.buoyant_weight_n;
+  diagnosis.tubing_stretch_m = tubing_stretch;
+  diagnosis.wave_travel_s = used.length_m / used.wave_speed_m_s;
+  diagnosis.surface_position_m = in.position_m;
+  diagnosis.surface_load_n = in.load_n;
+  diagnosis.rods_assumed = in.rods_assumed;
+  diagnosis.pump_assumed = in.pump_assumed;
+  diagnosis.card_rod_weight_n = out.rod_check.card_weight_n;
+  diagnosis.min_rod_weight_n = out.rod_check.min_weight_n;
+  diagnosis.doubts = out.doubts;
+  return diagnosis;
+}
+
 }  // namespace
 
 Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
@@ -369,79 +449,26 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
   if (Status s = MakeCard(in, *rods, expected, &out); !s.ok()) return s;
   pump::StrokeReading strokes = pump::ReadStrokes(out.points);
 
-  double tubing_stretch = 0;
-  if (!in.tubing_anchored) {
-    const double tubing = in.tubing_area_m2 > 0 && std::isfinite(in.tubing_area_m2)
-                              ? in.tubing_area_m2
-                              : kTypicalTubingAreaM2;
-    tubing_stretch = expected * in.pump_depth_m / (kSteelModulusPa * tubing);
-  }
+  const double tubing_stretch = TubingStretch(in, expected);
   const auto [surface_lo, surface_hi] = std::minmax_element(in.load_n.begin(), in.load_n.end());
   pump::RodCheckInput check{&*rods,          in.pump_depth_m, in.fluid_density_kg_m3,
                             expected,        in.pump_assumed, tubing_stretch,
                             *surface_hi - *surface_lo, *surface_hi};
   const std::optional<double> scale =
       pump::CheckRods(out.points, strokes, check, &out.rod_check, &out.doubts);
-  // An assumed string is fitted to the card: its stiffness to the pickup,
-  // then its weight to the downstroke, within what steel rods to the pump
-  // can be. A card that lifts nothing keeps its offset: it is the evidence.
   const pump::RodString* used = &*rods;
   Result<pump::RodString> fitted_rods = Status::NotFound("not fitted");
   if (in.rods_assumed && pump::CardLifts(out.points, strokes, check)) {
-    const PumpRodCheck first = out.rod_check;
-    if (scale && std::fabs(*scale - 1) >= kScaleSettled) {
-      PumpCardInput fitted = in;
-      for (RodSection& r : fitted.rods) r.diameter_m *= std::sqrt(*scale);
-      fitted_rods = pump::CheckedRods(fitted);
-      if (fitted_rods.ok()) {
-        if (Status s = MakeCard(fitted, *fitted_rods, expected, &out); !s.ok()) return s;
-        strokes = pump::ReadStrokes(out.points);
-        used = &*fitted_rods;
-      }
+    if (Status s = FitAssumedRods(in, expected, scale, &check, &fitted_rods, &used, &strokes, &out);
+        !s.ok()) {
+      return s;
     }
-    out.doubts.clear();
-    check.rods = used;
-    (void)pump::CheckRods(out.points, strokes, check, &out.rod_check, &out.doubts);
-    PumpRodCheck& c = out.rod_check;
-    const bool within = c.card_weight_n >= c.min_weight_n && c.card_weight_n <= c.max_weight_n;
-    // Within what the rods can weigh the downstroke goes to zero. Beyond it
-    // the offset stays as evidence; only a string whose depth is a guess as
-    // well (pump assumed) is taken at the bound itself.
-    if (within || in.pump_assumed) {
-      const double weight = std::clamp(c.card_weight_n, c.min_weight_n, c.max_weight_n);
-      for (PumpCardPoint& q : out.points) q.load_n -= weight - c.weight_n;
-      c.weight_n = weight;
-      strokes = pump::ReadStrokes(out.points);
-      if (within) {
-        std::erase_if(out.doubts, [](const PumpDataDoubt& d) { return d.name == "rod_weight"; });
-      }
-    }
-    c.fitted = true;
-    c.assumed_weight_n = first.assumed_weight_n;
-    c.assumed_stiffness_n_per_m = first.assumed_stiffness_n_per_m;
-    c.card_stiffness_n_per_m = first.card_stiffness_n_per_m;
   }
   out.gross_stroke_m = strokes.gross_m;
   out.net_stroke_m = strokes.net_m;
   out.fillage = strokes.fillage;
   out.fluid_load_n = std::max(0.0, strokes.upstroke_load_n - strokes.downstroke_load_n);
-  PumpDiagnosisInput diagnosis;
-  diagnosis.expected_fluid_load_n = expected;
-  diagnosis.strokes_per_minute = in.strokes_per_minute;
-  diagnosis.plunger_diameter_m = in.plunger_diameter_m;
-  diagnosis.intake_pressure_pa = in.intake_pressure_pa;
-  diagnosis.discharge_pressure_pa =
-      in.fluid_density_kg_m3 * kGravity * in.pump_depth_m + in.wellhead_pressure_pa;
-  diagnosis.buoyant_rod_weight_n = used->buoyant_weight_n;
-  diagnosis.tubing_stretch_m = tubing_stretch;
-  diagnosis.wave_travel_s = used->length_m / used->wave_speed_m_s;
-  diagnosis.surface_position_m = in.position_m;
-  diagnosis.surface_load_n = in.load_n;
-  diagnosis.rods_assumed = in.rods_assumed;
-  diagnosis.pump_assumed = in.pump_assumed;
-  diagnosis.card_rod_weight_n = out.rod_check.card_weight_n;
-  diagnosis.min_rod_weight_n = out.rod_check.min_weight_n;
-  diagnosis.doubts = out.doubts;
+  const PumpDiagnosisInput diagnosis = DiagnosisInputOf(in, *used, expected, tubing_stretch, out);
   pump::Diagnose(diagnosis, &strokes, &out);
   if (out.condition == PumpCondition::kRodPart && out.rod_check.card_weight_n > 0) {
     out.rod_check.parted_depth_m =

@@ -6,6 +6,7 @@
 // of analyses updates what UpdateAnalysis updates card by card.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -501,6 +502,60 @@ TEST_P(StorageSuite, WriterUpdatesABatchOfAnalysesAsCardByCard) {
   EXPECT_FALSE(failed.ok());
   SetBackendOpenerForTesting(nullptr);
   EXPECT_EQ(AnalysisRows(*db_), before);
+}
+
+// A job's own table marks its part done in the updates' transaction: the
+// part claimed once, with the cards' outcomes; claimed again (by a second
+// worker, say) nothing of the batch is made.
+TEST_P(StorageSuite, WriterClaimsTheWorkInItsUpdatesTransaction) {
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  CardToWrite kept = Completed(Packet(1), AnalysedCard(), "W1");
+  kept.card.llcl = 30;
+  CardToWrite missing = Completed(Packet(4), AnalysedCard(), "W1");  // never stored
+  const std::vector<const CardToWrite*> cards = {&kept, &missing};
+  db_->Exec("CREATE TABLE IF NOT EXISTS TestClaim (Part text, Updated text, Done text)");
+  db_->Exec("DELETE FROM TestClaim");
+  db_->Exec("INSERT INTO TestClaim (Part) VALUES ('p1')");
+  auto claim = [](const std::vector<Status>& outcomes) {
+    const long ok = std::count_if(outcomes.begin(), outcomes.end(),
+                                  [](const Status& s) { return s.ok(); });
+    return CardWriter::Claim{
+        "UPDATE TestClaim SET Updated = ?, Done = 'yes' WHERE Part = ? AND Done IS NULL "
+        "RETURNING Part",
+        {std::to_string(ok), "p1"}};
+  };
+
+  StoreUnanalysed(*writer, *db_);
+  ASSERT_TRUE(writer->UpdateAnalysis(kept).ok());
+  const std::vector<std::string> updated = AnalysisRows(*db_);
+  StoreUnanalysed(*writer, *db_);
+  const std::vector<std::string> unanalysed = AnalysisRows(*db_);
+
+  Result<CardWriter::ClaimedUpdates> first = writer->UpdateAnalysesClaiming(cards, claim);
+  ASSERT_TRUE(first.ok()) << first.status().message();
+  EXPECT_TRUE(first->claimed);
+  ASSERT_EQ(first->outcomes.size(), 2u);
+  EXPECT_TRUE(first->outcomes[0].ok());
+  EXPECT_EQ(first->outcomes[1].code(), ErrorCode::kNotFound);
+  EXPECT_EQ(AnalysisRows(*db_), updated);
+  std::vector<std::string> marks;
+  for (const Row& row : db_->Query("SELECT Part, Updated, Done FROM TestClaim")) {
+    for (const auto& v : row) marks.push_back(v ? *v : "NULL");
+  }
+  EXPECT_THAT(marks, ElementsAre("p1", "1", "yes"));
+
+  StoreUnanalysed(*writer, *db_);
+  Result<CardWriter::ClaimedUpdates> again = writer->UpdateAnalysesClaiming(cards, claim);
+  ASSERT_TRUE(again.ok()) << again.status().message();
+  EXPECT_FALSE(again->claimed);
+  EXPECT_EQ(AnalysisRows(*db_), unanalysed);
+  // No cards: the claim alone.
+  db_->Exec("UPDATE TestClaim SET Done = NULL");
+  Result<CardWriter::ClaimedUpdates> alone = writer->UpdateAnalysesClaiming({}, claim);
+  ASSERT_TRUE(alone.ok()) << alone.status().message();
+  EXPECT_TRUE(alone->claimed);
+  EXPECT_EQ(db_->Query("SELECT Updated FROM TestClaim WHERE Done = 'yes'").size(), 1u);
 }
 
 TEST_P(StorageSuite, WriterReadsWellParametersAsTheEntryDoes) {

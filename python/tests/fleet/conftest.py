@@ -89,11 +89,12 @@ class Field:
         self.folder, self.twin_folder = root / name, root / self.twin
 
     def rows(self, database):
-        """Every Figure and PumpCard row, in key order."""
+        """Every Figure, PumpCard and CardLoading row, in key order."""
         return (self.server.sql(database, "SELECT ID, RQ, MaxF, MinF, MaxW, MinW, PointCount, "
                                           "chongcheng, chongci, llcl, cl, md5(p) FROM Figure "
                                           "ORDER BY ID, RQ") +
-                self.server.sql(database, "SELECT * FROM PumpCard ORDER BY ID, RQ"))
+                self.server.sql(database, "SELECT * FROM PumpCard ORDER BY ID, RQ") +
+                self.server.sql(database, "SELECT * FROM CardLoading ORDER BY ID, RQ"))
 
 
 def make_field(server, root, capture):

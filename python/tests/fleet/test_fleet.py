@@ -33,7 +33,7 @@ def test_the_command_on_a_cluster_leaves_the_rows_one_process_leaves(fields, clu
     assert summary(many.stdout) == summary(one.stdout) == \
         f"{CARDS} cards without an analysis: updated {CARDS}, still not analysed 0, failed 0"
     rows = field.rows(field.name)
-    assert len(rows) == 2 * CARDS and rows == field.rows(field.twin)
+    assert len(rows) == 3 * CARDS and rows == field.rows(field.twin)
     # The run again: every partition skipped, nothing read; a new run finds
     # nothing left to do.
     again = command(field.folder, "reanalyze", "--dask", scheduler, "--run", "first", env=env)
@@ -86,9 +86,10 @@ def test_a_worker_killed_and_a_database_restart_lose_and_double_nothing(fields, 
     assert before_crash < planned, "the run ended before the faults: make the field larger"
     got = outcome["result"]
     assert got.complete and got.failed == 0
-    assert got.updated <= total  # a partition done twice updates nothing the second time
+    # A partition done twice is counted once, as its first commit counted it.
+    assert (got.cards, got.updated) == (total, total)
     rows = field.rows(field.name)
-    assert len(rows) == 2 * total and rows == field.rows(field.twin)
+    assert len(rows) == 3 * total and rows == field.rows(field.twin)
 
 
 def test_bad_input_is_refused_clearly_and_changes_nothing(fields, cluster, server):
@@ -206,10 +207,9 @@ def test_a_scheduler_restart_loses_and_doubles_nothing(fields):
     assert not thread.is_alive() and "error" not in outcome, outcome.get("error")
     assert int(done) < int(planned), "the run ended before the restart: make the field larger"
     got = outcome["result"]
-    # A worker killed between its commit and marking the partition done
-    # leaves the partition to be done again, finding nothing left: its
-    # cards are not counted twice, nor perhaps at all.
-    assert got.complete and got.failed == 0 and got.updated <= CARDS
+    # Each partition is marked done in its updates' transaction: however
+    # the workers went, every card is counted once.
+    assert got.complete and (got.cards, got.updated, got.failed) == (CARDS, CARDS, 0)
     assert field.rows(field.name) == field.rows(field.twin)
 
 
@@ -240,3 +240,24 @@ def test_a_database_out_of_reach_stops_the_run_and_it_resumes(fields, cluster, s
     again = fleet.reanalyze(field.folder, scheduler=client, run="outage")
     assert again.complete and again.skipped_partitions >= 10
     assert field.rows(field.name) == field.rows(field.twin)
+
+
+def test_reads_from_a_replica_behind_the_server_leave_the_rows_one_process_leaves(
+        fields, cluster, server):
+    # The replica stands for one that lags: a copy of the field's database
+    # as it was before the server went on to reanalyse one well. The reads
+    # come from it (K-101's cards still without an analysis there), the
+    # updates go to the server (a write to the copy would leave the
+    # server's rows short of the twin's).
+    field = fields()
+    command(field.twin_folder, "reanalyze")
+    replica = field.name + "_r"
+    server.sql("postgres", f"CREATE DATABASE {replica} TEMPLATE {field.name}")
+    command(field.folder, "reanalyze", "--well", "K-101")
+    got = fleet.reanalyze(field.folder, scheduler=cluster[1], partition_size=200,
+                          replica=server.connection(replica))
+    assert got.complete and (got.cards, got.updated, got.failed) == (CARDS, CARDS, 0)
+    assert field.rows(field.name) == field.rows(field.twin)
+    assert server.sql(replica, "SELECT count(*) FROM Figure WHERE llcl > 1e-07") == ["0"]
+    assert server.sql(replica, "SELECT count(*) FROM pg_tables WHERE tablename = 'fleetpartition'") \
+        == ["0"]

@@ -1,27 +1,11 @@
-// StoredCardLoading and its row.
-#include "field/card_loading.h"
-
+// A stored card's loading row (table CardLoading): StoredCardLoading and
+// CardLoadingRowOf.
 #include <utility>
 #include <vector>
 
-#include "field/loading_fields.h"
-#include "field/well_loading.h"
+#include "tervolin/reanalysis.h"
 
-namespace tervolin::app {
-
-std::map<std::string, LoadingWell> ReadLoadingWells(Database& db) {
-  std::map<std::string, LoadingWell> out;
-  Result<QueryResult> wells = db.Query("SELECT JingM FROM WellLoading");
-  if (!wells.ok()) return out;  // a folder made before the table
-  for (const auto& row : wells->rows) {
-    if (row.empty() || !row[0]) continue;
-    Result<LoadingWellText> text = ReadWellLoading(db, *row[0]);
-    if (!text.ok()) continue;
-    Result<LoadingWell> well = LoadingWellFromText(*text);
-    if (well.ok()) out.emplace(*row[0], std::move(*well));
-  }
-  return out;
-}
+namespace tervolin {
 
 CardLoadingRow CardLoadingRowOf(const Loading& l, std::string well, std::string time) {
   CardLoadingRow row;
@@ -88,4 +72,4 @@ std::optional<CardLoadingRow> StoredCardLoading(const PumpCardInput& input,
   return CardLoadingRowOf(*loading, std::move(well_name), std::move(time));
 }
 
-}  // namespace tervolin::app
+}  // namespace tervolin
