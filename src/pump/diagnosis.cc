@@ -11,14 +11,14 @@
 #include <array>
 #include <cmath>
 
-#include "api.h"
 #include "card_evidence.h"
 #include "rod_string.h"
 #include "shoelace.h"
 #include "strokes.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
+namespace pump {
 namespace {
 
 using C = PumpCondition;
@@ -544,10 +544,6 @@ void SetNetStroke(const StrokeReading& s, const CardEvidence& e, const PumpDiagn
 
 }  // namespace
 
-void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
-  Diagnose(in, nullptr, result);
-}
-
 void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCardResult* result) {
   ClearDiagnosis(in, result);
   if (!Readable(result->points)) return;
@@ -559,13 +555,19 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
   SetNetStroke(s, j.e, checked, result);
 }
 
+}  // namespace pump
+
+void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
+  if (result != nullptr) pump::Diagnose(in, nullptr, result);
+}
+
 void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
                       double plunger_diameter_m, PumpCardResult* result) {
   PumpDiagnosisInput in;
   in.expected_fluid_load_n = expected_fluid_load_n;
   in.strokes_per_minute = strokes_per_minute;
   in.plunger_diameter_m = plunger_diameter_m;
-  pump::DiagnosePumpCard(in, result);
+  DiagnosePumpCard(in, result);
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

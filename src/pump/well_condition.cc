@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "api.h"
+#include "platform/guarded.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 using C = PumpCondition;
@@ -163,7 +163,7 @@ int PumpConditionSeverity(C condition) {
 }
 
 Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCondition> cards,
-                                                    const WellConditionOptions& o) {
+                                                    const WellConditionOptions& o) try {
   if (Status s = CheckOptions(o); !s.ok()) return s;
   WellConditionSummary out;
   if (cards.empty()) return out;
@@ -192,6 +192,8 @@ Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCond
   if (!FillLeading(counts, &out)) return out;
   FillRun(period, o, &out);
   return out;
+} catch (...) {
+  return CaughtStatus("well's condition");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin
