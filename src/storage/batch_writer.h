@@ -160,6 +160,15 @@ class BatchWriter {
   std::map<std::string, JingParam> wells_;  // by GBK name
   ProbeTexts probe_texts_;
   InsertTexts insert_texts_;
+  // What a one-row insert names, for PostgreSQL's COPY of its rows: the
+  // table, its columns, and which of them store an empty text as NULL.
+  struct CopyTarget {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<bool> null_if_empty;
+  };
+  static CopyTarget CopyTargetOf(const std::string& insert);
+  std::map<const std::string*, CopyTarget> copy_targets_;  // by one-row insert
   std::unique_ptr<WalCheckpointer> checkpoint_db_, checkpoint_dba_;
   int busy_timeout_ms_ = 5000;
   // WriteOne only: the exports' store, its boxes held.
