@@ -94,10 +94,13 @@ Status BatchWriter::DeleteReplaced(const std::vector<const CardToWrite*>& cards,
   return Status::Ok();
 }
 
-Result<BatchWriter::Stored> BatchWriter::LookStored(const std::vector<size_t>& storable,
-                                                    const std::vector<CardKeys>& keys) {
+Result<BatchWriter::Stored> BatchWriter::LookStored(const std::vector<const CardToWrite*>& cards,
+                                                    const std::vector<size_t>& storable,
+                                                    const std::vector<CardKeys>& keys,
+                                                    bool trust_find) {
   std::vector<KeyRef> plain_keys, both_keys, pump_keys, loading_keys;
   for (size_t i : storable) {
+    if (trust_find && cards[i]->none_stored) continue;  // Find looked for them just now
     const CardKeys& k = keys[i];
     plain_keys.emplace_back(&k.well, &k.plain);
     both_keys.emplace_back(&k.well, &k.plain);
@@ -253,16 +256,32 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
   const std::vector<size_t> storable = Sort(cards, &written);
   if (storable.empty()) return written;
   const std::vector<CardKeys> keys = KeysOf(cards, storable);
+  Status s = WriteStorable(cards, storable, keys, true, &written);
+  const bool trusted = std::any_of(storable.begin(), storable.end(),
+                                   [&](size_t i) { return cards[i]->none_stored; });
+  if (s.code() == ErrorCode::kAlreadyExists && trusted) {
+    // Another writer stored some of what Find found absent: the batch
+    // again as one that looks first, under its lock.
+    s = WriteStorable(cards, storable, keys, false, &written);
+  }
+  if (!s.ok()) return s;
+  return written;
+}
+
+Status BatchWriter::WriteStorable(const std::vector<const CardToWrite*>& cards,
+                                  const std::vector<size_t>& storable,
+                                  const std::vector<CardKeys>& keys, bool trust_find,
+                                  std::vector<CardWritten>* written) {
   if (Status begun = BeginBatch(); !begun.ok()) return begun;
   Status s;
   try {
     s = DeleteReplaced(cards, storable, keys);
     if (s.ok()) {
-      Result<Stored> stored = LookStored(storable, keys);
+      Result<Stored> stored = LookStored(cards, storable, keys, trust_find);
       if (!stored.ok()) {
         s = stored.status();
       } else {
-        Plan plan = PlanInserts(cards, storable, keys, *stored, &written);
+        Plan plan = PlanInserts(cards, storable, keys, *stored, written);
         s = RunInserts(plan);
       }
     }
@@ -274,8 +293,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
     RollbackBatch();
     return s;
   }
-  if (Status committed = CommitBatch(); !committed.ok()) return committed;
-  return written;
+  return CommitBatch();
 }
 
 }  // namespace tervolin

@@ -121,8 +121,16 @@ class BatchWriter {
                                       const std::vector<size_t>& storable);
   Status DeleteReplaced(const std::vector<const CardToWrite*>& cards,
                         const std::vector<size_t>& storable, const std::vector<CardKeys>& keys);
-  Result<Stored> LookStored(const std::vector<size_t>& storable,
-                            const std::vector<CardKeys>& keys);
+  // The storable cards in one transaction (two where pDba is another
+  // database); trust_find: cards Find found none of are not looked up.
+  Status WriteStorable(const std::vector<const CardToWrite*>& cards,
+                       const std::vector<size_t>& storable, const std::vector<CardKeys>& keys,
+                       bool trust_find, std::vector<CardWritten>* written);
+  // What is stored of the cards' keys (with trust_find, but for cards
+  // Find found none of).
+  Result<Stored> LookStored(const std::vector<const CardToWrite*>& cards,
+                            const std::vector<size_t>& storable,
+                            const std::vector<CardKeys>& keys, bool trust_find);
   Plan PlanInserts(const std::vector<const CardToWrite*>& cards,
                    const std::vector<size_t>& storable, const std::vector<CardKeys>& keys,
                    const Stored& stored, std::vector<CardWritten>* written) const;
