@@ -294,8 +294,8 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     r.line.production = f.production;
     r.line.efficiency = Efficiency(f.theoretical, f.production);
     r.analysed = f.theoretical > kAnalysedMark;
-    r.line.max_load = f.max_load;
-    r.line.min_load = f.min_load;
+    r.line.max_load_kn = f.max_load / 100.0;
+    r.line.min_load_kn = f.min_load / 100.0;
     if (f.pump && pump_wanted) {
       PumpFigures p;
       p.fillage = f.fillage.value_or(0);

@@ -3,14 +3,27 @@
 #include <algorithm>
 #include <string>
 
-#include "api.h"
-#include "raw_card.h"
 #include "columns.h"
 #include "delimited.h"
 #include "platform/excerpt.h"
+#include "platform/guarded.h"
+#include "raw_card.h"
+#include "tervolin/card_import.h"
 
-namespace tervolin::import {
+namespace tervolin {
 namespace {
+
+using import::CardUnits;
+using import::ColumnMap;
+using import::DelimitedLimits;
+using import::DelimitedRow;
+using import::DelimitedText;
+using import::MakeCard;
+using import::MapColumns;
+using import::NumberListOf;
+using import::NumberOf;
+using import::RawCard;
+using import::ReadDelimited;
 
 constexpr const char* kShapeNames[] = {"auto", "rows", "points", "card"};
 
@@ -279,15 +292,17 @@ std::string_view CardFileShapeName(CardFileShape shape) {
   return kShapeNames[static_cast<size_t>(shape)];
 }
 
-Result<CardFileShape> CardFileShapeFromName(std::string_view name) {
+Result<CardFileShape> CardFileShapeFromName(std::string_view name) try {
   for (size_t i = 0; i < std::size(kShapeNames); ++i) {
     if (name == kShapeNames[i]) return static_cast<CardFileShape>(i);
   }
   return Status::InvalidArgument("shape \"" + std::string(name) +
                                  "\" is not one of auto, rows, points, card");
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions& options) {
+Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions& options) try {
   DelimitedLimits limits;
   limits.max_line_bytes = options.max_line_bytes;
   limits.max_field_bytes = options.max_field_bytes;
@@ -383,6 +398,8 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
   }
   if (!reader.status().ok()) return reader.status();
   return out;
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-}  // namespace tervolin::import
+}  // namespace tervolin
