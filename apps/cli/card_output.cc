@@ -22,9 +22,12 @@ std::string Fixed(double v, int decimals) {
 // The viewer's rule (formula cells guarded), from apps/field.
 std::string CsvField(const std::string& s) { return CsvCell(s); }
 
-std::string Pad(std::string s, size_t width, bool right) {
-  if (s.size() >= width) return s;
-  return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
+// s in a column of width, blanks after it or before it.
+std::string LeftAligned(std::string s, size_t width) {
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+std::string RightAligned(std::string s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
 // A number of JSON to its decimals, null when not finite.
@@ -33,8 +36,6 @@ nlohmann::json Num(double v, int decimals) {
   return std::isfinite(r) ? nlohmann::json(r) : nlohmann::json();
 }
 
-double PositionM(const CardPoint& p, float stroke) { return static_cast<double>(p.W) * stroke; }
-double LoadKn(const CardPoint& p) { return p.F / 100.0; }
 
 // The CSV columns of a card's figures, in order.
 constexpr const char* kCsvColumns[] = {kWell,        kTime,       kStroke,     kRate,
@@ -42,21 +43,38 @@ constexpr const char* kCsvColumns[] = {kWell,        kTime,       kStroke,     k
                                        kMinLoad,     kFillage,    kCondition,  kConfidence,
                                        kGrossStroke, kNetStroke,  kFluidLoad,  kDisplacement};
 
-}  // namespace
-
-CardLine LineOfCard(const Figure& card) {
+// The figures and points of a card's record, not its texts.
+CardLine FiguresOf(const Figure& card) {
   CardLine line;
-  line.well = GbkToUtf8(card.ID.str());
-  line.time = GbkToUtf8(card.RQ.str());
   line.stroke = card.chongcheng;
   line.rate = card.chongci;
   line.theoretical = card.llcl;
   line.production = card.cl;
   line.efficiency = card.bx;
-  line.max_load = card.MaxF;
-  line.min_load = card.MinF;
+  line.max_load_kn = card.MaxF / 100.0;
+  line.min_load_kn = card.MinF / 100.0;
   const int n = std::clamp(card.PointCount, 0, kMaxCardPoints);
-  line.points.assign(card.Points, card.Points + n);
+  line.points.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    line.points.push_back({static_cast<double>(card.Points[i].W) * line.stroke,
+                           card.Points[i].F / 100.0});
+  }
+  return line;
+}
+
+}  // namespace
+
+CardLine LineOfCard(const Figure& card) {
+  CardLine line = FiguresOf(card);
+  line.well = GbkToUtf8(card.ID.str());
+  line.time = GbkToUtf8(card.RQ.str());
+  return line;
+}
+
+CardLine LineOfCard(const StoredFigure& card) {
+  CardLine line = FiguresOf(card.card);
+  line.well = card.well;
+  line.time = card.time;
   return line;
 }
 
@@ -80,8 +98,8 @@ nlohmann::json CardJson(const CardLine& c) {
       {"likely_production_m3_per_day", Num(LikelyProductionOf(c).m3d, kVolumeDecimals)},
       {"production_source", ProductionSourceName(LikelyProductionOf(c).from_pump)},
       {kEfficiency, Num(c.efficiency, kShareDecimals)},
-      {kMaxLoad, Num(c.max_load / 100.0, kLoadDecimals)},
-      {kMinLoad, Num(c.min_load / 100.0, kLoadDecimals)},
+      {kMaxLoad, Num(c.max_load_kn, kLoadDecimals)},
+      {kMinLoad, Num(c.min_load_kn, kLoadDecimals)},
       {kFillage, pump(&PumpFigures::fillage, kShareDecimals)},
       {kCondition, p ? nlohmann::json(p->condition) : nlohmann::json()},
       {kConfidence, pump(&PumpFigures::confidence, kShareDecimals)},
@@ -104,9 +122,9 @@ void CardPrinter::Print(const CardLine& c) {
     if (with_result_) j["result"] = c.result;
     if (c.with_points) {
       nlohmann::json points = nlohmann::json::array();
-      for (const CardPoint& point : c.points) {
-        points.push_back({{kPosition, Num(PositionM(point, c.stroke), kLengthDecimals)},
-                          {kLoad, Num(LoadKn(point), kLoadDecimals)}});
+      for (const LinePoint& point : c.points) {
+        points.push_back({{kPosition, Num(point.position_m, kLengthDecimals)},
+                          {kLoad, Num(point.load_kn, kLoadDecimals)}});
       }
       j["points"] = points;
     }
@@ -120,8 +138,8 @@ void CardPrinter::Print(const CardLine& c) {
     }
     for (size_t i = 0; i < c.points.size(); ++i) {
       out_ << CsvField(c.well) << "," << c.time << "," << i << ","
-           << RoundedText(PositionM(c.points[i], c.stroke), kLengthDecimals) << ","
-           << RoundedText(LoadKn(c.points[i]), kLoadDecimals) << "\n";
+           << RoundedText(c.points[i].position_m, kLengthDecimals) << ","
+           << RoundedText(c.points[i].load_kn, kLoadDecimals) << "\n";
     }
     return;
   }
@@ -139,8 +157,8 @@ void CardPrinter::Print(const CardLine& c) {
          << RoundedText(c.theoretical, kVolumeDecimals) << ","
          << RoundedText(c.production, kVolumeDecimals) << ","
          << RoundedText(c.efficiency, kShareDecimals) << ","
-         << RoundedText(c.max_load / 100.0, kLoadDecimals) << ","
-         << RoundedText(c.min_load / 100.0, kLoadDecimals) << ","
+         << RoundedText(c.max_load_kn, kLoadDecimals) << ","
+         << RoundedText(c.min_load_kn, kLoadDecimals) << ","
          << pump(&PumpFigures::fillage, kShareDecimals) << "," << (p ? CsvField(p->condition) : "")
          << "," << pump(&PumpFigures::confidence, kShareDecimals) << ","
          << pump(&PumpFigures::gross_stroke_m, kLengthDecimals) << ","
@@ -153,24 +171,21 @@ void CardPrinter::Print(const CardLine& c) {
   }
   // The table, for people: kN and m3/d in the header, shares as they are.
   if (!header_done_) {
-    out_ << Pad("well", well_width_, false)
+    out_ << LeftAligned("well", well_width_)
          << "  time                 stroke  rate   theory    prod.  effic.  fill  condition"
          << (with_result_ ? "          result" : "") << "\n";
-    out_ << Pad("", well_width_, false) << "                          m   /min    m3/d     m3/d\n";
+    out_ << LeftAligned("", well_width_) << "                          m   /min    m3/d     m3/d\n";
     header_done_ = true;
   }
   const std::string fillage = p ? Fixed(p->fillage, 2) : "-";
-  out_ << Pad(c.well, well_width_, false) << "  " << Pad(c.time, 19, false) << "  "
-       << Pad(Fixed(c.stroke, 2), 6, true) << " " << Pad(Fixed(c.rate, 2), 5, true) << " "
-       << Pad(Fixed(c.theoretical, 2), 8, true) << " "
-       << Pad(Fixed(LikelyProductionOf(c).m3d, 2) + (LikelyProductionOf(c).from_pump ? "p" : ""),
-              8, true)
-       << " " << Pad(Fixed(c.efficiency, 3), 7, true) << " " << Pad(fillage, 5, true) << "  "
-       << (with_result_
-               ? Pad((p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"), 18, false) +
-                     " " + c.result
-               : (p ? p->condition : "-") + (c.assumed.empty() ? "" : "*"))
-       << "\n";
+  const LikelyProduction production = LikelyProductionOf(c);
+  const std::string condition = (p ? p->condition : "-") + (c.assumed.empty() ? "" : "*");
+  out_ << LeftAligned(c.well, well_width_) << "  " << LeftAligned(c.time, 19) << "  "
+       << RightAligned(Fixed(c.stroke, 2), 6) << " " << RightAligned(Fixed(c.rate, 2), 5) << " "
+       << RightAligned(Fixed(c.theoretical, 2), 8) << " "
+       << RightAligned(Fixed(production.m3d, 2) + (production.from_pump ? "p" : ""), 8) << " "
+       << RightAligned(Fixed(c.efficiency, 3), 7) << " " << RightAligned(fillage, 5) << "  "
+       << (with_result_ ? LeftAligned(condition, 18) + " " + c.result : condition) << "\n";
 }
 
 void CardPrinter::Finish(const nlohmann::json& summary) {

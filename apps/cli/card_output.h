@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "field/production.h"
 #include "field/pump_rows.h"
+#include "tervolin/database.h"
 #include "tervolin/reanalysis.h"
 #include "tervolin/records.h"
 
@@ -22,22 +23,32 @@ namespace tervolin::app {
 // production: the library's words (tervolin/reanalysis.h).
 using tervolin::kSurfaceRefused;
 
+// A point of a card, in the units the command tells it in.
+struct LinePoint {
+  double position_m = 0;
+  double load_kn = 0;
+};
+
 struct CardLine {
   std::string well;  // UTF-8
   std::string time;  // "2026-12-01 08:00:00"
   float stroke = 0, rate = 0, theoretical = 0, production = 0, efficiency = 0;
-  float max_load = 0, min_load = 0;  // hundredths of a kN
-  std::optional<PumpFigures> pump;   // from the pump card, when there is one
-  std::string result;                // stored, already stored, refused, failed, ...
-  std::vector<CardPoint> points;     // positions (fraction) and loads (hundredths of a kN)
+  double max_load_kn = 0, min_load_kn = 0;
+  std::optional<PumpFigures> pump;  // from the pump card, when there is one
+  std::string result;               // stored, already stored, refused, failed, ...
+  std::vector<LinePoint> points;
   bool with_points = false;
   // The JingCS columns of its well that were assumed, not given (the
   // figures rest on them); empty: every value given.
   std::vector<std::string> assumed;
 };
 
-// The card's figures from a card the library completed.
+// The card's figures from a card the library completed (its record's
+// GBK texts, hundredths of a kN and positions as shares of the stroke
+// become UTF-8, kN and metres here).
 CardLine LineOfCard(const Figure& card);
+// The same of a stored card, its well and time as stored.
+CardLine LineOfCard(const StoredFigure& card);
 
 // The production the card stands for (field/production.h): the table
 // shows it (marked "p" when it is the pump card's), machine output gives

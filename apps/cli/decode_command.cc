@@ -94,7 +94,7 @@ int RunWell(const Console& console, const std::string& text, ReportFormat format
       Result<QueryResult> rows = (*db)->Query(
           "SELECT (SELECT count(*) FROM JingCS WHERE JingM = ?) + (SELECT count(*) FROM Figure "
           "WHERE ID = ?)",
-          {text, Utf8ToGbk(text)});
+          {text, text});
       known = rows.ok() && !rows->rows.empty() && rows->rows[0][0] && *rows->rows[0][0] != "0";
     }
     if (!known && address_like && !parsed.ok()) {

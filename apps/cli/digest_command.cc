@@ -1,12 +1,12 @@
 // tervolin digest: the morning digest of the working folder's field as
 // Markdown (with the cards' pictures in a folder beside it), one HTML page
 // (pictures inside it) or PDF pages.
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/lower_case.h"
 #include "cli/digest_pdf.h"
 #include "field/digest_text.h"
 #include "field/field_advice.h"
@@ -84,8 +84,7 @@ int RunDigest(const Console& console, const DigestOptions& options) {
   if (!since) {
     return console.Fail("--since " + options.since + " is not a period such as 24h, 90min or 2d");
   }
-  std::string format = options.format;
-  for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string format = LowerCase(options.format);
   const std::string ext = std::filesystem::path(options.output).extension().string();
   if (format.empty()) format = ext == ".pdf" ? "pdf" : ext == ".html" || ext == ".htm" ? "html" : "md";
   if (format != "md" && format != "html" && format != "pdf") {

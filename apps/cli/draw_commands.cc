@@ -45,11 +45,6 @@ std::string Described(const CardFilter& filter) {
   return text.empty() ? "(the field has no cards)" : text;
 }
 
-const FigureS* LastOf(const FigureS* list) {
-  while (list->next != nullptr) list = list->next;
-  return list;
-}
-
 std::time_t TimeOf(const std::string& padded) {
   std::tm tm{};
   if (std::sscanf(padded.c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
@@ -73,7 +68,7 @@ int RunChart(const Console& console, const ChartOptions& options) {
   // A day (or a minute) may select several cards: the first is drawn.
   size_t matched = 0;
   for (const FigureS* c = cards->head(); c != nullptr; c = c->next) ++matched;
-  const std::string drawn_time = GbkToUtf8(cards->head()->RQ.str());
+  const std::string& drawn_time = cards->time(0);
   // The chart's outline runs along its rectangle's right and bottom edges:
   // one unit inside the picture, which is then exactly the size asked for.
   const CRect rect(0, 0, options.width - 1, options.height - 1);
@@ -91,7 +86,7 @@ int RunChart(const Console& console, const ChartOptions& options) {
     const FigureS& stored = *cards->head();
     Result<CardPumpCard> card = PumpCardOfCard(
         **db, stored, options.well,
-        ReadStoredPumpCard(**db, options.well, GbkToUtf8(stored.RQ.str())));
+        ReadStoredPumpCard(**db, options.well, drawn_time));
     if (!card.ok() && card.status().code() == ErrorCode::kNotFound) {
       return console.Fail(card.status().message() + "; --classic draws the card alone");
     }
@@ -204,26 +199,24 @@ int RunPanel(const Console& console, const PanelOptions& options) {
 
 int RunTrend(const Console& console, const CardFilter& filter, const std::string& output, int width,
              int height) {
-  Result<CardList> cards = ReadCards(filter);
+  Result<std::vector<StoredFigure>> cards = ReadStoredCards(filter);
   if (!cards.ok()) return console.Fail(cards.status());
   if (cards->empty()) return console.Fail("no stored card matches " + Described(filter));
   const std::map<std::string, PumpFigures> pump = ReadPumpFigures(filter);
   std::vector<TrendPoint> points;
-  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
+  for (const StoredFigure& c : *cards) {
     TrendPoint p;
-    const std::string time = GbkToUtf8(c->RQ.str());
-    p.time = TimeOf(time);
-    if (auto f = pump.find(GbkToUtf8(c->ID.str()) + '\n' + time); f != pump.end()) {
+    p.time = TimeOf(c.time);
+    if (auto f = pump.find(c.well + '\n' + c.time); f != pump.end()) {
       p.fillage = f->second.fillage;
     }
-    p.theoretical = c->llcl;
-    p.production = c->cl;
-    p.efficiency = c->bx;
+    p.theoretical = c.card.llcl;
+    p.production = c.card.cl;
+    p.efficiency = c.card.bx;
     points.push_back(p);
   }
   const std::string title = "well " + *filter.well + ": " + std::to_string(points.size()) +
-                            " cards, " + GbkToUtf8(cards->head()->RQ.str()) + " to " +
-                            GbkToUtf8(LastOf(cards->head())->RQ.str());
+                            " cards, " + cards->front().time + " to " + cards->back().time;
   Status written = WritePicture(output, width, height, [&](ImageDC& dc) {
     DrawTrend(dc, CRect(0, 0, width, height), title, points);
   });

@@ -13,7 +13,6 @@
 #include "field/pump_rows.h"
 #include "field/well_marks.h"
 #include "field/well_condition_rows.h"
-#include "tervolin/gbk.h"
 #include "tervolin/whole_file.h"
 
 namespace tervolin::app {
@@ -21,13 +20,11 @@ namespace tervolin::app {
 int RunExport(const Console& console, const ExportOptions& options) {
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
-  Result<CardList> cards = ReadCards(options.filter);
+  Result<std::vector<StoredFigure>> cards = ReadStoredCards(options.filter);
   if (!cards.ok()) return console.Fail(cards.status());
   const std::map<std::string, PumpFigures> pump = ReadPumpFigures(options.filter);
   size_t width = 4;
-  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
-    width = std::max(width, GbkToUtf8(c->ID.str()).size());
-  }
+  for (const StoredFigure& c : *cards) width = std::max(width, c.well.size());
   // What was assumed of each well, given with each of its cards.
   std::map<std::string, WellMarks> marks;
   if (Result<std::unique_ptr<Database>> db = OpenFolderDatabase(); db.ok()) {
@@ -40,8 +37,8 @@ int RunExport(const Console& console, const ExportOptions& options) {
   CardPrinter printer(out, options.format, width);
   size_t count = 0;
   std::set<std::string> wells;
-  for (const FigureS* c = cards->head(); c != nullptr; c = c->next) {
-    CardLine line = LineOfCard(*c);
+  for (const StoredFigure& c : *cards) {
+    CardLine line = LineOfCard(c);
     wells.insert(line.well);
     if (auto p = pump.find(line.well + '\n' + line.time); p != pump.end()) line.pump = p->second;
     line.with_points = options.points;

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 
+#include "cli/local_date.h"
 #include "cli/store_road.h"
 #include "field/address_table.h"
 #include "field/address_text.h"
@@ -145,15 +145,6 @@ Result<WellRow> AssumedWell(const ImportedCard& card, const std::string& today) 
   }
   well.assumed = std::move(ordered);
   return well;
-}
-
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
 }
 
 class Import {
@@ -413,7 +404,7 @@ class Import {
   const ImportOptions& options_;
   CardImportOptions library_options_;
   CauseSummary causes_;
-  std::string today_ = Today();
+  std::string today_ = LocalDate();
   std::map<std::string, JingParam> params_;
   std::map<std::string, WellMarks> marks_;
   std::map<std::string, uint16_t> addresses_;

@@ -5,14 +5,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <ctime>
-#include <deque>
-#include <exception>
 #include <memory>
 #include <thread>
 
 #include "cli/card_checks.h"
+#include "cli/ingest_batch.h"
+#include "cli/ingest_storer.h"
 #include "field/address_text.h"
 #include "field/card_loading.h"
 #include "field/pump_rows.h"
@@ -38,20 +37,6 @@ float Efficiency(float theoretical, float production) {
 }
 
 }  // namespace
-
-struct IngestPipeline::Item {
-  IncomingCard in;
-  std::string well;  // UTF-8; empty when the address names no well
-  std::string time;  // padded test time
-  CardReport report;
-  bool found = false;  // stored whole already: not analysed again
-  bool no_parameters = false;
-  // Made once the card is analysed: a card is some 8 KB, most items of a
-  // capture stored already never need one.
-  std::unique_ptr<CardToWrite> out;
-  std::vector<std::string> pump_boxes;  // shown only for a card that is stored
-  std::optional<PumpFigures> pump;
-};
 
 IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uint16_t)> well_of,
                                std::map<std::string, JingParam> pump_wells,
@@ -84,174 +69,107 @@ std::string IngestPipeline::unreachable_summary() const {
          "), the cards after that count as failed";
 }
 
-struct IngestPipeline::Batch {
-  std::vector<Item> items;
-  std::vector<size_t> asked;             // the items to look up, by index
-  std::shared_ptr<WorkerPool::Job> job;  // its analysis
-  std::vector<std::string> warnings;     // of its store, shown before its cards
-  bool stored = false;
-};
+// Takes the next batch from next: options_.batch cards, or more where a
+// batch of many wells may grow (see the header).
+std::unique_ptr<IngestPipeline::Batch> IngestPipeline::TakeBatch(
+    const std::function<bool(IncomingCard*)>& next, Taking* taking) {
+  auto batch = std::make_unique<Batch>();
+  batch->items.reserve(options_.batch);
+  taking->well_seen.assign(size_t{1} << 16, false);
+  size_t wells = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    const size_t n = batch->items.size();
+    if (n >= options_.batch) {
+      // Each batch at most twice the one before, so that the first is
+      // stored while the next are read and analysed (the pipeline fills
+      // as fast as with fixed batches).
+      if (!options_.grow || n >= std::min(kMostCards, 2 * taking->last_size) ||
+          n >= kCardsPerWell * wells) {
+        break;
+      }
+      if (n % 64 == 0 && std::chrono::steady_clock::now() - started > kGrowFor) break;
+    }
+    if (options_.stop != nullptr && options_.stop->load()) break;
+    Item item;
+    if (!next(&item.in)) break;
+    if (!taking->well_seen[item.in.packet.Addr]) {
+      taking->well_seen[item.in.packet.Addr] = true;
+      ++wells;
+    }
+    batch->items.push_back(std::move(item));
+  }
+  taking->taken += batch->items.size();
+  taking->last_size = std::max(taking->last_size, batch->items.size());
+  Name(batch->items, &batch->asked);
+  return batch;
+}
+
+// The parameters of the wells of the batch's cards to analyse, read once
+// each; nullopt when they could not be read.
+std::optional<std::map<std::string, JingParam>> IngestPipeline::ReadWells(
+    const std::vector<Item>& items) {
+  std::unique_lock<std::mutex> use(writer_use_, std::defer_lock);
+  if (finders_.empty()) use.lock();
+  std::vector<std::string> names;
+  for (const Item& item : items) {
+    // The writer's names are GBK, as a card's ID.
+    if (item.report.refusal.empty() && !item.found) names.push_back(Utf8ToGbk(item.well));
+  }
+  if (writer_ == nullptr || unreachable_ || names.empty()) return std::nullopt;
+  Result<std::map<std::string, JingParam>> read = finder()->WellParameters(names);
+  if (read.ok()) return std::move(*read);
+  if (read.status().code() == ErrorCode::kUnavailable) Unreachable(read.status().message());
+  return std::nullopt;
+}
+
+// The analysis of the batch on the workers, while the one before is stored.
+void IngestPipeline::StartAnalysis(Batch& batch, WorkerPool& pool,
+                                   std::optional<std::map<std::string, JingParam>> wells) {
+  if (unreachable_) return;
+  auto shared = std::make_shared<std::optional<std::map<std::string, JingParam>>>(std::move(wells));
+  std::vector<Item>* list = &batch.items;
+  batch.job = pool.Start(list->size(), [this, list, shared](size_t i) {
+    Analyse((*list)[i], *shared ? &**shared : nullptr);
+  });
+}
 
 size_t IngestPipeline::Run(const std::function<bool(IncomingCard*)>& next,
                            const std::function<void(const IncomingCard&, CardReport&)>& report) {
   WorkerPool pool(options_.threads);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::unique_ptr<Batch>> flight;  // taken, not reported yet, in input order
-  std::deque<Batch*> to_store;
-  bool closing = false;
-  std::exception_ptr store_failure;  // under mutex
-  std::thread storer([&] {
-    bool failing = false;  // nothing more is stored after a failure
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return closing || !to_store.empty(); });
-      if (to_store.empty()) return;
-      Batch* batch = to_store.front();
-      to_store.pop_front();
-      lock.unlock();
-      if (batch->job) pool.Wait(batch->job);
-      std::exception_ptr failed;
-      if (!failing) {
-        try {
-          std::lock_guard<std::mutex> use(writer_use_);
-          Store(batch->items, &batch->warnings);
-        } catch (...) {
-          failed = std::current_exception();
-        }
-      }
-      lock.lock();
-      if (failed) {
-        failing = true;
-        store_failure = failed;
-      }
-      batch->stored = true;
-      changed.notify_all();
-    }
+  Storer storer(pool, [this](Batch& batch) {
+    std::lock_guard<std::mutex> use(writer_use_);
+    Store(batch.items, &batch.warnings);
   });
-  // Reports the stored batches in order until at most `unstored` remain.
-  auto settle = [&](size_t unstored) {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      while (!flight.empty() && flight.front()->stored) {
-        if (store_failure) std::rethrow_exception(store_failure);
-        std::unique_ptr<Batch> done = std::move(flight.front());
-        flight.pop_front();
-        lock.unlock();
-        for (const std::string& w : done->warnings) warn_(w);
-        for (Item& item : done->items) report(item.in, item.report);
-        lock.lock();
-      }
-      if (flight.size() <= unstored) return;
-      changed.wait(lock);
-    }
+  const auto report_batch = [&](Batch& done) {
+    for (const std::string& w : done.warnings) warn_(w);
+    for (Item& item : done.items) report(item.in, item.report);
   };
-  auto stop_storer = [&] {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      closing = true;
-    }
-    changed.notify_all();
-    storer.join();
-  };
-  size_t taken = 0;
-  std::vector<bool> well_seen;  // by device address, in the batch being taken
-  size_t last_taken = options_.batch / 2;  // the size of the batch before
-  auto take = [&] {
-    auto batch = std::make_unique<Batch>();
-    batch->items.reserve(options_.batch);
-    well_seen.assign(size_t{1} << 16, false);
-    size_t wells = 0;
-    const auto started = std::chrono::steady_clock::now();
-    for (;;) {
-      const size_t n = batch->items.size();
-      if (n >= options_.batch) {
-        // Each batch at most twice the one before, so that the first is
-        // stored while the next are read and analysed (the pipeline fills
-        // as fast as with fixed batches).
-        if (!options_.grow || n >= std::min(kMostCards, 2 * last_taken) ||
-            n >= kCardsPerWell * wells) {
-          break;
-        }
-        if (n % 64 == 0 && std::chrono::steady_clock::now() - started > kGrowFor) break;
-      }
-      if (options_.stop != nullptr && options_.stop->load()) break;
-      Item item;
-      if (!next(&item.in)) break;
-      if (!well_seen[item.in.packet.Addr]) {
-        well_seen[item.in.packet.Addr] = true;
-        ++wells;
-      }
-      batch->items.push_back(std::move(item));
-    }
-    taken += batch->items.size();
-    last_taken = std::max(last_taken, batch->items.size());
-    Name(batch->items, &batch->asked);
-    return batch;
-  };
+  Taking taking;
+  taking.last_size = options_.batch / 2;
   Keys storing_before;  // of the batch before, which may be storing meanwhile
-  try {
-    std::unique_ptr<Batch> ahead = take();
-    while (!ahead->items.empty()) {
-      // The batch two before is stored: what it stored is found.
-      settle(1);
-      std::unique_ptr<Batch> batch = std::move(ahead);
-      std::vector<Item>& items = batch->items;
-      std::shared_ptr<PendingFind> finding = StartFind(items, batch->asked, pool);
-      // The next batch is read while this one is looked up.
-      ahead = take();
-      Result<std::vector<CardFound>> found = FinishFind(finding, pool);
-      Apply(items, batch->asked, found, storing_before);
-      std::map<std::string, JingParam> wells;
-      bool wells_ok = false;
-      {
-        std::unique_lock<std::mutex> use(writer_use_, std::defer_lock);
-        if (finders_.empty()) use.lock();
-        // The wells of the cards to analyse, read once each.
-        std::vector<std::string> names;
-        for (const Item& item : items) {
-          // The writer's names are GBK, as a card's ID.
-          if (item.report.refusal.empty() && !item.found) names.push_back(Utf8ToGbk(item.well));
-        }
-        if (writer_ != nullptr && !unreachable_ && !names.empty()) {
-          Result<std::map<std::string, JingParam>> read = finder()->WellParameters(names);
-          if (read.ok()) {
-            wells = std::move(*read);
-            wells_ok = true;
-          } else if (read.status().code() == ErrorCode::kUnavailable) {
-            Unreachable(read.status().message());
-          }
-        }
-      }
-      storing_before.clear();
-      for (const Item& item : items) {
-        if (item.report.refusal.empty() && !item.found) {
-          storing_before.emplace(item.well, item.time);
-        }
-      }
-      // The analysis of this batch runs while the one before is stored.
-      if (!unreachable_) {
-        auto shared_wells = std::make_shared<std::map<std::string, JingParam>>(std::move(wells));
-        const std::map<std::string, JingParam>* params = wells_ok ? shared_wells.get() : nullptr;
-        std::vector<Item>* list = &items;
-        batch->job = pool.Start(items.size(), [this, list, params, shared_wells](size_t i) {
-          Analyse((*list)[i], params);
-        });
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        to_store.push_back(batch.get());
-        flight.push_back(std::move(batch));
-      }
-      changed.notify_all();
+  std::unique_ptr<Batch> ahead = TakeBatch(next, &taking);
+  while (!ahead->items.empty()) {
+    // The batch two before is stored: what it stored is found.
+    storer.Settle(1, report_batch);
+    std::unique_ptr<Batch> batch = std::move(ahead);
+    std::vector<Item>& items = batch->items;
+    std::shared_ptr<PendingFind> finding = StartFind(items, batch->asked, pool);
+    // The next batch is read while this one is looked up.
+    ahead = TakeBatch(next, &taking);
+    Result<std::vector<CardFound>> found = FinishFind(finding, pool);
+    Apply(items, batch->asked, found, storing_before);
+    std::optional<std::map<std::string, JingParam>> wells = ReadWells(items);
+    storing_before.clear();
+    for (const Item& item : items) {
+      if (item.report.refusal.empty() && !item.found) storing_before.emplace(item.well, item.time);
     }
-    settle(0);
-  } catch (...) {
-    stop_storer();
-    throw;
+    StartAnalysis(*batch, pool, std::move(wells));
+    storer.Push(std::move(batch));
   }
-  stop_storer();
-  return taken;
+  storer.Settle(0, report_batch);
+  storer.Stop();
+  return taking.taken;
 }
 
 size_t IngestPipeline::finders_wanted() const {
@@ -375,8 +293,8 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     r.line.production = f.production;
     r.line.efficiency = Efficiency(f.theoretical, f.production);
     r.analysed = f.theoretical > kAnalysedMark;
-    r.line.max_load = f.max_load;
-    r.line.min_load = f.min_load;
+    r.line.max_load_kn = f.max_load / 100.0;
+    r.line.min_load_kn = f.min_load / 100.0;
     if (f.pump && pump_wanted) {
       PumpFigures p;
       p.fillage = f.fillage.value_or(0);

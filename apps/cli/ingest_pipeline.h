@@ -132,6 +132,7 @@ class IngestPipeline {
 
   struct Item;
   struct Batch;
+  class Storer;
   // (well, padded time) of the cards a batch may store.
   using Keys = std::set<std::pair<std::string, std::string>>;
 
@@ -139,6 +140,16 @@ class IngestPipeline {
   // warnings null: shown at once; else kept to be shown with the batch.
   void Unreachable(const std::string& why, std::vector<std::string>* warnings);
   struct PendingFind;
+  // What TakeBatch carries from one batch to the next.
+  struct Taking {
+    std::vector<bool> well_seen;  // by device address, in the batch being taken
+    size_t last_size = 0;         // the largest batch taken yet
+    size_t taken = 0;             // cards taken in all
+  };
+  std::unique_ptr<Batch> TakeBatch(const std::function<bool(IncomingCard*)>& next, Taking* taking);
+  std::optional<std::map<std::string, JingParam>> ReadWells(const std::vector<Item>& items);
+  void StartAnalysis(Batch& batch, WorkerPool& pool,
+                     std::optional<std::map<std::string, JingParam>> wells);
   void Name(std::vector<Item>& batch, std::vector<size_t>* which);
   std::shared_ptr<PendingFind> StartFind(const std::vector<Item>& batch,
                                          const std::vector<size_t>& which, WorkerPool& pool);
@@ -161,7 +172,8 @@ class IngestPipeline {
   std::function<void(const std::string&)> warn_;
   std::atomic<bool> unreachable_{false};
   std::string unreachable_why_;  // written once, by who set unreachable_
-  // Held while a writer is used, for when the finder is the writer.
+  // Held while a writer is used, for when the finder is the writer (the
+  // wells' read takes it only then, which the lock checker cannot follow).
   std::mutex writer_use_;
 };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/lower_case.h"
 #include "cli/schema.h"
 #include "field/address_table.h"
 #include "field/folder_settings.h"
@@ -35,8 +36,7 @@ Result<std::vector<std::string>> ExistingTables(Database& db) {
   if (!rows.ok()) return rows.status();
   std::vector<std::string> found;
   for (const std::string& table : SchemaTables()) {
-    std::string lower = table;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(table);
     for (const auto& row : rows->rows) {
       if (row[0] && (*row[0] == lower || *row[0] == table)) found.push_back(table);
     }

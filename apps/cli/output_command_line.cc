@@ -10,6 +10,18 @@
 #include "cli/usage.h"
 
 namespace tervolin::app {
+namespace {
+
+// --width and --height of a picture: pixels or points, min..8000.
+void AddPictureSize(CLI::App* cmd, int* width, int* height, int min) {
+  const std::string range = std::to_string(min) + "..8000";
+  cmd->add_option("--width", *width, "width, pixels (PNG) or points (SVG, PDF), " + range)
+      ->check(WholeNumberCheck(min, 8000));
+  cmd->add_option("--height", *height, "height, pixels or points, " + range)
+      ->check(WholeNumberCheck(min, 8000));
+}
+
+}  // namespace
 
 void AddExportCommand(CLI::App& app, const Console& console, CommandJob* job) {
   struct ExportLine {
@@ -43,10 +55,7 @@ void AddChartCommand(CLI::App& app, const Console& console, CommandJob* job) {
       ->check(UserTimeCheck());
   cmd->add_option("-o,--output", chart->output, "picture: .png, .svg or .pdf")->required();
   cmd->add_flag("--classic", chart->classic, "the library's chart (GTVIEW_DLL)");
-  cmd->add_option("--width", chart->width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
-      ->check(WholeNumberCheck(100, 8000));
-  cmd->add_option("--height", chart->height, "height, pixels or points, 100..8000")
-      ->check(WholeNumberCheck(100, 8000));
+  AddPictureSize(cmd, &chart->width, &chart->height, 100);
   OnParsed(cmd, job, [&console, chart] { return RunChart(console, *chart); });
 }
 
@@ -78,10 +87,7 @@ void AddPanelCommand(CLI::App& app, const Console& console, CommandJob* job) {
   cmd->add_option("--record", panel->record, "record number in the capture, from 1")
       ->check(WholeNumberCheck(1, 100000000));
   cmd->add_option("-o,--output", panel->output, "picture: .png, .svg or .pdf")->required();
-  cmd->add_option("--width", panel->width, "width, pixels (PNG) or points (SVG, PDF), 100..8000")
-      ->check(WholeNumberCheck(100, 8000));
-  cmd->add_option("--height", panel->height, "height, pixels or points, 100..8000")
-      ->check(WholeNumberCheck(100, 8000));
+  AddPictureSize(cmd, &panel->width, &panel->height, 100);
   OnParsed(cmd, job, [&console, panel] { return RunPanel(console, *panel); });
 }
 
@@ -96,10 +102,7 @@ void AddTrendCommand(CLI::App& app, const Console& console, CommandJob* job) {
   trend->filter.Add(cmd);
   cmd->get_option("--well")->required()->description("well name");
   cmd->add_option("-o,--output", trend->output, "picture: .png, .svg or .pdf")->required();
-  cmd->add_option("--width", trend->width, "width, pixels (PNG) or points (SVG, PDF), 300..8000")
-      ->check(WholeNumberCheck(300, 8000));
-  cmd->add_option("--height", trend->height, "height, pixels or points, 300..8000")
-      ->check(WholeNumberCheck(300, 8000));
+  AddPictureSize(cmd, &trend->width, &trend->height, 300);
   OnParsed(cmd, job, [&console, trend] {
     return RunTrend(console, trend->filter.Given(), trend->output, trend->width, trend->height);
   });

@@ -1,14 +1,18 @@
-// ReadCards.
+// ReadStoredCards and ReadCards.
 #include "cli/read_cards.h"
 
 #include "field/folder_settings.h"
 
 namespace tervolin::app {
 
-Result<CardList> ReadCards(const CardFilter& filter) {
+Result<std::vector<StoredFigure>> ReadStoredCards(const CardFilter& filter) {
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
   if (!db.ok()) return db.status();
-  Result<std::vector<StoredFigure>> cards = (*db)->ReadCards(filter);
+  return (*db)->ReadCards(filter);
+}
+
+Result<CardList> ReadCards(const CardFilter& filter) {
+  Result<std::vector<StoredFigure>> cards = ReadStoredCards(filter);
   if (!cards.ok()) return cards.status();
   return CardList(std::move(*cards));
 }

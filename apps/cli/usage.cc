@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "cli/lower_case.h"
 #include "field/address_text.h"
 #include "field/user_time.h"
 
@@ -30,11 +31,6 @@ size_t Distance(const std::string& a, const std::string& b) {
     }
   }
   return d[a.size()][b.size()];
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::vector<CLI::App*> Commands(CLI::App& level) {
@@ -111,9 +107,9 @@ std::string NotOneOf(const std::string& text, const std::vector<std::string>& na
 std::string Closest(const std::string& word, const std::vector<std::string>& candidates) {
   std::string best;
   size_t best_distance = std::string::npos;
-  const std::string lower = Lower(word);
+  const std::string lower = LowerCase(word);
   for (const std::string& c : candidates) {
-    const size_t d = Distance(lower, Lower(c));
+    const size_t d = Distance(lower, LowerCase(c));
     if (d < best_distance) best = c, best_distance = d;
   }
   // Close enough to be a slip: two edits, fewer in short words.
@@ -242,7 +238,7 @@ CLI::Validator OneOfCheck(std::vector<std::string> names) {
   return CLI::Validator(
       [names](std::string& text) -> std::string {
         for (const std::string& n : names) {
-          if (Lower(text) == n) return {};
+          if (LowerCase(text) == n) return {};
         }
         return NotOneOf(text, names);
       },

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
-#include <ctime>
 #include <filesystem>
 #include <map>
 
 #include "cli/commands.h"
+#include "cli/local_date.h"
 #include "field/address_table.h"
 #include "field/address_text.h"
 #include "field/folder_settings.h"
@@ -23,15 +23,6 @@
 
 namespace tervolin::app {
 namespace {
-
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
 
 // Stores the wells: their JingCS rows and marks, and GT.cfg's entries for
 // the ones with a device address (the others need no GT.cfg line). from:
@@ -240,7 +231,7 @@ Result<WellRow> CheckedWellRow(const std::string& name, const WellValues& well,
     row += "," + std::to_string(*address >> 8) + "," + std::to_string(*address & 0xFF);
   }
   Result<std::vector<WellRow>> wells =
-      ParseWellsCsv(header + "\n" + row + "\n", "well " + name, Today());
+      ParseWellsCsv(header + "\n" + row + "\n", "well " + name, LocalDate());
   if (!wells.ok()) {
     std::string why = wells.status().message();
     // "well W:2: column Dp: ..." reads as the well's value
@@ -267,7 +258,7 @@ Result<WellRow> CheckedWellRow(const std::string& name, const WellValues& well,
 int RunWellsImport(const Console& console, const std::string& file) {
   Result<std::string> text = ReadWholeInput(file, kDefaultMaxFileBytes, "");
   if (!text.ok()) return console.Fail(text.status());
-  Result<std::vector<WellRow>> wells = ParseWellsCsv(*text, file, Today());
+  Result<std::vector<WellRow>> wells = ParseWellsCsv(*text, file, LocalDate());
   if (!wells.ok()) return console.Fail(wells.status().message() + "; nothing was imported");
   return StoreWellRows(console, *wells, file, "imported");
 }

@@ -5,6 +5,7 @@
 #define TERVOLIN_APPS_FIELD_CARD_LIST_H_
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tervolin/database.h"
@@ -25,11 +26,14 @@ class CardList {
   const FigureS* head() const { return nodes_.empty() ? nullptr : &nodes_.front(); }
   size_t size() const { return nodes_.size(); }
   bool empty() const { return nodes_.empty(); }
+  // The test time of card i, UTF-8.
+  const std::string& time(size_t i) const { return times_[i]; }
   // The PumpCard row of card i, when it was read and the table holds one.
   const std::optional<PumpCardRow>& pump_card(size_t i) const { return pump_cards_[i]; }
 
  private:
   std::vector<FigureS> nodes_;  // linked in place: never resized once built
+  std::vector<std::string> times_;
   std::vector<std::optional<PumpCardRow>> pump_cards_;
 };
 

@@ -1,5 +1,6 @@
-// CardWriter: cards analysed elsewhere (on any number of threads) stored
-// through one connection of the writer's own, in batches of few round
+// CardWriter: the way to store cards from C++. Cards analysed elsewhere
+// (on any number of threads) stored through one connection of the writer's
+// own, in batches of few round
 // trips: per batch one query per table for what is there already and
 // multi-row inserts of what is not, the pump card in its card's
 // transaction. It shares nothing with the exports (no Setting.ini of the

@@ -115,7 +115,10 @@ class Database {
   TERVOLIN_EXPORT bool postgres() const;
 
   // Runs one statement; "?" placeholders take params in order, always as
-  // bound values. Fails with kDatabase and the backend's message.
+  // bound values. Fails with kDatabase and the backend's message. For the
+  // caller's own rows (JingCS, WellLoading): cards are stored with
+  // CardWriter (tervolin/card_writer.h), which keeps the card tables'
+  // rules (each card once, its rows whole or not at all).
   TERVOLIN_EXPORT Status Execute(std::string_view sql, const std::vector<std::string>& params = {});
 
   // Runs one statement and returns its rows.

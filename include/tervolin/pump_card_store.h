@@ -1,5 +1,7 @@
 // Storing a card's pump card in table PumpCard, on the library's own
-// connection (Setting.ini's pDb) so that it joins an open StoreBatch.
+// connection (Setting.ini's pDb) so that it joins an open StoreBatch: for a
+// host that stores its cards through the exports. CardWriter
+// (tervolin/card_writer.h) stores a pump card with its card.
 #ifndef TERVOLIN_PUMP_CARD_STORE_H_
 #define TERVOLIN_PUMP_CARD_STORE_H_
 

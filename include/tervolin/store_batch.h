@@ -1,4 +1,7 @@
-// StoreBatch: many cards stored in one transaction. Without a batch every
+// StoreBatch: for a host that stores its cards through the exports, many
+// of them in one transaction; code that stores cards itself uses
+// CardWriter (tervolin/card_writer.h), which shares no state with the
+// exports and takes cards from many threads. Without a batch every
 // card that GTCL_DLL (or drawmsg_DLL) stores commits on its own, its
 // packet, card and curve together. Inside a batch the cards' rows become
 // durable only when Commit succeeds, and one commit costs one disk flush

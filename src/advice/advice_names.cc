@@ -1,7 +1,7 @@
 // The stable names of kinds, urgencies and bases, and the figure lookup.
-#include "advice/api.h"
+#include "tervolin/advice.h"
 
-namespace tervolin::advice {
+namespace tervolin {
 
 std::string_view AdviceKindName(AdviceKind kind) {
   switch (kind) {
@@ -47,4 +47,4 @@ const AdviceFigure* FindAdviceFigure(const Advice& advice, std::string_view name
   return nullptr;
 }
 
-}  // namespace tervolin::advice
+}  // namespace tervolin

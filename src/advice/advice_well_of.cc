@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "advice/api.h"
+#include "tervolin/advice.h"
 
-namespace tervolin::advice {
+namespace tervolin {
 
 AdviceWell AdviceWellOf(const JingParam& p) {
   AdviceWell w;
@@ -23,4 +23,4 @@ AdviceWell AdviceWellOf(const JingParam& p) {
   return w;
 }
 
-}  // namespace tervolin::advice
+}  // namespace tervolin

@@ -2,12 +2,26 @@
 #include <algorithm>
 #include <cmath>
 
-#include "advice/api.h"
 #include "advice/rules.h"
-#include "pump/api.h"
+#include "platform/guarded.h"
+#include "tervolin/advice.h"
 
-namespace tervolin::advice {
+namespace tervolin {
 namespace {
+
+using advice::AddFigure;
+using advice::DurationText;
+using advice::GasInterferenceAdvice;
+using advice::LoadingAdvice;
+using advice::Median;
+using advice::NoDataAdvice;
+using advice::Percent;
+using advice::PumpChangeAdvice;
+using advice::PumpingOffAdvice;
+using advice::Slope;
+using advice::StopAndInspectAdvice;
+using advice::TaggingAdvice;
+using advice::WellHistory;
 
 Status CheckOptions(const AdviceOptions& o) {
   if (!(o.target_fillage > 0 && o.target_fillage <= 1)) {
@@ -52,7 +66,7 @@ Advice NothingToDo(const WellHistory& h) {
   a.condition = h.status.leading;
   a.since_s = h.status.since_s;
   a.action = "nothing to do";
-  a.reason = std::string(pump::PumpConditionName(h.status.leading)) + " on " +
+  a.reason = std::string(PumpConditionName(h.status.leading)) + " on " +
              std::to_string(h.status.leading_count) + " of " +
              std::to_string(h.status.window_cards) + " cards";
   AddFigure(a, "leading_cards", h.status.leading_count, "", AdviceBasis::kMeasured);
@@ -94,7 +108,7 @@ Advice LookAtCard(const WellHistory& h) {
 }  // namespace
 
 Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWell& well,
-                              const AdviceOptions& options) {
+                              const AdviceOptions& options) try {
   if (Status s = CheckOptions(options); !s.ok()) return s;
   for (size_t i = 0; i < cards.size(); ++i) {
     if (Status s = CheckCard(cards[i], i); !s.ok()) return s;
@@ -109,7 +123,7 @@ Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWel
   for (const AdviceCard& c : cards) {
     calls.push_back({c.time_s, c.condition, c.confidence, c.analysed ? c.fillage : -1});
   }
-  Result<WellConditionSummary> status = pump::SummarizeWellCondition(calls, co);
+  Result<WellConditionSummary> status = SummarizeWellCondition(calls, co);
   if (!status.ok()) return status.status();
 
   WellHistory h;
@@ -187,6 +201,8 @@ Result<WellAdvice> AdviseWell(std::span<const AdviceCard> cards, const AdviceWel
                    [](const Advice& a, const Advice& b) { return a.urgency > b.urgency; });
   out.urgency = out.advice.empty() ? AdviceUrgency::kNone : out.advice.front().urgency;
   return out;
+} catch (...) {
+  return CaughtStatus("well's advice");
 }
 
-}  // namespace tervolin::advice
+}  // namespace tervolin

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "advice/rules.h"
-#include "pump/api.h"
 
 namespace tervolin::advice {
 
@@ -62,7 +61,7 @@ std::optional<Advice> NoDataAdvice(const WellHistory& h) {
                   : std::string("no usual interval (one card in the period)")) +
              " and " + DurationText(h.options->condition.silence_s) + " of silence allowed";
   if (h.status.leading != PumpCondition::kUnknown) {
-    std::string words(pump::PumpConditionName(h.status.leading));
+    std::string words(PumpConditionName(h.status.leading));
     std::replace(words.begin(), words.end(), '_', ' ');
     a.reason += "; the last cards showed " + words;
   }

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "advice/api.h"
 #include "advice/card_figures.h"
-#include "pump/api.h"
+#include "platform/guarded.h"
+#include "tervolin/well_events.h"
 
-namespace tervolin::advice {
+namespace tervolin {
 namespace {
+
+using advice::DurationText;
+using advice::TimeText;
 
 int KindOrder(const std::string& kind) {
   static const char* const kOrder[] = {"pumping_off", "rod_part", "gas_lock", "condition", "no_data"};
@@ -29,7 +32,7 @@ std::string KindOf(PumpCondition to) {
 }
 
 AdviceUrgency UrgencyOf(PumpCondition c) {
-  switch (pump::PumpConditionSeverity(c)) {
+  switch (PumpConditionSeverity(c)) {
     case 4: return AdviceUrgency::kNow;
     case 3: return AdviceUrgency::kToday;
     case 2: return AdviceUrgency::kThisWeek;
@@ -39,7 +42,7 @@ AdviceUrgency UrgencyOf(PumpCondition c) {
 }
 
 std::string Words(PumpCondition c) {
-  std::string s(pump::PumpConditionName(c));
+  std::string s(PumpConditionName(c));
   std::replace(s.begin(), s.end(), '_', ' ');
   return s;
 }
@@ -58,7 +61,7 @@ std::string EventTimeText(int64_t time_s) {
 
 Result<std::vector<WellEvent>> WellEvents(std::string_view well,
                                           std::span<const WellCardCondition> cards,
-                                          const WellEventOptions& options) {
+                                          const WellEventOptions& options) try {
   std::vector<WellCardCondition> sorted(cards.begin(), cards.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const WellCardCondition& a, const WellCardCondition& b) {
@@ -86,7 +89,7 @@ Result<std::vector<WellEvent>> WellEvents(std::string_view well,
     while (first < i && sorted[first].time_s <= t - at.window_s) ++first;
     at.now_s = t;
     Result<WellConditionSummary> now =
-        pump::SummarizeWellCondition(std::span(sorted).subspan(first, i + 1 - first), at);
+        SummarizeWellCondition(std::span(sorted).subspan(first, i + 1 - first), at);
     if (!now.ok()) return now.status();
     if (i > 0) {
       const int64_t allowed = before.usual_interval_s + at.silence_s;
@@ -145,6 +148,8 @@ Result<std::vector<WellEvent>> WellEvents(std::string_view well,
     return KindOrder(a.kind) < KindOrder(b.kind);
   });
   return out;
+} catch (...) {
+  return CaughtStatus("well's events");
 }
 
-}  // namespace tervolin::advice
+}  // namespace tervolin

@@ -1,9 +1,11 @@
-// WordsOfPoints and WordsOfCard: cards into the compressed words
+// EncodeWords and EncodeCard: cards into the compressed words
 // ZipdataCode decodes.
-#include "decode/card_words.h"
+#include "tervolin/card_words.h"
 
 #include <cmath>
 #include <string>
+
+#include "platform/guarded.h"
 
 namespace tervolin {
 namespace {
@@ -14,7 +16,7 @@ constexpr float kMaxLoad = 4095 * 16;
 
 }  // namespace
 
-Result<std::vector<uint16_t>> WordsOfPoints(const std::vector<WordPoint>& points) {
+Result<std::vector<uint16_t>> EncodeWords(const std::vector<WordPoint>& points) try {
   if (points.empty()) return Status::InvalidArgument("a card needs at least one point");
   if (points.size() > static_cast<size_t>(kMaxCardPoints)) {
     return Status::InvalidArgument("a card holds at most " + std::to_string(kMaxCardPoints) +
@@ -38,9 +40,11 @@ Result<std::vector<uint16_t>> WordsOfPoints(const std::vector<WordPoint>& points
     words.push_back(static_cast<uint16_t>(0x4000u | (step << 12) | static_cast<unsigned>(code)));
   }
   return words;
+} catch (...) {
+  return CaughtStatus("card encoder");
 }
 
-Result<std::vector<uint16_t>> WordsOfCard(const CardPoint* points, int count) {
+Result<std::vector<uint16_t>> EncodeCard(const CardPoint* points, int count) try {
   if (points == nullptr || count < 1)
     return Status::InvalidArgument("a card needs at least one point");
   if (count > kMaxCardPoints) {
@@ -96,7 +100,9 @@ Result<std::vector<uint16_t>> WordsOfCard(const CardPoint* points, int count) {
     return Status::InvalidArgument(
         "the points are too unevenly spaced in time for gaps of 1 to 4 ticks");
   }
-  return WordsOfPoints(best);
+  return EncodeWords(best);
+} catch (...) {
+  return CaughtStatus("card encoder");
 }
 
 }  // namespace tervolin

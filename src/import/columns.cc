@@ -1,10 +1,12 @@
 #include "columns.h"
 
-#include "api.h"
-#include "unit_table.h"
 #include "platform/excerpt.h"
+#include "platform/guarded.h"
+#include "tervolin/card_import.h"
+#include "unit_table.h"
 
-namespace tervolin::import {
+namespace tervolin {
+namespace import {
 namespace {
 
 struct Alias {
@@ -138,15 +140,19 @@ Result<ColumnMap> MapColumns(const std::vector<std::string>& header,
   return map;
 }
 
-Result<CardColumn> CardColumnFromName(std::string_view name) {
-  const std::string folded = Fold(name);
-  for (size_t i = 0; i < kColumnRoles; ++i) {
-    const std::string role = Fold(kRoleNames[i]);
+}  // namespace import
+
+Result<CardColumn> CardColumnFromName(std::string_view name) try {
+  const std::string folded = import::Fold(name);
+  for (size_t i = 0; i < import::kColumnRoles; ++i) {
+    const std::string role = import::Fold(import::kRoleNames[i]);
     if (folded == role || folded + "s" == role) return static_cast<CardColumn>(i);
   }
   return Status::InvalidArgument("column role \"" + std::string(name) +
                                  "\" is not one of well, time, spm, stroke, positions, loads, "
                                  "card, point_time");
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-}  // namespace tervolin::import
+}  // namespace tervolin

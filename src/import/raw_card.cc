@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "api.h"
 #include "export_time.h"
+#include "platform/excerpt.h"
 #include "pump/orientation.h"
 #include "pump/strokes.h"
+#include "tervolin/card_import.h"
 #include "unit_table.h"
-#include "platform/excerpt.h"
 
 namespace tervolin::import {
 namespace {
@@ -92,7 +92,7 @@ Status CheckPlausible(const std::vector<double>& p, const std::vector<double>& f
     std::string why = "stroke " + Figure4(travel) + " m";
     if (std::optional<PositionUnit> u = LikelyPositionUnit(travel, units.position)) {
       why += ": are the positions in " + std::string(PositionUnitWords(*u)) + "? " +
-             units.position_option + " " + std::string(import::PositionUnitName(*u));
+             units.position_option + " " + std::string(PositionUnitName(*u));
     } else {
       why += " lies outside 0.2-15 m";
     }
@@ -103,14 +103,14 @@ Status CheckPlausible(const std::vector<double>& p, const std::vector<double>& f
     std::string why = "peak load " + Figure4(peak / 1000) + " kN";
     if (std::optional<LoadUnit> u = LikelyLoadUnit(peak, units.load)) {
       why += ": are the loads in " + std::string(LoadUnitWords(*u)) + "? " + units.load_option +
-             " " + std::string(import::LoadUnitName(*u));
+             " " + std::string(LoadUnitName(*u));
     } else {
       why += " lies outside 0.5-1000 kN";
     }
     return Status::InvalidArgument(why);
   }
   if (raw.stroke && *raw.stroke > 0) {
-    const double stroke = *raw.stroke * import::MetresPer(units.stroke);
+    const double stroke = *raw.stroke * MetresPer(units.stroke);
     const double slack = kStrokeSlack * stroke + 0.005;
     if (*plo < -slack || *phi > stroke + slack) {
       return Status::InvalidArgument("positions run from " + Figure4(*plo) + " to " +
@@ -180,7 +180,7 @@ Result<ImportedCard> MakeCard(const RawCard& raw, const CardUnits& units) {
   card.well = raw.well;
   card.time = std::move(*time);
   const size_t n = raw.position.size();
-  const double metres = import::MetresPer(units.position), newtons = import::NewtonsPer(units.load);
+  const double metres = MetresPer(units.position), newtons = NewtonsPer(units.load);
   std::vector<double> p(n), f(n);
   for (size_t k = 0; k < n; ++k) p[k] = raw.position[k] * metres, f[k] = raw.load[k] * newtons;
   if (Status s = CheckPlausible(p, f, raw, units); !s.ok()) return s;

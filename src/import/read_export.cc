@@ -3,14 +3,27 @@
 #include <algorithm>
 #include <string>
 
-#include "api.h"
-#include "raw_card.h"
 #include "columns.h"
 #include "delimited.h"
 #include "platform/excerpt.h"
+#include "platform/guarded.h"
+#include "raw_card.h"
+#include "tervolin/card_import.h"
 
-namespace tervolin::import {
+namespace tervolin {
 namespace {
+
+using import::CardUnits;
+using import::ColumnMap;
+using import::DelimitedLimits;
+using import::DelimitedRow;
+using import::DelimitedText;
+using import::MakeCard;
+using import::MapColumns;
+using import::NumberListOf;
+using import::NumberOf;
+using import::RawCard;
+using import::ReadDelimited;
 
 constexpr const char* kShapeNames[] = {"auto", "rows", "points", "card"};
 
@@ -279,15 +292,21 @@ std::string_view CardFileShapeName(CardFileShape shape) {
   return kShapeNames[static_cast<size_t>(shape)];
 }
 
-Result<CardFileShape> CardFileShapeFromName(std::string_view name) {
+Result<CardFileShape> CardFileShapeFromName(std::string_view name) try {
   for (size_t i = 0; i < std::size(kShapeNames); ++i) {
     if (name == kShapeNames[i]) return static_cast<CardFileShape>(i);
   }
   return Status::InvalidArgument("shape \"" + std::string(name) +
                                  "\" is not one of auto, rows, points, card");
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions& options) {
+namespace {
+
+// The file as a table, a headerless one with its columns named from the
+// options (failing with all else it will need, told at once).
+Result<DelimitedText> ReadTable(std::string_view text, const CardImportOptions& options) {
   DelimitedLimits limits;
   limits.max_line_bytes = options.max_line_bytes;
   limits.max_field_bytes = options.max_field_bytes;
@@ -312,12 +331,17 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
                                    " names the columns of a file without a header line; this "
                                    "one has a header (--column ROLE=NAME names one of them)");
   }
-  Result<ColumnMap> columns = MapColumns(table->header, options.columns);
+  return table;
+}
+
+// The table's columns by role; positions and loads must be among them.
+Result<ColumnMap> ColumnsOf(const DelimitedText& table, const CardImportOptions& options) {
+  Result<ColumnMap> columns = MapColumns(table.header, options.columns);
   if (!columns.ok()) return columns.status();
   // In points and card files a time of plain numbers is each point's.
   if (columns->at(CardColumn::kTime) && !columns->at(CardColumn::kPointTime) &&
-      !table->rows.empty()) {
-    const std::string* first = Field(table->rows[0], columns->at(CardColumn::kTime));
+      !table.rows.empty()) {
+    const std::string* first = Field(table.rows[0], columns->at(CardColumn::kTime));
     if (first && NumberOf(*first)) {
       columns->at(CardColumn::kPointTime) = columns->at(CardColumn::kTime);
       columns->at(CardColumn::kTime).reset();
@@ -326,10 +350,48 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
   if (!columns->at(CardColumn::kPositions) || !columns->at(CardColumn::kLoads)) {
     return Status::InvalidArgument(
         std::string("no ") + (!columns->at(CardColumn::kPositions) ? "positions" : "loads") +
-        " column: the header names " + HeaderList(table->header) +
+        " column: the header names " + HeaderList(table.header) +
         "; name it with --column " +
         (!columns->at(CardColumn::kPositions) ? "positions" : "loads") + "=NAME");
   }
+  return columns;
+}
+
+// Why the units are not known, with the parts a card of this file will
+// lack: a file that names no well, time or rate needs them from the
+// options.
+Status UnknownUnits(bool position_known, bool load_known, const ColumnMap& columns,
+                    const CardImportOptions& options) {
+  std::string why;
+  if (!position_known) {
+    why = "the positions' unit is not known: give " + options.position_unit_option +
+          " m|cm|mm|in|ft (or name it in the header, e.g. position_m)";
+  }
+  if (!load_known) {
+    why += std::string(why.empty() ? "" : "; ") + "the loads' unit is not known: give " +
+           options.load_unit_option + " kN|N|lbf|klbf|kgf|daN|tf (or name it in the header, e.g. " +
+           "\"load (kN)\")";
+  }
+  if (!columns.at(CardColumn::kWell) && !columns.at(CardColumn::kCard) && options.well.empty()) {
+    why += "; no well name: give --well or a well column";
+  }
+  if (!columns.at(CardColumn::kTime) && options.time.empty()) {
+    why += "; no time: give --time or a time column";
+  }
+  if (!columns.at(CardColumn::kWell) && !columns.at(CardColumn::kSpm) &&
+      !columns.at(CardColumn::kPointTime) && options.strokes_per_minute <= 0) {
+    why += "; no stroke rate: give --spm N or a rate column";
+  }
+  return Status::InvalidArgument(why);
+}
+
+}  // namespace
+
+Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions& options) try {
+  Result<DelimitedText> table = ReadTable(text, options);
+  if (!table.ok()) return table.status();
+  Result<ColumnMap> columns = ColumnsOf(*table, options);
+  if (!columns.ok()) return columns.status();
   CardImport out;
   out.shape = options.shape != CardFileShape::kAuto ? options.shape : ShapeOf(*table, *columns);
   if (out.shape == CardFileShape::kPoints && !columns->at(CardColumn::kCard) &&
@@ -341,31 +403,7 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
   const std::optional<PositionUnit> pu =
       options.position_unit ? options.position_unit : columns->position_unit;
   const std::optional<LoadUnit> lu = options.load_unit ? options.load_unit : columns->load_unit;
-  if (!pu || !lu) {
-    std::string why;
-    if (!pu) {
-      why = "the positions' unit is not known: give " + options.position_unit_option +
-            " m|cm|mm|in|ft (or name it in the header, e.g. position_m)";
-    }
-    if (!lu) {
-      why += std::string(why.empty() ? "" : "; ") + "the loads' unit is not known: give " +
-             options.load_unit_option + " kN|N|lbf|klbf|kgf|daN|tf (or name it in the header, e.g. " +
-             "\"load (kN)\")";
-    }
-    // The parts a card of this file will lack, told with the units: a file
-    // that names no well, time or rate needs them from the options.
-    if (!columns->at(CardColumn::kWell) && !columns->at(CardColumn::kCard) && options.well.empty()) {
-      why += "; no well name: give --well or a well column";
-    }
-    if (!columns->at(CardColumn::kTime) && options.time.empty()) {
-      why += "; no time: give --time or a time column";
-    }
-    if (!columns->at(CardColumn::kWell) && !columns->at(CardColumn::kSpm) &&
-        !columns->at(CardColumn::kPointTime) && options.strokes_per_minute <= 0) {
-      why += "; no stroke rate: give --spm N or a rate column";
-    }
-    return Status::InvalidArgument(why);
-  }
+  if (!pu || !lu) return UnknownUnits(pu.has_value(), lu.has_value(), *columns, options);
   out.position_unit = *pu;
   out.load_unit = *lu;
   out.ignored_columns = columns->ignored;
@@ -383,6 +421,8 @@ Result<CardImport> ReadCardExport(std::string_view text, const CardImportOptions
   }
   if (!reader.status().ok()) return reader.status();
   return out;
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-}  // namespace tervolin::import
+}  // namespace tervolin

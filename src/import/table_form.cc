@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "api.h"
 #include "export_time.h"
 #include "platform/excerpt.h"
+#include "platform/guarded.h"
+#include "tervolin/card_import.h"
 
-namespace tervolin::import {
+namespace tervolin {
 namespace {
+
+using import::ParseExportTime;
 
 // The stroke as table Figure writes it (two decimals), at least the travel.
 float StoredStroke(double travel_m) {
@@ -31,7 +34,7 @@ float FractionOnMillimetre(long mm, float stroke) {
 
 }  // namespace
 
-Result<Figure> FigureOfImportedCard(const ImportedCard& card) {
+Result<Figure> FigureOfImportedCard(const ImportedCard& card) try {
   const size_t n = card.position_m.size();
   if (n < 1 || n > static_cast<size_t>(kMaxCardPoints) || card.load_n.size() != n) {
     return Status::InvalidArgument("the card has no points, too many, or loads and positions "
@@ -70,9 +73,11 @@ Result<Figure> FigureOfImportedCard(const ImportedCard& card) {
     f.MaxF = std::max(f.MaxF, point.F), f.MinF = std::min(f.MinF, point.F);
   }
   return f;
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-Result<GTDATA> PacketOfImportedCard(const ImportedCard& card, uint16_t address) {
+Result<GTDATA> PacketOfImportedCard(const ImportedCard& card, uint16_t address) try {
   const std::optional<TestTime> t = ParseExportTime(card.time);
   if (!t) return Status::InvalidArgument("time " + Excerpt(card.time) + " is not a card time");
   GTDATA p{};
@@ -90,6 +95,8 @@ Result<GTDATA> PacketOfImportedCard(const ImportedCard& card, uint16_t address) 
   p.Rate100 = static_cast<uint16_t>(
       std::clamp(std::lround(card.strokes_per_minute * 100), 0L, 65535L));
   return p;
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-}  // namespace tervolin::import
+}  // namespace tervolin

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "api.h"
+#include "platform/guarded.h"
+#include "tervolin/card_import.h"
 
-namespace tervolin::import {
+namespace tervolin {
+namespace import {
 namespace {
 
 struct PositionRow {
@@ -85,25 +87,25 @@ std::optional<LoadUnit> LoadUnitOf(std::string_view name) {
 }
 
 std::optional<PositionUnit> LikelyPositionUnit(double value, PositionUnit assumed) {
-  const double raw = value / import::MetresPer(assumed);
+  const double raw = value / MetresPer(assumed);
   std::optional<PositionUnit> best;
   for (const PositionRow& r : kPositions) {
     const double m = raw * r.metres;
     if (r.unit == assumed || m < kMinImportStrokeM || m > kMaxImportStrokeM) continue;
-    if (!best || Miss(m, 3) < Miss(raw * import::MetresPer(*best), 3)) best = r.unit;
+    if (!best || Miss(m, 3) < Miss(raw * MetresPer(*best), 3)) best = r.unit;
   }
   return best;
 }
 
 std::optional<LoadUnit> LikelyLoadUnit(double value, LoadUnit assumed) {
-  const double raw = value / import::NewtonsPer(assumed);
+  const double raw = value / NewtonsPer(assumed);
   std::optional<LoadUnit> best;
   for (const LoadRow& r : kLoads) {
     const double n = raw * r.newtons;
     if (!r.likely || r.unit == assumed || n < kMinImportPeakLoadN || n > kMaxImportPeakLoadN) {
       continue;
     }
-    if (!best || Miss(n, 50e3) < Miss(raw * import::NewtonsPer(*best), 50e3)) best = r.unit;
+    if (!best || Miss(n, 50e3) < Miss(raw * NewtonsPer(*best), 50e3)) best = r.unit;
   }
   return best;
 }
@@ -122,44 +124,50 @@ std::string_view LoadUnitWords(LoadUnit unit) {
   return "?";
 }
 
+}  // namespace import
+
 std::string_view PositionUnitName(PositionUnit unit) {
-  for (const PositionRow& r : kPositions) {
+  for (const import::PositionRow& r : import::kPositions) {
     if (r.unit == unit) return r.name;
   }
   return "?";
 }
 
 std::string_view LoadUnitName(LoadUnit unit) {
-  for (const LoadRow& r : kLoads) {
+  for (const import::LoadRow& r : import::kLoads) {
     if (r.unit == unit) return r.name;
   }
   return "?";
 }
 
-Result<PositionUnit> PositionUnitFromName(std::string_view name) {
+Result<PositionUnit> PositionUnitFromName(std::string_view name) try {
   if (std::optional<PositionUnit> u = import::PositionUnitOf(name)) return *u;
   return Status::InvalidArgument("position unit \"" + std::string(name) +
                                  "\" is not one of m, cm, mm, in, ft");
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
-Result<LoadUnit> LoadUnitFromName(std::string_view name) {
+Result<LoadUnit> LoadUnitFromName(std::string_view name) try {
   if (std::optional<LoadUnit> u = import::LoadUnitOf(name)) return *u;
   return Status::InvalidArgument("load unit \"" + std::string(name) +
                                  "\" is not one of kN, N, lbf, klbf, kgf, daN, tf");
+} catch (...) {
+  return CaughtStatus("card import");
 }
 
 double MetresPer(PositionUnit unit) {
-  for (const PositionRow& r : kPositions) {
+  for (const import::PositionRow& r : import::kPositions) {
     if (r.unit == unit) return r.metres;
   }
   return 1;
 }
 
 double NewtonsPer(LoadUnit unit) {
-  for (const LoadRow& r : kLoads) {
+  for (const import::LoadRow& r : import::kLoads) {
     if (r.unit == unit) return r.newtons;
   }
   return 1;
 }
 
-}  // namespace tervolin::import
+}  // namespace tervolin

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/gbk.h"
+#include "platform/guarded.h"
 #include "storage/card_reads.h"
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
@@ -15,14 +16,10 @@ namespace {
 
 Status StatusOf(const DbError& error) { return StatusOfDbError(error); }
 
-// Runs a read, turning an allocation failure into an error.
+// Runs a read behind the C++ API's exception boundary.
 template <typename F>
 auto Guarded(F&& read) -> decltype(read()) {
-  try {
-    return read();
-  } catch (const std::bad_alloc&) {
-    return Status::Internal("out of memory");
-  }
+  return tervolin::Guarded("database read", std::forward<F>(read));
 }
 
 QueryResult QueryRows(DbBackend& backend, std::string_view sql,

@@ -5,16 +5,23 @@
 #include <cstdio>
 #include <string>
 
-#include "api.h"
 #include "gearbox_torque.h"
 #include "intake_pressure.h"
+#include "platform/guarded.h"
 #include "pump/orientation.h"
 #include "pump/rod_loads.h"
 #include "taper_loading.h"
+#include "tervolin/loading.h"
 #include "unit_kinematics.h"
 
-namespace tervolin::loading {
+namespace tervolin {
 namespace {
+
+using loading::FillGearboxTorque;
+using loading::FillIntakePressure;
+using loading::FillPower;
+using loading::FillTaperLoading;
+using loading::UnitModel;
 
 // A card's stroke further than this share from its unit's.
 constexpr double kStrokeMismatchShare = 0.1;
@@ -44,7 +51,7 @@ bool AllFinite(const Loading& r) {
 }  // namespace
 
 Result<Loading> ComputeLoading(const PumpCardInput& input, const PumpCardResult& pump,
-                               const LoadingWell& well) {
+                               const LoadingWell& well) try {
   if (pump.points.size() != input.time_s.size()) {
     return Status::InvalidArgument("pump: not the pump card of this input (point counts differ)");
   }
@@ -86,6 +93,8 @@ Result<Loading> ComputeLoading(const PumpCardInput& input, const PumpCardResult&
     return Status::InvalidArgument("the input's values are too large for finite loading figures");
   }
   return out;
+} catch (...) {
+  return CaughtStatus("loading");
 }
 
-}  // namespace tervolin::loading
+}  // namespace tervolin

@@ -59,6 +59,73 @@ double PresentCounterbalance(const PumpingUnit& u) {
   return u.kind == UnitKind::kAirBalanced ? u.air_counterbalance_n : u.counterbalance_moment_nm;
 }
 
+// The least of a function unimodal on [a, b] by golden section: one new
+// value per step, the bracket shrinking by 0.618 each; the middle of the
+// last bracket.
+template <typename F>
+double GoldenSectionMinimum(F f, double a, double b, int steps) {
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  double x1 = b - g * (b - a), x2 = a + g * (b - a);
+  double f1 = f(x1), f2 = f(x2);
+  for (int k = 0; k < steps; ++k) {
+    if (f1 < f2) {
+      b = x2, x2 = x1, f2 = f1;
+      x1 = b - g * (b - a), f1 = f(x1);
+    } else {
+      a = x1, x1 = x2, f1 = f2;
+      x2 = a + g * (b - a), f2 = f(x2);
+    }
+  }
+  return (a + b) / 2;
+}
+
+// The peak of the net torque's size over the cycle with counterbalance cb.
+double PeakTorque(const std::vector<double>& rod_torque, const std::vector<double>& shape,
+                  double cb) {
+  double p = 0;
+  for (size_t k = 0; k < rod_torque.size(); ++k) {
+    p = std::max(p, std::fabs(rod_torque[k] - cb * shape[k]));
+  }
+  return p;
+}
+
+// The counterbalance that levels the peaks: the peak of |T| is convex in
+// it (a maximum of absolute values of lines), so a search on a bracket
+// wide enough for any card finds its least (to 1e-9 of the bracket).
+double BalancedCounterbalance(const std::vector<double>& rod_torque,
+                              const std::vector<double>& shape) {
+  double rod_peak = 0, shape_peak = 0;
+  for (size_t k = 0; k < rod_torque.size(); ++k) {
+    rod_peak = std::max(rod_peak, std::fabs(rod_torque[k]));
+    shape_peak = std::max(shape_peak, std::fabs(shape[k]));
+  }
+  const double b = shape_peak > 0 ? 4 * rod_peak / shape_peak : 0;
+  if (!(b > 0)) return b / 2;
+  return GoldenSectionMinimum([&](double cb) { return PeakTorque(rod_torque, shape, cb); }, 0, b,
+                              44);
+}
+
+// What to change for the balanced counterbalance, in the unit's own terms.
+std::string CounterbalanceAdvice(const PumpingUnit& u, const Loading& out) {
+  char text[160];
+  const double change = out.counterbalance_change;
+  if (out.peak_torque_nm - out.balanced_peak_torque_nm <= kBalancedShare * out.peak_torque_nm) {
+    std::snprintf(text, sizeof text, "balanced (peak within %.0f %% of the best)",
+                  kBalancedShare * 100);
+  } else if (u.kind == UnitKind::kAirBalanced) {
+    std::snprintf(text, sizeof text, "%s the air pressure: %+.1f kN of counterbalance effect",
+                  change > 0 ? "raise" : "lower", change / 1000);
+  } else if (u.movable_weights_n > 0) {
+    const double move = change / u.movable_weights_n;
+    std::snprintf(text, sizeof text, "move the weights %s %.3f m (%.1f in)",
+                  move > 0 ? "out" : "in", std::fabs(move), std::fabs(move) / kMetresPerInch);
+  } else {
+    std::snprintf(text, sizeof text, "%s %.1f kN m of counterbalance moment",
+                  change > 0 ? "add" : "take off", std::fabs(change) / 1000);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<double> CrankAngles(const UnitModel& unit, std::span<const double> t,
@@ -83,20 +150,8 @@ std::vector<double> CrankAngles(const UnitModel& unit, std::span<const double> t
     };
     // The bottom point on the unit's bottom, then the phase that fits
     // best within a tenth of a turn of it (golden section).
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    double a = unit.bottom_angle_rad() - 0.2 * kPi, b = unit.bottom_angle_rad() + 0.2 * kPi;
-    double x1 = b - g * (b - a), x2 = a + g * (b - a);
-    double e1 = error(x1), e2 = error(x2);
-    for (int k = 0; k < kPhaseSteps; ++k) {
-      if (e1 < e2) {
-        b = x2, x2 = x1, e2 = e1;
-        x1 = b - g * (b - a), e1 = error(x1);
-      } else {
-        a = x1, x1 = x2, e1 = e2;
-        x2 = a + g * (b - a), e2 = error(x2);
-      }
-    }
-    const double phase = (a + b) / 2;
+    const double phase = GoldenSectionMinimum(error, unit.bottom_angle_rad() - 0.2 * kPi,
+                                              unit.bottom_angle_rad() + 0.2 * kPi, kPhaseSteps);
     for (size_t k = 0; k < n; ++k) out[k] = WrapTurn(phase + w * (t[k] - t[bottom]));
     return out;
   }
@@ -142,12 +197,7 @@ void FillGearboxTorque(const UnitModel& unit, std::span<const double> t,
     out->net_torque_nm[k] = out->rod_torque_nm[k] - out->counterbalance_torque_nm[k];
     tf_max = std::max(tf_max, std::fabs(tf[k]));
   }
-  const auto peak = [&](double cb) {
-    double p = 0;
-    for (size_t k = 0; k < n; ++k) p = std::max(p, std::fabs(out->rod_torque_nm[k] - cb * shape[k]));
-    return p;
-  };
-  out->peak_torque_nm = peak(present);
+  out->peak_torque_nm = PeakTorque(out->rod_torque_nm, shape, present);
   out->peak_upstroke_torque_nm = out->peak_downstroke_torque_nm = 0;
   for (size_t k = 0; k < n; ++k) {
     double& p = tf[k] >= 0 ? out->peak_upstroke_torque_nm : out->peak_downstroke_torque_nm;
@@ -165,51 +215,10 @@ void FillGearboxTorque(const UnitModel& unit, std::span<const double> t,
   out->counterbalance_effect_n =
       u.structural_unbalance_n + (tf[widest] > 0 ? present * shape[widest] / tf[widest] : 0);
 
-  // The counterbalance that levels the peaks: the peak of |T| is convex
-  // in it (a maximum of absolute values of lines), so a ternary search on
-  // a bracket wide enough for any card finds its least.
-  double rod_peak = 0, shape_peak = 0;
-  for (size_t k = 0; k < n; ++k) {
-    rod_peak = std::max(rod_peak, std::fabs(out->rod_torque_nm[k]));
-    shape_peak = std::max(shape_peak, std::fabs(shape[k]));
-  }
-  double a = 0, b = shape_peak > 0 ? 4 * rod_peak / shape_peak : 0;
-  if (b > a) {
-    // Golden section: one new peak per step, the bracket to 1e-9 of itself.
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    double x1 = b - g * (b - a), x2 = a + g * (b - a);
-    double p1 = peak(x1), p2 = peak(x2);
-    for (int s = 0; s < 44; ++s) {
-      if (p1 < p2) {
-        b = x2, x2 = x1, p2 = p1;
-        x1 = b - g * (b - a), p1 = peak(x1);
-      } else {
-        a = x1, x1 = x2, p1 = p2;
-        x2 = a + g * (b - a), p2 = peak(x2);
-      }
-    }
-  }
-  out->balanced_counterbalance = (a + b) / 2;
-  out->balanced_peak_torque_nm = peak(out->balanced_counterbalance);
+  out->balanced_counterbalance = BalancedCounterbalance(out->rod_torque_nm, shape);
+  out->balanced_peak_torque_nm = PeakTorque(out->rod_torque_nm, shape, out->balanced_counterbalance);
   out->counterbalance_change = out->balanced_counterbalance - present;
-
-  char text[160];
-  const double change = out->counterbalance_change;
-  if (out->peak_torque_nm - out->balanced_peak_torque_nm <= kBalancedShare * out->peak_torque_nm) {
-    std::snprintf(text, sizeof text, "balanced (peak within %.0f %% of the best)",
-                  kBalancedShare * 100);
-  } else if (u.kind == UnitKind::kAirBalanced) {
-    std::snprintf(text, sizeof text, "%s the air pressure: %+.1f kN of counterbalance effect",
-                  change > 0 ? "raise" : "lower", change / 1000);
-  } else if (u.movable_weights_n > 0) {
-    const double move = change / u.movable_weights_n;
-    std::snprintf(text, sizeof text, "move the weights %s %.3f m (%.1f in)",
-                  move > 0 ? "out" : "in", std::fabs(move), std::fabs(move) / kMetresPerInch);
-  } else {
-    std::snprintf(text, sizeof text, "%s %.1f kN m of counterbalance moment",
-                  change > 0 ? "add" : "take off", std::fabs(change) / 1000);
-  }
-  out->counterbalance_advice = text;
+  out->counterbalance_advice = CounterbalanceAdvice(u, *out);
 
   if (u.gearbox_rating_nm > 0) {
     for (size_t k = 0; k < n; ++k) {

@@ -6,11 +6,18 @@
 #include <cmath>
 #include <string>
 
-#include "api.h"
 #include "oilfield_units.h"
+#include "platform/guarded.h"
+#include "tervolin/loading.h"
 
-namespace tervolin::loading {
+namespace tervolin {
 namespace {
+
+using loading::kGravity;
+using loading::kMetresPerInch;
+using loading::kNewtonsPerMetrePerPoundPerFoot;
+using loading::kPascalsPerPsi;
+using loading::kPi;
 
 // Minimum tensile strength of the API Spec 11B steel rod grades (the
 // lower end of each grade's range: K 85 000 psi, C 90 000 psi, D and KD
@@ -49,7 +56,7 @@ constexpr double kSameSizeM = 0.0005;
 
 std::span<const RodGrade> RodGrades() { return kGrades; }
 
-Result<double> RodGradeTensileStrength(std::string_view grade) {
+Result<double> RodGradeTensileStrength(std::string_view grade) try {
   std::string upper;
   for (char c : grade) {
     if (!std::isspace(static_cast<unsigned char>(c))) {
@@ -60,6 +67,8 @@ Result<double> RodGradeTensileStrength(std::string_view grade) {
     if (g.name == upper) return g.min_tensile_strength_pa;
   }
   return Status::NotFound("rod grade \"" + std::string(grade) + "\" is not one of K, C, D, KD");
+} catch (...) {
+  return CaughtStatus("loading");
 }
 
 double RodWeightInAirNPerM(double diameter_m) {
@@ -72,4 +81,4 @@ double RodWeightInAirNPerM(double diameter_m) {
   return kSteelDensity * kGravity * kPi / 4 * diameter_m * diameter_m * (1 + kCouplingShare);
 }
 
-}  // namespace tervolin::loading
+}  // namespace tervolin

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "api.h"
 #include "oilfield_units.h"
+#include "tervolin/loading.h"
 
 namespace tervolin::loading {
 namespace {

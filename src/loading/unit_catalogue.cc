@@ -12,11 +12,15 @@
 #include <cmath>
 #include <string>
 
-#include "api.h"
 #include "oilfield_units.h"
+#include "platform/guarded.h"
+#include "tervolin/loading.h"
 
-namespace tervolin::loading {
+namespace tervolin {
 namespace {
+
+using loading::kMetresPerInch;
+using loading::kNewtonsPerPound;
 
 struct Entry {
   std::string_view designation;
@@ -46,7 +50,7 @@ std::vector<std::string> CatalogueDesignations() {
   return out;
 }
 
-Result<PumpingUnit> CatalogueUnit(std::string_view designation) {
+Result<PumpingUnit> CatalogueUnit(std::string_view designation) try {
   std::string key;
   for (char c : designation) {
     if (!std::isspace(static_cast<unsigned char>(c))) {
@@ -67,6 +71,8 @@ Result<PumpingUnit> CatalogueUnit(std::string_view designation) {
     return unit;
   }
   return Status::NotFound("no unit \"" + std::string(designation) + "\" in the catalogue");
+} catch (...) {
+  return CaughtStatus("loading");
 }
 
-}  // namespace tervolin::loading
+}  // namespace tervolin

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "api.h"
 #include "oilfield_units.h"
+#include "platform/guarded.h"
+#include "tervolin/loading.h"
 
-namespace tervolin::loading {
+namespace tervolin {
 namespace {
+
+using loading::kMetresPerInch;
+using loading::kNewtonMetresPerInchPound;
+using loading::kNewtonsPerPound;
 
 std::vector<std::string_view> Fields(std::string_view text) {
   std::vector<std::string_view> out;
@@ -36,7 +41,7 @@ bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; 
 
 }  // namespace
 
-Result<PumpingUnit> ParseUnitDesignation(std::string_view designation) {
+Result<PumpingUnit> ParseUnitDesignation(std::string_view designation) try {
   std::string trimmed;
   for (char c : designation) {
     if (!std::isspace(static_cast<unsigned char>(c))) {
@@ -72,6 +77,8 @@ Result<PumpingUnit> ParseUnitDesignation(std::string_view designation) {
   unit.structure_rating_n = load_h * 100 * kNewtonsPerPound;
   unit.stroke_m = stroke_in * kMetresPerInch;
   return unit;
+} catch (...) {
+  return CaughtStatus("loading");
 }
 
-}  // namespace tervolin::loading
+}  // namespace tervolin

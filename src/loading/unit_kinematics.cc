@@ -9,10 +9,12 @@
 #include <string>
 #include <tuple>
 
-#include "api.h"
 #include "oilfield_units.h"
+#include "platform/guarded.h"
+#include "tervolin/loading.h"
 
-namespace tervolin::loading {
+namespace tervolin {
+namespace loading {
 namespace {
 
 // An angle of (-3 pi, 3 pi) (atan2 plus or minus acos) to (-pi, pi].
@@ -120,13 +122,17 @@ UnitPosition UnitModel::At(double crank_angle_rad) const {
   return p;
 }
 
-Result<UnitPosition> UnitPositionAt(const PumpingUnit& unit, double crank_angle_rad) {
+}  // namespace loading
+
+Result<UnitPosition> UnitPositionAt(const PumpingUnit& unit, double crank_angle_rad) try {
   if (!std::isfinite(crank_angle_rad)) {
     return Status::InvalidArgument("crank_angle_rad is not a finite number");
   }
-  Result<UnitModel> m = UnitModel::Make(unit);
+  Result<loading::UnitModel> m = loading::UnitModel::Make(unit);
   if (!m.ok()) return m.status();
   return m->At(crank_angle_rad);
+} catch (...) {
+  return CaughtStatus("loading");
 }
 
-}  // namespace tervolin::loading
+}  // namespace tervolin

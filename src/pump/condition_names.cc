@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "api.h"
+#include "platform/guarded.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 constexpr std::array<std::pair<PumpCondition, std::string_view>, 10> kNames = {{
@@ -31,11 +31,13 @@ std::string_view PumpConditionName(PumpCondition condition) {
   return "unknown";
 }
 
-Result<PumpCondition> PumpConditionFromName(std::string_view name) {
+Result<PumpCondition> PumpConditionFromName(std::string_view name) try {
   for (const auto& [c, text] : kNames) {
     if (text == name) return c;
   }
   return Status::NotFound("no pump condition is named \"" + std::string(name) + "\"");
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

@@ -11,14 +11,14 @@
 #include <array>
 #include <cmath>
 
-#include "api.h"
 #include "card_evidence.h"
 #include "rod_string.h"
 #include "shoelace.h"
 #include "strokes.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
+namespace pump {
 namespace {
 
 using C = PumpCondition;
@@ -190,67 +190,73 @@ size_t IndexOf(C c) {
 double& ScoreOf(Judged& j, C c) { return j.score[IndexOf(c)]; }
 double ScoreOf(const Judged& j, C c) { return j.score[IndexOf(c)]; }
 
-Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
-  Judged j;
-  j.e = e;
-  j.rods_assumed = in.rods_assumed;
-  const double loaded = kLoaded.Pass(e.load_ratio);
-  const double no_surface = 0.5;  // a test the missing surface card cannot confirm
+// A test the missing surface card cannot confirm passes halfway.
+constexpr double kNoSurface = 0.5;
+
+// A rod part: little load reaching the plunger, and the polished rod
+// carrying about the rods' weight and doing little work on it. With the
+// weight the card hangs known (the pump card's offset), the missing string
+// decides; else the surface peak against the rods. Sets the rod weight
+// share; *missing: how surely the card's own loads show a string missing.
+double JudgeRodPart(const CardEvidence& e, const PumpDiagnosisInput& in, double loaded, Judged* j,
+                    double* missing) {
   const double peak_low = e.peak_over_rod_weight > 0
                               ? kPeakNearRodWeight.Pass(e.peak_over_rod_weight)
-                              : no_surface;
+                              : kNoSurface;
   const double work_low =
-      e.surface_work_ratio ? kLittleSurfaceWork.Pass(*e.surface_work_ratio) : no_surface;
+      e.surface_work_ratio ? kLittleSurfaceWork.Pass(*e.surface_work_ratio) : kNoSurface;
   // With the rods known their weight decides (a working pump's peak is
   // that weight and the fluid load); estimated, the card's little work.
-  // A parted string hangs its upper part only: the polished rod carries
-  // about that weight and does little work on it.
-  // With the weight the card hangs known (the pump card's offset), the
-  // missing string decides; else the surface peak against the rods.
   const double weight_reference = in.rods_assumed ? in.min_rod_weight_n : in.buoyant_rod_weight_n;
   const bool weight_known = in.card_rod_weight_n != 0 && weight_reference > 0;
-  j.rod_weight_share = weight_known ? in.card_rod_weight_n / weight_reference : 0;
+  j->rod_weight_share = weight_known ? in.card_rod_weight_n / weight_reference : 0;
   const Test& missing_test = in.rods_assumed ? kMissingAssumedRods : kMissingRods;
-  const double missing = weight_known ? missing_test.Pass(j.rod_weight_share) : 0;
-  const double rod_part =
-      (1 - loaded) * work_low *
-      std::max(missing, e.rod_weight_estimated || e.peak_over_rod_weight <= 0 ? 1 : peak_low);
-  const double thin = kThinCard.Pass(e.pump_area_ratio);
-  // Gas compressed all the way down without the valve opening: a thin
-  // card, or a compression curve that reaches the bottom.
-  // A compression curve: spread like the gas's, steepest at its end but
-  // without a step there.
-  // The unloading's rate over the stroke (its spread against the gas
-  // curve's) decides whether the fall is gradual; its shape (steepest
-  // last, no step at its end) then whether it is gas: a gradual fall of
-  // another shape is no pound either, and stays between the two.
+  *missing = weight_known ? missing_test.Pass(j->rod_weight_share) : 0;
+  return (1 - loaded) * work_low *
+         std::max(*missing, e.rod_weight_estimated || e.peak_over_rod_weight <= 0 ? 1 : peak_low);
+}
+
+// Whether the fall is the gas's compression curve. The unloading's rate
+// over the stroke (its spread against the gas curve's) decides whether
+// the fall is gradual; its shape (steepest last, no step at its end) then
+// whether it is gas: a gradual fall of another shape is no pound either,
+// and stays between the two.
+double JudgeGas(const CardEvidence& e) {
   const double shape = kAsymmetricFall.Pass(e.fall_asymmetry) *
                        kNotAStepAfterASlope.Pass(e.fall_asymmetry) *
                        kCurvedEnd.Pass(e.fall_lower_half);
-  const double gas = kGasCurve.Pass(e.gas_likeness) * (0.5 + 0.5 * shape);
+  return kGasCurve.Pass(e.gas_likeness) * (0.5 + 0.5 * shape);
+}
+
+// Gas compressed all the way down without the valve opening: a thin card,
+// or a compression curve that reaches the bottom. A card without area (the
+// gas compressed and expanded along one curve) is a gas lock even where
+// its fall seems to open the valve late.
+double JudgeGasLock(const CardEvidence& e, double loaded, double rod_part, double thin) {
   const double swings = std::max(loaded, kSwings.Pass(e.swing_ratio));
   const double not_twice =
       e.peak_over_rod_weight > 0 ? kNotLiftingTwice.Pass(e.peak_over_rod_weight) : 1.0;
-  // A card without area (the gas compressed and expanded along one curve)
-  // is a gas lock even where its fall seems to open the valve late.
-  const double gas_lock =
-      swings * (1 - rod_part) *
-      (thin * kLateOpening.Pass(e.fillage) +
-       (1 - thin) * kNoOpening.Pass(e.fillage) * kNoFluidLoad.Pass(e.load_ratio) * not_twice);
-  const double pumping = loaded * (1 - thin);
-  // Leaks and tagging are read on a pump whose travelling valve opens (a
-  // gas lock's compression spikes are no impact).
-  const double working = pumping * kOpens.Pass(e.fillage);
-  const double incomplete = pumping * kIncomplete.Pass(e.fillage) * kOpens.Pass(e.fillage);
-  j.incomplete = incomplete;
+  return swings * (1 - rod_part) *
+         (thin * kLateOpening.Pass(e.fillage) +
+          (1 - thin) * kNoOpening.Pass(e.fillage) * kNoFluidLoad.Pass(e.load_ratio) * not_twice);
+}
 
-  j.tv_loss = e.upstroke_load_loss - e.damping_like;
-  j.sv_rise = e.downstroke_load_rise - e.damping_like;
-  const double tv = working * kUpstrokeLoss.Pass(j.tv_loss);
-  const double sv = working * kDownstrokeRise.Pass(j.sv_rise) * kLateUnloading.Pass(1 - e.fall50) *
-                    kMildUnloading.Pass(1 - e.fall50);
-  j.surface_bottom = e.surface_bottom_spike.size - 2 * e.surface_roughness;
-  j.surface_top = e.surface_top_spike.size - 2 * e.surface_roughness;
+// The leaks and the tagging, read on a pump whose travelling valve opens
+// (`working`; a gas lock's compression spikes are no impact). Sets the
+// leaks' losses and the surface spikes above the roughness in *j.
+struct Defects {
+  double tv = 0, sv = 0, hd = 0, hu = 0;
+};
+
+Defects JudgeDefects(const CardEvidence& e, double working, Judged* j) {
+  Defects d;
+  j->tv_loss = e.upstroke_load_loss - e.damping_like;
+  j->sv_rise = e.downstroke_load_rise - e.damping_like;
+  d.tv = working * kUpstrokeLoss.Pass(j->tv_loss);
+  d.sv = working * kDownstrokeRise.Pass(j->sv_rise) * kLateUnloading.Pass(1 - e.fall50) *
+         kMildUnloading.Pass(1 - e.fall50);
+  j->surface_bottom = e.surface_bottom_spike.size - 2 * e.surface_roughness;
+  j->surface_top = e.surface_top_spike.size - 2 * e.surface_roughness;
   // The surface card's spike at the same phase (a wave's travel later)
   // adds to the pump's, though the rods' damping may smooth it on a long
   // string; where the measured position itself jitters, it cannot.
@@ -259,43 +265,64 @@ Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
       case SurfaceSpike::Seen::kMeasured:
         return 0.7 + 0.3 * kSurfaceSpike.Pass(above_roughness);
       case SurfaceSpike::Seen::kPositionJitters:
-        return no_surface;  // the measurement's own jitter
+        return kNoSurface;  // the measurement's own jitter
       case SurfaceSpike::Seen::kNoSurfaceCard:
         break;
     }
-    return no_surface + 0.2;
+    return kNoSurface + 0.2;
   };
-  const double hd = working * kBottomSpike.Pass(e.bottom_spike) *
-                    surface_seen(e.surface_bottom_spike, j.surface_bottom);
-  const double hu =
-      working * kTopSpike.Pass(e.top_spike) * surface_seen(e.surface_top_spike, j.surface_top);
+  d.hd = working * kBottomSpike.Pass(e.bottom_spike) *
+         surface_seen(e.surface_bottom_spike, j->surface_bottom);
+  d.hu = working * kTopSpike.Pass(e.top_spike) * surface_seen(e.surface_top_spike, j->surface_top);
+  return d;
+}
+
+// The rods' model shapes the tagging spikes, the leaks' slopes and the
+// weight a rod part is judged by; the pump's data the expected load. A
+// rod part the card's own loads show (the weight it hangs against what
+// any string to the pump weighs) does not rest on the assumption.
+void CapAssumed(const PumpDiagnosisInput& in, double missing, Judged* j) {
+  if (in.rods_assumed) {
+    for (C c : {C::kRodPart, C::kHittingDown, C::kHittingUp, C::kTravellingValveLeak,
+                C::kStandingValveLeak}) {
+      if (c == C::kRodPart && missing > 0.5) continue;
+      ScoreOf(*j, c) = std::min(ScoreOf(*j, c), kAssumedCap);
+    }
+    ScoreOf(*j, C::kGasLock) = std::min(ScoreOf(*j, C::kGasLock), kAssumedGasLockCap);
+  }
+  if (in.pump_assumed) ScoreOf(*j, C::kRodPart) = std::min(ScoreOf(*j, C::kRodPart), kAssumedCap);
+}
+
+Judged Judge(const CardEvidence& e, const PumpDiagnosisInput& in) {
+  Judged j;
+  j.e = e;
+  j.rods_assumed = in.rods_assumed;
+  const double loaded = kLoaded.Pass(e.load_ratio);
+  double missing = 0;
+  const double rod_part = JudgeRodPart(e, in, loaded, &j, &missing);
+  const double thin = kThinCard.Pass(e.pump_area_ratio);
+  const double gas = JudgeGas(e);
+  const double gas_lock = JudgeGasLock(e, loaded, rod_part, thin);
+  const double pumping = loaded * (1 - thin);
+  const double working = pumping * kOpens.Pass(e.fillage);
+  const double incomplete = pumping * kIncomplete.Pass(e.fillage) * kOpens.Pass(e.fillage);
+  j.incomplete = incomplete;
+  const Defects d = JudgeDefects(e, working, &j);
   // With the rods assumed, a leak or tag seen through them is doubtful
   // and does not outweigh the fill (nor, below, lead).
   const double doubt = in.rods_assumed ? kAssumedCap : 1.0;
-  const double defect = std::min(doubt, std::max({tv, sv, hd, hu}));
+  const double defect = std::min(doubt, std::max({d.tv, d.sv, d.hd, d.hu}));
 
   ScoreOf(j, C::kFull) = pumping * kFull.Pass(e.fillage) * (1 - defect);
   ScoreOf(j, C::kFluidPound) = incomplete * (1 - gas);
   ScoreOf(j, C::kGasInterference) = incomplete * gas;
   ScoreOf(j, C::kGasLock) = gas_lock;
-  ScoreOf(j, C::kTravellingValveLeak) = tv;
-  ScoreOf(j, C::kStandingValveLeak) = sv;
-  ScoreOf(j, C::kHittingDown) = hd;
-  ScoreOf(j, C::kHittingUp) = hu;
+  ScoreOf(j, C::kTravellingValveLeak) = d.tv;
+  ScoreOf(j, C::kStandingValveLeak) = d.sv;
+  ScoreOf(j, C::kHittingDown) = d.hd;
+  ScoreOf(j, C::kHittingUp) = d.hu;
   ScoreOf(j, C::kRodPart) = rod_part;
-  // The rods' model shapes the tagging spikes, the leaks' slopes and the
-  // weight a rod part is judged by; the pump's data the expected load.
-  // A rod part the card's own loads show (the weight it hangs against
-  // what any string to the pump weighs) does not rest on the assumption.
-  if (in.rods_assumed) {
-    for (C c : {C::kRodPart, C::kHittingDown, C::kHittingUp, C::kTravellingValveLeak,
-                C::kStandingValveLeak}) {
-      if (c == C::kRodPart && missing > 0.5) continue;
-      ScoreOf(j, c) = std::min(ScoreOf(j, c), kAssumedCap);
-    }
-    ScoreOf(j, C::kGasLock) = std::min(ScoreOf(j, C::kGasLock), kAssumedGasLockCap);
-  }
-  if (in.pump_assumed) ScoreOf(j, C::kRodPart) = std::min(ScoreOf(j, C::kRodPart), kAssumedCap);
+  CapAssumed(in, missing, &j);
   return j;
 }
 
@@ -517,10 +544,6 @@ void SetNetStroke(const StrokeReading& s, const CardEvidence& e, const PumpDiagn
 
 }  // namespace
 
-void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
-  Diagnose(in, nullptr, result);
-}
-
 void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCardResult* result) {
   ClearDiagnosis(in, result);
   if (!Readable(result->points)) return;
@@ -532,13 +555,19 @@ void Diagnose(const PumpDiagnosisInput& in, const StrokeReading* strokes, PumpCa
   SetNetStroke(s, j.e, checked, result);
 }
 
+}  // namespace pump
+
+void DiagnosePumpCard(const PumpDiagnosisInput& in, PumpCardResult* result) {
+  if (result != nullptr) pump::Diagnose(in, nullptr, result);
+}
+
 void DiagnosePumpCard(double expected_fluid_load_n, double strokes_per_minute,
                       double plunger_diameter_m, PumpCardResult* result) {
   PumpDiagnosisInput in;
   in.expected_fluid_load_n = expected_fluid_load_n;
   in.strokes_per_minute = strokes_per_minute;
   in.plunger_diameter_m = plunger_diameter_m;
-  pump::DiagnosePumpCard(in, result);
+  DiagnosePumpCard(in, result);
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

@@ -13,12 +13,12 @@
 #include <string>
 #include <tuple>
 
-#include "api.h"
+#include "platform/guarded.h"
 #include "pump_chamber.h"
 #include "rod_string.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 using pump::kPi;
@@ -325,7 +325,7 @@ Result<SimulatedCard> SampleCard(const SimulationInput& in, const Cycle& cycle,
 
 }  // namespace
 
-Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
+Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) try {
   const Result<pump::RodString> full = pump::CheckedRods(in);
   if (!full.ok()) return full.status();
   if (Status s = CheckSimulation(in); !s.ok()) return s;
@@ -365,6 +365,8 @@ Result<SimulatedCard> SimulateSurfaceCard(const SimulationInput& in) {
   const Cycle cycle = RunToSteadyState(in, rods, full->damping_per_s, motion, plan, parted, area,
                                        stroke, chamber);
   return SampleCard(in, cycle, motion, period, parted, fluid_load);
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

@@ -10,21 +10,23 @@
 #include <string>
 #include <tuple>
 
-#include "api.h"
-#include "tervolin/card_import.h"
 #include "damping.h"
 #include "finite_difference.h"
 #include "fourier.h"
 #include "gibbs.h"
 #include "orientation.h"
+#include "platform/guarded.h"
 #include "rod_check.h"
 #include "rod_string.h"
 #include "strokes.h"
+#include "tervolin/card_import.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 using pump::Complex;
+using pump::kGravity;
+using pump::kPi;
 
 // Time steps of the finite-difference grid per cycle, at least, and per
 // surface point: fine enough that the scheme's second-order error stays
@@ -288,7 +290,7 @@ Status MakeCard(const PumpCardInput& in, const pump::RodString& rods, double exp
     gibbs.method = PumpCardMethod::kGibbs;
     gibbs.harmonics = out->harmonics_used;
     gibbs.rods_assumed = false;  // these rods, not fitted again
-    const Result<PumpCardResult> g = pump::ComputePumpCard(gibbs);
+    const Result<PumpCardResult> g = ComputePumpCard(gibbs);
     if (g.ok() && g->damping_calibrated) {
       out->damping = g->damping;
       out->damping_calibrated = true;
@@ -420,7 +422,7 @@ PumpDiagnosisInput DiagnosisInputOf(const PumpCardInput& in, const pump::RodStri
 
 }  // namespace
 
-Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
+Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) try {
   const Result<pump::RodString> rods = pump::CheckedRods(given);
   if (!rods.ok()) return rods.status();
   if (Status s = CheckInput(given); !s.ok()) return s;
@@ -478,6 +480,8 @@ Result<PumpCardResult> ComputePumpCard(const PumpCardInput& given) {
     return Status::InvalidArgument("the input's values are too large for a finite pump card");
   }
   return out;
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

@@ -6,13 +6,15 @@
 #include <cmath>
 #include <string>
 
-#include "api.h"
 #include "card_timing.h"
+#include "platform/guarded.h"
 #include "rod_string.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
+
+using pump::CardTimes;
 
 // The well's rods, pump, fluid and pressures, at rate spm.
 Result<PumpCardInput> WellPart(const JingParam& well, double spm) {
@@ -45,7 +47,7 @@ Result<PumpCardInput> WellPart(const JingParam& well, double spm) {
 }  // namespace
 
 Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingParam& well,
-                                              CardTiming timing) {
+                                              CardTiming timing) try {
   if (card.PointCount < 1) return Status::InvalidArgument("card: no points");
   if (card.PointCount > kMaxCardPoints) {
     return Status::InvalidArgument("card: PointCount is above " + std::to_string(kMaxCardPoints));
@@ -70,12 +72,14 @@ Result<PumpCardInput> PumpCardInputFromFigure(const Figure& card, const JingPara
     in->load_n.push_back(static_cast<double>(card.Points[k].F) * 10);  // hundredths of a kN
   }
   return in;
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
 Result<PumpCardInput> PumpCardInputFromWell(const JingParam& well, std::vector<double> position_m,
                                             std::vector<double> load_n,
                                             std::vector<double> time_s,
-                                            double strokes_per_minute) {
+                                            double strokes_per_minute) try {
   if (position_m.empty()) return Status::InvalidArgument("position_m: no points");
   if (position_m.size() > static_cast<size_t>(kMaxCardPoints)) {
     return Status::InvalidArgument("position_m: more than " + std::to_string(kMaxCardPoints) +
@@ -109,6 +113,8 @@ Result<PumpCardInput> PumpCardInputFromWell(const JingParam& well, std::vector<d
   in->position_m = std::move(position_m);
   in->load_n = std::move(load_n);
   return in;
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

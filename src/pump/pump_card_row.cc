@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "api.h"
+#include "platform/guarded.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
@@ -51,7 +51,7 @@ PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,
   row.fillage = result.fillage;
   row.fluid_load_kn = result.fluid_load_n / 1000;
   row.displacement_m3_per_day = result.displacement_m3_per_day;
-  row.condition = std::string(pump::PumpConditionName(result.condition));
+  row.condition = std::string(PumpConditionName(result.condition));
   row.confidence = result.confidence;
   row.point_count = static_cast<int>(result.points.size());
   row.points_hex.reserve(result.points.size() * 8);
@@ -65,7 +65,7 @@ PumpCardRow PumpCardToRow(const PumpCardResult& result, std::string well_name,
   return row;
 }
 
-Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) {
+Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) try {
   if (row.point_count < 0) return Status::InvalidArgument("PointCount is negative");
   const size_t n = static_cast<size_t>(row.point_count);
   if (row.points_hex.size() != 8 * n) {
@@ -79,7 +79,7 @@ Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) {
         std::pair{row.confidence, "Confidence"}}) {
     if (!std::isfinite(v)) return Status::InvalidArgument(std::string(name) + " is not finite");
   }
-  Result<PumpCondition> condition = pump::PumpConditionFromName(row.condition);
+  Result<PumpCondition> condition = PumpConditionFromName(row.condition);
   if (!condition.ok()) return Status::InvalidArgument(condition.status().message());
 
   PumpCardResult out;
@@ -101,6 +101,8 @@ Result<PumpCardResult> PumpCardFromRow(const PumpCardRow& row) {
     out.points[k].position_m = static_cast<double>(position) / 1000;
   }
   return out;
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

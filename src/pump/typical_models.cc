@@ -1,11 +1,11 @@
 // Typical pump models of the named conditions, and the pump card input of
 // a simulated card.
-#include "api.h"
+#include "platform/guarded.h"
 #include "tervolin/pump_card.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 
-Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m) {
+Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m) try {
   PumpModel m;
   switch (condition) {
     case PumpCondition::kFull:
@@ -41,6 +41,8 @@ Result<PumpModel> TypicalPumpModel(PumpCondition condition, double rod_length_m)
       break;
   }
   return Status::InvalidArgument("no typical model for this condition");
+} catch (...) {
+  return CaughtStatus("pump card");
 }
 
 PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const SimulatedCard& card) {
@@ -61,4 +63,4 @@ PumpCardInput PumpCardInputFromSimulation(const SimulationInput& well, const Sim
   return in;
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

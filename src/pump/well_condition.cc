@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "api.h"
+#include "platform/guarded.h"
 
-namespace tervolin::pump {
+namespace tervolin {
 namespace {
 
 using C = PumpCondition;
@@ -48,6 +48,113 @@ double Median(std::vector<double> v) {
   return v[mid];
 }
 
+Status CheckOptions(const WellConditionOptions& o) {
+  if (o.window_s <= 0) return Status::InvalidArgument("window_s is not above 0");
+  if (o.silence_s < 0) return Status::InvalidArgument("silence_s is negative");
+  if (!std::isfinite(o.min_confidence)) {
+    return Status::InvalidArgument("min_confidence is not a finite number");
+  }
+  return Status::Ok();
+}
+
+// a - b, saturating rather than overflowing on clocks far apart.
+int64_t SaturatingMinus(int64_t a, int64_t b) {
+  int64_t d;
+  if (__builtin_sub_overflow(a, b, &d)) return a > b ? INT64_MAX : INT64_MIN;
+  return d;
+}
+
+bool Confident(const WellCardCondition& c, const WellConditionOptions& o) {
+  return c.condition != C::kUnknown && std::isfinite(c.confidence) &&
+         c.confidence >= o.min_confidence;
+}
+
+// The newest card's age, the usual interval between the period's cards
+// (their median gap) and whether the well has been silent longer than it.
+void FillTiming(std::span<const WellCardCondition> period, int64_t newest,
+                const WellConditionOptions& o, WellConditionSummary* out) {
+  out->last_card_s = newest;
+  out->last_card_age_s = SaturatingMinus(o.now_s, newest);
+  if (period.size() > 1) {
+    std::vector<int64_t> gaps;
+    for (size_t k = 1; k < period.size(); ++k) {
+      gaps.push_back(SaturatingMinus(period[k].time_s, period[k - 1].time_s));
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    out->usual_interval_s = gaps[gaps.size() / 2];
+  }
+  out->no_data = SaturatingMinus(out->last_card_age_s, o.silence_s) > out->usual_interval_s;
+}
+
+// The fillage's trend over the period: the median of its first third
+// and of its last.
+void FillFillageTrend(std::span<const WellCardCondition> period, WellConditionSummary* out) {
+  std::vector<double> fills;
+  for (const WellCardCondition& c : period) {
+    if (std::isfinite(c.fillage) && c.fillage >= 0) fills.push_back(c.fillage);
+  }
+  if (fills.empty()) return;
+  const size_t third = std::max<size_t>(1, fills.size() / 3);
+  out->fillage_start =
+      Median(std::vector<double>(fills.begin(), fills.begin() + static_cast<long>(third)));
+  out->fillage_end =
+      Median(std::vector<double>(fills.end() - static_cast<long>(third), fills.end()));
+}
+
+using Counts = std::array<int, kSeverity.size() + 1>;  // confident calls by Rank
+
+// The leading condition from the counts of confident calls: the most
+// called (the more severe on a tie), the incomplete-fill family as one
+// against the rest. False when there is no confident call.
+bool FillLeading(const Counts& counts, WellConditionSummary* out) {
+  size_t best = kSeverity.size();
+  for (size_t r = 0; r < kSeverity.size(); ++r) {
+    if (counts[r] > 0 && (best == kSeverity.size() || counts[r] > counts[best])) best = r;
+  }
+  if (best == kSeverity.size()) return false;
+  out->fluid_pound_count = counts[Rank(C::kFluidPound)];
+  out->gas_interference_count = counts[Rank(C::kGasInterference)];
+  out->incomplete_fill_count = out->fluid_pound_count + out->gas_interference_count;
+  int outside = 0;  // the most calls of a condition outside the family
+  for (size_t r = 0; r < kSeverity.size(); ++r) {
+    if (!InFamily(kSeverity[r].first)) outside = std::max(outside, counts[r]);
+  }
+  out->incomplete_fill_leads = out->incomplete_fill_count > outside;
+  if (out->incomplete_fill_leads) {
+    const bool pound = out->fluid_pound_count >= out->gas_interference_count;
+    out->leading = pound ? C::kFluidPound : C::kGasInterference;
+    out->leading_count = pound ? out->fluid_pound_count : out->gas_interference_count;
+  } else {
+    out->leading = kSeverity[best].first;
+    out->leading_count = counts[best];
+  }
+  return true;
+}
+
+// The run of the leading condition (or family) back from the newest
+// confident call, the changes between successive confident calls, and
+// whether the calls flip-flop.
+void FillRun(std::span<const WellCardCondition> period, const WellConditionOptions& o,
+             WellConditionSummary* out) {
+  auto same = [&](C c) { return out->incomplete_fill_leads ? InFamily(c) : c == out->leading; };
+  bool in_run = true;
+  const WellCardCondition* before = nullptr;
+  for (size_t k = period.size(); k-- > 0;) {
+    if (!Confident(period[k], o)) continue;
+    if (before != nullptr && Group(period[k].condition) != Group(before->condition)) ++out->changes;
+    before = &period[k];
+    if (!in_run) continue;
+    if (!same(period[k].condition)) {
+      in_run = false;
+      continue;
+    }
+    out->since_s = period[k].time_s;
+  }
+  const int lead_calls =
+      out->incomplete_fill_leads ? out->incomplete_fill_count : out->leading_count;
+  out->flip_flopping = out->changes >= 3 && lead_calls < 0.8 * out->confident_cards;
+}
+
 }  // namespace
 
 int PumpConditionSeverity(C condition) {
@@ -56,12 +163,8 @@ int PumpConditionSeverity(C condition) {
 }
 
 Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCondition> cards,
-                                                    const WellConditionOptions& o) {
-  if (o.window_s <= 0) return Status::InvalidArgument("window_s is not above 0");
-  if (o.silence_s < 0) return Status::InvalidArgument("silence_s is negative");
-  if (!std::isfinite(o.min_confidence)) {
-    return Status::InvalidArgument("min_confidence is not a finite number");
-  }
+                                                    const WellConditionOptions& o) try {
+  if (Status s = CheckOptions(o); !s.ok()) return s;
   WellConditionSummary out;
   if (cards.empty()) return out;
 
@@ -78,88 +181,19 @@ Result<WellConditionSummary> SummarizeWellCondition(std::span<const WellCardCond
   const std::span<const WellCardCondition> period(first, sorted.end());
 
   out.window_cards = static_cast<int>(period.size());
-  out.last_card_s = newest;
-  // Ages and gaps saturate rather than overflow on clocks far apart.
-  auto minus = [](int64_t a, int64_t b) {
-    int64_t d;
-    if (__builtin_sub_overflow(a, b, &d)) return a > b ? INT64_MAX : INT64_MIN;
-    return d;
-  };
-  out.last_card_age_s = minus(o.now_s, newest);
-  if (period.size() > 1) {
-    std::vector<int64_t> gaps;
-    for (size_t k = 1; k < period.size(); ++k) {
-      gaps.push_back(minus(period[k].time_s, period[k - 1].time_s));
-    }
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
-    out.usual_interval_s = gaps[gaps.size() / 2];
-  }
-  out.no_data = minus(out.last_card_age_s, o.silence_s) > out.usual_interval_s;
-
-  auto confident = [&](const WellCardCondition& c) {
-    return c.condition != C::kUnknown && std::isfinite(c.confidence) &&
-           c.confidence >= o.min_confidence;
-  };
-  std::array<int, kSeverity.size() + 1> counts{};
+  FillTiming(period, newest, o, &out);
+  Counts counts{};
   for (const WellCardCondition& c : period) {
-    if (!confident(c)) continue;
+    if (!Confident(c, o)) continue;
     ++out.confident_cards;
     ++counts[Rank(c.condition)];
   }
-  // The fillage's trend over the period.
-  std::vector<double> fills;
-  for (const WellCardCondition& c : period) {
-    if (std::isfinite(c.fillage) && c.fillage >= 0) fills.push_back(c.fillage);
-  }
-  if (!fills.empty()) {
-    const size_t third = std::max<size_t>(1, fills.size() / 3);
-    out.fillage_start = Median(std::vector<double>(fills.begin(), fills.begin() + static_cast<long>(third)));
-    out.fillage_end = Median(std::vector<double>(fills.end() - static_cast<long>(third), fills.end()));
-  }
-
-  size_t best = kSeverity.size();
-  for (size_t r = 0; r < kSeverity.size(); ++r) {
-    if (counts[r] > 0 && (best == kSeverity.size() || counts[r] > counts[best])) best = r;
-  }
-  if (best == kSeverity.size()) return out;
-  out.fluid_pound_count = counts[Rank(C::kFluidPound)];
-  out.gas_interference_count = counts[Rank(C::kGasInterference)];
-  out.incomplete_fill_count = out.fluid_pound_count + out.gas_interference_count;
-  int outside = 0;  // the most calls of a condition outside the family
-  for (size_t r = 0; r < kSeverity.size(); ++r) {
-    if (!InFamily(kSeverity[r].first)) outside = std::max(outside, counts[r]);
-  }
-  out.incomplete_fill_leads = out.incomplete_fill_count > outside;
-  if (out.incomplete_fill_leads) {
-    const bool pound = out.fluid_pound_count >= out.gas_interference_count;
-    out.leading = pound ? C::kFluidPound : C::kGasInterference;
-    out.leading_count = pound ? out.fluid_pound_count : out.gas_interference_count;
-  } else {
-    out.leading = kSeverity[best].first;
-    out.leading_count = counts[best];
-  }
-  auto same = [&](C c) {
-    return out.incomplete_fill_leads ? InFamily(c) : c == out.leading;
-  };
-
-  // The run of the leading condition (or family) back from the newest
-  // confident call, and the changes between successive confident calls.
-  bool in_run = true;
-  const WellCardCondition* before = nullptr;
-  for (size_t k = period.size(); k-- > 0;) {
-    if (!confident(period[k])) continue;
-    if (before != nullptr && Group(period[k].condition) != Group(before->condition)) ++out.changes;
-    before = &period[k];
-    if (!in_run) continue;
-    if (!same(period[k].condition)) {
-      in_run = false;
-      continue;
-    }
-    out.since_s = period[k].time_s;
-  }
-  const int lead_calls = out.incomplete_fill_leads ? out.incomplete_fill_count : out.leading_count;
-  out.flip_flopping = out.changes >= 3 && lead_calls < 0.8 * out.confident_cards;
+  FillFillageTrend(period, &out);
+  if (!FillLeading(counts, &out)) return out;
+  FillRun(period, o, &out);
   return out;
+} catch (...) {
+  return CaughtStatus("well's condition");
 }
 
-}  // namespace tervolin::pump
+}  // namespace tervolin

@@ -8,6 +8,8 @@
 
 #include "platform/gbk.h"
 #include "storage/batch_writer.h"
+#include "storage/card_loading_codec.h"
+#include "storage/schema.h"
 #include "storage/store_rows.h"
 
 namespace tervolin {
@@ -21,30 +23,6 @@ std::vector<std::string> FirstTexts(const DbRows& rows) {
   }
   return out;
 }
-
-struct ReadIndex {
-  const char* key;  // lower case, as the catalogues are read
-  const char* name;
-  const char* create;
-};
-
-// The viewer's read indexes, by name; a database made before them lacks them.
-constexpr ReadIndex kReadIndexes[] = {
-    {"pumpcard_rq", "PumpCard_RQ", "CREATE INDEX IF NOT EXISTS PumpCard_RQ ON PumpCard (RQ)"},
-    {"pumpcard_figures", "PumpCard_Figures",
-     "CREATE INDEX IF NOT EXISTS PumpCard_Figures ON PumpCard (ID, RQ, Condition, Confidence, "
-     "Fillage, Displacement, FluidLoad, NetStroke)"},
-};
-
-constexpr char kPumpTablePostgres[] =
-    "CREATE TABLE IF NOT EXISTS PumpCard (ID text NOT NULL, RQ text NOT NULL, "
-    "GrossStroke double precision, NetStroke double precision, Fillage double "
-    "precision, FluidLoad double precision, Displacement double precision, Condition "
-    "text, Confidence double precision, PointCount integer, p text, UNIQUE (ID, RQ))";
-constexpr char kPumpTableSqlite[] =
-    "CREATE TABLE IF NOT EXISTS PumpCard (ID TEXT NOT NULL, RQ TEXT NOT NULL, "
-    "GrossStroke REAL, NetStroke REAL, Fillage REAL, FluidLoad REAL, Displacement "
-    "REAL, Condition TEXT, Confidence REAL, PointCount INTEGER, p TEXT, UNIQUE (ID, RQ))";
 
 // What of table PumpCard is there: the table, a unique index on (ID, RQ)
 // that keeps one row per card, and the read indexes by name.
@@ -106,16 +84,21 @@ Status BatchWriter::CheckPumpTable(bool add_missing) {
   if (Status s = db_->Connect(); !s.ok()) {
     return Failed("cannot connect to the database pDb names", s);
   }
+  const DbProvider provider = db_->info().provider;
   const PumpTableFound found = LookPumpTable(*db_);
-  std::vector<const ReadIndex*> absent;
-  for (const ReadIndex& i : kReadIndexes) {
-    if (!found.named.count(i.key)) absent.push_back(&i);
+  // The schema's indexes (the viewer's reads) by name; a database made
+  // before them lacks them.
+  std::vector<SchemaIndex> absent;
+  for (SchemaIndex& i : IndexStatements(provider, "PumpCard")) {
+    std::string key = i.name;
+    std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+    if (!found.named.count(key)) absent.push_back(std::move(i));
   }
   if (!found.table) schema_.missing.push_back("table PumpCard");
   if (!found.index) schema_.missing.push_back("unique index PumpCard (ID, RQ)");
   // A table made here gets them too; only an existing table's are named.
   if (found.table) {
-    for (const ReadIndex* i : absent) schema_.missing.push_back(std::string("index ") + i->name);
+    for (const SchemaIndex& i : absent) schema_.missing.push_back("index " + i.name);
   }
   if (found.table && found.index && absent.empty()) return Status::Ok();
   if (!add_missing) {
@@ -123,12 +106,13 @@ Status BatchWriter::CheckPumpTable(bool add_missing) {
     return Status::Ok();
   }
   Status made = Status::Ok();
-  if (!found.table) made = db_->Run(postgres_ ? kPumpTablePostgres : kPumpTableSqlite);
+  if (!found.table) made = db_->Run(TableStatement(provider, "PumpCard"));
   if (made.ok() && found.table && !found.index) {
+    // An older table without the key the schema's table has.
     made = db_->Run("CREATE UNIQUE INDEX IF NOT EXISTS PumpCard_ID_RQ ON PumpCard (ID, RQ)");
   }
-  for (const ReadIndex* i : absent) {
-    if (made.ok()) made = db_->Run(i->create);
+  for (const SchemaIndex& i : absent) {
+    if (made.ok()) made = db_->Run(i.statement);
   }
   if (made.ok()) {
     schema_.added = schema_.missing;
@@ -153,7 +137,7 @@ void BatchWriter::CheckLoadingTable(bool add_missing) {
   if (present()) return;
   const std::string what = "table CardLoading";
   schema_.missing.push_back(what);
-  const bool made = add_missing && db_->Run(CardLoadingTableSql(postgres_)).ok() && present();
+  const bool made = add_missing && db_->Run(TableStatement(db_->info().provider, "CardLoading")).ok() && present();
   if (made) {
     schema_.added.push_back(what);
   } else {
@@ -162,15 +146,12 @@ void BatchWriter::CheckLoadingTable(bool add_missing) {
 }
 
 Status BatchWriter::ReplaceLoadingRow(const CardLoadingRow& row) {
-  const StoreRow store = CardLoadingStoreRow(row);
-  std::vector<std::string> values;
-  values.reserve(store.values.size());
-  for (const CString& v : store.values) values.push_back(GbkToUtf8(v.str()));
+  const std::vector<std::string> values = LoadingValues(row);
   if (Status s = db_->Run("DELETE FROM CardLoading WHERE ID = ? AND RQ = ?", {values[0], values[1]});
       !s.ok()) {
     return Failed("cannot replace the card's loading row", s);
   }
-  if (Status s = db_->Run(GbkToUtf8(CardLoadingStore().insert.str()), values); !s.ok()) {
+  if (Status s = db_->Run(CardLoadingInsertSql(), values); !s.ok()) {
     return Failed("cannot store the card's loading row", s);
   }
   return Status::Ok();

@@ -8,6 +8,7 @@
 
 #include "platform/gbk.h"
 #include "storage/batch_lookup.h"
+#include "storage/pump_card_codec.h"
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
 
@@ -20,25 +21,20 @@ constexpr size_t kCardsPerStatement = 100;
 constexpr char kFigureOfCard[] = "SELECT ID AS w FROM Figure WHERE ID = ? AND RQ = ?";
 constexpr char kDeletePump[] = "DELETE FROM PumpCard WHERE ID = ? AND RQ = ?";
 
-std::vector<std::string> Utf8Values(const std::vector<CString>& values) {
-  std::vector<std::string> texts;
-  texts.reserve(values.size());
-  for (const CString& v : values) texts.push_back(GbkToUtf8(v.str()));
-  return texts;
-}
 
 // The pump card's row stored unless one of its key is there; a row
 // another host stored meanwhile fails (PostgreSQL has spoiled the
 // transaction by then).
 Status StorePumpIfAbsent(DbSession& session, const PumpCardRow& pump) {
-  const StoreRow row = PumpCardStoreRow(pump);
+  const std::vector<std::string> values = BatchWriter::PumpValues(pump);
   DbRows rows;
-  if (Status s = session.Query(GbkToUtf8(PumpCardStore().lookup.str()), Utf8Values(row.key), &rows);
+  if (Status s = session.Query("SELECT ID FROM PumpCard WHERE RQ = ? AND ID = ?",
+                               {values[1], values[0]}, &rows);
       !s.ok()) {
     return Failed("cannot store the pump card", s);
   }
-  if (!rows.rows.empty() || !row.insertable) return Status::Ok();
-  Status s = session.Run(GbkToUtf8(PumpCardStore().insert.str()), Utf8Values(row.values));
+  if (!rows.rows.empty()) return Status::Ok();
+  Status s = session.Run(PumpCardInsertSql(), values);
   return s.ok() ? s : Failed("cannot store the pump card", s);
 }
 
@@ -179,15 +175,11 @@ Status BatchWriter::ReplacePumpCards(const std::vector<const CardToWrite*>& card
     const Key& key = *keys[i];
     const bool replace = cards[i]->replace_pump;
     if (!replace && (pumps.count(key) > 0 || written.count(key) > 0)) continue;
-    std::vector<std::string> values;
     const CardToWrite::Encoded& encoded = cards[i]->encoded;
-    if (encoded.made && !encoded.pump.empty()) {
-      values = encoded.pump;  // made beforehand on the caller's workers
-    } else {
-      StoreRow row = PumpCardStoreRow(*cards[i]->pump);
-      if (!row.insertable) continue;
-      values = Utf8Values(row.values);
-    }
+    // Made beforehand on the caller's workers, or here.
+    std::vector<std::string> values = encoded.made && !encoded.pump.empty()
+                                          ? encoded.pump
+                                          : PumpValues(*cards[i]->pump);
     if (auto at = written.find(key); at != written.end()) {
       rows[at->second] = std::move(values);  // as one after the other leaves it
       continue;
@@ -200,7 +192,7 @@ Status BatchWriter::ReplacePumpCards(const std::vector<const CardToWrite*>& card
     written.emplace(key, rows.size());
     rows.push_back(std::move(values));
   }
-  return InsertRows(PumpCardStore(), rows,
+  return InsertRows(Which::kDb, PumpCardInsertSql(), rows,
                     "another host stored some of the batch's pump cards meanwhile",
                     "cannot store the batch's pump cards");
 }

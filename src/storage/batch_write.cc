@@ -6,6 +6,8 @@
 
 #include "platform/gbk.h"
 #include "storage/batch_lookup.h"
+#include "storage/card_loading_codec.h"
+#include "storage/pump_card_codec.h"
 #include "storage/store_rows.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
@@ -17,6 +19,15 @@ namespace {
 // Rows per insert: well inside every backend's limit of bound values.
 constexpr size_t kRowsPerInsert = 100;
 
+// A store's one-row insert (GBK, as the exports run it) in UTF-8, made
+// once per table.
+const std::string& Utf8Insert(const StoreTable& table) {
+  static const std::string packets = GbkToUtf8(PacketStore().insert.str());
+  static const std::string figures = GbkToUtf8(FigureStore().insert.str());
+  static const std::string curves = GbkToUtf8(CurveStore().insert.str());
+  return &table == &PacketStore() ? packets : &table == &FigureStore() ? figures : curves;
+}
+
 }  // namespace
 
 // What of a batch's keys the tables hold, looked up under its lock.
@@ -27,11 +38,15 @@ struct BatchWriter::Stored {
 // The rows to insert, per table, in the order they are inserted.
 struct BatchWriter::Plan {
   struct Table {
-    const StoreTable* table;
+    Which which;
+    const std::string* insert;  // the one-row insert
     std::vector<std::vector<std::string>> rows;
   };
-  Table packets{&PacketStore(), {}}, figures{&FigureStore(), {}}, pumps{&PumpCardStore(), {}},
-      loadings{&CardLoadingStore(), {}}, curves{&CurveStore(), {}};
+  Table packets{Which::kDb, &Utf8Insert(PacketStore()), {}},
+      figures{Which::kDb, &Utf8Insert(FigureStore()), {}},
+      pumps{Which::kDb, &PumpCardInsertSql(), {}},
+      loadings{Which::kDb, &CardLoadingInsertSql(), {}},
+      curves{Which::kDba, &Utf8Insert(CurveStore()), {}};
   std::vector<CardToWrite::Encoded> own;  // of cards that came without
 };
 
@@ -143,11 +158,10 @@ BatchWriter::Plan BatchWriter::PlanInserts(const std::vector<const CardToWrite*>
   return plan;
 }
 
-const std::string& BatchWriter::InsertText(const StoreTable& table, size_t rows) {
-  auto [at, added] = insert_texts_.try_emplace({&table, rows});
+const std::string& BatchWriter::InsertText(const std::string& one, size_t rows) {
+  auto [at, added] = insert_texts_.try_emplace({&one, rows});
   if (added) {
     // The one-row insert ("... VALUES (?, ...)") with more tuples.
-    const std::string one = GbkToUtf8(table.insert.str());
     const size_t values = one.rfind("VALUES ");
     const std::string tuple = one.substr(values + 7);
     std::string out = one;
@@ -157,9 +171,10 @@ const std::string& BatchWriter::InsertText(const StoreTable& table, size_t rows)
   return at->second;
 }
 
-Status BatchWriter::InsertRows(const StoreTable& table, std::vector<std::vector<std::string>>& rows,
+Status BatchWriter::InsertRows(Which which, const std::string& one,
+                               std::vector<std::vector<std::string>>& rows,
                                const char* duplicate_why, const char* failed_why) {
-  DbSession& session = SessionOf(table.connection);
+  DbSession& session = SessionOf(which);
   std::vector<std::string> params;
   for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
     const size_t to = std::min(rows.size(), from + kRowsPerInsert);
@@ -167,7 +182,7 @@ Status BatchWriter::InsertRows(const StoreTable& table, std::vector<std::vector<
     for (size_t r = from; r < to; ++r) {
       for (std::string& v : rows[r]) params.push_back(std::move(v));
     }
-    const Status s = session.Run(InsertText(table, to - from), params);
+    const Status s = session.Run(InsertText(one, to - from), params);
     if (s.code() == ErrorCode::kAlreadyExists) return Status::AlreadyExists(duplicate_why);
     if (!s.ok()) return Failed(failed_why, s);
   }
@@ -176,7 +191,7 @@ Status BatchWriter::InsertRows(const StoreTable& table, std::vector<std::vector<
 
 Status BatchWriter::RunInserts(Plan& plan) {
   for (Plan::Table* t : {&plan.packets, &plan.figures, &plan.pumps, &plan.loadings, &plan.curves}) {
-    Status s = InsertRows(*t->table, t->rows,
+    Status s = InsertRows(t->which, *t->insert, t->rows,
                           "another host stored some of the batch's rows meanwhile",
                           "the batch's insert failed");
     if (!s.ok()) return s;

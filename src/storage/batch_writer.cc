@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "platform/gbk.h"
+#include "storage/card_loading_codec.h"
 #include "storage/card_text.h"
 #include "storage/jingcs_row.h"
+#include "storage/pump_card_codec.h"
 #include "storage/row_source.h"
 #include "storage/storage.h"
 #include "storage/store_rows.h"
@@ -61,9 +63,21 @@ void BatchWriter::EncodeRows(const CardToWrite& c, CardToWrite::Encoded* out) {
     out->figure = Utf8Values(FigureInsertValues(c.card, &points));
     out->curve = Utf8Values(CurveInsertValues(c.card, &points));
   }
-  if (c.pump) out->pump = Utf8Values(PumpCardStoreRow(*c.pump).values);
-  if (c.loading) out->loading = Utf8Values(CardLoadingStoreRow(*c.loading).values);
+  if (c.pump) out->pump = PumpValues(*c.pump);
+  if (c.loading) out->loading = LoadingValues(*c.loading);
   out->made = true;
+}
+
+std::vector<std::string> BatchWriter::PumpValues(const PumpCardRow& row) {
+  std::vector<std::string> values = PumpCardValues(row);
+  for (const size_t text : {0, 1, 7}) values[text] = AsStored(values[text]);  // ID, RQ, Condition
+  return values;
+}
+
+std::vector<std::string> BatchWriter::LoadingValues(const CardLoadingRow& row) {
+  std::vector<std::string> values = CardLoadingValues(row);
+  for (const size_t text : {0, 1, 14}) values[text] = AsStored(values[text]);  // ID, RQ, Assumed
+  return values;
 }
 
 BatchWriter::BatchWriter(const CString& pdb, const CString& pdba) {

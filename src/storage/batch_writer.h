@@ -49,7 +49,7 @@ class BatchWriter {
   using KeySet = std::unordered_set<Key, KeyHash>;
   // Statements made once per table and size.
   using ProbeTexts = std::map<std::tuple<const Lookup*, size_t>, std::string>;
-  using InsertTexts = std::map<std::pair<const StoreTable*, size_t>, std::string>;
+  using InsertTexts = std::map<std::pair<const std::string*, size_t>, std::string>;
 
   // pDb and pDba as GBK connection texts.
   BatchWriter(const CString& pdb, const CString& pdba);
@@ -77,6 +77,10 @@ class BatchWriter {
 
   // The values of the card's rows (UTF-8), as WriteBatch binds them.
   static void EncodeRows(const CardToWrite& card, CardToWrite::Encoded* out);
+  // A pump card's and a loading row's values (their codecs' texts as the
+  // database holds them, see AsStored).
+  static std::vector<std::string> PumpValues(const PumpCardRow& row);
+  static std::vector<std::string> LoadingValues(const CardLoadingRow& row);
 
   // A card's keys as the database holds them, made once per batch.
   struct CardKeys {
@@ -123,8 +127,10 @@ class BatchWriter {
                    const std::vector<size_t>& storable, const std::vector<CardKeys>& keys,
                    const Stored& stored, std::vector<CardWritten>* written) const;
   Status RunInserts(Plan& plan);
-  Status InsertRows(const StoreTable& table, std::vector<std::vector<std::string>>& rows,
-                    const char* duplicate_why, const char* failed_why);
+  // Rows by multi-row inserts of the one-row insert `one` on which's database.
+  Status InsertRows(Which which, const std::string& one,
+                    std::vector<std::vector<std::string>>& rows, const char* duplicate_why,
+                    const char* failed_why);
 
   // UpdateAnalyses' steps.
   Result<std::vector<char>> FindFigures(const std::vector<const CardToWrite*>& cards,
@@ -144,7 +150,7 @@ class BatchWriter {
   // Deletes the rows stored under the card's well and time (its test
   // time plain and padded), inside the caller's transaction.
   Status DeleteCardRows(const CardKeys& keys);
-  const std::string& InsertText(const StoreTable& table, size_t rows);
+  const std::string& InsertText(const std::string& one, size_t rows);
 
   DbSettings settings_;  // the GBK texts, for WriteOne
   std::unique_ptr<DbSession> db_, dba_;  // dba_ null when pDba names pDb's database

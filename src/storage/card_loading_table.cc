@@ -56,20 +56,4 @@ StoreRow CardLoadingStoreRow(const CardLoadingRow& row) {
           true};
 }
 
-const char* CardLoadingTableSql(bool postgres) {
-  return postgres
-             ? "CREATE TABLE IF NOT EXISTS CardLoading (ID text NOT NULL, RQ text NOT NULL, "
-               "GoodmanLoading double precision, GoodmanTaper integer, BottomMinLoad double "
-               "precision, CompressionLength double precision, PolishedRodPower double precision, "
-               "PumpPower double precision, IntakePressure double precision, FluidLevel double "
-               "precision, DepthToFluid double precision, PeakTorque double precision, "
-               "GearboxLoading double precision, CounterbalanceChange double precision, Assumed "
-               "text, UNIQUE (ID, RQ))"
-             : "CREATE TABLE IF NOT EXISTS CardLoading (ID TEXT NOT NULL, RQ TEXT NOT NULL, "
-               "GoodmanLoading REAL, GoodmanTaper INTEGER, BottomMinLoad REAL, CompressionLength "
-               "REAL, PolishedRodPower REAL, PumpPower REAL, IntakePressure REAL, FluidLevel REAL, "
-               "DepthToFluid REAL, PeakTorque REAL, GearboxLoading REAL, CounterbalanceChange "
-               "REAL, Assumed TEXT, UNIQUE (ID, RQ))";
-}
-
 }  // namespace tervolin

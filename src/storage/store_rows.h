@@ -30,10 +30,9 @@ const StoreTable& PumpCardStore();
 StoreRow PumpCardStoreRow(const PumpCardRow& row);
 
 // Table CardLoading on pDb: a card's loading row, stored with its pump
-// card; the statement that makes the table on either backend.
+// card.
 const StoreTable& CardLoadingStore();
 StoreRow CardLoadingStoreRow(const CardLoadingRow& row);
-const char* CardLoadingTableSql(bool postgres);
 
 // Whether a well name and packet time may key rows at all (no well " ",
 // every time byte in range); where not, no store does anything.

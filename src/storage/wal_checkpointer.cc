@@ -41,7 +41,7 @@ WalCheckpointer::WalCheckpointer(sqlite3* db, std::string wal_path, long long lo
 
 WalCheckpointer::~WalCheckpointer() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -52,7 +52,7 @@ WalCheckpointer::~WalCheckpointer() {
 
 void WalCheckpointer::Committed() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     ++asked_;
   }
   wake_.notify_one();
@@ -64,23 +64,27 @@ void WalCheckpointer::BoundLog(int timeout_ms) {
   // needs no wait, however far behind the thread is.
   struct stat st {};
   if (stat(wal_path_.c_str(), &st) != 0 || st.st_size <= log_limit_bytes_) return;
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   const unsigned long long wanted = ++asked_;
   wake_.notify_one();
-  done_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                 [&] { return stopping_ || runs_ >= wanted; });
+  lock.WaitFor(done_, std::chrono::milliseconds(timeout_ms),
+               [&]() TERVOLIN_NO_THREAD_SAFETY_ANALYSIS {  // mutex_ held (MutexLock::WaitFor)
+                 return stopping_ || runs_ >= wanted;
+               });
 }
 
 void WalCheckpointer::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || asked_ > runs_; });
+    lock.Wait(wake_, [&]() TERVOLIN_NO_THREAD_SAFETY_ANALYSIS {  // mutex_ held (MutexLock::Wait)
+      return stopping_ || asked_ > runs_;
+    });
     if (stopping_) return;
     const unsigned long long run = asked_;
-    lock.unlock();
+    lock.Unlock();
     // Passive: never waits for the writer or a reader, copies what it can.
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    lock.lock();
+    lock.Lock();
     runs_ = run;
     done_.notify_all();
   }

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tervolin/thread_annotations.h"
+
 struct sqlite3;
 
 namespace tervolin {
@@ -33,24 +35,26 @@ class WalCheckpointer {
   long long log_limit_bytes() const { return log_limit_bytes_; }
 
   // The writer committed: copy the log back soon.
-  void Committed();
+  void Committed() TERVOLIN_EXCLUDES(mutex_);
 
   // Before the writer's next transaction: when the log file is larger
   // than the limit, waits (at most timeout_ms) for one checkpoint run
   // started now, which copies all that no reader still needs.
-  void BoundLog(int timeout_ms);
+  void BoundLog(int timeout_ms) TERVOLIN_EXCLUDES(mutex_);
 
  private:
   WalCheckpointer(sqlite3* db, std::string wal_path, long long log_limit_bytes);
-  void Run();
+  void Run() TERVOLIN_EXCLUDES(mutex_);
 
   sqlite3* db_;
   const std::string wal_path_;
   const long long log_limit_bytes_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_, done_;
-  bool stopping_ = false;
-  unsigned long long asked_ = 0, runs_ = 0;  // requests made, the last one a run began with
+  bool stopping_ TERVOLIN_GUARDED_BY(mutex_) = false;
+  // Requests made, the last one a run began with.
+  unsigned long long asked_ TERVOLIN_GUARDED_BY(mutex_) = 0;
+  unsigned long long runs_ TERVOLIN_GUARDED_BY(mutex_) = 0;
   std::thread thread_;
 };
 

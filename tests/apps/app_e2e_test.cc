@@ -312,6 +312,25 @@ TEST(SmallCommands, DecodeAndWellAnswerAsTheExportsDo) {
   }
 }
 
+// A well that neither JingCS nor GT.cfg names any more is still known by
+// its stored cards, whatever the script of its name.
+TEST(SmallCommands, AWellKnownOnlyByItsCardsIsFoundWhateverItsName) {
+  TestField field;
+  ASSERT_FALSE(HasFailure());
+  field.Write("wells.csv", WellsCsv({"井1", "W2"}));
+  ASSERT_EQ(field.Run({"wells", "import", "wells.csv"}).code, 0);
+  field.Write("cards.cap", FormatCaptureBinary(Cards({0x0105, 0x0106}, 2)));
+  ASSERT_EQ(field.Run({"ingest", "cards.cap"}).code, 0);
+  ASSERT_TRUE(field.db().Execute("DELETE FROM JingCS").ok());
+  field.Write("GT.cfg", "0\r\n");
+  for (const std::string well : {"井1", "W2"}) {
+    SCOPED_TRACE(well);
+    CommandRun run = field.Run({"well", well});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, well + "\ncondition: ")) << run.out << run.err;
+  }
+}
+
 // tervolin well and export say the well's condition over its recent
 // stored cards; a well without pump cards has no data.
 TEST(SmallCommands, WellAndExportShowTheConditionOverTheRecentCards) {

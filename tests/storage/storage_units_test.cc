@@ -12,10 +12,12 @@
 #include <iomanip>
 
 #include "interface/library.h"
+#include "platform/gbk.h"
 #include "storage/card_text.h"
 #include "storage/db_backend.h"
 #include "storage/db_error.h"
 #include "storage/hex.h"
+#include "storage/schema.h"
 #include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
@@ -421,3 +423,57 @@ TEST_F(StorageSettings, MissingSqliteFileIsAFailedConnectAndStaysMissing) {
 
 }  // namespace
 }  // namespace tervolin::testing
+
+namespace tervolin {
+namespace {
+
+// Every table's statement is found in each backend's file, comments left
+// out, and the writer's PumpCard indexes by the names the file gives them.
+TEST(StorageSchema, TablesAndIndexesOfTheSchemaFiles) {
+  for (const DbProvider provider : {DbProvider::kSqlite, DbProvider::kPostgres}) {
+    SCOPED_TRACE(provider == DbProvider::kSqlite ? "sqlite.sql" : "postgresql.sql");
+    for (const char* table : {"JingCS", "dly", "Figure", "GTCureData", "PumpCard", "CardLoading"}) {
+      const std::string& sql = TableStatement(provider, table);
+      EXPECT_EQ(sql.rfind(std::string("CREATE TABLE IF NOT EXISTS ") + table + " (", 0), 0u)
+          << table << ": " << sql;
+      EXPECT_EQ(sql.find("--"), std::string::npos) << sql;
+      EXPECT_EQ(sql.back(), ')') << sql;
+    }
+    EXPECT_EQ(TableStatement(provider, "pumpcard"), TableStatement(provider, "PumpCard"));
+    EXPECT_TRUE(TableStatement(provider, "Pump").empty());
+    std::vector<std::string> names;
+    for (const SchemaIndex& i : IndexStatements(provider, "PumpCard")) {
+      names.push_back(i.name);
+      EXPECT_TRUE(i.statement.rfind("CREATE INDEX IF NOT EXISTS " + i.name + "\n", 0) == 0 ||
+                  i.statement.rfind("CREATE INDEX IF NOT EXISTS " + i.name + " ", 0) == 0)
+          << i.statement;
+    }
+    EXPECT_THAT(names, ::testing::ElementsAre("PumpCard_RQ", "PumpCard_Figures"));
+  }
+}
+
+// The one conversion of a data-access error into a Status gives the code
+// a caller branches on; the text stays the boxes' text in UTF-8.
+TEST(StorageErrorText, ErrorsBecomeTheStatusCodesCallersBranchOn) {
+  const struct {
+    DbError error;
+    ErrorCode code;
+  } cases[] = {
+      {{kDbConnectFailed, "no server"}, ErrorCode::kUnavailable},
+      {{kDbConnectionLost, {}}, ErrorCode::kUnavailable},
+      {{kDbDuplicateKey, "UNIQUE constraint failed"}, ErrorCode::kAlreadyExists},
+      {{kDbStatementFailed, "database is locked", true}, ErrorCode::kBusy},
+      {{kDbStatementFailed, "no such table: x"}, ErrorCode::kDatabase},
+      {{kDbNoSuchColumn, {}}, ErrorCode::kDatabase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error.detail);
+    const Status s = StatusOfDbError(c.error);
+    EXPECT_EQ(s.code(), c.code);
+    std::string text = GbkToUtf8(ErrorText(c.error).str());
+    EXPECT_EQ(s.message(), text);
+  }
+}
+
+}  // namespace
+}  // namespace tervolin

@@ -55,7 +55,11 @@ export async function startViewer({ byCommand = false, story = false, args: serv
   }
   // Under timeout(1), so that the server ends by itself even when this
   // process is killed before it could stop it; timeout passes SIGINT on.
-  const child = spawn("timeout", ["-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0", ...serveArgs],
+  // --foreground: otherwise timeout sends the signal to the server and
+  // again to its process group, and on a loaded machine the second one
+  // can arrive after the server has stopped and restored its signal mask,
+  // ending it by SIGINT instead of its exit code.
+  const child = spawn("timeout", ["--foreground", "-s", "INT", "600", need("TERVOLIN_BIN"), "serve", "--port", "0", ...serveArgs],
                       { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
   process.on("exit", () => child.kill("SIGINT"));
   let log = "";
