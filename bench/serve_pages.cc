@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,9 +37,11 @@
 #include "serve/server.h"
 #include "serve/static_files.h"
 #include "serve/viewer.h"
+#include "tervolin/database.h"
 #include "tervolin/exports.h"
 #include "tervolin/owned.h"
 #include "tervolin/pump_card_plot.h"
+#include "tervolin/stored_cards.h"
 
 namespace {
 
@@ -96,49 +99,133 @@ Spread SpreadOf(std::vector<double> ms) {
   return s;
 }
 
-// Steps through every row of sql, reading each column as text; returns
-// the number of rows.
-int Rows(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+// The field's database as the bench reads and writes it straight: SQLite's
+// own API on a SQLite field (nothing of the library between), the
+// library's Database on PostgreSQL (its direct reads then include the
+// library's conversion of each value to text). One thread at a time.
+class Direct {
+ public:
+  virtual ~Direct() = default;
+  // Steps through every row of sql, reading each column as text; returns
+  // the number of rows.
+  virtual int Rows(const std::string& sql) = 0;
+  // The first column of every row ("" for NULL).
+  virtual std::vector<std::string> Column(const std::string& sql) = 0;
+  // Runs the statements in turn; exits on a failure.
+  virtual void Exec(const std::vector<std::string>& statements) = 0;
+
+  std::string First(const std::string& sql) {
+    const std::vector<std::string> column = Column(sql);
+    return column.empty() ? std::string() : column.front();
+  }
+};
+
+class SqliteDirect final : public Direct {
+ public:
+  explicit SqliteDirect(bool write) {
+    const int flags = write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2("tervolin.db", &db_, flags, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "cannot open tervolin.db\n");
+      std::exit(1);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~SqliteDirect() override { sqlite3_close(db_); }
+
+  int Rows(const std::string& sql) override {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db_));
+      std::exit(1);
+    }
+    int rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        if (text) bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+      }
+    }
+    sqlite3_finalize(stmt);
+    return bytes > 0 ? rows : rows;
+  }
+
+  std::vector<std::string> Column(const std::string& sql) override {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<std::string> out;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+    }
+    sqlite3_finalize(stmt);
+    return out;
+  }
+
+  void Exec(const std::vector<std::string>& statements) override {
+    std::string sql;
+    for (const std::string& s : statements) sql += (sql.empty() ? "" : "; ") + s;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db_));
+      std::exit(1);
+    }
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class DatabaseDirect final : public Direct {
+ public:
+  explicit DatabaseDirect(std::unique_ptr<tervolin::Database> db) : db_(std::move(db)) {}
+
+  int Rows(const std::string& sql) override { return static_cast<int>(Query(sql).rows.size()); }
+
+  std::vector<std::string> Column(const std::string& sql) override {
+    std::vector<std::string> out;
+    for (const auto& row : Query(sql).rows) out.push_back(!row.empty() && row[0] ? *row[0] : "");
+    return out;
+  }
+
+  void Exec(const std::vector<std::string>& statements) override {
+    for (const std::string& s : statements) {
+      if (tervolin::Status st = db_->Execute(s); !st.ok()) {
+        std::fprintf(stderr, "database: %s\n", st.message().c_str());
+        std::exit(1);
+      }
+    }
+  }
+
+ private:
+  tervolin::QueryResult Query(const std::string& sql) {
+    tervolin::Result<tervolin::QueryResult> rows = db_->Query(sql);
+    if (!rows.ok()) {
+      std::fprintf(stderr, "database: %s\n", rows.status().message().c_str());
+      std::exit(1);
+    }
+    return std::move(*rows);
+  }
+
+  std::unique_ptr<tervolin::Database> db_;
+};
+
+// A reader and a writer of the field's database, as its Setting.ini names it.
+std::unique_ptr<Direct> OpenDirect(bool write, bool* postgres) {
+  tervolin::Result<std::string> text = tervolin::FolderConnectionText(".");
+  if (!text.ok()) {
+    std::fprintf(stderr, "no database: %s\n", text.status().message().c_str());
     std::exit(1);
   }
-  int rows = 0;
-  size_t bytes = 0;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    ++rows;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      const unsigned char* text = sqlite3_column_text(stmt, c);
-      if (text) bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, c));
-    }
+  tervolin::Result<std::unique_ptr<tervolin::Database>> db = tervolin::Database::Open(*text);
+  if (!db.ok()) {
+    std::fprintf(stderr, "cannot open the database: %s\n", db.status().message().c_str());
+    std::exit(1);
   }
-  sqlite3_finalize(stmt);
-  return bytes > 0 ? rows : rows;
-}
-
-std::string First(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* stmt = nullptr;
-  std::string out;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
-    out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-  }
-  sqlite3_finalize(stmt);
-  return out;
-}
-
-std::vector<std::string> Column(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* stmt = nullptr;
-  std::vector<std::string> out;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-    }
-  }
-  sqlite3_finalize(stmt);
-  return out;
+  *postgres = (*db)->postgres();
+  if (*postgres) return std::make_unique<DatabaseDirect>(std::move(*db));
+  return std::make_unique<SqliteDirect>(write);
 }
 
 }  // namespace
@@ -149,19 +236,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2("tervolin.db", &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s/tervolin.db\n", argv[1]);
-    return 1;
-  }
-  const std::string cards = First(db, "SELECT COUNT(*) FROM Figure");
-  const std::string pump_cards = First(db, "SELECT COUNT(*) FROM PumpCard");
-  const std::string wells = First(db, "SELECT COUNT(DISTINCT ID) FROM Figure");
-  const std::string well = First(db, "SELECT MIN(ID) FROM Figure WHERE ID >= 'F-0500'");
-  const std::string silent = First(db, "SELECT MAX(ID) FROM Figure");
-  const std::string newest = First(db, "SELECT MAX(RQ) FROM Figure");
+  bool postgres = false;
+  const std::unique_ptr<Direct> db = OpenDirect(false, &postgres);
+  const std::string cards = db->First("SELECT COUNT(*) FROM Figure");
+  const std::string pump_cards = db->First("SELECT COUNT(*) FROM PumpCard");
+  const std::string wells = db->First("SELECT COUNT(DISTINCT ID) FROM Figure");
+  // A well from the middle of the field (the first of a small one).
+  std::string well = db->First("SELECT MIN(ID) FROM Figure WHERE ID >= 'F-0500'");
+  if (well.empty()) well = db->First("SELECT MIN(ID) FROM Figure");
+  const std::string silent = db->First("SELECT MAX(ID) FROM Figure");
+  const std::string newest = db->First("SELECT MAX(RQ) FROM Figure");
   const std::string latest =
-      First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = " + SqlLiteral(well));
+      db->First("SELECT MAX(RQ) FROM Figure WHERE ID = " + SqlLiteral(well));
 
   tervolin::serve::FieldReader reader;
   auto files = tervolin::serve::StaticFiles::Load(tervolin::serve::DefaultWebFolder());
@@ -192,8 +278,8 @@ int main(int argc, char** argv) {
       "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL SELECT (SELECT MIN(ID) "
       "FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) ";
   const auto wells_sql = [&] {
-    First(db, "SELECT MAX(RQ) FROM Figure");
-    Rows(db, walk +
+    db->First("SELECT MAX(RQ) FROM Figure");
+    db->Rows(walk +
                  "SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, f.cl, "
                  "(SELECT COUNT(*) FROM Figure c WHERE c.ID = f.ID AND c.RQ > " +
                  SqlLiteral(tervolin::serve::AddDays(newest, -1)) +
@@ -204,9 +290,9 @@ int main(int argc, char** argv) {
   int week_rows = 0;
   const auto week_sql = [&](const std::string& name) {
     const std::string q = SqlLiteral(name);
-    const std::string last = First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = " + q);
+    const std::string last = db->First("SELECT MAX(RQ) FROM Figure WHERE ID = " + q);
     const std::string from = SqlLiteral(tervolin::serve::AddDays(last, -7));
-    week_rows = Rows(db, "SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, "
+    week_rows = db->Rows("SELECT f.ID, f.RQ, f.MaxF, f.MinF, f.chongcheng, f.chongci, f.llcl, "
                          "f.cl, p.Fillage, p.Condition FROM Figure f LEFT JOIN PumpCard p ON "
                          "p.ID = f.ID AND p.RQ = f.RQ WHERE f.ID = " +
                              q + " AND f.RQ >= " + from + " AND f.RQ <= " + SqlLiteral(last) +
@@ -229,23 +315,19 @@ int main(int argc, char** argv) {
   // are kept until then): a commit on a connection of its own (the oldest
   // card's production up a unit and back by turns: a row written as it
   // was is no change), so every request makes its answer anew.
-  sqlite3* writer = nullptr;
-  if (sqlite3_open_v2("tervolin.db", &writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s/tervolin.db to write\n", argv[1]);
-    return 1;
-  }
-  sqlite3_busy_timeout(writer, 5000);
+  bool writing_postgres = false;
+  const std::unique_ptr<Direct> writer = OpenDirect(true, &writing_postgres);
   std::mutex writer_mu;
   bool up = false;
+  // PostgreSQL has no rowid: the first card by the unique index instead.
+  const std::string oldest = postgres ? "(ID, RQ) = (SELECT ID, RQ FROM Figure ORDER BY ID, RQ "
+                                        "LIMIT 1)"
+                                      : "rowid = (SELECT MIN(rowid) FROM Figure)";
   const auto touch = [&] {
     std::lock_guard lock(writer_mu);
     up = !up;
-    const std::string sql = std::string("UPDATE Figure SET cl = cl ") + (up ? "+" : "-") +
-                            " 1 WHERE rowid = (SELECT MIN(rowid) FROM Figure)";
-    if (sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(writer));
-      std::exit(1);
-    }
+    writer->Exec({std::string("UPDATE Figure SET cl = cl ") + (up ? "+" : "-") + " 1 WHERE " +
+                  oldest});
   };
   line("wells page, field changed", [&] { touch(); get("/"); }, wells_sql);
   line("wells JSON, field changed", [&] { touch(); get("/api/wells"); }, wells_sql);
@@ -266,8 +348,8 @@ int main(int argc, char** argv) {
   // The wells page's reading after a commit of new cards for 10 wells
   // (its recent cards read again for those alone), against a reader that
   // reads the whole field for the first time.
-  const std::vector<std::string> names = Column(
-      db, "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL SELECT (SELECT MIN(ID) "
+  const std::vector<std::string> names = db->Column(
+      "WITH RECURSIVE w(ID) AS (SELECT MIN(ID) FROM Figure UNION ALL SELECT (SELECT MIN(ID) "
           "FROM Figure WHERE ID > w.ID) FROM w WHERE w.ID IS NOT NULL) SELECT ID FROM w WHERE ID "
           "IS NOT NULL");
   size_t next_well = 0;
@@ -279,19 +361,23 @@ int main(int argc, char** argv) {
       in += (in.empty() ? "" : ", ") + SqlLiteral(names[next_well]);
       next_well = (next_well + 1) % (names.size() - 1);  // the silent well stays silent
     }
-    const std::string sql =
-        "BEGIN; INSERT OR IGNORE INTO PumpCard SELECT ID, datetime(RQ, '+30 minutes'), "
-        "GrossStroke, NetStroke, Fillage, FluidLoad, Displacement, Condition, Confidence, "
-        "PointCount, p FROM PumpCard q WHERE ID IN (" + in + ") AND RQ = (SELECT MAX(RQ) FROM "
-        "Figure g WHERE g.ID = q.ID); INSERT OR IGNORE INTO Figure SELECT ID, datetime(RQ, "
-        "'+30 minutes'), MaxF, MinF, MaxW, MinW, PointCount, chongcheng, chongci, llcl, cl, p "
-        "FROM Figure f WHERE ID IN (" + in + ") AND RQ = (SELECT MAX(RQ) FROM Figure g WHERE "
-        "g.ID = f.ID); COMMIT";
+    const std::string later =
+        postgres ? "to_char(CAST(RQ AS timestamp) + interval '30 minutes', "
+                   "'YYYY-MM-DD HH24:MI:SS')"
+                 : "datetime(RQ, '+30 minutes')";
+    const std::string insert = postgres ? "INSERT INTO " : "INSERT OR IGNORE INTO ";
+    const std::string ignore = postgres ? " ON CONFLICT DO NOTHING" : "";
     std::lock_guard lock(writer_mu);
-    if (sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(writer));
-      std::exit(1);
-    }
+    writer->Exec(
+        {"BEGIN",
+         insert + "PumpCard SELECT ID, " + later + ", GrossStroke, NetStroke, Fillage, "
+             "FluidLoad, Displacement, Condition, Confidence, PointCount, p FROM PumpCard q "
+             "WHERE ID IN (" + in + ") AND RQ = (SELECT MAX(RQ) FROM Figure g WHERE g.ID = "
+             "q.ID)" + ignore,
+         insert + "Figure SELECT ID, " + later + ", MaxF, MinF, MaxW, MinW, PointCount, "
+             "chongcheng, chongci, llcl, cl, p FROM Figure f WHERE ID IN (" + in + ") AND RQ = "
+             "(SELECT MAX(RQ) FROM Figure g WHERE g.ID = f.ID)" + ignore,
+         "COMMIT"});
   };
   line("  its reading, 10 wells new", [&] { new_cards(10); (void)reader.Wells(); }, wells_sql);
   line("  its reading, all anew", [&] {
@@ -338,10 +424,10 @@ int main(int argc, char** argv) {
         },
         "png");
   });
-  line("card picture (default)", [&] { get(picture); }, [&] { Rows(db, record_statement); });
+  line("card picture (default)", [&] { get(picture); }, [&] { db->Rows(record_statement); });
   lines.back().draw = pump_drawing;
   line("card picture (classic)", [&] { get(picture + "?classic=1"); },
-       [&] { Rows(db, record_statement); });
+       [&] { db->Rows(record_statement); });
   lines.back().draw = drawing;
 
   // Five users open the wells page again and again while a sixth opens
@@ -369,11 +455,10 @@ int main(int argc, char** argv) {
     users.emplace_back([&] {
       httplib::Client own("127.0.0.1", *port);
       own.set_keep_alive(true);
-      for (int i = 1; users_left > 0; i = i % 999 + 1) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F-%04d", i);
-        const std::string t =
-            First(db, "SELECT MAX(RQ) FROM Figure WHERE ID = '" + std::string(name) + "'");
+      // Every well but the silent one (the last), in turn.
+      for (size_t i = 0; users_left > 0; i = (i + 1) % std::max<size_t>(1, names.size() - 1)) {
+        const std::string& name = names[i];
+        const std::string t = db->First("SELECT MAX(RQ) FROM Figure WHERE ID = " + SqlLiteral(name));
         const auto start = std::chrono::steady_clock::now();
         get_with(own, tervolin::serve::CardImagePath(name, t, "png"));
         const double ms = Since(start);
@@ -432,9 +517,9 @@ int main(int argc, char** argv) {
 
   server.Stop();
   serving.join();
-  sqlite3_close(db);
-  sqlite3_close(writer);
 
+  std::printf("backend: %s\n", postgres ? "PostgreSQL (direct reads through tervolin::Database)"
+                                         : "SQLite (direct reads through its C API)");
   std::printf("field: %s wells, %s cards, %s pump cards; well %s, a week of %d cards; silent "
               "well %s; median of %d runs\n\n",
               wells.c_str(), cards.c_str(), pump_cards.c_str(), well.c_str(), shown_rows,

@@ -20,6 +20,8 @@ struct IngestPipeline::Item {
   std::string time;  // padded test time
   CardReport report;
   bool found = false;  // stored whole already: not analysed again
+  // None of its rows was found, and no batch still storing may store it.
+  bool none_stored = false;
   bool no_parameters = false;
   // Made once the card is analysed: a card is some 8 KB, most items of a
   // capture stored already never need one.

@@ -277,6 +277,7 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     // Whether the batch before has stored it yet depends on timing: such
     // a card is analysed and its store finds it, as if looked up before.
     if (storing_before.count({item.well, item.time}) > 0) continue;
+    item.none_stored = f.none;
     if (item.in.replace) continue;  // the stored one is another card
     // A card whose pump card is missing is computed again to add it.
     const bool pump_wanted = pump_wells_.count(item.well) > 0;
@@ -317,6 +318,7 @@ void IngestPipeline::Analyse(Item& item, const std::map<std::string, JingParam>*
   item.out = std::make_unique<CardToWrite>();
   item.out->packet = item.in.packet;
   item.out->replace = item.in.replace;
+  item.out->none_stored = item.none_stored;
   Figure& card = item.out->card;
   if (item.in.decoded) {
     card = *item.in.decoded;

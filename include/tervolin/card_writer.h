@@ -62,6 +62,12 @@ struct CardToWrite {
   // For UpdateAnalysis(es): the pump card stored before is of other
   // parameters, and pump replaces it (else one stored is kept).
   bool replace_pump = false;
+  // For WriteBatch: Find, since the last commit of any writer to the
+  // database that could store this card, found none of its rows
+  // (CardFound::none): the batch inserts them without looking again under
+  // its lock. A row stored meanwhile all the same fails the batch
+  // (kAlreadyExists), whose cards may then be stored one by one.
+  bool none_stored = false;
   // The rows' values as the writer binds them, made by
   // CardWriter::Encode on any thread beforehand so that the writer's
   // thread only sends them (it makes them itself when not made). Set
@@ -90,6 +96,9 @@ struct CardKey {
 struct CardFound {
   bool card = false;  // its packet, card and curve rows are all stored
   bool pump = false;  // its PumpCard row is stored
+  // None of its rows is stored (packet, card, curve, pump card, loading
+  // row, under either of its times): see CardToWrite::none_stored.
+  bool none = false;
   // As stored: the card's llcl, cl, MaxF and MinF (when card), the pump
   // card's figures (when pump; NULL reads as 0, condition empty).
   float theoretical = 0, production = 0, max_load = 0, min_load = 0;

@@ -276,7 +276,28 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
     if (!s.ok()) return s;
   }
 
+  // Step 5: of the cards without a packet, whether any other row is
+  // stored, so that a batch need not look for them under its lock.
+  std::vector<char> other(keys.size(), 0);
   for (size_t i : storable) {
+    if (packet[i] || found[i].pump) other[i] = 1;
+  }
+  const auto look_other = [&](const Lookup& lookup, bool both_times) {
+    probes.clear();
+    for (size_t i : storable) {
+      if (other[i]) continue;
+      probes.push_back({i, &wells[i], &paddeds[i], true});
+      if (both_times && paddeds[i] != plains[i]) probes.push_back({i, &wells[i], &plains[i], false});
+    }
+    return look(lookup, [&](size_t p, const DbValue*) { other[probes[p].card] = 1; });
+  };
+  s = look_other(kCurveLookup, true);
+  if (s.ok()) s = look_other(kFigureLookup, true);
+  if (s.ok() && schema_.card_loadings) s = look_other(kLoadingLookup, false);
+  if (!s.ok()) return s;
+
+  for (size_t i : storable) {
+    found[i].none = !other[i];
     const FigureRow& figure = plain_rows[i].found ? plain_rows[i] : padded_rows[i];
     found[i].card = packet[i] && curve[i] && figure.found;
     if (found[i].card) {

@@ -94,10 +94,13 @@ Status BatchWriter::DeleteReplaced(const std::vector<const CardToWrite*>& cards,
   return Status::Ok();
 }
 
-Result<BatchWriter::Stored> BatchWriter::LookStored(const std::vector<size_t>& storable,
-                                                    const std::vector<CardKeys>& keys) {
+Result<BatchWriter::Stored> BatchWriter::LookStored(const std::vector<const CardToWrite*>& cards,
+                                                    const std::vector<size_t>& storable,
+                                                    const std::vector<CardKeys>& keys,
+                                                    bool trust_find) {
   std::vector<KeyRef> plain_keys, both_keys, pump_keys, loading_keys;
   for (size_t i : storable) {
+    if (trust_find && cards[i]->none_stored) continue;  // Find looked for them just now
     const CardKeys& k = keys[i];
     plain_keys.emplace_back(&k.well, &k.plain);
     both_keys.emplace_back(&k.well, &k.plain);
@@ -171,10 +174,58 @@ const std::string& BatchWriter::InsertText(const std::string& one, size_t rows) 
   return at->second;
 }
 
+// Of "INSERT INTO t (a, b) VALUES (?, CAST(NULLIF(?, '') AS ...))".
+BatchWriter::CopyTarget BatchWriter::CopyTargetOf(const std::string& insert) {
+  CopyTarget target;
+  const size_t into = insert.find("INSERT INTO ") + 12;
+  const size_t open = insert.find(" (", into);
+  const size_t close = insert.find(')', open);
+  target.table = insert.substr(into, open - into);
+  std::string list = insert.substr(open + 2, close - open - 2);
+  for (size_t at = 0; at <= list.size();) {
+    const size_t comma = std::min(list.find(", ", at), list.size());
+    target.columns.push_back(list.substr(at, comma - at));
+    at = comma + 2;
+  }
+  // The values' tuple, split at the commas outside parentheses.
+  const size_t values = insert.rfind("VALUES (") + 8;
+  int depth = 0;
+  std::string item;
+  for (size_t i = values; i < insert.size(); ++i) {
+    const char c = insert[i];
+    if (depth == 0 && (c == ',' || c == ')')) {
+      target.null_if_empty.push_back(item.find("NULLIF") != std::string::npos);
+      item.clear();
+      if (c == ')') break;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    item += c;
+  }
+  return target;
+}
+
 Status BatchWriter::InsertRows(Which which, const std::string& one,
                                std::vector<std::vector<std::string>>& rows,
                                const char* duplicate_why, const char* failed_why) {
   DbSession& session = SessionOf(which);
+  if (rows.empty()) return Status::Ok();
+  if (session.postgres()) {
+    // COPY: the server parses the rows' texts by the columns' types as
+    // the insert's bound values are, some times faster.
+    auto [at, added] = copy_targets_.try_emplace(&one);
+    if (added) at->second = CopyTargetOf(one);
+    const CopyTarget& target = at->second;
+    if (target.columns.size() == target.null_if_empty.size()) {
+      bool copied = false;
+      const Status s =
+          session.CopyRows(target.table, target.columns, target.null_if_empty, rows, &copied);
+      if (s.code() == ErrorCode::kAlreadyExists) return Status::AlreadyExists(duplicate_why);
+      if (!s.ok()) return Failed(failed_why, s);
+      if (copied) return s;
+    }
+  }
   std::vector<std::string> params;
   for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
     const size_t to = std::min(rows.size(), from + kRowsPerInsert);
@@ -205,16 +256,32 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
   const std::vector<size_t> storable = Sort(cards, &written);
   if (storable.empty()) return written;
   const std::vector<CardKeys> keys = KeysOf(cards, storable);
+  Status s = WriteStorable(cards, storable, keys, true, &written);
+  const bool trusted = std::any_of(storable.begin(), storable.end(),
+                                   [&](size_t i) { return cards[i]->none_stored; });
+  if (s.code() == ErrorCode::kAlreadyExists && trusted) {
+    // Another writer stored some of what Find found absent: the batch
+    // again as one that looks first, under its lock.
+    s = WriteStorable(cards, storable, keys, false, &written);
+  }
+  if (!s.ok()) return s;
+  return written;
+}
+
+Status BatchWriter::WriteStorable(const std::vector<const CardToWrite*>& cards,
+                                  const std::vector<size_t>& storable,
+                                  const std::vector<CardKeys>& keys, bool trust_find,
+                                  std::vector<CardWritten>* written) {
   if (Status begun = BeginBatch(); !begun.ok()) return begun;
   Status s;
   try {
     s = DeleteReplaced(cards, storable, keys);
     if (s.ok()) {
-      Result<Stored> stored = LookStored(storable, keys);
+      Result<Stored> stored = LookStored(cards, storable, keys, trust_find);
       if (!stored.ok()) {
         s = stored.status();
       } else {
-        Plan plan = PlanInserts(cards, storable, keys, *stored, &written);
+        Plan plan = PlanInserts(cards, storable, keys, *stored, written);
         s = RunInserts(plan);
       }
     }
@@ -226,8 +293,7 @@ Result<std::vector<CardWritten>> BatchWriter::WriteBatch(
     RollbackBatch();
     return s;
   }
-  if (Status committed = CommitBatch(); !committed.ok()) return committed;
-  return written;
+  return CommitBatch();
 }
 
 }  // namespace tervolin

@@ -121,8 +121,16 @@ class BatchWriter {
                                       const std::vector<size_t>& storable);
   Status DeleteReplaced(const std::vector<const CardToWrite*>& cards,
                         const std::vector<size_t>& storable, const std::vector<CardKeys>& keys);
-  Result<Stored> LookStored(const std::vector<size_t>& storable,
-                            const std::vector<CardKeys>& keys);
+  // The storable cards in one transaction (two where pDba is another
+  // database); trust_find: cards Find found none of are not looked up.
+  Status WriteStorable(const std::vector<const CardToWrite*>& cards,
+                       const std::vector<size_t>& storable, const std::vector<CardKeys>& keys,
+                       bool trust_find, std::vector<CardWritten>* written);
+  // What is stored of the cards' keys (with trust_find, but for cards
+  // Find found none of).
+  Result<Stored> LookStored(const std::vector<const CardToWrite*>& cards,
+                            const std::vector<size_t>& storable,
+                            const std::vector<CardKeys>& keys, bool trust_find);
   Plan PlanInserts(const std::vector<const CardToWrite*>& cards,
                    const std::vector<size_t>& storable, const std::vector<CardKeys>& keys,
                    const Stored& stored, std::vector<CardWritten>* written) const;
@@ -160,6 +168,15 @@ class BatchWriter {
   std::map<std::string, JingParam> wells_;  // by GBK name
   ProbeTexts probe_texts_;
   InsertTexts insert_texts_;
+  // What a one-row insert names, for PostgreSQL's COPY of its rows: the
+  // table, its columns, and which of them store an empty text as NULL.
+  struct CopyTarget {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<bool> null_if_empty;
+  };
+  static CopyTarget CopyTargetOf(const std::string& insert);
+  std::map<const std::string*, CopyTarget> copy_targets_;  // by one-row insert
   std::unique_ptr<WalCheckpointer> checkpoint_db_, checkpoint_dba_;
   int busy_timeout_ms_ = 5000;
   // WriteOne only: the exports' store, its boxes held.

@@ -57,6 +57,18 @@ class DbBackend {
       std::function<void(const std::vector<std::string>& columns, std::vector<DbValue>& row)>;
   virtual void RunReadOnly(const std::string& sql, const RowSink& row) = 0;
 
+  // Appends rows to table in one go where the backend has a way faster
+  // than inserts (PostgreSQL's COPY), storing what an insert binding the
+  // same texts to the columns stores: each value a column's text, where
+  // null_if_empty[c] an empty text of column c is NULL. False (nothing
+  // done) where the backend has none. Raises DbError as Run.
+  virtual bool CopyRows(const std::string& table, const std::vector<std::string>& columns,
+                        const std::vector<bool>& null_if_empty,
+                        const std::vector<std::vector<std::string>>& rows) {
+    (void)table, (void)columns, (void)null_if_empty, (void)rows;
+    return false;
+  }
+
   // The statement that opens a write transaction: on SQLite it takes the
   // write lock at once (waiting out the busy time-out), so two writers
   // never meet half-way through a card.

@@ -176,6 +176,66 @@ class PostgresBackend final : public DbBackend {
     if (error) throw *error;
   }
 
+  bool CopyRows(const std::string& table, const std::vector<std::string>& columns,
+                const std::vector<bool>& null_if_empty,
+                const std::vector<std::vector<std::string>>& rows) override {
+    std::string sql = "COPY " + table + " (";
+    for (size_t c = 0; c < columns.size(); ++c) sql += (c > 0 ? ", " : "") + columns[c];
+    sql += ") FROM STDIN";
+    {
+      ResultGuard started{PQexec(conn_, sql.c_str())};
+      if (PQresultStatus(started.r) != PGRES_COPY_IN) throw ErrorOf(started.r);
+    }
+    // The text format: tab between columns, a line per row, \N for NULL,
+    // and the four characters it gives a meaning escaped.
+    constexpr size_t kChunk = size_t{1} << 20;
+    std::string data;
+    bool sent = true;
+    const auto send = [&] {
+      if (sent && PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1) {
+        sent = false;
+      }
+      data.clear();
+    };
+    for (const std::vector<std::string>& row : rows) {
+      for (size_t c = 0; c < row.size(); ++c) {
+        if (c > 0) data += '\t';
+        if (row[c].empty() && c < null_if_empty.size() && null_if_empty[c]) {
+          data += "\\N";
+          continue;
+        }
+        for (const char ch : row[c]) {
+          switch (ch) {
+            case '\\': data += "\\\\"; break;
+            case '\t': data += "\\t"; break;
+            case '\n': data += "\\n"; break;
+            case '\r': data += "\\r"; break;
+            default: data += ch;
+          }
+        }
+      }
+      data += '\n';
+      if (data.size() >= kChunk) send();
+    }
+    if (!data.empty()) send();
+    if (!sent || PQputCopyEnd(conn_, nullptr) != 1) {
+      // The server's result, where there is one, says why.
+      std::optional<DbError> error;
+      while (PGresult* r = PQgetResult(conn_)) {
+        ResultGuard result{r};
+        if (!error && PQresultStatus(r) != PGRES_COMMAND_OK) error = ErrorOf(r);
+      }
+      throw error ? *error : ErrorOf(nullptr);
+    }
+    std::optional<DbError> error;
+    while (PGresult* r = PQgetResult(conn_)) {
+      ResultGuard result{r};
+      if (!error && PQresultStatus(r) != PGRES_COMMAND_OK) error = ErrorOf(r);
+    }
+    if (error) throw *error;
+    return true;
+  }
+
   std::string BeginStatement() const override { return "BEGIN"; }
   bool TransactionUsable() override {
     return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INTRANS;

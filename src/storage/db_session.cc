@@ -81,6 +81,14 @@ Status DbSession::Query(const std::string& sql, const std::vector<std::string>& 
   return RunOn(sql, params, out, numbers);
 }
 
+Status DbSession::CopyRows(const std::string& table, const std::vector<std::string>& columns,
+                           const std::vector<bool>& null_if_empty,
+                           const std::vector<std::vector<std::string>>& rows, bool* copied) {
+  *copied = false;
+  if (Status s = Connect(); !s.ok()) return s;
+  return Guarded([&] { *copied = backend_->CopyRows(table, columns, null_if_empty, rows); });
+}
+
 // Where the transaction a statement needs is gone, the statement is not
 // run at all: on SQLite it would open a new transaction of its own.
 Status DbSession::InTransaction(const std::string& sql) {

@@ -43,6 +43,12 @@ class DbSession {
   Status Query(const std::string& sql, const std::vector<std::string>& params, DbRows* out,
                bool numbers = false);
 
+  // DbBackend::CopyRows: *copied false (and nothing done) where the
+  // backend has no bulk path.
+  Status CopyRows(const std::string& table, const std::vector<std::string>& columns,
+                  const std::vector<bool>& null_if_empty,
+                  const std::vector<std::vector<std::string>>& rows, bool* copied);
+
   // A transaction, or a savepoint inside the open one, so they nest:
   // Commit and Rollback end the innermost. A failed Begin or Commit names
   // its statement: "(BEGIN IMMEDIATE): why". Rollback never fails; where

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "storage/card_loading_codec.h"
 #include "storage/card_reads.h"
@@ -160,25 +161,21 @@ Result<std::vector<WellWindow>> ReadWellWindowRows(DbBackend& backend, bool post
   return out;
 }
 
-Result<std::map<std::string, std::vector<RecentCard>>> ReadRecentCardRows(
-    DbBackend& backend, bool postgres, int window, const std::string& until,
-    const std::vector<std::string>* wells) {
-  using RecentCards = std::map<std::string, std::vector<RecentCard>>;
-  const int offset = std::max(window, 1) - 1;
+namespace {
+
+using RecentCards = std::map<std::string, std::vector<RecentCard>>;
+
+// The statement of the recent cards of every well (or of `wells` only,
+// each a bound value) up to two bound untils, with PumpCard or without.
+// Every real the database turns into text costs: the fillage and
+// displacement only for each well's newest card, the confidence in
+// thousandths.
+std::string RecentCardsStatement(int window, const std::vector<std::string>* wells, bool pumps) {
   std::string named;
-  std::vector<std::string> params;
   if (wells != nullptr) {
-    if (wells->empty()) return RecentCards();
-    for (const std::string& well : *wells) {
-      named += named.empty() ? "VALUES (?)" : ", (?)";
-      params.push_back(well);
-    }
+    for (size_t i = 0; i < wells->size(); ++i) named += i == 0 ? "VALUES (?)" : ", (?)";
   }
-  params.push_back(until);
-  params.push_back(until);
-  // Every real the database turns into text costs: the fillage and
-  // displacement only for each well's newest card, the confidence in
-  // thousandths.
+  const int offset = std::max(window, 1) - 1;
   const std::string walk =
       std::string("WITH RECURSIVE w(ID) AS (") +
       (wells != nullptr ? named
@@ -191,34 +188,36 @@ Result<std::map<std::string, std::vector<RecentCard>>> ReadRecentCardRows(
   // The window's pump figures by a range of PumpCard's own (not one
   // lookup per card), so that they come from index PumpCard_Figures alone,
   // never the rows with their points; and the times of the window's cards
-  // without a pump card, from the indexes alone. The two are merged here.
+  // without a pump card, from the indexes alone. The two are merged after.
   // Columns: whether a pump card, ID, RQ, Condition, Confidence in
   // thousandths, and the newest card's Fillage and Displacement.
   const std::string times =
       "SELECT 0, f.ID, f.RQ, NULL, NULL, NULL, NULL FROM x JOIN Figure f ON f.ID = x.ID AND "
       "f.RQ >= x.since AND f.RQ <= x.last";
-  Result<DbRows> rows = RunWithPumpCards(
-      backend, postgres,
-      walk + times +
-          " AND NOT EXISTS (SELECT 1 FROM PumpCard q WHERE q.ID = f.ID AND q.RQ = f.RQ)"
-          " UNION ALL SELECT 1, p.ID, p.RQ, p.Condition, CAST(ROUND(p.Confidence * 1000) AS "
-          "INTEGER), CASE WHEN p.RQ = x.last THEN p.Fillage END, CASE WHEN p.RQ = x.last THEN "
-          "p.Displacement END FROM x JOIN PumpCard p ON p.ID = x.ID AND p.RQ >= x.since AND "
-          "p.RQ <= x.last",
-      walk + times, params);
-  if (!rows.ok()) return rows.status();
-  RecentCards out, pumps;
+  if (!pumps) return walk + times;
+  return walk + times +
+         " AND NOT EXISTS (SELECT 1 FROM PumpCard q WHERE q.ID = f.ID AND q.RQ = f.RQ)"
+         " UNION ALL SELECT 1, p.ID, p.RQ, p.Condition, CAST(ROUND(p.Confidence * 1000) AS "
+         "INTEGER), CASE WHEN p.RQ = x.last THEN p.Fillage END, CASE WHEN p.RQ = x.last THEN "
+         "p.Displacement END FROM x JOIN PumpCard p ON p.ID = x.ID AND p.RQ >= x.since AND "
+         "p.RQ <= x.last";
+}
+
+// The statement's rows by well: the cards without a pump card, and those
+// with, each list in time order.
+std::pair<RecentCards, RecentCards> RecentCardsOfRows(const DbRows& rows) {
+  RecentCards times, pumps;
   std::vector<RecentCard>* cards = nullptr;
   const std::string* well = nullptr;
   bool pump = false;
-  for (const std::vector<DbValue>& row : rows->rows) {
+  for (const std::vector<DbValue>& row : rows.rows) {
     const std::string* is_pump_text = TextAt(row, 0);
     const std::string* id = TextAt(row, 1);
     const std::string* time = TextAt(row, 2);
     if (row.size() < 7 || is_pump_text == nullptr || id == nullptr || time == nullptr) continue;
     const bool is_pump = *is_pump_text == "1";
     if (well == nullptr || *well != *id || pump != is_pump) {
-      cards = &(is_pump ? pumps : out)[*id];
+      cards = &(is_pump ? pumps : times)[*id];
       well = id;
       pump = is_pump;
     }
@@ -235,13 +234,18 @@ Result<std::map<std::string, std::vector<RecentCard>>> ReadRecentCardRows(
   }
   // In index order as they come, but no statement without ORDER BY
   // promises it (and sorting in the database costs more).
-  for (auto* lists : {&out, &pumps}) {
+  for (auto* lists : {&times, &pumps}) {
     for (auto& [name, list] : *lists) {
       if (!std::is_sorted(list.begin(), list.end(), ByTime)) {
         std::stable_sort(list.begin(), list.end(), ByTime);
       }
     }
   }
+  return {std::move(times), std::move(pumps)};
+}
+
+// Merges each well's pump cards into its other cards, by time.
+void MergeByTime(RecentCards& pumps, RecentCards& out) {
   for (auto& [name, list] : pumps) {
     std::vector<RecentCard>& all = out[name];
     if (all.empty()) {
@@ -255,7 +259,25 @@ Result<std::map<std::string, std::vector<RecentCard>>> ReadRecentCardRows(
                std::back_inserter(merged), ByTime);
     all = std::move(merged);
   }
-  return out;
+}
+
+}  // namespace
+
+Result<std::map<std::string, std::vector<RecentCard>>> ReadRecentCardRows(
+    DbBackend& backend, bool postgres, int window, const std::string& until,
+    const std::vector<std::string>* wells) {
+  if (wells != nullptr && wells->empty()) return RecentCards();
+  std::vector<std::string> params;
+  if (wells != nullptr) params = *wells;
+  params.push_back(until);
+  params.push_back(until);
+  Result<DbRows> rows = RunWithPumpCards(backend, postgres,
+                                         RecentCardsStatement(window, wells, true),
+                                         RecentCardsStatement(window, wells, false), params);
+  if (!rows.ok()) return rows.status();
+  auto [out, pumps] = RecentCardsOfRows(*rows);
+  MergeByTime(pumps, out);
+  return std::move(out);
 }
 
 Result<std::vector<CardLoadingRow>> ReadNewestCardLoadingRows(DbBackend& backend,

@@ -581,6 +581,43 @@ TEST_P(StorageSuite, WriterReadsWellParametersAsTheEntryDoes) {
   }
 }
 
+// Find tells a card none of whose rows is stored; a batch that trusts it
+// looks nothing up, and where another host stored the card meanwhile it
+// ends as a batch that looked first: the card already stored, once.
+TEST_P(StorageSuite, ABatchTrustingFindStillStoresEachCardOnce) {
+  ClearTables(*db_);
+  std::unique_ptr<CardWriter> writer = OpenWriter(*db_), other = OpenWriter(*db_);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(other, nullptr);
+  CardToWrite first = Completed(Packet(1), AnalysedCard(), "W1");
+  CardToWrite second = Completed(Packet(2), AnalysedCard(), "W1");
+  CardToWrite curve_only = Completed(Packet(3), AnalysedCard(), "W1");
+  ASSERT_EQ(writer->WriteOne(curve_only).outcome, CardStore::kStored);
+  db_->Exec("DELETE FROM dly; DELETE FROM Figure; DELETE FROM PumpCard; DELETE FROM CardLoading");
+  Result<std::vector<CardFound>> found =
+      writer->Find({{"W1", first.packet}, {"W1", second.packet}, {"W1", curve_only.packet}});
+  ASSERT_TRUE(found.ok()) << found.status().message();
+  EXPECT_TRUE((*found)[0].none);
+  EXPECT_TRUE((*found)[1].none);
+  EXPECT_FALSE((*found)[2].none);  // its curve is there
+  for (CardToWrite* c : {&first, &second}) c->none_stored = true;
+  for (const bool meanwhile : {false, true}) {
+    SCOPED_TRACE(meanwhile ? "stored meanwhile by another host" : "nothing stored meanwhile");
+    if (meanwhile) {
+      ClearTables(*db_);
+      ASSERT_EQ(other->WriteOne(second).outcome, CardStore::kStored);
+    }
+    Result<std::vector<CardWritten>> written = writer->WriteBatch({&first, &second, &curve_only});
+    ASSERT_TRUE(written.ok()) << written.status().message();
+    EXPECT_EQ((*written)[0].outcome, CardStore::kStored);
+    EXPECT_EQ((*written)[1].outcome, meanwhile ? CardStore::kAlreadyStored : CardStore::kStored);
+    EXPECT_EQ(Count(*db_, "dly"), "3");
+    EXPECT_EQ(Count(*db_, "Figure"), "3");
+    EXPECT_EQ(Count(*db_, "GTCureData"), "3");
+    EXPECT_EQ(Count(*db_, "PumpCard"), "3");
+  }
+}
+
 TEST_P(StorageSuite, DatabaseWithoutPumpCardIsNamedAndCompleted) {
   for (const bool add : {true, false}) {
     SCOPED_TRACE(add ? "added" : "left");
