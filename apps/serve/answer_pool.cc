@@ -11,7 +11,7 @@ AnswerPool::~AnswerPool() { Close(); }
 
 void AnswerPool::Ask(const std::string& target, Done done) {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(&mu_);
     if (!closed_) {
       auto [it, fresh] = waiting_.try_emplace(target);
       it->second.push_back(std::move(done));
@@ -28,7 +28,7 @@ void AnswerPool::Ask(const std::string& target, Done done) {
 void AnswerPool::Close() {
   std::vector<Done> dropped;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(&mu_);
     if (closed_ && workers_.empty()) return;
     closed_ = true;
     for (const std::string& target : queue_) {
@@ -46,26 +46,29 @@ void AnswerPool::Close() {
 }
 
 void AnswerPool::Work() {
-  std::unique_lock lock(mu_);
+  MutexLock lock(&mu_);
   for (;;) {
-    wake_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+    // Runs with mu_ held, inside the wait.
+    lock.Wait(wake_, [this]() TERVOLIN_NO_THREAD_SAFETY_ANALYSIS {
+      return closed_ || !queue_.empty();
+    });
     if (queue_.empty()) return;  // closed
     const std::string target = std::move(queue_.front());
     queue_.pop_front();
-    lock.unlock();
+    lock.Unlock();
     std::shared_ptr<const Reply> reply;
     try {
       reply = answer_(target);
     } catch (const std::exception&) {
       reply = std::make_shared<const Reply>(TextReply(500, "internal error"));
     }
-    lock.lock();
+    lock.Lock();
     // Whoever asked while it was being answered gets the same reply.
     std::vector<Done> done = std::move(waiting_[target]);
     waiting_.erase(target);
-    lock.unlock();
+    lock.Unlock();
     for (Done& d : done) d(reply);
-    lock.lock();
+    lock.Lock();
   }
 }
 

@@ -12,12 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "serve/reply.h"
+#include "tervolin/thread_annotations.h"
 
 namespace tervolin::serve {
 
@@ -33,22 +33,23 @@ class AnswerPool {
   AnswerPool& operator=(const AnswerPool&) = delete;
 
   // Answers target and calls done with the reply, once.
-  void Ask(const std::string& target, Done done);
+  void Ask(const std::string& target, Done done) TERVOLIN_EXCLUDES(mu_);
 
   // Takes no more work: every request still queued gets a 503 at once,
   // those being answered finish, and the workers end.
-  void Close();
+  void Close() TERVOLIN_EXCLUDES(mu_);
 
  private:
-  void Work();
+  void Work() TERVOLIN_EXCLUDES(mu_);
 
   Answer answer_;
-  std::mutex mu_;
+  Mutex mu_;
   std::condition_variable wake_;
-  bool closed_ = false;
-  std::deque<std::string> queue_;                 // targets not yet taken
-  std::map<std::string, std::vector<Done>> waiting_;  // by target, queued or running
-  std::vector<std::thread> workers_;
+  bool closed_ TERVOLIN_GUARDED_BY(mu_) = false;
+  std::deque<std::string> queue_ TERVOLIN_GUARDED_BY(mu_);  // targets not yet taken
+  // By target, queued or running.
+  std::map<std::string, std::vector<Done>> waiting_ TERVOLIN_GUARDED_BY(mu_);
+  std::vector<std::thread> workers_;  // made and joined by the owner's thread
 };
 
 }  // namespace tervolin::serve
