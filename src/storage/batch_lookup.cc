@@ -194,73 +194,80 @@ Status BatchWriter::LookRows(const Lookup& lookup, const std::vector<KeyRef>& ke
                     });
 }
 
-Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& keys) {
-  std::vector<CardFound> found(keys.size());
-  std::vector<size_t> storable;
-  std::vector<std::string> wells(keys.size()), plains(keys.size()), paddeds(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (!Storable(keys[i].packet, CString(Utf8ToGbk(keys[i].well)))) continue;
-    storable.push_back(i);
-    wells[i] = AsStored(keys[i].well);
-    plains[i] = TimeTextOf(keys[i].packet, false);
-    paddeds[i] = TimeTextOf(keys[i].packet, true);
-  }
-  if (storable.empty()) return found;
-  // A card counts with its packet, its curve and its card row, so each of
-  // those tables is asked only for the cards the one before found; curve
-  // and card rows under the plain time or the padded one, the plain one's
-  // figures first. The pump card stands alone.
-  std::vector<char> packet(keys.size(), 0), curve(keys.size(), 0);
-  struct FigureRow {
-    bool found = false;
-    float values[4] = {};  // llcl, cl, MaxF, MinF
-  };
-  std::vector<FigureRow> plain_rows(keys.size()), padded_rows(keys.size());
-  std::vector<Probe> probes;
-  probes.reserve(2 * storable.size());
-  auto look = [&](const Lookup& lookup, auto&& on_row) {
-    if (probes.empty()) return Status::Ok();
-    return LookProbes(SessionOf(lookup.connection), lookup, probes, &probe_texts_, on_row);
-  };
-
-  // Step 1: the packets.
-  for (size_t i : storable) probes.push_back({i, &wells[i], &plains[i], false});
-  Status s = look(kPacketLookup, [&](size_t p, const DbValue*) { packet[probes[p].card] = 1; });
-  if (!s.ok()) return s;
-
-  // Step 2: the curves of those, under either time: the padded one, as
-  // cards are written, first.
-  for (const bool padded : {true, false}) {
-    probes.clear();
-    for (size_t i : storable) {
-      if (!packet[i] || curve[i] || (!padded && paddeds[i] == plains[i])) continue;
-      probes.push_back({i, &wells[i], padded ? &paddeds[i] : &plains[i], padded});
+// Find's steps over one list of keys. A card counts with its packet, its
+// curve and its card row, so each of those tables is asked only for the
+// cards the one before found; curve and card rows under the plain time
+// or the padded one, the plain one's figures first. The pump card stands
+// alone; the last step asks, of the cards without a packet, whether any
+// other row is there.
+class BatchWriter::Finding {
+ public:
+  Finding(BatchWriter& writer, const std::vector<CardKey>& keys)
+      : writer_(writer),
+        found_(keys.size()),
+        wells_(keys.size()),
+        plains_(keys.size()),
+        paddeds_(keys.size()),
+        packet_(keys.size(), 0),
+        curve_(keys.size(), 0),
+        other_(keys.size(), 0),
+        plain_rows_(keys.size()),
+        padded_rows_(keys.size()) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (!Storable(keys[i].packet, CString(Utf8ToGbk(keys[i].well)))) continue;
+      storable_.push_back(i);
+      wells_[i] = AsStored(keys[i].well);
+      plains_[i] = TimeTextOf(keys[i].packet, false);
+      paddeds_[i] = TimeTextOf(keys[i].packet, true);
     }
-    s = look(kCurveLookup, [&](size_t p, const DbValue*) { curve[probes[p].card] = 1; });
-    if (!s.ok()) return s;
+    probes_.reserve(2 * storable_.size());
   }
 
-  // Step 3: the card rows of those, with their figures.
-  probes.clear();
-  for (size_t i : storable) {
-    if (!curve[i]) continue;
-    probes.push_back({i, &wells[i], &plains[i], false});
-    if (paddeds[i] != plains[i]) probes.push_back({i, &wells[i], &paddeds[i], true});
-  }
-  s = look(kFigureLookup, [&](size_t p, const DbValue* columns) {
-    FigureRow& row = (probes[p].padded ? padded_rows : plain_rows)[probes[p].card];
-    if (row.found) return;
-    row.found = true;
-    for (size_t c = 0; c < 4; ++c) row.values[c] = static_cast<float>(NumberOr0(columns[c]));
-  });
-  if (!s.ok()) return s;
+  bool empty() const { return storable_.empty(); }
 
-  // Step 4: the pump cards, of every storable card.
-  if (schema_.pump_cards) {
-    probes.clear();
-    for (size_t i : storable) probes.push_back({i, &wells[i], &paddeds[i], true});
-    s = look(kPumpLookup, [&](size_t p, const DbValue* f) {
-      CardFound& card = found[probes[p].card];
+  Status Packets() {
+    probes_.clear();
+    for (size_t i : storable_) probes_.push_back({i, &wells_[i], &plains_[i], false});
+    return Look(kPacketLookup, [&](size_t p, const DbValue*) { packet_[probes_[p].card] = 1; });
+  }
+
+  // Of the cards with a packet, under either time: the padded one, as
+  // cards are written, first.
+  Status Curves() {
+    for (const bool padded : {true, false}) {
+      probes_.clear();
+      for (size_t i : storable_) {
+        if (!packet_[i] || curve_[i] || (!padded && paddeds_[i] == plains_[i])) continue;
+        probes_.push_back({i, &wells_[i], padded ? &paddeds_[i] : &plains_[i], padded});
+      }
+      Status s = Look(kCurveLookup, [&](size_t p, const DbValue*) { curve_[probes_[p].card] = 1; });
+      if (!s.ok()) return s;
+    }
+    return Status::Ok();
+  }
+
+  // Of the cards with a curve, with their figures.
+  Status Figures() {
+    probes_.clear();
+    for (size_t i : storable_) {
+      if (!curve_[i]) continue;
+      probes_.push_back({i, &wells_[i], &plains_[i], false});
+      if (paddeds_[i] != plains_[i]) probes_.push_back({i, &wells_[i], &paddeds_[i], true});
+    }
+    return Look(kFigureLookup, [&](size_t p, const DbValue* columns) {
+      FigureRow& row = (probes_[p].padded ? padded_rows_ : plain_rows_)[probes_[p].card];
+      if (row.found) return;
+      row.found = true;
+      for (size_t c = 0; c < 4; ++c) row.values[c] = static_cast<float>(NumberOr0(columns[c]));
+    });
+  }
+
+  // Of every storable card, under its padded time.
+  Status PumpCards() {
+    probes_.clear();
+    for (size_t i : storable_) probes_.push_back({i, &wells_[i], &paddeds_[i], true});
+    return Look(kPumpLookup, [&](size_t p, const DbValue* f) {
+      CardFound& card = found_[probes_[p].card];
       if (card.pump) return;
       card.pump = true;
       if (f[0].kind == DbValue::kText || f[0].kind == DbValue::kNumber) {
@@ -273,41 +280,79 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
       card.fluid_load_kn = NumberOr0(f[5]);
       card.displacement_m3_per_day = NumberOr0(f[6]);
     });
-    if (!s.ok()) return s;
   }
 
-  // Step 5: of the cards without a packet, whether any other row is
-  // stored, so that a batch need not look for them under its lock.
-  std::vector<char> other(keys.size(), 0);
-  for (size_t i : storable) {
-    if (packet[i] || found[i].pump) other[i] = 1;
-  }
-  const auto look_other = [&](const Lookup& lookup, bool both_times) {
-    probes.clear();
-    for (size_t i : storable) {
-      if (other[i]) continue;
-      probes.push_back({i, &wells[i], &paddeds[i], true});
-      if (both_times && paddeds[i] != plains[i]) probes.push_back({i, &wells[i], &plains[i], false});
+  // Of the cards with neither packet nor pump card, whether any other row
+  // is stored, so that a batch need not look for them under its lock.
+  Status Others(bool loadings) {
+    for (size_t i : storable_) {
+      if (packet_[i] || found_[i].pump) other_[i] = 1;
     }
-    return look(lookup, [&](size_t p, const DbValue*) { other[probes[p].card] = 1; });
+    const auto look_other = [&](const Lookup& lookup, bool both_times) {
+      probes_.clear();
+      for (size_t i : storable_) {
+        if (other_[i]) continue;
+        probes_.push_back({i, &wells_[i], &paddeds_[i], true});
+        if (both_times && paddeds_[i] != plains_[i]) {
+          probes_.push_back({i, &wells_[i], &plains_[i], false});
+        }
+      }
+      return Look(lookup, [&](size_t p, const DbValue*) { other_[probes_[p].card] = 1; });
+    };
+    Status s = look_other(kCurveLookup, true);
+    if (s.ok()) s = look_other(kFigureLookup, true);
+    if (s.ok() && loadings) s = look_other(kLoadingLookup, false);
+    return s;
+  }
+
+  std::vector<CardFound> Answer() {
+    for (size_t i : storable_) {
+      CardFound& f = found_[i];
+      f.none = !other_[i];
+      const FigureRow& figure = plain_rows_[i].found ? plain_rows_[i] : padded_rows_[i];
+      f.card = packet_[i] && curve_[i] && figure.found;
+      if (f.card) {
+        f.theoretical = figure.values[0];
+        f.production = figure.values[1];
+        f.max_load = figure.values[2];
+        f.min_load = figure.values[3];
+      }
+    }
+    return std::move(found_);
+  }
+
+ private:
+  struct FigureRow {
+    bool found = false;
+    float values[4] = {};  // llcl, cl, MaxF, MinF
   };
-  s = look_other(kCurveLookup, true);
-  if (s.ok()) s = look_other(kFigureLookup, true);
-  if (s.ok() && schema_.card_loadings) s = look_other(kLoadingLookup, false);
-  if (!s.ok()) return s;
 
-  for (size_t i : storable) {
-    found[i].none = !other[i];
-    const FigureRow& figure = plain_rows[i].found ? plain_rows[i] : padded_rows[i];
-    found[i].card = packet[i] && curve[i] && figure.found;
-    if (found[i].card) {
-      found[i].theoretical = figure.values[0];
-      found[i].production = figure.values[1];
-      found[i].max_load = figure.values[2];
-      found[i].min_load = figure.values[3];
-    }
+  template <typename OnRow>
+  Status Look(const Lookup& lookup, OnRow&& on_row) {
+    if (probes_.empty()) return Status::Ok();
+    return LookProbes(writer_.SessionOf(lookup.connection), lookup, probes_,
+                      &writer_.probe_texts_, on_row);
   }
-  return found;
+
+  BatchWriter& writer_;
+  std::vector<CardFound> found_;
+  std::vector<size_t> storable_;
+  std::vector<std::string> wells_, plains_, paddeds_;  // as stored
+  std::vector<char> packet_, curve_, other_;
+  std::vector<FigureRow> plain_rows_, padded_rows_;
+  std::vector<Probe> probes_;  // the step's keys
+};
+
+Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& keys) {
+  Finding finding(*this, keys);
+  if (finding.empty()) return finding.Answer();
+  Status s = finding.Packets();
+  if (s.ok()) s = finding.Curves();
+  if (s.ok()) s = finding.Figures();
+  if (s.ok() && schema_.pump_cards) s = finding.PumpCards();
+  if (s.ok()) s = finding.Others(schema_.card_loadings);
+  if (!s.ok()) return s;
+  return finding.Answer();
 }
 
 }  // namespace tervolin

@@ -93,6 +93,7 @@ class BatchWriter {
  private:
   struct Stored;
   struct Plan;
+  class Finding;
   enum class Which { kDb, kDba };  // pDb's database, pDba's
   DbSession& SessionOf(Which which) { return which == Which::kDb || one_ ? *db_ : *dba_; }
   DbSession& SessionOf(CString DbSettings::*setting) {
