@@ -44,7 +44,7 @@ constexpr const char* kCsvColumns[] = {kWell,        kTime,       kStroke,     k
                                        kGrossStroke, kNetStroke,  kFluidLoad,  kDisplacement};
 
 // The figures and points of a card's record, not its texts.
-CardLine FiguresOf(const Figure& card) {
+CardLine LineOfRecord(const Figure& card) {
   CardLine line;
   line.stroke = card.chongcheng;
   line.rate = card.chongci;
@@ -65,14 +65,14 @@ CardLine FiguresOf(const Figure& card) {
 }  // namespace
 
 CardLine LineOfCard(const Figure& card) {
-  CardLine line = FiguresOf(card);
+  CardLine line = LineOfRecord(card);
   line.well = GbkToUtf8(card.ID.str());
   line.time = GbkToUtf8(card.RQ.str());
   return line;
 }
 
 CardLine LineOfCard(const StoredFigure& card) {
-  CardLine line = FiguresOf(card.card);
+  CardLine line = LineOfRecord(card.card);
   line.well = card.well;
   line.time = card.time;
   return line;

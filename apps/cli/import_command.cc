@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "cli/local_date.h"
+#include "cli/option_list.h"
 #include "cli/store_road.h"
 #include "field/address_table.h"
 #include "field/address_text.h"
@@ -69,12 +70,7 @@ Result<CardImportOptions> LibraryOptions(const ImportOptions& options) {
   }
   o.no_header = options.no_header;
   if (!options.header_columns.empty()) {
-    size_t at = 0;
-    const std::string& list = options.header_columns;
-    while (at <= list.size()) {
-      size_t end = list.find(',', at);
-      if (end == std::string::npos) end = list.size();
-      const std::string name = list.substr(at, end - at);
+    for (const std::string& name : OptionItems(options.header_columns)) {
       // In a file without a header, a time column holds each point's.
       Result<CardColumn> role = name == "time" ? Result<CardColumn>(CardColumn::kPointTime)
                                                : CardColumnFromName(name);
@@ -83,7 +79,6 @@ Result<CardImportOptions> LibraryOptions(const ImportOptions& options) {
                                        "; e.g. --columns position,load,time");
       }
       o.header_columns.push_back(*role);
-      at = end + 1;
     }
   }
   o.well = options.well;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/option_list.h"
 #include "field/csv.h"
 #include "field/folder_settings.h"
 #include "field/input_file.h"
@@ -38,11 +39,7 @@ bool Number(const std::string& text, double* out) {
 // The rods of "LEN:DIAM[,LEN:DIAM...]", metres.
 Result<std::vector<RodSection>> ParseRods(const std::string& text) {
   std::vector<RodSection> rods;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string part = text.substr(at, end - at);
+  for (const std::string& part : OptionItems(text)) {
     const size_t colon = part.find(':');
     RodSection rod;
     if (colon == std::string::npos || !Number(part.substr(0, colon), &rod.length_m) ||
@@ -50,7 +47,6 @@ Result<std::vector<RodSection>> ParseRods(const std::string& text) {
       return Status::InvalidArgument("--rods: '" + part + "' is not LENGTH:DIAMETER in metres");
     }
     rods.push_back(rod);
-    at = end + 1;
   }
   if (rods.empty() || rods.size() > 3) return Status::InvalidArgument("--rods: 1 to 3 sections");
   return rods;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/commands.h"
+#include "cli/option_list.h"
 #include "cli/local_date.h"
 #include "field/address_table.h"
 #include "field/address_text.h"
@@ -94,11 +95,7 @@ int StoreWellRows(const Console& console, const std::vector<WellRow>& wells,
 // "LEN:DIAM[,LEN:DIAM...]": metres and millimetres, 1 to 3 sections.
 Result<std::vector<std::pair<double, double>>> ParseRodList(const std::string& text) {
   std::vector<std::pair<double, double>> rods;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string part = text.substr(at, end - at);
+  for (const std::string& part : OptionItems(text)) {
     const size_t colon = part.find(':');
     char* stop1 = nullptr;
     char* stop2 = nullptr;
@@ -111,21 +108,12 @@ Result<std::vector<std::pair<double, double>>> ParseRodList(const std::string& t
                                      "' is not LENGTH:DIAMETER (m and mm, e.g. 800:22)");
     }
     rods.emplace_back(length, diameter);
-    at = end + 1;
   }
   if (rods.size() > 3) {
     return Status::InvalidArgument("--rods: a rod string has 1, 2 or 3 sections, not " +
                                    std::to_string(rods.size()));
   }
   return rods;
-}
-
-// A field of the one-row wells file wells add makes.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
 }
 
 // A well's JingCS values by column, and the ones marked assumed.
@@ -219,12 +207,12 @@ Result<std::optional<uint16_t>> AddressToStore(const WellsAddOptions& options) {
 Result<WellRow> CheckedWellRow(const std::string& name, const WellValues& well,
                                std::optional<uint16_t> address) {
   const std::vector<std::string>& columns = ParameterColumns();
-  std::string header = "JingM", row = CsvField(name);
+  std::string header = "JingM", row = CsvQuoted(name);
   for (const std::string& c : columns) {
     auto v = well.value.find(c);
     if (v == well.value.end()) continue;
     header += "," + c;
-    row += "," + CsvField(v->second);
+    row += "," + CsvQuoted(v->second);
   }
   if (address) {
     header += ",AddrHigh,AddrLow";

@@ -1,4 +1,4 @@
-// ParseCsv and CsvCell.
+// ParseCsv, CsvQuoted and CsvCell.
 #include "field/csv.h"
 
 #include "field/text_escape.h"
@@ -72,15 +72,18 @@ Result<std::vector<CsvRow>> ParseCsv(std::string_view text) {
   return rows;
 }
 
+std::string CsvQuoted(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 std::string CsvCell(const std::string& raw) {
   const std::string text = EscapeInvalidUtf8(raw);
   const bool formula =
       !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
-  const std::string cell = formula ? "'" + text : text;
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+  return CsvQuoted(formula ? "'" + text : text);
 }
 
 }  // namespace tervolin::app

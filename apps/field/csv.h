@@ -21,6 +21,10 @@ struct CsvRow {
 // quote that is never closed or text after a closing quote.
 Result<std::vector<CsvRow>> ParseCsv(std::string_view text);
 
+// text as a field that ParseCsv reads back as it is: quoted (with ""
+// for a quote) when it holds a comma, quote or line end.
+std::string CsvQuoted(const std::string& text);
+
 // A text as one CSV cell, for every CSV the command and the viewer write: a
 // text a spreadsheet would run as a formula (starting with = + - @, a tab
 // or CR: a well named "=HYPERLINK(...)") is written after a ' as the text

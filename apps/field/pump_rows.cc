@@ -44,6 +44,18 @@ PumpFigures FiguresOf(const PumpCardResult& pump) {
   return f;
 }
 
+PumpFigures FiguresOf(const PumpCardRow& row) {
+  PumpFigures f;
+  f.fillage = row.fillage;
+  f.condition = row.condition;
+  f.confidence = row.confidence;
+  f.gross_stroke_m = row.gross_stroke_m;
+  f.net_stroke_m = row.net_stroke_m;
+  f.fluid_load_kn = row.fluid_load_kn;
+  f.displacement_m3_per_day = row.displacement_m3_per_day;
+  return f;
+}
+
 std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter) {
   std::map<std::string, PumpFigures> out;
   Result<std::unique_ptr<Database>> db = OpenFolderDatabase();
@@ -55,16 +67,7 @@ std::map<std::string, PumpFigures> ReadPumpFigures(const CardFilter& filter) {
   if (!cards.ok()) return out;
   for (const StoredFigure& card : *cards) {
     if (!card.pump_card) continue;
-    const PumpCardRow& row = *card.pump_card;
-    PumpFigures f;
-    f.fillage = row.fillage;
-    f.condition = row.condition;
-    f.confidence = row.confidence;
-    f.gross_stroke_m = row.gross_stroke_m;
-    f.net_stroke_m = row.net_stroke_m;
-    f.fluid_load_kn = row.fluid_load_kn;
-    f.displacement_m3_per_day = row.displacement_m3_per_day;
-    out[card.well + '\n' + card.time] = f;
+    out[card.well + '\n' + card.time] = FiguresOf(*card.pump_card);
   }
   return out;
 }

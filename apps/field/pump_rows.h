@@ -25,6 +25,8 @@ struct PumpFigures {
 
 // The figures of a pump card as a PumpCard row holds them.
 PumpFigures FiguresOf(const PumpCardResult& pump);
+// The figures of a PumpCard row as it was read.
+PumpFigures FiguresOf(const PumpCardRow& row);
 
 // By well + '\n' + padded time, for the cards the filter selects. Empty
 // when the folder's database cannot be read (the cards are shown without).
