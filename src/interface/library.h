@@ -16,6 +16,8 @@ namespace tervolin {
 // well_exports.cc, where the host's ABI wants it.
 // The analysis and the storage report through the legacy reporter (the
 // host's message box and log.txt), which the constructor hands them.
+// It has no lock: the exports' rule is one call at a time, from one thread
+// (tervolin/legacy/exports.h), and nothing else reaches it.
 struct Library {
   Library();
 
