@@ -17,7 +17,8 @@ namespace tervolin {
 // The analysis and the storage report through the legacy reporter (the
 // host's message box and log.txt), which the constructor hands them.
 // It has no lock: the exports' rule is one call at a time, from one thread
-// (tervolin/legacy/exports.h), and nothing else reaches it.
+// (tervolin/legacy/exports.h), and the C++ functions that use it too
+// (StoreBatch, LastCardStore, StorePumpCard) keep the same rule.
 struct Library {
   Library();
 
