@@ -265,12 +265,16 @@ int main(int argc, char** argv) {
   auto get_with = [&](httplib::Client& client, const std::string& path) {
     auto res = client.Get(path, browser);
     if (!res || res->status != 200) {
-      std::fprintf(stderr, "GET %s failed\n", path.c_str());
+      std::fprintf(stderr, "GET %s failed: %s\n", path.c_str(),
+                   res ? std::to_string(res->status).c_str() : httplib::to_string(res.error()).c_str());
       std::exit(1);
     }
   };
   httplib::Client client("127.0.0.1", *port);
   client.set_keep_alive(true);  // as a browser does
+  // A page made anew on a big field under load may take longer than the
+  // client's 5 s by default; the bench times it rather than failing.
+  client.set_read_timeout(120, 0);
   auto get = [&](const std::string& path) { get_with(client, path); };
 
   // The rows each page shows, in the statements' best form.
@@ -442,6 +446,7 @@ int main(int argc, char** argv) {
       users.emplace_back([&] {
         httplib::Client own("127.0.0.1", *port);
         own.set_keep_alive(true);
+        own.set_read_timeout(120, 0);
         for (int i = 0; i < runs; ++i) {
           const auto start = std::chrono::steady_clock::now();
           get_with(own, "/");
@@ -455,6 +460,7 @@ int main(int argc, char** argv) {
     users.emplace_back([&] {
       httplib::Client own("127.0.0.1", *port);
       own.set_keep_alive(true);
+      own.set_read_timeout(120, 0);
       // Every well but the silent one (the last), in turn.
       for (size_t i = 0; users_left > 0; i = (i + 1) % std::max<size_t>(1, names.size() - 1)) {
         const std::string& name = names[i];
@@ -493,6 +499,7 @@ int main(int argc, char** argv) {
       clients.emplace_back([&] {
         httplib::Client own("127.0.0.1", *port);
         own.set_keep_alive(true);
+        own.set_read_timeout(120, 0);
         while (std::chrono::steady_clock::now() < until) {
           const auto start = std::chrono::steady_clock::now();
           get_with(own, "/");

@@ -29,13 +29,6 @@ constexpr size_t kCardsPerWell = 8;
 constexpr size_t kMostCards = 5000;
 constexpr auto kGrowFor = std::chrono::seconds(1);
 
-// As the library sets a card's efficiency from its two productions.
-float Efficiency(float theoretical, float production) {
-  if (!(theoretical > 0)) return 0.0f;
-  const float bx = static_cast<float>(static_cast<double>(production) / theoretical);
-  return std::isfinite(bx) ? bx : 0.0f;
-}
-
 }  // namespace
 
 IngestPipeline::IngestPipeline(CardWriter* writer, std::function<std::string(uint16_t)> well_of,
@@ -292,7 +285,7 @@ void IngestPipeline::Apply(std::vector<Item>& batch, const std::vector<size_t>& 
     r.line.rate = static_cast<float>(item.in.packet.Rate100 / 100.0);
     r.line.theoretical = f.theoretical;
     r.line.production = f.production;
-    r.line.efficiency = Efficiency(f.theoretical, f.production);
+    r.line.efficiency = PumpEfficiency(f.theoretical, f.production);
     r.analysed = f.theoretical > kAnalysedMark;
     r.line.max_load_kn = f.max_load / 100.0;
     r.line.min_load_kn = f.min_load / 100.0;

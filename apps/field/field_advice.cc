@@ -105,9 +105,34 @@ std::string StatusText(const WellAdvice& a) {
   return out;
 }
 
+namespace {
+
+// The well's newest card as ReadNewestCards gives it, or none; a name no
+// card can be stored under has none.
+Result<std::vector<WellNewestCard>> NewestCardOfWell(Database& db, const std::string& well) {
+  CardFilter filter;
+  filter.well = well;
+  filter.points = false;
+  filter.newest_first = true;
+  filter.limit = 1;
+  Result<std::vector<StoredFigure>> cards = db.ReadCards(filter);
+  if (!cards.ok() && cards.status().code() == ErrorCode::kInvalidArgument) {
+    return std::vector<WellNewestCard>();
+  }
+  if (!cards.ok()) return cards.status();
+  std::vector<WellNewestCard> out;
+  for (StoredFigure& card : *cards) out.push_back({std::move(card), 0});
+  return out;
+}
+
+}  // namespace
+
 Result<FieldAdvice> ReadFieldAdvice(Database& db, const FieldAdviceOptions& options) {
   if (options.since_s <= 0) return Status::InvalidArgument("the period since is not above 0");
-  Result<std::vector<WellNewestCard>> newest = db.ReadNewestCards("", 0, false);
+  // One well reads its own newest card, not every well's (a well page of
+  // a field of 10,000 wells would wait for all of them).
+  Result<std::vector<WellNewestCard>> newest =
+      options.well ? NewestCardOfWell(db, *options.well) : db.ReadNewestCards("", 0, false);
   if (!newest.ok()) return newest.status();
   Result<std::map<std::string, JingParam>> params = db.ReadWellParameters();
   if (!params.ok()) return params.status();

@@ -23,6 +23,12 @@ inline constexpr double kAnalysedMark = 1e-07;
 // was handed needs no analysis.
 TERVOLIN_EXPORT bool IsAnalysed(const Figure& card);
 
+// A card's pump efficiency bx, as the analysis stores it: its production
+// cl over its theoretical production llcl (the quotient taken in double,
+// then rounded to float), 0 when llcl is not above 0 or the quotient is
+// not a finite number.
+TERVOLIN_EXPORT float PumpEfficiency(float llcl, float cl);
+
 // The SQL condition that keeps the stored cards without an analysis, on
 // the named llcl column: "<column> <= 1e-07".
 TERVOLIN_EXPORT std::string NotAnalysedCondition(std::string_view llcl_column);

@@ -29,12 +29,6 @@ JingParam ReadWellFor(Storage& storage, const Figure& card, bool* reached) {
   return well;
 }
 
-float PumpEfficiency(float q_theory, float q_actual) {
-  if (!(q_theory > 0)) return 0.0f;
-  const float bx = static_cast<float>(static_cast<double>(q_actual) / q_theory);
-  return std::isfinite(bx) ? bx : 0.0f;
-}
-
 Analysis AnalyseCard(GTLY& analysis, Storage& storage, Figure& card) {
   if (!CardMeasuresFinite(card)) {
     static const CString kFormat =

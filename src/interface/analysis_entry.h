@@ -23,10 +23,6 @@ void CompleteCard(const GTDATA& packet, const CString& well, Figure& card);
 // replaced by the card's rate and stroke; *reached as ReadJingCS gives it.
 JingParam ReadWellFor(Storage& storage, const Figure& card, bool* reached = nullptr);
 
-// Pump efficiency: production over theoretical production, 0 when the
-// latter is not above 0 or the ratio is not a finite number.
-float PumpEfficiency(float q_theory, float q_actual);
-
 enum class Analysis {
   kDone,          // analysed now or before
   kRefused,       // a measure is not finite

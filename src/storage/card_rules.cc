@@ -1,4 +1,5 @@
-// IsAnalysed and ParseCardTime: the card rules of tervolin/card_rules.h.
+// IsAnalysed, PumpEfficiency and ParseCardTime: the card rules of
+// tervolin/card_rules.h.
 #include "tervolin/card_rules.h"
 
 #include <cmath>
@@ -27,6 +28,12 @@ bool ReadNumber(std::string_view s, size_t at, size_t digits, int* out) {
 bool IsAnalysed(const Figure& card) {
   return std::isfinite(card.llcl) && std::isfinite(card.cl) &&
          static_cast<double>(card.llcl) > kAnalysedMark;
+}
+
+float PumpEfficiency(float llcl, float cl) {
+  if (!(llcl > 0)) return 0.0f;
+  const float bx = static_cast<float>(static_cast<double>(cl) / llcl);
+  return std::isfinite(bx) ? bx : 0.0f;
 }
 
 std::string NotAnalysedCondition(std::string_view llcl_column) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <iomanip>
+#include <limits>
 
 #include "interface/library.h"
 #include "platform/gbk.h"
@@ -21,6 +22,7 @@
 #include "storage/storage.h"
 #include "storage/table_values.h"
 #include "storage/texts.h"
+#include "tervolin/card_rules.h"
 #include "tervolin/card_time.h"
 #include "testing/test_support.h"
 
@@ -237,6 +239,28 @@ TEST(StorageTexts, TimeTextsOfAPacket) {
   p.Year = 0, p.Month = 12, p.Day = 31, p.Hour = 23, p.Minute = 59, p.Second = 0;
   EXPECT_EQ(TimeText(p), "2000-12-31 23:59:0");
   EXPECT_TRUE(TimeInRange(p));
+}
+
+// The analysed mark and the efficiency every reader and writer of cards
+// shares: the SQL condition is the mark itself, and bx is cl / llcl only
+// where that is a number.
+TEST(CardRules, AnalysedMarkAndEfficiency) {
+  EXPECT_EQ(NotAnalysedCondition("f.llcl"), "f.llcl <= 1e-07");
+  Figure card;
+  for (const auto& [llcl, analysed] : {std::pair{0.0f, false}, {1e-07f, true}, {0.01f, true},
+                                       {9e-08f, false}, {-3.0f, false}}) {
+    card.llcl = llcl, card.cl = 1;
+    EXPECT_EQ(IsAnalysed(card), analysed) << llcl;
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float llcl, cl, bx;
+  };
+  for (const Case& c : {Case{20, 12, 0.6f}, Case{0, 5, 0}, Case{-2, 1, 0}, Case{nan, 1, 0},
+                        Case{1e-30f, 1e30f, 0}, Case{3, nan, 0}, Case{inf, 1, 0}}) {
+    EXPECT_EQ(PumpEfficiency(c.llcl, c.cl), c.bx) << c.llcl << " " << c.cl;
+  }
 }
 
 TEST(StorageErrorText, CodesGiveTheirTexts) {
