@@ -8,10 +8,12 @@
 // so each card ends as it would on its own. Lines and warnings come in
 // the cards' order whatever the threads.
 //
-// Three stages run side by side: a reading thread reads the pages ahead
+// Four stages run side by side: a reading thread reads the pages ahead
 // (cards, packets, wells) on connections of its own, the workers analyse,
-// and the command's thread updates and shows each page once analysed, so
-// that neither the reads nor the updates wait for each other.
+// updating threads update the pages analysed (one on SQLite, whose writes
+// go one at a time; several on PostgreSQL, each with a writer of its own),
+// and the command's thread hands the pages on and shows each once updated,
+// in order, so that neither the reads nor the updates wait for the others.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -60,6 +62,88 @@ struct Page {
   std::vector<CardReanalysis> cards;
   std::vector<CardLine> lines;
   Result<std::map<std::string, JingParam>> params = std::map<std::string, JingParam>();
+  bool updated = false;  // by an updating thread (under its Updaters' lock)
+};
+
+// A page's updates in one transaction (else a card at a time).
+void UpdatePage(CardWriter& writer, Page& page) {
+  Result<std::vector<Status>> batch = writer.UpdateAnalyses(RowsToUpdate(page.cards));
+  size_t r = 0;
+  for (CardReanalysis& c : page.cards) {
+    if (c.state != Reanalysed::kToUpdate) continue;
+    FinishReanalysis(batch.ok() ? (*batch)[r] : writer.UpdateAnalysis(c.row), &c);
+    ++r;
+  }
+}
+
+// Threads that update the pages handed to them, each through a writer of
+// its own, in the order handed in. Stopped and joined when destroyed (a
+// page being updated first finished), so it goes before the pages it was
+// given.
+class Updaters {
+ public:
+  explicit Updaters(const std::vector<std::unique_ptr<CardWriter>>& writers) {
+    for (const std::unique_ptr<CardWriter>& w : writers) {
+      threads_.emplace_back([this, &writer = *w] { Run(writer); });
+    }
+  }
+  ~Updaters() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Updaters(const Updaters&) = delete;
+  Updaters& operator=(const Updaters&) = delete;
+
+  void Add(Page* page) {
+    {
+      std::lock_guard lock(mu_);
+      todo_.push_back(page);
+    }
+    changed_.notify_all();
+  }
+  bool Updated(const Page& page) {
+    std::lock_guard lock(mu_);
+    if (threw_) std::rethrow_exception(threw_);
+    return page.updated;
+  }
+  void Wait(const Page& page) {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return page.updated || threw_; });
+    if (threw_) std::rethrow_exception(threw_);
+  }
+
+ private:
+  void Run(CardWriter& writer) {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || !todo_.empty(); });
+      if (stopping_) return;
+      Page* page = todo_.front();
+      todo_.pop_front();
+      lock.unlock();
+      std::exception_ptr threw;
+      try {
+        UpdatePage(writer, *page);
+      } catch (...) {
+        threw = std::current_exception();
+      }
+      lock.lock();
+      page->updated = true;
+      if (threw && !threw_) threw_ = threw;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::deque<Page*> todo_;
+  bool stopping_ = false;
+  std::exception_ptr threw_;
+  std::vector<std::thread> threads_;
 };
 
 // What a worker does for a card: the library's reanalysis, and its line.
@@ -83,9 +167,17 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   if (!db.ok()) return console.Fail(db.status());
   Result<FolderSettings> settings = ReadFolderSettings();
   if (!settings.ok()) return console.Fail(settings.status());
-  Result<std::unique_ptr<CardWriter>> opened = CardWriter::Open(settings->pDb, settings->pDba);
-  if (!opened.ok()) return console.Fail(opened.status());
-  std::unique_ptr<CardWriter> writer = std::move(*opened);
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  // The updating threads' writers: one on SQLite, where a second would
+  // only wait for the first's lock; on PostgreSQL, enough to keep ahead of
+  // the workers.
+  const size_t updating = (*db)->postgres() ? std::clamp<size_t>(threads / 3, 1, 4) : 1;
+  std::vector<std::unique_ptr<CardWriter>> writers;
+  for (size_t i = 0; i < updating; ++i) {
+    Result<std::unique_ptr<CardWriter>> opened = CardWriter::Open(settings->pDb, settings->pDba);
+    if (!opened.ok()) return console.Fail(opened.status());
+    writers.push_back(std::move(*opened));
+  }
   // The reading thread's own, for the wells' parameters (a writer is used
   // from one thread at a time).
   Result<std::unique_ptr<CardWriter>> reading = CardWriter::Open(settings->pDb, settings->pDba);
@@ -101,7 +193,6 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
   }
   if (auto params = ReadWellParameters(**db); params.ok()) field.pump_wells = std::move(*params);
   field.loading_wells = ReadLoadingWells(**db);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   WorkerPool pool(threads);
   CardPrinter printer(console.out, OutputFormat::kTable, 4);
   ReanalysisCounts counts;
@@ -124,16 +215,8 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
     // The page's wells in one read (the writer keeps what it read).
     page.params = reader->WellParameters(WellsToRead(page.cards));
   };
-  // What it does after them: the updates in one transaction (else a card
-  // at a time), then the page's warnings and lines in order.
-  auto finish = [&](Page& page) {
-    Result<std::vector<Status>> batch = writer->UpdateAnalyses(RowsToUpdate(page.cards));
-    size_t r = 0;
-    for (CardReanalysis& c : page.cards) {
-      if (c.state != Reanalysed::kToUpdate) continue;
-      FinishReanalysis(batch.ok() ? (*batch)[r] : writer->UpdateAnalysis(c.row), &c);
-      ++r;
-    }
+  // What it does once a page is updated: its warnings and lines in order.
+  auto show = [&](Page& page) {
     for (size_t i = 0; i < page.cards.size(); ++i) {
       const CardReanalysis& c = page.cards[i];
       counts.Add(c);
@@ -232,11 +315,25 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
       });
     };
     // While the workers analyse a page (and the reading thread reads the
-    // ones after), this thread updates and shows the one before.
-    // Held out here: a job still running when this thread throws needs its page.
+    // ones after), the updaters update the ones before and this thread
+    // shows them, in order.
+    // Held out here: a job still running when this thread throws needs its
+    // page; the updaters go before the pages they were given.
     std::unique_ptr<Page> current, next;
+    std::deque<std::unique_ptr<Page>> handed;  // to the updaters, in order
     std::shared_ptr<WorkerPool::Job> job;
     try {
+      Updaters updaters(writers);
+      // The pages updated at the front shown; more than a page per
+      // updater waiting waits for the first.
+      auto show_updated = [&](size_t waiting) {
+        while (!handed.empty() &&
+               (handed.size() > waiting || updaters.Updated(*handed.front()))) {
+          updaters.Wait(*handed.front());
+          show(*handed.front());
+          handed.pop_front();
+        }
+      };
       current = take();
       if (!current->stored.empty()) job = start(*current);
       while (!current->stored.empty()) {
@@ -246,9 +343,12 @@ int RunReanalyze(const Console& console, const CardFilter& filter, size_t thread
         if (!next->stored.empty()) job = start(*next);
         // Its cards as read (their points) are done with; the rows and lines stay.
         std::vector<StoredFigure>().swap(current->stored);
-        finish(*current);
+        updaters.Add(current.get());
+        handed.push_back(std::move(current));
+        show_updated(writers.size());
         current = std::move(next);
       }
+      show_updated(0);
     } catch (...) {
       if (job) pool.Wait(job);
       {

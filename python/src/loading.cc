@@ -4,7 +4,6 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,17 +12,10 @@
 #include "pump_input.h"
 #include "tervolin/loading.h"
 #include "tervolin/loading_data.h"
+#include "tervolin/loading_json.h"
 
 namespace tervolin::python {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-double Rounded(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  const double r = std::round(value * scale) / scale;
-  return r == 0 ? 0.0 : r;
-}
 
 // A unit: a designation (its catalogued geometry, or its ratings and the
 // dict's geometry) or a dict of PumpingUnit's fields in SI units.
@@ -108,92 +100,9 @@ Loading ComputeLoadingOf(py::handle time, py::handle position, py::handle load, 
   return Unwrap(std::move(result));
 }
 
+// The figures in the command's vocabulary (the library's), NaN kept as NaN.
 py::dict LoadingDict(const Loading& l) {
-  py::list tapers;
-  for (const TaperLoading& t : l.tapers) {
-    py::dict d;
-    d["top_depth_m"] = Rounded(t.top_depth_m, 1);
-    d["length_m"] = Rounded(t.length_m, 1);
-    d["diameter_mm"] = Rounded(t.diameter_m * 1000, 2);
-    d["weight_in_air_N_per_m"] = Rounded(t.weight_in_air_n_per_m, 2);
-    d["max_load_kN"] = Rounded(t.max_load_n / 1000, 3);
-    d["min_load_kN"] = Rounded(t.min_load_n / 1000, 3);
-    d["max_stress_MPa"] = Rounded(t.max_stress_pa / 1e6, 2);
-    d["min_stress_MPa"] = Rounded(t.min_stress_pa / 1e6, 2);
-    d["grade"] = t.grade;
-    d["grade_assumed"] = t.grade_assumed;
-    d["tensile_strength_MPa"] = Rounded(t.tensile_strength_pa / 1e6, 1);
-    d["allowable_stress_MPa"] = Rounded(t.allowable_stress_pa / 1e6, 2);
-    d["goodman_loading"] = Rounded(t.goodman_loading, 4);
-    tapers.append(d);
-  }
-  py::dict rods;
-  rods["assumed"] = l.rods_assumed;
-  rods["note"] = l.rods_note;
-  rods["service_factor"] = l.service_factor;
-  rods["tapers"] = tapers;
-  rods["highest_goodman_loading"] = Rounded(l.highest_goodman_loading, 4);
-  rods["highest_goodman_taper"] = l.highest_goodman_taper;
-  rods["weight_in_air_kN"] = Rounded(l.rods_weight_in_air_n / 1000, 3);
-  rods["weight_in_fluid_kN"] = Rounded(l.rods_weight_in_fluid_n / 1000, 3);
-  rods["bottom_min_load_kN"] = Rounded(l.bottom_min_load_n / 1000, 3);
-  rods["bottom_in_compression"] = l.bottom_in_compression;
-  rods["compression_length_m"] = Rounded(l.compression_length_m, 1);
-  py::dict power;
-  power["polished_rod_kW"] = Rounded(l.polished_rod_power_w / 1000, 3);
-  power["pump_kW"] = Rounded(l.pump_power_w / 1000, 3);
-  power["lift_efficiency"] = Rounded(l.lift_efficiency, 4);
-  py::dict intake;
-  intake["known"] = l.intake_known;
-  intake["note"] = l.intake_note;
-  intake["tubing_pressure_given"] = l.tubing_pressure_given;
-  intake["casing_pressure_given"] = l.casing_pressure_given;
-  if (l.intake_known) {
-    intake["discharge_pressure_MPa"] = Rounded(l.discharge_pressure_pa / 1e6, 4);
-    intake["intake_pressure_MPa"] = Rounded(l.intake_pressure_pa / 1e6, 4);
-    intake["fluid_level_above_pump_m"] = Rounded(l.fluid_level_above_pump_m, 1);
-    intake["depth_to_fluid_m"] = Rounded(l.depth_to_fluid_m, 1);
-  }
-  py::dict torque;
-  torque["known"] = l.torque_known;
-  torque["note"] = l.torque_note;
-  if (l.torque_known) {
-    py::list curve;
-    for (size_t k = 0; k < l.net_torque_nm.size(); ++k) {
-      py::dict p;
-      p["crank_angle_deg"] = Rounded(l.crank_angle_rad[k] * 180 / kPi, 2);
-      p["net_kNm"] = Rounded(l.net_torque_nm[k] / 1000, 3);
-      p["rod_kNm"] = Rounded(l.rod_torque_nm[k] / 1000, 3);
-      p["counterbalance_kNm"] = Rounded(l.counterbalance_torque_nm[k] / 1000, 3);
-      curve.append(p);
-    }
-    py::list permissible;
-    for (size_t k = 0; k < l.permissible_load_n.size(); ++k) {
-      py::dict p;
-      p["position_m"] = Rounded(l.permissible_position_m[k], 4);
-      p["load_kN"] = Rounded(l.permissible_load_n[k] / 1000, 3);
-      p["upper"] = static_cast<bool>(l.permissible_upper[k]);
-      permissible.append(p);
-    }
-    torque["peak_kNm"] = Rounded(l.peak_torque_nm / 1000, 3);
-    torque["peak_upstroke_kNm"] = Rounded(l.peak_upstroke_torque_nm / 1000, 3);
-    torque["peak_downstroke_kNm"] = Rounded(l.peak_downstroke_torque_nm / 1000, 3);
-    torque["gearbox_rating_kNm"] = Rounded(l.gearbox_rating_nm / 1000, 3);
-    torque["gearbox_loading"] = Rounded(l.gearbox_loading, 4);
-    torque["counterbalance_effect_kN"] = Rounded(l.counterbalance_effect_n / 1000, 3);
-    torque["balanced_counterbalance"] = Rounded(l.balanced_counterbalance, 1);
-    torque["counterbalance_change"] = Rounded(l.counterbalance_change, 1);
-    torque["balanced_peak_kNm"] = Rounded(l.balanced_peak_torque_nm / 1000, 3);
-    torque["advice"] = l.counterbalance_advice;
-    torque["curve"] = curve;
-    torque["permissible_load"] = permissible;
-  }
-  py::dict d;
-  d["rods"] = rods;
-  d["power"] = power;
-  d["intake"] = intake;
-  d["torque"] = torque;
-  return d;
+  return py::module_::import("json").attr("loads")(LoadingJsonText(l, NonFinite::kNamed));
 }
 
 }  // namespace
