@@ -162,14 +162,11 @@ Status GiveOptions(const WellsAddOptions& options, WellValues* well) {
     Result<std::vector<std::pair<double, double>>> rods = ParseRodList(options.rods);
     if (!rods.ok()) return rods.status();
     give("gjs", std::to_string(rods->size()));
-    double length = 0;
     for (size_t i = 0; i < 3; ++i) {
       const bool used = i < rods->size();
       give("Gcd" + std::to_string(i + 1), used ? Number((*rods)[i].first) : "0");
       give("Gzj" + std::to_string(i + 1), used ? Number((*rods)[i].second) : "0");
-      if (used) length += (*rods)[i].first;
     }
-    if (!options.pump_depth && well->assumed.count("Lp")) well->value["Lp"] = Number(length);
   }
   if (options.pump_depth) give("Lp", Number(*options.pump_depth));
   if (options.plunger_mm) give("Dp", Number(*options.plunger_mm));
@@ -179,11 +176,9 @@ Status GiveOptions(const WellsAddOptions& options, WellValues* well) {
   for (const char* derived : {"H", "Gcd1", "Hd"}) {
     if (well->assumed.count(derived)) well->value.erase(derived);
   }
-  // An assumed pump depth is made again from new rods; else it stays (a
-  // pump depth from the loads is kept).
-  if (well->assumed.count("Lp") && (!options.rods.empty() || options.pump_depth)) {
-    well->value.erase("Lp");
-  }
+  // An assumed pump depth is made again where new rods end; else it stays
+  // as it was assumed (a pump depth from the loads is kept).
+  if (!options.rods.empty() && well->assumed.count("Lp")) well->value.erase("Lp");
   return Status::Ok();
 }
 
