@@ -305,6 +305,12 @@ class BatchWriter::Finding {
     return s;
   }
 
+  // Without the look: every card counts as having other rows, so the
+  // batch looks for it under its lock as it would without Find.
+  void AssumeOthers() {
+    for (size_t i : storable_) other_[i] = 1;
+  }
+
   std::vector<CardFound> Answer() {
     for (size_t i : storable_) {
       CardFound& f = found_[i];
@@ -350,7 +356,11 @@ Result<std::vector<CardFound>> BatchWriter::Find(const std::vector<CardKey>& key
   if (s.ok()) s = finding.Curves();
   if (s.ok()) s = finding.Figures();
   if (s.ok() && schema_.pump_cards) s = finding.PumpCards();
-  if (s.ok()) s = finding.Others(schema_.card_loadings);
+  // For a single card the three more round trips cost more than the look
+  // under the lock they spare (an ingest committing every card asks one by
+  // one: 23 % slower on PostgreSQL with them).
+  if (s.ok() && keys.size() > 1) s = finding.Others(schema_.card_loadings);
+  if (s.ok() && keys.size() <= 1) finding.AssumeOthers();
   if (!s.ok()) return s;
   return finding.Answer();
 }

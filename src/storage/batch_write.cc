@@ -18,6 +18,8 @@ namespace {
 
 // Rows per insert: well inside every backend's limit of bound values.
 constexpr size_t kRowsPerInsert = 100;
+// Fewer rows than this go in by the multi-row insert on PostgreSQL too.
+constexpr size_t kCopyFromRows = 16;
 
 // A store's one-row insert (GBK, as the exports run it) in UTF-8, made
 // once per table.
@@ -211,9 +213,11 @@ Status BatchWriter::InsertRows(Which which, const std::string& one,
                                const char* duplicate_why, const char* failed_why) {
   DbSession& session = SessionOf(which);
   if (rows.empty()) return Status::Ok();
-  if (session.postgres()) {
-    // COPY: the server parses the rows' texts by the columns' types as
-    // the insert's bound values are, some times faster.
+  // COPY: the server parses the rows' texts by the columns' types as the
+  // insert's bound values are, some times faster for many rows; for a few
+  // its extra round trips cost more than the statement (an ingest
+  // committing every card took 1.8 times as long by COPY).
+  if (session.postgres() && rows.size() >= kCopyFromRows) {
     auto [at, added] = copy_targets_.try_emplace(&one);
     if (added) at->second = CopyTargetOf(one);
     const CopyTarget& target = at->second;
