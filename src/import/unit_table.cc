@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ascii_case.h"
 #include "platform/guarded.h"
 #include "tervolin/card_import.h"
 
@@ -42,17 +43,6 @@ constexpr LoadRow kLoads[] = {
     {LoadUnit::kTonneForce, "tf", "tonnes-force", 9806.65, false},
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Distance from a typical figure on a log scale.
 double Miss(double value, double typical) { return std::fabs(std::log(value / typical)); }
 
@@ -60,20 +50,20 @@ double Miss(double value, double typical) { return std::fabs(std::log(value / ty
 
 std::optional<PositionUnit> PositionUnitOf(std::string_view name) {
   for (const PositionRow& r : kPositions) {
-    if (SameIgnoringCase(name, r.name)) return r.unit;
+    if (EqualsIgnoringAsciiCase(name, r.name)) return r.unit;
   }
   for (const auto& [alias, unit] :
        {std::pair{"inch", PositionUnit::kInch}, std::pair{"inches", PositionUnit::kInch},
         std::pair{"feet", PositionUnit::kFoot}, std::pair{"foot", PositionUnit::kFoot},
         std::pair{"мм", PositionUnit::kMillimetre}, std::pair{"м", PositionUnit::kMetre}}) {
-    if (SameIgnoringCase(name, alias)) return unit;
+    if (EqualsIgnoringAsciiCase(name, alias)) return unit;
   }
   return std::nullopt;
 }
 
 std::optional<LoadUnit> LoadUnitOf(std::string_view name) {
   for (const LoadRow& r : kLoads) {
-    if (SameIgnoringCase(name, r.name)) return r.unit;
+    if (EqualsIgnoringAsciiCase(name, r.name)) return r.unit;
   }
   // A load "in kg" is in kilograms-force.
   for (const auto& [alias, unit] : {std::pair{"kg", LoadUnit::kKilogramForce},
@@ -81,7 +71,7 @@ std::optional<LoadUnit> LoadUnitOf(std::string_view name) {
                                     std::pair{"lbs", LoadUnit::kPoundForce},
                                     std::pair{"кг", LoadUnit::kKilogramForce},
                                     std::pair{"тс", LoadUnit::kTonneForce}}) {
-    if (SameIgnoringCase(name, alias)) return unit;
+    if (EqualsIgnoringAsciiCase(name, alias)) return unit;
   }
   return std::nullopt;
 }

@@ -4,13 +4,13 @@
 #include "storage/card_reads.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/gbk.h"
 #include "storage/figure_codec.h"
+#include "storage/fetched_columns.h"
 #include "storage/figure_row.h"
 #include "storage/hex.h"
 #include "storage/jingcs_row.h"
@@ -41,15 +41,7 @@ const std::string* Text(const DbRows& rows, size_t row, const char* column) {
 }
 
 double Number(const DbRows& rows, size_t row, const char* column) {
-  const std::string* text = Text(rows, row, column);
-  if (text == nullptr) return 0;
-  double value = 0;
-  const char* first = text->data();
-  const char* last = first + text->size();
-  while (first < last && *first == ' ') ++first;
-  if (first < last && *first == '+') ++first;
-  std::from_chars(first, last, value);
-  return value;
+  return NumberOfText(Text(rows, row, column));
 }
 
 // Every row as a card; the first that cannot be read fails the read.

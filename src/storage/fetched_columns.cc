@@ -25,7 +25,10 @@ const std::string* TextAt(const std::vector<DbValue>& row, std::optional<size_t>
 }
 
 double NumberAt(const std::vector<DbValue>& row, std::optional<size_t> at) {
-  const std::string* text = TextAt(row, at);
+  return NumberOfText(TextAt(row, at));
+}
+
+double NumberOfText(const std::string* text) {
   if (text == nullptr) return 0;
   double value = 0;
   const char* first = text->data();

@@ -24,6 +24,8 @@ const std::string* TextAt(const std::vector<DbValue>& row, std::optional<size_t>
 // The number a text reads as (blanks and a '+' before it skipped); 0 for
 // NULL or a text that is not a number, as the readers always took it.
 double NumberAt(const std::vector<DbValue>& row, std::optional<size_t> at);
+// The same for a text read otherwise (null: NULL).
+double NumberOfText(const std::string* text);
 
 // The same where NULL, a text that is not a number or one that is not
 // finite is no figure.
