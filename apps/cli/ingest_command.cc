@@ -17,13 +17,14 @@
 #include "cli/console.h"
 #include "cli/ingest_pipeline.h"
 #include "field/address_table.h"
-#include "field/card_loading.h"
 #include "field/folder_settings.h"
 #include "field/input_file.h"
 #include "field/well_params.h"
 #include "tervolin/card_writer.h"
 #include "tervolin/exports.h"
 #include "tervolin/gbk.h"
+#include "tervolin/loading_data.h"
+#include "tervolin/reanalysis.h"
 
 namespace tervolin::app {
 namespace {

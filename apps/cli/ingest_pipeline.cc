@@ -13,12 +13,13 @@
 #include "cli/ingest_batch.h"
 #include "cli/ingest_storer.h"
 #include "field/address_text.h"
-#include "field/card_loading.h"
 #include "field/pump_rows.h"
 #include "tervolin/card_rules.h"
 #include "tervolin/card_time.h"
 #include "tervolin/gbk.h"
+#include "tervolin/loading_data.h"
 #include "tervolin/pump_card.h"
+#include "tervolin/reanalysis.h"
 #include "cli/worker_pool.h"
 
 namespace tervolin::app {

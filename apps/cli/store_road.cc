@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "cli/ingest_pipeline.h"
-#include "field/card_loading.h"
 #include "field/folder_settings.h"
 #include "tervolin/card_writer.h"
+#include "tervolin/loading_data.h"
+#include "tervolin/reanalysis.h"
 
 namespace tervolin::app {
 StoreRoad::StoreRoad(const Console& console, OutputFormat format, bool quiet, size_t batch,

@@ -13,12 +13,6 @@
 
 namespace tervolin::app {
 
-// The well's loading data and its parsing are the library's
-// (tervolin/loading_data.h); the names as this folder's callers use them.
-using tervolin::LoadingWellFromText;
-using tervolin::LoadingWellText;
-using tervolin::MergedLoadingText;
-
 // JSON of a loading: kN, MPa, kW, m and degrees, the figures rounded.
 nlohmann::json LoadingJson(const Loading& loading);
 

@@ -15,15 +15,6 @@
 
 namespace tervolin::app {
 
-// The columns, their parsing and the reading of the table are the
-// library's (tervolin/loading_data.h).
-using tervolin::LoadingColumn;
-using tervolin::LoadingColumns;
-using tervolin::LoadingTextOf;
-using tervolin::ReadWellLoading;
-using tervolin::WellLoadingOfRows;
-using tervolin::WellLoadingSelectSql;
-
 // The template's comment lines for the columns.
 std::string LoadingColumnsTemplate();
 

@@ -275,8 +275,8 @@ std::optional<PumpCardRow> FieldReader::StoredPumpCard(const std::string& well,
   return row.ok() ? std::move(*row) : std::nullopt;
 }
 
-Result<app::LoadingWellText> FieldReader::WellLoadingText(const std::string& well) {
-  return WithDatabase([&](Database& db) { return app::ReadWellLoading(db, well); });
+Result<LoadingWellText> FieldReader::WellLoadingText(const std::string& well) {
+  return WithDatabase([&](Database& db) { return ReadWellLoading(db, well); });
 }
 
 bool FieldReader::HasAddress(const std::string& well) { return Addresses().count(well) != 0; }
@@ -567,8 +567,8 @@ std::optional<Loading> FieldReader::CardLoading(const std::string& well,
   // The well's record is the well's own data: its wellhead pressure a
   // given one.
   LoadingWell well_data;
-  if (Result<app::LoadingWellText> text = WellLoadingText(well); text.ok()) {
-    if (Result<LoadingWell> w = app::LoadingWellFromText(*text); w.ok()) well_data = *w;
+  if (Result<LoadingWellText> text = WellLoadingText(well); text.ok()) {
+    if (Result<LoadingWell> w = LoadingWellFromText(*text); w.ok()) well_data = *w;
   }
   well_data.tubing_pressure_pa = input.wellhead_pressure_pa;
   well_data.times_measured = false;  // the decoder's times, not the controller's

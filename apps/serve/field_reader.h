@@ -196,7 +196,7 @@ class FieldReader {
   std::map<std::string, std::string> Addresses();
   // A well's loading data from table WellLoading (kNotFound: none, or a
   // folder made before the table).
-  Result<app::LoadingWellText> WellLoadingText(const std::string& well);
+  Result<LoadingWellText> WellLoadingText(const std::string& well);
   // A well's parameters from JingCS, read again when GT.cfg changed
   // (`wells import` writes both); kNotFound for a well without.
   Result<JingParam> WellParameters(const std::string& well);
